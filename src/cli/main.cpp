@@ -1,0 +1,111 @@
+// clivora-cli: the command-line front end to Clivora's core.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/Settings.h"
+#include "conversion/TextFormats.h"
+#include "profiles/Catalogue.h"
+
+namespace {
+
+using namespace clivora;
+
+constexpr const char* kPageCaptions[] = {"Recent", "Lumia", "Nseries", "Xseries",
+                                         "Eseries", "Asha", "5series", "Other",
+                                         "Video", "Audio", "HD", "Web"};
+
+std::string PageCaption(int category) {
+    return category >= 0 && category < 12 ? kPageCaptions[category] : std::string();
+}
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+void PrintJson(const ProfileCatalogue& catalogue) {
+    std::cout << "[";
+    for (int i = 0; i < catalogue.Count(); ++i) {
+        const TFormat& f = catalogue.At(i);
+        std::cout << (i ? ",\n " : "\n ") << "{\"index\": " << i
+                  << ", \"category\": " << f.Category
+                  << ", \"page\": " << JsonString(PageCaption(f.Category))
+                  << ", \"name\": " << JsonString(f.DisplayName)
+                  << ", \"extension\": " << JsonString(f.Extension)
+                  << ", \"width\": " << f.Width << ", \"height\": " << f.Height
+                  << ", \"videoBitRate\": " << f.VideoBitRate
+                  << ", \"frameRate\": " << DecimalText(f.FrameRate)
+                  << ", \"sampleRate\": " << f.SampleRate
+                  << ", \"audioBitRate\": " << f.AudioBitRate
+                  << ", \"channels\": " << f.Channels
+                  << ", \"audioEncoder\": " << JsonString(f.AudioEncoder)
+                  << ", \"videoEncoder\": " << JsonString(f.VideoEncoder)
+                  << ", \"norm\": " << f.Norm << "}";
+    }
+    std::cout << "\n]\n";
+}
+
+void PrintTable(const ProfileCatalogue& catalogue) {
+    for (int i = 0; i < catalogue.Count(); ++i) {
+        const TFormat& f = catalogue.At(i);
+        std::printf("%3d  %-8s %-7s %s\n", i, PageCaption(f.Category).c_str(),
+                    f.Extension.c_str(), f.DisplayName.c_str());
+    }
+}
+
+int Usage() {
+    std::cerr << "usage: clivora-cli profiles [--json] [--catalogue FILE]\n";
+    return 2;
+}
+
+int Profiles(const std::vector<std::string>& args) {
+    bool json = false;
+    std::string file = (ProgramLocation::ForRunningProgram().programDir / "format.dat").string();
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json") {
+            json = true;
+        } else if (args[i] == "--catalogue" && i + 1 < args.size()) {
+            file = args[++i];
+        } else {
+            return Usage();
+        }
+    }
+    try {
+        const ProfileCatalogue catalogue = ProfileCatalogue::Load(file);
+        json ? PrintJson(catalogue) : PrintTable(catalogue);
+        return 0;
+    } catch (const CatalogueError& e) {
+        std::cerr << "clivora-cli: " << e.what() << "\n";
+        return 2;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "profiles") return Profiles(args);
+    return Usage();
+}

@@ -1,0 +1,85 @@
+// The profile catalogue: every output profile of "format.dat", sorted by
+// category, with the categories renumbered 1, 2, 3 ... to match the picker's
+// pages.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace clivora {
+
+struct TFormat {
+    std::int32_t Number = 0;
+    std::string Extension;  // ".mp4", or a pseudo extension such as ".psp"
+    std::string Tag;
+    std::string IconName;
+    std::int32_t Category = 0;
+    std::string DisplayName;
+    std::string Remark;
+    std::string ResolutionList;
+    std::string FrameRateList;
+    std::string VideoBitRateList;
+    std::string AudioBitRateList;
+    std::string SampleRateList;
+    std::string ChannelsList;
+    std::string AudioEncoderList;
+    std::string VideoEncoderList;
+    std::int32_t Width = 0;   // -1 = source width; 0 x 0 = audio only
+    std::int32_t Height = 0;
+    std::int64_t VideoBitRate = 0;  // bit/s, -1 = Smart Fit
+    double FrameRate = 0;           // frames per second, <= 0 = Smart Fit
+    std::int64_t SampleRate = 0;    // Hz, -1 = Smart Fit
+    std::int64_t AudioBitRate = 0;  // bit/s, -1 = Smart Fit
+    std::int32_t Channels = 0;      // -1 = Smart Fit
+    std::int32_t Reserved1 = 0;
+    std::int32_t Reserved2 = 0;
+    std::int32_t Reserved3 = 0;
+    std::string AudioEncoder;
+    std::string VideoEncoder;
+    std::int32_t Norm = 0;  // 0 Auto, 1 PAL, 2 NTSC
+    std::int32_t Container = 0;
+};
+
+// A catalogue file that cannot be used; the text says where and why.
+class CatalogueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The entries of a comma-separated value list: blanks in front of an entry
+// are skipped, an entry that starts with a double quote runs to the closing
+// quote (two quotes inside stand for one), a trailing comma adds an empty entry.
+std::vector<std::string> SplitValueList(std::string_view list);
+
+// Sorts stably by category and renumbers the groups 1, 2, 3 ...; the first
+// profile keeps its category.
+void SortAndRenumber(std::vector<TFormat>& formats);
+
+class ProfileCatalogue {
+public:
+    // Catalogue files larger than this are refused rather than read.
+    static constexpr std::uintmax_t kMaxFileSize = 8u << 20;
+
+    // Parses a catalogue text; throws CatalogueError on a malformed text.
+    static ProfileCatalogue Parse(std::string_view text);
+    // Reads and parses a file; throws CatalogueError when it cannot be read.
+    static ProfileCatalogue Load(const std::filesystem::path& file);
+
+    int Count() const { return static_cast<int>(formats_.size()); }
+    int HighestIndex() const { return Count() - 1; }
+    const TFormat& At(int index) const { return formats_.at(static_cast<std::size_t>(index)); }
+    const std::vector<TFormat>& All() const { return formats_; }
+
+    // An empty video encoder list becomes "-1", an empty audio encoder list
+    // "Default"; done when the panel is filled from a profile.
+    void ApplyEncoderListDefaults(int index);
+
+private:
+    std::vector<TFormat> formats_;
+};
+
+}  // namespace clivora

@@ -1,0 +1,51 @@
+#include "sources/DVDItem.h"
+
+#include "profiles/Catalogue.h"
+
+namespace clivora {
+
+void TDVDItem::ApplyProfile(const TFormat& profile, std::int32_t profileIndex) {
+    ProfileIndex = profileIndex;
+    ProfileName = profile.DisplayName;
+    OutExtension = profile.Extension;
+    OutWidth = profile.Width;
+    OutHeight = profile.Height;
+    OutVideoBitRate = profile.VideoBitRate;
+    OutFrameRate = profile.FrameRate;
+    OutSampleRate = profile.SampleRate;
+    OutAudioBitRate = profile.AudioBitRate;
+    OutChannels = profile.Channels;
+    OutAudioEncoder = profile.AudioEncoder;
+    OutVideoEncoder = profile.VideoEncoder;
+    OutNorm = profile.Norm;
+}
+
+void TDVDItem::ResetProgress() {
+    Progress = 0;
+    PositionUs = 0;
+    TotalUs = 0;
+    ElapsedUs = 0;
+    StatusLine.clear();
+}
+
+TDVDItem& TDVDItemList::Append(std::unique_ptr<TDVDItem> item) {
+    items_.push_back(std::move(item));
+    return *items_.back();
+}
+
+void TDVDItemList::DeleteSelected() {
+    if (selected_ < 0 || selected_ >= Count()) return;
+    items_.erase(items_.begin() + selected_);
+    if (selected_ > Count() - 1) selected_ = Count() - 1;
+}
+
+void TDVDItemList::Clear() {
+    items_.clear();
+    selected_ = -1;
+}
+
+void TDVDItemList::ForEach(const std::function<void(TDVDItem&)>& action) {
+    for (auto& item : items_) action(*item);
+}
+
+}  // namespace clivora

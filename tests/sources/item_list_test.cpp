@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "profiles/Catalogue.h"
+#include "sources/DVDItem.h"
+
+using namespace clivora;
+
+namespace {
+
+std::unique_ptr<TDVDItem> Item(const std::string& name) {
+    auto item = std::make_unique<TDVDItem>();
+    item->OutputName = name;
+    return item;
+}
+
+std::vector<std::string> Names(const TDVDItemList& list) {
+    std::vector<std::string> names;
+    for (int i = 0; i < list.Count(); ++i) names.push_back(list.Get(i).OutputName);
+    return names;
+}
+
+}  // namespace
+
+TEST(TDVDItem, DefaultsAtCreation) {
+    TDVDItem item;
+    EXPECT_TRUE(item.Checked);
+    EXPECT_EQ(item.Volume, -1);
+    EXPECT_EQ(item.StateText, "Ready");
+    EXPECT_EQ(item.Progress, 0);
+    EXPECT_FALSE(item.CropActive);
+    for (int level : item.Effects) EXPECT_EQ(level, 0);
+    EXPECT_EQ(item.OutFrameRate, -1.0);
+}
+
+TEST(TDVDItemList, SelectionFollowsDeletion) {
+    TDVDItemList list;
+    EXPECT_EQ(list.Selected(), -1);
+    list.DeleteSelected();  // nothing to delete: no effect
+    EXPECT_EQ(list.Count(), 0);
+
+    for (const char* n : {"a", "b", "c"}) list.Append(Item(n));
+    list.SetSelected(1);
+    list.DeleteSelected();
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(list.Selected(), 1);  // still inside the list: unchanged
+
+    list.DeleteSelected();  // the last of several: selection moves to the new last item
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(list.Selected(), 0);
+
+    list.SetSelected(5);  // outside the list: nothing happens
+    list.DeleteSelected();
+    EXPECT_EQ(list.Count(), 1);
+
+    list.SetSelected(0);
+    list.DeleteSelected();  // the only item
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Selected(), -1);
+}
+
+TEST(TDVDItemList, AppendKeepsPositionsAndClearEmpties) {
+    TDVDItemList list;
+    TDVDItem& first = list.Append(Item("a"));
+    list.Append(Item("b"));
+    EXPECT_EQ(&list.Get(0), &first);
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
+    EXPECT_THROW(list.Get(2), std::out_of_range);
+    list.SetSelected(1);
+    list.SetDVDMode(true);
+    list.Clear();
+    EXPECT_TRUE(list.Empty());
+    EXPECT_EQ(list.Selected(), -1);
+    EXPECT_TRUE(list.DVDMode());  // the mode belongs to whoever fills the list next
+}
+
+TEST(TDVDItemList, DeletingATitleKeepsTheOtherTitleNumbers) {
+    TDVDItemList list;
+    for (int n : {1, 2, 5}) {
+        auto item = Item("t" + std::to_string(n));
+        item->OpenParams.TitleNumber = n;
+        list.Append(std::move(item));
+    }
+    list.SetSelected(0);
+    list.DeleteSelected();
+    EXPECT_EQ(list.Get(0).OpenParams.TitleNumber, 2);
+    EXPECT_EQ(list.Get(1).OpenParams.TitleNumber, 5);
+}
+
+TEST(TDVDItemList, ApplyingAProfileChangesEveryItemCheckedOrNot) {
+    TFormat f;
+    f.DisplayName = "Lumia 800x480 H.264 (*.mp4)";
+    f.Extension = ".mp4";
+    f.Width = 800;
+    f.Height = 480;
+    f.VideoBitRate = 1200000;
+    f.FrameRate = 29.97;
+    f.SampleRate = 44100;
+    f.AudioBitRate = 128000;
+    f.Channels = 2;
+    f.AudioEncoder = "aac";
+    f.VideoEncoder = "libx264";
+    f.Norm = 1;
+
+    TDVDItemList list;
+    list.Append(Item("a")).Checked = false;
+    list.Append(Item("b"));
+    list.ForEach([&](TDVDItem& item) { item.ApplyProfile(f, 7); });
+    for (int i = 0; i < list.Count(); ++i) {
+        const TDVDItem& item = list.Get(i);
+        EXPECT_EQ(item.ProfileIndex, 7);
+        EXPECT_EQ(item.ProfileName, f.DisplayName);
+        EXPECT_EQ(item.OutExtension, ".mp4");
+        EXPECT_EQ(item.OutWidth, 800);
+        EXPECT_EQ(item.OutHeight, 480);
+        EXPECT_EQ(item.OutVideoBitRate, 1200000);
+        EXPECT_DOUBLE_EQ(item.OutFrameRate, 29.97);
+        EXPECT_EQ(item.OutSampleRate, 44100);
+        EXPECT_EQ(item.OutAudioBitRate, 128000);
+        EXPECT_EQ(item.OutChannels, 2);
+        EXPECT_EQ(item.OutAudioEncoder, "aac");
+        EXPECT_EQ(item.OutVideoEncoder, "libx264");
+        EXPECT_EQ(item.OutNorm, 1);
+    }
+}
+
+TEST(TDVDItem, ResetProgressClearsTheRunState) {
+    TDVDItem item;
+    item.Progress = 100;
+    item.PositionUs = 5;
+    item.TotalUs = 6;
+    item.ElapsedUs = 7;
+    item.StatusLine = "Waiting...";
+    item.ResetProgress();
+    EXPECT_EQ(item.Progress, 0);
+    EXPECT_EQ(item.PositionUs + item.TotalUs + item.ElapsedUs, 0);
+    EXPECT_EQ(item.StatusLine, "");
+}
