@@ -1,4 +1,8 @@
 // clivora-cli: the command-line front end to Clivora's core.
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -6,6 +10,7 @@
 #include <vector>
 
 #include "app/Settings.h"
+#include "cli/TranscodeCommand.h"
 #include "conversion/TextFormats.h"
 #include "profiles/Catalogue.h"
 
@@ -74,7 +79,10 @@ void PrintTable(const ProfileCatalogue& catalogue) {
 }
 
 int Usage() {
-    std::cerr << "usage: clivora-cli profiles [--json] [--catalogue FILE]\n";
+    std::cerr << "usage: clivora-cli profiles [--json] [--catalogue FILE]\n"
+                 "       clivora-cli probe FILE... [--json]\n"
+                 "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
+                 "[--output-options \"...\"]\n";
     return 2;
 }
 
@@ -104,8 +112,10 @@ int Profiles(const std::vector<std::string>& args) {
 
 int main(int argc, char* argv[]) {
     if (argc < 2) return Usage();
+    av_log_set_level(AV_LOG_ERROR);
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "profiles") return Profiles(args);
+    if (command == "transcode") return cli::RunTranscodeCommand(args);
     return Usage();
 }

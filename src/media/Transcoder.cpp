@@ -1,0 +1,944 @@
+#include "media/Transcoder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/avstring.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "media/EncoderOptions.h"
+#include "media/FFmpegPtr.h"
+#include "media/Input.h"
+
+namespace clivora::media {
+namespace {
+
+[[noreturn]] void Fail(const std::string& text) { throw TranscodeError(text); }
+
+void Check(int rc, const std::string& what) {
+    if (rc < 0) Fail(what + ": " + ErrorText(rc));
+}
+
+struct DictionaryDeleter {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+using Dictionary = std::unique_ptr<AVDictionary, DictionaryDeleter>;
+
+Dictionary MakeDictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
+    AVDictionary* d = nullptr;
+    for (const auto& [key, value] : entries) av_dict_set(&d, key.c_str(), value.c_str(), 0);
+    return Dictionary(d);
+}
+
+struct OutputFormatDeleter {
+    void operator()(AVFormatContext* ctx) const {
+        if (ctx->pb && !(ctx->oformat->flags & AVFMT_NOFILE)) avio_closep(&ctx->pb);
+        avformat_free_context(ctx);
+    }
+};
+using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatDeleter>;
+
+// How encoded video frames are timed against the output frame rate.
+enum class VideoSync { Cfr, StartCfr, Vfr, Passthrough };
+
+struct InputFile {
+    InputFormatPtr ctx;
+    InputSettings settings;
+    std::int64_t tsOffsetUs = 0;  // added to every time stamp (AV_TIME_BASE units)
+};
+
+struct OutStream {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    AVStream* in = nullptr;
+    AVStream* out = nullptr;
+    bool copy = false;
+    bool finished = false;
+
+    CodecContextPtr dec;
+    CodecContextPtr enc;
+    FilterGraphPtr graph;
+    AVFilterContext* src = nullptr;
+    AVFilterContext* sink = nullptr;
+
+    // What the filter graph's source was set up for; frames that differ are
+    // converted to it first.
+    int srcWidth = 0, srcHeight = 0;
+    AVPixelFormat srcFormat = AV_PIX_FMT_NONE;
+    SwsPtr conform;
+    FramePtr conformed;
+
+    // Video timing.
+    AVRational frameRate{0, 1};
+    VideoSync sync = VideoSync::Cfr;
+    std::int64_t syncOpts = 0;
+    std::int64_t framesOut = 0;
+    // Audio timing: next sample position when a frame has no time stamp.
+    std::int64_t nextAudioPts = 0;
+
+    // Stream copy: the first packet written, and the end.
+    bool copyStarted = false;
+    std::int64_t lastPositionUs = 0;
+};
+
+std::string RationalText(AVRational q) {
+    return std::to_string(q.num) + "/" + std::to_string(q.den);
+}
+
+std::string LayoutText(const AVChannelLayout& layout) {
+    char buffer[128] = {};
+    av_channel_layout_describe(&layout, buffer, sizeof buffer);
+    return buffer;
+}
+
+// The norm the FFmpeg tools assume for a -target without prefix: taken from
+// the time base of the first video stream that tells.
+TvNorm GuessNorm(const std::vector<InputFile>& inputs) {
+    for (const auto& input : inputs) {
+        for (unsigned i = 0; i < input.ctx->nb_streams; ++i) {
+            const AVStream* st = input.ctx->streams[i];
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || st->time_base.num == 0) continue;
+            const std::int64_t fr = st->time_base.den * 1000LL / st->time_base.num;
+            if (fr == 25000) return TvNorm::Pal;
+            if (fr == 29970 || fr == 23976) return TvNorm::Ntsc;
+        }
+    }
+    return TvNorm::Unknown;
+}
+
+}  // namespace
+
+struct Transcoder::State {
+    std::vector<InputFile> inputs;
+    std::vector<std::string> inputNames;
+    bool outputCreated = false;
+    OutputSettings settings;
+    std::string outputName;
+    OutputFormatPtr out;
+    std::vector<OutStream> streams;
+    std::int64_t totalUs = 0;
+    bool stopped = false;
+    bool headerWritten = false;
+    PacketPtr packet = MakePacket();
+    FramePtr frame = MakeFrame();
+    FramePtr filtered = MakeFrame();
+    PacketPtr encoded = MakePacket();
+    std::int64_t positionUs = 0;
+
+    void OpenInputs(const std::vector<TaskInput>& list);
+    void SetUpOutput();
+    void AddStream(InputFile& input, int index, AVMediaType type, const std::string& codecName);
+    void SetUpCopy(OutStream& s);
+    void SetUpVideo(OutStream& s, const AVCodec* codec, const InputFile& input);
+    AVRational OutputFrameRate(const OutStream& s, const AVCodec* codec, AVRational inRate) const;
+    void SetUpAudio(OutStream& s, const AVCodec* codec, const InputFile& input);
+    AVFilterContext* LinkTrims(OutStream& s, AVFilterContext* last, const InputFile& input,
+                               bool video);
+    AVFilterContext* AddFilter(OutStream& s, AVFilterContext* last, const char* name,
+                               const std::string& args);
+    void OpenDecoder(OutStream& s, const InputFile& input);
+    void WriteHeader();
+
+    OutStream* StreamFor(const AVPacket* pkt);
+    void CopyPacket(OutStream& s, AVPacket* pkt);
+    void Decode(OutStream& s, const AVPacket* pkt);
+    void PushFrame(OutStream& s, AVFrame* frame);
+    void PullFiltered(OutStream& s);
+    void EncodeVideo(OutStream& s, AVFrame* frame);
+    void EncodeAudio(OutStream& s, AVFrame* frame);
+    void SendToEncoder(OutStream& s, AVFrame* frame);
+    void Mux(OutStream& s, AVPacket* pkt, AVRational fromTimeBase);
+    void Flush(OutStream& s);
+    bool AllFinished() const;
+};
+
+void Transcoder::State::OpenInputs(const std::vector<TaskInput>& list) {
+    if (list.empty()) Fail("No input");
+    if (list.size() > 1) Fail("Joining several inputs is not supported");
+    for (const auto& item : list) {
+        InputFile input;
+        try {
+            input.settings = ParseInputOptions(item.options);
+        } catch (const OptionError& e) {
+            Fail(e.what());
+        }
+        std::string error;
+        input.ctx = OpenInput(item.name, error);
+        if (!input.ctx) Fail(error);
+        AVFormatContext* ic = input.ctx.get();
+        std::int64_t timestamp = input.settings.startUs.value_or(0);
+        if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
+        if (input.settings.startUs) {
+            std::int64_t seekTo = timestamp;
+            if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS)) {
+                for (unsigned i = 0; i < ic->nb_streams; ++i) {
+                    if (ic->streams[i]->codecpar->video_delay) {
+                        seekTo -= 3 * AV_TIME_BASE / 23;
+                        break;
+                    }
+                }
+            }
+            avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0);
+        }
+        input.tsOffsetUs = -timestamp;
+        inputs.push_back(std::move(input));
+        inputNames.push_back(item.name);
+    }
+}
+
+void Transcoder::State::SetUpOutput() {
+    const InputFile& input = inputs.front();
+    const AVOutputFormat* format =
+        av_guess_format(settings.format.empty() ? nullptr : settings.format.c_str(),
+                        outputName.c_str(), nullptr);
+    if (!format) Fail("Unable to find a suitable output format for '" + outputName + "'");
+    if (format->flags & AVFMT_NOFILE) {
+        // Such muxers write files of their own naming (image sequences,
+        // playlists with segments): only the named file may be written.
+        Fail("The output format '" + std::string(format->name) + "' writes more than one file");
+    }
+    AVFormatContext* raw = nullptr;
+    Check(avformat_alloc_output_context2(&raw, format, nullptr, ("file:" + outputName).c_str()),
+          "Cannot create the output");
+    out.reset(raw);
+    out->max_delay = 700000;
+    av_dict_copy(&out->metadata, input.ctx->metadata, AV_DICT_DONT_OVERWRITE);
+
+    AVFormatContext* ic = input.ctx.get();
+    const std::string name = outputName;
+    // Video: the stream with the largest picture; audio: the most channels.
+    if (!settings.noVideo && !input.settings.noVideo &&
+        (!settings.videoCodec.empty() ||
+         av_guess_codec(format, nullptr, name.c_str(), nullptr, AVMEDIA_TYPE_VIDEO) !=
+             AV_CODEC_ID_NONE)) {
+        int best = -1;
+        std::int64_t bestArea = -1;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const AVStream* st = ic->streams[i];
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+            if (st->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+            const std::int64_t area = std::int64_t(st->codecpar->width) * st->codecpar->height;
+            if (area > bestArea) {
+                bestArea = area;
+                best = static_cast<int>(i);
+            }
+        }
+        if (best >= 0) AddStream(inputs.front(), best, AVMEDIA_TYPE_VIDEO, settings.videoCodec);
+    }
+    if (!settings.audioCodec.empty() ||
+        av_guess_codec(format, nullptr, name.c_str(), nullptr, AVMEDIA_TYPE_AUDIO) !=
+            AV_CODEC_ID_NONE) {
+        int best = -1;
+        int bestChannels = -1;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const AVStream* st = ic->streams[i];
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+            if (st->codecpar->ch_layout.nb_channels > bestChannels) {
+                bestChannels = st->codecpar->ch_layout.nb_channels;
+                best = static_cast<int>(i);
+            }
+        }
+        if (best >= 0) AddStream(inputs.front(), best, AVMEDIA_TYPE_AUDIO, settings.audioCodec);
+    }
+    if (settings.copySubtitles && !settings.noSubtitles && !input.settings.noSubtitles) {
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const AVStream* st = ic->streams[i];
+            if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
+            if (avformat_query_codec(format, st->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
+                continue;
+            }
+            AddStream(inputs.front(), static_cast<int>(i), AVMEDIA_TYPE_SUBTITLE, "copy");
+            break;
+        }
+    }
+    if (streams.empty()) Fail("Output file does not contain any stream");
+}
+
+void Transcoder::State::AddStream(InputFile& input, int index, AVMediaType type,
+                                  const std::string& codecName) {
+    OutStream s;
+    s.type = type;
+    s.in = input.ctx->streams[index];
+    s.out = avformat_new_stream(out.get(), nullptr);
+    if (!s.out) Fail("Cannot add an output stream");
+    av_dict_copy(&s.out->metadata, s.in->metadata, AV_DICT_DONT_OVERWRITE);
+    s.in->discard = AVDISCARD_DEFAULT;
+
+    if (codecName == "copy") {
+        s.copy = true;
+        SetUpCopy(s);
+        streams.push_back(std::move(s));
+        return;
+    }
+    const AVCodec* codec = nullptr;
+    if (codecName.empty()) {
+        const AVCodecID id =
+            av_guess_codec(out->oformat, nullptr, outputName.c_str(), nullptr, type);
+        codec = avcodec_find_encoder(id);
+        if (!codec) {
+            Fail(std::string("No encoder for the default ") + av_get_media_type_string(type) +
+                 " codec " + avcodec_get_name(id));
+        }
+    } else {
+        codec = avcodec_find_encoder_by_name(codecName.c_str());
+        if (!codec) Fail("Unknown encoder '" + codecName + "'");
+    }
+    OpenDecoder(s, input);
+    if (type == AVMEDIA_TYPE_VIDEO) {
+        SetUpVideo(s, codec, input);
+    } else {
+        SetUpAudio(s, codec, input);
+    }
+    streams.push_back(std::move(s));
+}
+
+void Transcoder::State::SetUpCopy(OutStream& s) {
+    const AVCodecParameters* par = s.in->codecpar;
+    Check(avcodec_parameters_copy(s.out->codecpar, par), "Cannot copy the stream");
+    // Keep the source's codec tag only where the muxer agrees with it.
+    unsigned int tag = 0;
+    const auto* tags = out->oformat->codec_tag;
+    if (!tags || av_codec_get_id(tags, par->codec_tag) == par->codec_id ||
+        !av_codec_get_tag2(tags, par->codec_id, &tag)) {
+        s.out->codecpar->codec_tag = par->codec_tag;
+    } else {
+        s.out->codecpar->codec_tag = 0;
+    }
+    s.out->time_base = s.in->time_base;
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+        s.out->avg_frame_rate = s.in->avg_frame_rate;
+        s.out->r_frame_rate = s.in->r_frame_rate;
+        AVRational sar = av_guess_sample_aspect_ratio(inputs.front().ctx.get(), s.in, nullptr);
+        if (settings.aspect) {
+            sar = av_mul_q(*settings.aspect, AVRational{par->height, par->width});
+        }
+        s.out->sample_aspect_ratio = sar;
+        s.out->codecpar->sample_aspect_ratio = sar;
+    }
+    s.out->disposition = s.in->disposition;
+}
+
+void Transcoder::State::OpenDecoder(OutStream& s, const InputFile& input) {
+    const AVCodec* decoder = avcodec_find_decoder(s.in->codecpar->codec_id);
+    if (!decoder) Fail(std::string("No decoder for ") + avcodec_get_name(s.in->codecpar->codec_id));
+    s.dec.reset(avcodec_alloc_context3(decoder));
+    if (!s.dec) Fail("Out of memory");
+    Check(avcodec_parameters_to_context(s.dec.get(), s.in->codecpar), "Cannot set up the decoder");
+    s.dec->pkt_timebase = s.in->time_base;
+    s.dec->framerate = av_guess_frame_rate(input.ctx.get(), s.in, nullptr);
+    Dictionary opts = MakeDictionary({{"threads", input.settings.threads.value_or("auto")}});
+    AVDictionary* raw = opts.release();
+    const int rc = avcodec_open2(s.dec.get(), decoder, &raw);
+    opts.reset(raw);
+    Check(rc, std::string("Cannot open the ") + decoder->name + " decoder");
+}
+
+AVFilterContext* Transcoder::State::AddFilter(OutStream& s, AVFilterContext* last,
+                                              const char* name, const std::string& args) {
+    AVFilterContext* ctx = nullptr;
+    const AVFilter* filter = avfilter_get_by_name(name);
+    if (!filter) Fail(std::string("Filter ") + name + " is missing");
+    const std::string label = std::string(name) + std::to_string(s.graph->nb_filters);
+    Check(avfilter_graph_create_filter(&ctx, filter, label.c_str(),
+                                       args.empty() ? nullptr : args.c_str(), nullptr,
+                                       s.graph.get()),
+          std::string("Cannot set up filter ") + name);
+    if (last) Check(avfilter_link(last, 0, ctx, 0), std::string("Cannot link filter ") + name);
+    return ctx;
+}
+
+// The input side of a graph drops what comes before an input's -ss (the
+// accurate seek) and after its -t.
+AVFilterContext* Transcoder::State::LinkTrims(OutStream& s, AVFilterContext* last,
+                                              const InputFile& input, bool video) {
+    const InputSettings& in = input.settings;
+    if (!in.startUs && !in.durationUs) return last;
+    std::string args;
+    if (in.startUs) args = "starti=0";
+    if (in.durationUs) args += (args.empty() ? "" : ":") + std::string("durationi=") + std::to_string(*in.durationUs) + "us";
+    return AddFilter(s, last, video ? "trim" : "atrim", args);
+}
+
+// Output frame rate: -r, else the source's; then the nearest one the encoder
+// can take.
+AVRational Transcoder::State::OutputFrameRate(const OutStream& s, const AVCodec* codec,
+                                              AVRational inRate) const {
+    AVRational rate{0, 1};
+    if (settings.frameRate) rate = *settings.frameRate;
+    if (rate.num <= 0) rate = inRate;
+    if (rate.num <= 0) rate = s.in->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+    if (codec->supported_framerates) {
+        rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    }
+    if (codec->id == AV_CODEC_ID_MPEG4) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    return rate;
+}
+
+void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const InputFile& input) {
+    s.graph.reset(avfilter_graph_alloc());
+    if (!s.graph) Fail("Out of memory");
+    s.graph->scale_sws_opts = av_strdup("flags=bicubic");
+
+    const AVCodecParameters* par = s.in->codecpar;
+    s.srcWidth = par->width;
+    s.srcHeight = par->height;
+    s.srcFormat = par->format == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P
+                                                  : static_cast<AVPixelFormat>(par->format);
+    if (s.srcWidth <= 0 || s.srcHeight <= 0) Fail("The video stream has no picture size");
+    AVRational sar = av_guess_sample_aspect_ratio(input.ctx.get(), s.in, nullptr);
+    if (sar.num <= 0 || sar.den <= 0) sar = AVRational{0, 1};
+    const AVRational inRate = s.dec->framerate;
+    std::string args = "video_size=" + std::to_string(s.srcWidth) + "x" +
+                       std::to_string(s.srcHeight) + ":pix_fmt=" + std::to_string(s.srcFormat) +
+                       ":time_base=" + RationalText(s.in->time_base) +
+                       ":pixel_aspect=" + RationalText(sar);
+    if (inRate.num > 0 && inRate.den > 0) args += ":frame_rate=" + RationalText(inRate);
+    s.src = AddFilter(s, nullptr, "buffer", args);
+    AVFilterContext* last = LinkTrims(s, s.src, input, true);
+
+    if (!settings.videoFilters.empty()) {
+        AVFilterInOut* outputs = avfilter_inout_alloc();
+        AVFilterInOut* inputsIo = avfilter_inout_alloc();
+        if (!outputs || !inputsIo) Fail("Out of memory");
+        // A null filter gives the user's chain a fixed place to end.
+        AVFilterContext* end = AddFilter(s, nullptr, "null", "");
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = last;
+        outputs->pad_idx = 0;
+        inputsIo->name = av_strdup("out");
+        inputsIo->filter_ctx = end;
+        inputsIo->pad_idx = 0;
+        const int rc =
+            avfilter_graph_parse_ptr(s.graph.get(), settings.videoFilters.c_str(), &inputsIo,
+                                     &outputs, nullptr);
+        avfilter_inout_free(&inputsIo);
+        avfilter_inout_free(&outputs);
+        Check(rc, "Invalid video filter chain \"" + settings.videoFilters + "\"");
+        last = end;
+    }
+    if (settings.width > 0 && settings.height > 0) {
+        last = AddFilter(s, last, "scale",
+                         std::to_string(settings.width) + ":" + std::to_string(settings.height));
+    }
+    std::string formats;
+    if (!settings.pixelFormat.empty()) {
+        formats = settings.pixelFormat;
+    } else if (codec->pix_fmts) {
+        for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+            formats += (formats.empty() ? "" : "|") + std::string(av_get_pix_fmt_name(*p));
+        }
+    }
+    if (!formats.empty()) last = AddFilter(s, last, "format", "pix_fmts=" + formats);
+    const AVRational rate = OutputFrameRate(s, codec, inRate);
+    if (inRate.num <= 0 || av_cmp_q(rate, inRate) != 0) {
+        // A rate change keeps the pictures nearest to each output time.
+        last = AddFilter(s, last, "fps", RationalText(rate));
+    }
+    if (settings.startUs || settings.durationUs) {
+        std::string trim;
+        if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
+        if (settings.durationUs) {
+            trim += (trim.empty() ? "" : ":") + std::string("durationi=") +
+                    std::to_string(*settings.durationUs) + "us";
+        }
+        last = AddFilter(s, last, "trim", trim);
+    }
+    s.sink = AddFilter(s, last, "buffersink", "");
+    Check(avfilter_graph_config(s.graph.get(), nullptr), "Cannot set up the video filters");
+
+    s.frameRate = rate;
+
+    const AVOutputFormat* of = out->oformat;
+    if (std::string(of->name) == "avi") {
+        s.sync = VideoSync::Vfr;
+    } else if (of->flags & AVFMT_VARIABLE_FPS) {
+        s.sync = (of->flags & AVFMT_NOTIMESTAMPS) ? VideoSync::Passthrough : VideoSync::Vfr;
+    } else {
+        s.sync = input.ctx->nb_streams == 1 ? VideoSync::StartCfr : VideoSync::Cfr;
+    }
+
+    s.enc.reset(avcodec_alloc_context3(codec));
+    if (!s.enc) Fail("Out of memory");
+    AVCodecContext* enc = s.enc.get();
+    enc->width = av_buffersink_get_w(s.sink);
+    enc->height = av_buffersink_get_h(s.sink);
+    enc->pix_fmt = static_cast<AVPixelFormat>(av_buffersink_get_format(s.sink));
+    enc->sample_aspect_ratio = settings.aspect
+                                   ? av_mul_q(*settings.aspect, AVRational{enc->height, enc->width})
+                                   : av_buffersink_get_sample_aspect_ratio(s.sink);
+    enc->time_base = av_inv_q(rate);
+    enc->framerate = rate;
+    if (of->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (settings.qscale && *settings.qscale >= 0) {
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = static_cast<int>(FF_QP2LAMBDA * *settings.qscale);
+    }
+    if (settings.videoTag) enc->codec_tag = *settings.videoTag;
+    if (s.dec) {
+        enc->color_range = s.dec->color_range;
+        enc->chroma_sample_location = s.dec->chroma_sample_location;
+    }
+    auto entries = settings.CodecOptionsFor('v');
+    if (std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.first == "threads"; })) {
+        entries.emplace_back("threads", "auto");
+    }
+    Dictionary opts = MakeDictionary(entries);
+    AVDictionary* raw = opts.release();
+    const int rc = avcodec_open2(enc, codec, &raw);
+    opts.reset(raw);
+    Check(rc, std::string("Cannot open the ") + codec->name + " encoder");
+    Check(avcodec_parameters_from_context(s.out->codecpar, enc), "Cannot set up the video stream");
+    s.out->time_base = enc->time_base;
+    s.out->avg_frame_rate = rate;
+    s.out->sample_aspect_ratio = enc->sample_aspect_ratio;
+}
+
+void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const InputFile& input) {
+    s.graph.reset(avfilter_graph_alloc());
+    if (!s.graph) Fail("Out of memory");
+    const AVCodecContext* dec = s.dec.get();
+    if (dec->sample_rate <= 0) Fail("The audio stream has no sample rate");
+    AVChannelLayout inLayout{};
+    if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&inLayout, dec->ch_layout.nb_channels);
+    } else {
+        av_channel_layout_copy(&inLayout, &dec->ch_layout);
+    }
+    const std::string args = "time_base=1/" + std::to_string(dec->sample_rate) +
+                             ":sample_rate=" + std::to_string(dec->sample_rate) +
+                             ":sample_fmt=" + av_get_sample_fmt_name(dec->sample_fmt) +
+                             ":channel_layout=" + LayoutText(inLayout);
+    av_channel_layout_uninit(&inLayout);
+    s.src = AddFilter(s, nullptr, "abuffer", args);
+    AVFilterContext* last = s.src;
+    if (settings.volume != 256) {
+        char volume[64];
+        std::snprintf(volume, sizeof volume, "%f", settings.volume / 256.0);
+        last = AddFilter(s, last, "volume", volume);
+    }
+    last = LinkTrims(s, last, input, false);
+
+    std::string format;
+    if (codec->sample_fmts) {
+        for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f) {
+            format += (format.empty() ? "" : "|") + std::string(av_get_sample_fmt_name(*f));
+        }
+    }
+    std::string rates;
+    if (settings.sampleRate > 0) {
+        rates = std::to_string(settings.sampleRate);
+    } else if (codec->supported_samplerates) {
+        for (const int* r = codec->supported_samplerates; *r; ++r) {
+            rates += (rates.empty() ? "" : "|") + std::to_string(*r);
+        }
+    }
+    std::string layouts;
+    if (settings.channels > 0) {
+        AVChannelLayout wanted{};
+        av_channel_layout_default(&wanted, settings.channels);
+        layouts = LayoutText(wanted);
+        av_channel_layout_uninit(&wanted);
+    } else if (codec->ch_layouts) {
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+            layouts += (layouts.empty() ? "" : "|") + LayoutText(*l);
+        }
+    }
+    std::string aformat;
+    for (const auto& [key, value] : {std::pair<const char*, std::string>{"sample_fmts", format},
+                                     {"sample_rates", rates},
+                                     {"channel_layouts", layouts}}) {
+        if (!value.empty()) aformat += (aformat.empty() ? "" : ":") + std::string(key) + "=" + value;
+    }
+    if (!aformat.empty()) last = AddFilter(s, last, "aformat", aformat);
+    if (settings.startUs || settings.durationUs) {
+        std::string trim;
+        if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
+        if (settings.durationUs) {
+            trim += (trim.empty() ? "" : ":") + std::string("durationi=") +
+                    std::to_string(*settings.durationUs) + "us";
+        }
+        last = AddFilter(s, last, "atrim", trim);
+    }
+    s.sink = AddFilter(s, last, "abuffersink", "");
+    Check(avfilter_graph_config(s.graph.get(), nullptr), "Cannot set up the audio filters");
+
+    s.enc.reset(avcodec_alloc_context3(codec));
+    if (!s.enc) Fail("Out of memory");
+    AVCodecContext* enc = s.enc.get();
+    enc->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(s.sink));
+    enc->sample_rate = av_buffersink_get_sample_rate(s.sink);
+    Check(av_buffersink_get_ch_layout(s.sink, &enc->ch_layout), "Cannot read the channel layout");
+    enc->time_base = AVRational{1, enc->sample_rate};
+    if (out->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    auto entries = settings.CodecOptionsFor('a');
+    if (std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.first == "threads"; })) {
+        entries.emplace_back("threads", "auto");
+    }
+    Dictionary opts = MakeDictionary(entries);
+    AVDictionary* raw = opts.release();
+    const int rc = avcodec_open2(enc, codec, &raw);
+    opts.reset(raw);
+    Check(rc, std::string("Cannot open the ") + codec->name + " encoder");
+    if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0) {
+        av_buffersink_set_frame_size(s.sink, static_cast<unsigned>(enc->frame_size));
+    }
+    Check(avcodec_parameters_from_context(s.out->codecpar, enc), "Cannot set up the audio stream");
+    s.out->time_base = enc->time_base;
+}
+
+void Transcoder::State::WriteHeader() {
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::u8path(outputName);
+    for (const auto& name : inputNames) {
+        if (std::filesystem::equivalent(target, std::filesystem::u8path(name), ec)) {
+            Fail("The output would replace the input " + outputName);
+        }
+    }
+    Check(avio_open2(&out->pb, out->url, AVIO_FLAG_WRITE, nullptr, nullptr),
+          "Cannot create " + outputName);
+    outputCreated = true;
+    Dictionary opts = MakeDictionary(settings.formatOptions);
+    AVDictionary* raw = opts.release();
+    const int rc = avformat_write_header(out.get(), &raw);
+    opts.reset(raw);
+    Check(rc, "Cannot write the header of " + outputName);
+    headerWritten = true;
+}
+
+OutStream* Transcoder::State::StreamFor(const AVPacket* pkt) {
+    const AVStream* st = inputs.front().ctx->streams[pkt->stream_index];
+    for (auto& s : streams) {
+        if (s.in == st) return &s;
+    }
+    return nullptr;
+}
+
+void Transcoder::State::Mux(OutStream& s, AVPacket* pkt, AVRational fromTimeBase) {
+    av_packet_rescale_ts(pkt, fromTimeBase, s.out->time_base);
+    pkt->stream_index = s.out->index;
+    if (pkt->pts != AV_NOPTS_VALUE) {
+        const std::int64_t end =
+            av_rescale_q(pkt->pts + pkt->duration, s.out->time_base, AV_TIME_BASE_Q);
+        positionUs = std::max(positionUs, end);
+    }
+    Check(av_interleaved_write_frame(out.get(), pkt), "Cannot write to " + outputName);
+}
+
+void Transcoder::State::CopyPacket(OutStream& s, AVPacket* pkt) {
+    const InputFile& input = inputs.front();
+    const std::int64_t offset = av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base);
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
+    const std::int64_t startUs = settings.startUs.value_or(0);
+    const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    const std::int64_t tsUs = ts == AV_NOPTS_VALUE ? s.lastPositionUs
+                                                   : av_rescale_q(ts, s.in->time_base, AV_TIME_BASE_Q);
+    if (settings.durationUs && tsUs - startUs >= *settings.durationUs) {
+        s.finished = true;
+        return;
+    }
+    if (input.settings.durationUs && tsUs >= *input.settings.durationUs) {
+        s.finished = true;
+        return;
+    }
+    if (!s.copyStarted) {
+        if (s.type == AVMEDIA_TYPE_VIDEO && !(pkt->flags & AV_PKT_FLAG_KEY)) return;
+        if (ts != AV_NOPTS_VALUE && tsUs < startUs) return;
+        s.copyStarted = true;
+    }
+    s.lastPositionUs = tsUs;
+    const std::int64_t shift = av_rescale_q(startUs, AV_TIME_BASE_Q, s.in->time_base);
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
+    if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= shift;
+    Mux(s, pkt, s.in->time_base);
+}
+
+void Transcoder::State::Decode(OutStream& s, const AVPacket* pkt) {
+    int rc = avcodec_send_packet(s.dec.get(), pkt);
+    if (rc < 0 && rc != AVERROR_EOF && rc != AVERROR(EAGAIN)) return;  // damaged data: go on
+    for (;;) {
+        rc = avcodec_receive_frame(s.dec.get(), frame.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
+        if (rc < 0) break;
+        frame->pts = frame->best_effort_timestamp;
+        PushFrame(s, frame.get());
+        av_frame_unref(frame.get());
+        if (s.finished) break;
+    }
+}
+
+void Transcoder::State::PushFrame(OutStream& s, AVFrame* in) {
+    if (s.finished) return;
+    AVFrame* toSend = in;
+    if (s.type == AVMEDIA_TYPE_VIDEO) {
+        if (in->pts == AV_NOPTS_VALUE) in->pts = 0;
+        const std::int64_t offset =
+            av_rescale_q(inputs.front().tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base);
+        in->pts += offset;
+        if (s.in->sample_aspect_ratio.num) in->sample_aspect_ratio = s.in->sample_aspect_ratio;
+        if (in->width != s.srcWidth || in->height != s.srcHeight || in->format != s.srcFormat) {
+            // The filters were set up for the stream's first picture format.
+            s.conform.reset(sws_getCachedContext(
+                s.conform.release(), in->width, in->height, static_cast<AVPixelFormat>(in->format),
+                s.srcWidth, s.srcHeight, s.srcFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
+            if (!s.conform) return;
+            if (!s.conformed) s.conformed = MakeFrame();
+            av_frame_unref(s.conformed.get());
+            s.conformed->width = s.srcWidth;
+            s.conformed->height = s.srcHeight;
+            s.conformed->format = s.srcFormat;
+            if (av_frame_get_buffer(s.conformed.get(), 0) < 0) return;
+            sws_scale(s.conform.get(), in->data, in->linesize, 0, in->height, s.conformed->data,
+                      s.conformed->linesize);
+            av_frame_copy_props(s.conformed.get(), in);
+            toSend = s.conformed.get();
+        }
+    } else {
+        const AVRational tb{1, in->sample_rate};
+        if (in->pts != AV_NOPTS_VALUE) {
+            in->pts = av_rescale_q(in->pts, s.in->time_base, tb) +
+                      av_rescale_q(inputs.front().tsOffsetUs, AV_TIME_BASE_Q, tb);
+        } else {
+            in->pts = s.nextAudioPts;
+        }
+        s.nextAudioPts = in->pts + in->nb_samples;
+    }
+    const int rc = av_buffersrc_add_frame_flags(s.src, toSend, AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (rc < 0) Fail("Cannot filter the " + std::string(av_get_media_type_string(s.type)) + ": " +
+                     ErrorText(rc));
+    PullFiltered(s);
+}
+
+void Transcoder::State::PullFiltered(OutStream& s) {
+    for (;;) {
+        const int rc = av_buffersink_get_frame(s.sink, filtered.get());
+        if (rc == AVERROR(EAGAIN)) return;
+        if (rc == AVERROR_EOF) {
+            // The trims ended the stream: drain the encoder once.
+            if (!s.finished) {
+                s.finished = true;
+                SendToEncoder(s, nullptr);
+            }
+            return;
+        }
+        Check(rc, "Cannot read filtered frames");
+        if (s.type == AVMEDIA_TYPE_VIDEO) {
+            EncodeVideo(s, filtered.get());
+        } else {
+            EncodeAudio(s, filtered.get());
+        }
+        av_frame_unref(filtered.get());
+    }
+}
+
+void Transcoder::State::EncodeVideo(OutStream& s, AVFrame* f) {
+    const AVRational filterTb = av_buffersink_get_time_base(s.sink);
+    const AVRational encTb = s.enc->time_base;
+    const std::int64_t startUs = settings.startUs.value_or(0);
+    double syncIpts = f->pts == AV_NOPTS_VALUE
+                          ? static_cast<double>(s.syncOpts)
+                          : (f->pts * av_q2d(filterTb) - startUs / 1e6) / av_q2d(encTb);
+    const AVRational filterRate = av_buffersink_get_frame_rate(s.sink);
+    // A frame lasts one output frame, or less when the filters give a higher rate.
+    double duration = 1.0;
+    if (filterRate.num > 0 && filterRate.den > 0) {
+        duration = 1.0 / (av_q2d(filterRate) * av_q2d(encTb));
+    }
+    double delta0 = syncIpts - static_cast<double>(s.syncOpts);
+    double delta = delta0 + duration;
+    if (delta0 < 0 && delta > 0 && s.sync != VideoSync::Passthrough) {
+        if (delta0 >= -0.6) syncIpts = static_cast<double>(s.syncOpts);
+        duration += delta0;
+        delta0 = 0;
+    }
+    long long frames = 1;
+    switch (s.sync) {
+        case VideoSync::StartCfr:
+            if (s.framesOut == 0 && delta0 >= 0.5) {
+                delta = duration;
+                delta0 = 0;
+                s.syncOpts = std::llround(syncIpts);
+            }
+            [[fallthrough]];
+        case VideoSync::Cfr:
+            if (delta < -1.1) {
+                frames = 0;
+            } else if (delta > 1.1) {
+                frames = std::lrint(delta);
+            }
+            break;
+        case VideoSync::Vfr:
+            if (delta <= -0.6) {
+                frames = 0;
+            } else if (delta > 0.6) {
+                s.syncOpts = std::llrint(syncIpts);
+            }
+            break;
+        case VideoSync::Passthrough:
+            s.syncOpts = std::llrint(syncIpts);
+            break;
+    }
+    for (long long i = 0; i < frames; ++i) {
+        f->pts = s.syncOpts;
+        f->pict_type = AV_PICTURE_TYPE_NONE;
+        f->sample_aspect_ratio = s.enc->sample_aspect_ratio;
+        SendToEncoder(s, f);
+        ++s.syncOpts;
+        ++s.framesOut;
+    }
+}
+
+void Transcoder::State::EncodeAudio(OutStream& s, AVFrame* f) {
+    const AVRational filterTb = av_buffersink_get_time_base(s.sink);
+    if (f->pts != AV_NOPTS_VALUE) {
+        f->pts = av_rescale_q(f->pts, filterTb, s.enc->time_base) -
+                 av_rescale_q(settings.startUs.value_or(0), AV_TIME_BASE_Q, s.enc->time_base);
+    } else {
+        f->pts = s.syncOpts;
+    }
+    s.syncOpts = f->pts + f->nb_samples;
+    SendToEncoder(s, f);
+}
+
+void Transcoder::State::SendToEncoder(OutStream& s, AVFrame* f) {
+    int rc = avcodec_send_frame(s.enc.get(), f);
+    if (rc == AVERROR_EOF) return;
+    Check(rc, std::string("Cannot encode the ") + av_get_media_type_string(s.type));
+    for (;;) {
+        rc = avcodec_receive_packet(s.enc.get(), encoded.get());
+        if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+        Check(rc, std::string("Cannot encode the ") + av_get_media_type_string(s.type));
+        if (s.type == AVMEDIA_TYPE_VIDEO && encoded->duration <= 0) encoded->duration = 1;
+        Mux(s, encoded.get(), s.enc->time_base);
+        av_packet_unref(encoded.get());
+    }
+}
+
+void Transcoder::State::Flush(OutStream& s) {
+    if (s.copy || s.finished) {
+        s.finished = true;
+        return;
+    }
+    Decode(s, nullptr);
+    if (s.finished) return;
+    Check(av_buffersrc_add_frame_flags(s.src, nullptr, 0), "Cannot end the filters");
+    PullFiltered(s);
+    if (!s.finished) {
+        s.finished = true;
+        SendToEncoder(s, nullptr);
+    }
+}
+
+bool Transcoder::State::AllFinished() const {
+    return std::all_of(streams.begin(), streams.end(), [](const OutStream& s) { return s.finished; });
+}
+
+Transcoder::Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output)
+    : state_(std::make_unique<State>()) {
+    State& st = *state_;
+    if (!st.packet || !st.frame || !st.filtered || !st.encoded) Fail("Out of memory");
+    st.OpenInputs(inputs);
+    st.outputName = output.name;
+    try {
+        st.settings = ParseOutputOptions(output.options, [&] { return GuessNorm(st.inputs); });
+    } catch (const OptionError& e) {
+        Fail(e.what());
+    }
+    // Streams nobody converts are not even demuxed.
+    for (auto& input : st.inputs) {
+        for (unsigned i = 0; i < input.ctx->nb_streams; ++i) {
+            input.ctx->streams[i]->discard = AVDISCARD_ALL;
+        }
+    }
+    st.SetUpOutput();
+
+    const InputFile& in = st.inputs.front();
+    std::int64_t total = in.ctx->duration == AV_NOPTS_VALUE ? 0 : in.ctx->duration;
+    total -= in.settings.startUs.value_or(0) + st.settings.startUs.value_or(0);
+    if (in.settings.durationUs) total = std::min(total, *in.settings.durationUs);
+    if (st.settings.durationUs) total = std::min(total, *st.settings.durationUs);
+    st.totalUs = std::max<std::int64_t>(total, 0);
+}
+
+Transcoder::~Transcoder() = default;
+
+std::int64_t Transcoder::TotalUs() const { return state_->totalUs; }
+
+bool Transcoder::Stopped() const { return state_->stopped; }
+
+void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
+                     int progressIntervalMs) {
+    State& st = *state_;
+    using Clock = std::chrono::steady_clock;
+    auto lastReport = Clock::now();
+    auto report = [&] {
+        if (progress) progress(std::min(st.positionUs, st.totalUs > 0 ? st.totalUs : st.positionUs),
+                               st.totalUs);
+    };
+    try {
+        st.WriteHeader();
+        AVFormatContext* ic = st.inputs.front().ctx.get();
+        while (!st.AllFinished()) {
+            if (stop.load()) {
+                st.stopped = true;
+                break;
+            }
+            const int rc = av_read_frame(ic, st.packet.get());
+            if (rc == AVERROR(EAGAIN)) continue;
+            if (rc < 0) {
+                if (rc != AVERROR_EOF && ic->pb && ic->pb->error) {
+                    Fail("Cannot read the input: " + ErrorText(rc));
+                }
+                break;  // end of the input
+            }
+            OutStream* s = st.StreamFor(st.packet.get());
+            if (s && !s->finished) {
+                if (s->copy) {
+                    st.CopyPacket(*s, st.packet.get());
+                } else {
+                    st.Decode(*s, st.packet.get());
+                }
+            }
+            av_packet_unref(st.packet.get());
+            if (Clock::now() - lastReport >= std::chrono::milliseconds(progressIntervalMs)) {
+                lastReport = Clock::now();
+                report();
+            }
+        }
+        if (!st.stopped) {
+            for (auto& s : st.streams) st.Flush(s);
+        }
+        Check(av_write_trailer(st.out.get()), "Cannot finish " + st.outputName);
+        avio_closep(&st.out->pb);
+    } catch (const TranscodeError&) {
+        if (st.outputCreated) {
+            // A half-written output of this task is no use to anybody.
+            avio_closep(&st.out->pb);
+            std::error_code ec;
+            std::filesystem::remove(std::filesystem::u8path(st.outputName), ec);
+        }
+        throw;
+    }
+    if (!st.stopped) st.positionUs = std::max(st.positionUs, st.totalUs);
+    report();
+}
+
+std::string CheckInput(const TaskInput& input) {
+    try {
+        ParseInputOptions(input.options);
+    } catch (const OptionError& e) {
+        return e.what();
+    }
+    std::string error;
+    return OpenInput(input.name, error) ? std::string() : error;
+}
+
+}  // namespace clivora::media

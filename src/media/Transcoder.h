@@ -1,0 +1,61 @@
+// One encoder task: inputs with their option strings, one output with its
+// option string, run from the first packet to the trailer.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace clivora::media {
+
+class TranscodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TaskInput {
+    std::string name;     // UTF-8 path or "opendvd:" address
+    std::string options;  // input option string
+};
+
+struct TaskOutput {
+    std::string name;     // UTF-8 path
+    std::string options;  // output option string
+};
+
+// Converted and total length, both in microseconds.
+using ProgressCallback = std::function<void(std::int64_t positionUs, std::int64_t totalUs)>;
+
+class Transcoder {
+public:
+    // Opens the inputs, reads the options and sets up decoders, filters and
+    // encoders. Throws TranscodeError with the reason; creates no file.
+    Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output);
+    ~Transcoder();
+    Transcoder(const Transcoder&) = delete;
+    Transcoder& operator=(const Transcoder&) = delete;
+
+    // The length the progress reports count towards.
+    std::int64_t TotalUs() const;
+
+    // Writes the output. Returns normally when every stream is done, or when
+    // `stop` became true (check Stopped()); throws TranscodeError on failure.
+    // `progress` is called every `progressIntervalMs`, and once at the end.
+    void Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
+             int progressIntervalMs = 500);
+    bool Stopped() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Checks an input's name and option string without keeping anything open;
+// returns an empty text when the input can be used, else the reason.
+std::string CheckInput(const TaskInput& input);
+
+}  // namespace clivora::media
