@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/macros.h>
+}
+
+#include "media/EncoderOptions.h"
+
+using namespace clivora::media;
+
+namespace {
+
+OutputSettings Out(const std::string& text, TvNorm guess = TvNorm::Unknown) {
+    return ParseOutputOptions(text, [=] { return guess; });
+}
+
+std::string Option(const OutputSettings& s, char kind, const std::string& name) {
+    for (const auto& [key, value] : s.CodecOptionsFor(kind)) {
+        if (key == name) return value;
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(SplitOptionText, BlanksAndQuotes) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitOptionText(""), V{});
+    EXPECT_EQ(SplitOptionText("  -qscale 4  -b:a 128k "), (V{"-qscale", "4", "-b:a", "128k"}));
+    EXPECT_EQ(SplitOptionText(" -vf \"crop=1:2:3:4,scale=320:240\" -t 5"),
+              (V{"-vf", "crop=1:2:3:4,scale=320:240", "-t", "5"}));
+    EXPECT_EQ(SplitOptionText("-vf \"a b\"c"), (V{"-vf", "a bc"}));
+    EXPECT_THROW(SplitOptionText("-vf \"scale=1:2"), OptionError);
+}
+
+TEST(InputOptions, KnownAndRefused) {
+    const InputSettings in = ParseInputOptions(" -vn -ss 1.5");
+    EXPECT_TRUE(in.noVideo);
+    EXPECT_EQ(in.startUs, 1500000);
+    EXPECT_EQ(ParseInputOptions(" -ss 00:01:02.5").startUs, 62500000);
+    EXPECT_FALSE(ParseInputOptions(" -ss 0").noVideo);
+    for (const char* bad : {" -b:v 100k", " -ss", " -ss abc", " stray", " -threads x"}) {
+        EXPECT_THROW(ParseInputOptions(bad), OptionError) << bad;
+    }
+}
+
+TEST(OutputOptions, ABuilderStringReadsAsTheToolsReadIt) {
+    const OutputSettings s = Out(
+        " -vol 512 -qscale 4  -b:a 128k -ac 2 -ar 44100 -r 15000/1001 -c:a aac -astrict "
+        "experimental -c:v mpeg4 -tag:v DIVX -vstrict unofficial -aspect 1.33333333333333 -t 12.5 "
+        "-sn -vf \"crop=320:240:0:0,pad=320:240:0:0,scale=320:240\" -threads 2");
+    EXPECT_EQ(s.volume, 512);
+    EXPECT_EQ(s.qscale, 4.0);
+    EXPECT_EQ(Option(s, 'a', "b"), "128k");
+    EXPECT_EQ(Option(s, 'v', "b"), "");
+    EXPECT_EQ(s.channels, 2);
+    EXPECT_EQ(s.sampleRate, 44100);
+    ASSERT_TRUE(s.frameRate);
+    EXPECT_EQ(s.frameRate->num * 1001, s.frameRate->den * 15000);
+    EXPECT_EQ(s.audioCodec, "aac");
+    EXPECT_EQ(Option(s, 'a', "strict"), "experimental");
+    EXPECT_EQ(Option(s, 'v', "strict"), "unofficial");
+    EXPECT_EQ(s.videoCodec, "mpeg4");
+    EXPECT_EQ(s.videoTag, MKTAG('D', 'I', 'V', 'X'));
+    ASSERT_TRUE(s.aspect);
+    EXPECT_EQ(s.aspect->num * 3, s.aspect->den * 4);
+    EXPECT_EQ(s.durationUs, 12500000);
+    EXPECT_TRUE(s.noSubtitles);
+    EXPECT_EQ(s.videoFilters, "crop=320:240:0:0,pad=320:240:0:0,scale=320:240");
+    EXPECT_EQ(Option(s, 'v', "threads"), "2");
+    EXPECT_EQ(Option(s, 'a', "threads"), "2");
+}
+
+TEST(OutputOptions, LaterOptionsWin) {
+    const OutputSettings s = Out(" -b:v 300k -b:v 500k -c:a copy -c:a mp2 -vn -c:s copy");
+    EXPECT_EQ(Option(s, 'v', "b"), "500k");
+    EXPECT_EQ(s.audioCodec, "mp2");
+    EXPECT_TRUE(s.noVideo);
+    EXPECT_TRUE(s.copySubtitles);
+}
+
+TEST(OutputOptions, TargetsSetTheDiscStandard) {
+    struct Case {
+        const char* options;
+        TvNorm guess;
+        const char* format;
+        int width, height, rateNum, rateDen, sampleRate;
+        const char* audio;
+        const char* videoRate;
+    };
+    const Case cases[] = {
+        {" -target pal-vcd", TvNorm::Unknown, "vcd", 352, 288, 25, 1, 44100, "mp2", "1150000"},
+        {" -target ntsc-vcd", TvNorm::Unknown, "vcd", 352, 240, 30000, 1001, 44100, "mp2", "1150000"},
+        {" -target pal-svcd", TvNorm::Unknown, "svcd", 480, 576, 25, 1, 44100, "mp2", "2040000"},
+        {" -target ntsc-dvd", TvNorm::Unknown, "dvd", 720, 480, 30000, 1001, 48000, "ac3", "6000000"},
+        {" -target film-dvd", TvNorm::Unknown, "dvd", 720, 480, 24000, 1001, 48000, "ac3", "6000000"},
+        {" -target dvd", TvNorm::Pal, "dvd", 720, 576, 25, 1, 48000, "ac3", "6000000"},
+        // A bit rate before the target is replaced by the target's; one after it wins.
+        {" -b:v 900k -target pal-dvd -b:a 192k", TvNorm::Unknown, "dvd", 720, 576, 25, 1, 48000,
+         "ac3", "6000000"},
+        {" -target pal-dvd -b:v 900k -c:a mp2 -ar 44100", TvNorm::Unknown, "dvd", 720, 576, 25, 1,
+         44100, "mp2", "900k"},
+    };
+    for (const auto& c : cases) {
+        const OutputSettings s = Out(c.options, c.guess);
+        EXPECT_EQ(s.format, c.format) << c.options;
+        EXPECT_EQ(s.width, c.width) << c.options;
+        EXPECT_EQ(s.height, c.height) << c.options;
+        ASSERT_TRUE(s.frameRate) << c.options;
+        EXPECT_EQ(s.frameRate->num, c.rateNum) << c.options;
+        EXPECT_EQ(s.frameRate->den, c.rateDen) << c.options;
+        EXPECT_EQ(s.sampleRate, c.sampleRate) << c.options;
+        EXPECT_EQ(s.audioCodec, c.audio) << c.options;
+        EXPECT_EQ(Option(s, 'v', "b"), c.videoRate) << c.options;
+    }
+    EXPECT_EQ(Option(Out(" -b:a 192k -target pal-dvd"), 'a', "b"), "448000");
+    EXPECT_EQ(Option(Out(" -target pal-dvd -b:a 192k"), 'a', "b"), "192k");
+}
+
+TEST(OutputOptions, UnknownOptionsAndMalformedValuesAreRefused) {
+    const char* cases[] = {
+        " -bogus 1",        " -b:v abc",          " -b:a",           " -r x",
+        " -r 0",            " -ar -5",            " -ar 0",          " -ac 1.5",
+        " -ac 0",           " -aspect 0",         " -aspect x",      " -f nosuchformat",
+        " -c:v nosuchcodec", " -c:a libx264",     " -c:v aac",       " -c:s mov_text",
+        " -tag:v TOOLONG",  " -qscale x",         " -vol loud",      " -t soon",
+        " -astrict maybe",  " -target vhs",       " -target dvd",    " -s 320x240",
+        " -pix_fmt yuv420p", " -vcodec mpeg4",    "-t 5 extra",      " -vf \"scale=1:2",
+    };
+    for (const char* c : cases) EXPECT_THROW(Out(c), OptionError) << c;
+}

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "media/Encoder.h"
+#include "media/Transcoder.h"
+
+using namespace clivora::media;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(CLIVORA_MEDIA_FIXTURES) + "/" + name; }
+
+class TranscoderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("clivora-transcode-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string Out(const std::string& name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(TranscoderTest, RunsATaskWithProgressToTheEnd) {
+    Transcoder t({{Fixture("avi_mpeg4_mp3.avi"), " -ss 0.5"}},
+                 {Out("clip.mp4"), " -b:a 128k -c:v mpeg4 -t 1.5 -vf \"scale=160:120\""});
+    EXPECT_EQ(t.TotalUs(), 1500000);
+    std::atomic<bool> stop{false};
+    std::vector<std::pair<std::int64_t, std::int64_t>> reports;
+    t.Run(stop, [&](std::int64_t pos, std::int64_t total) { reports.emplace_back(pos, total); }, 1);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(std::int64_t{1500000}, std::int64_t{1500000}));
+    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+    EXPECT_FALSE(t.Stopped());
+    EXPECT_GT(fs::file_size(Out("clip.mp4")), 1000u);
+}
+
+TEST_F(TranscoderTest, RefusedTasksCreateNoFile) {
+    const struct {
+        const char* input;
+        const char* output;
+        const char* options;
+    } cases[] = {
+        {"avi_mpeg4_mp3.avi", "a.mpg", " -c:a ac3 -ar 22050"},          // rate the encoder refuses
+        {"avi_mpeg4_mp3.avi", "b.mp4", " -vf \"nosuchfilter\""},
+        {"avi_mpeg4_mp3.avi", "c%03d.png", ""},                          // would write many files
+        {"avi_mpeg4_mp3.avi", "d.nosuchending", ""},
+        {"audio_only.mp3", "e.mp4", " -an"},                             // not an option here
+        {"video_only.mp4", "f.wav", ""},                                 // no stream for a .wav
+        {"zero_bytes.avi", "g.mp4", ""},
+        {"random_bytes.mp4", "h.mp4", ""},
+        {"truncated.mp4", "i.mp4", ""},
+        {"text_as_video.avi", "j.mp4", ""},
+        {"no_such_file.avi", "k.mp4", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_THROW(Transcoder({{Fixture(c.input), " -ss 0"}}, {Out(c.output), c.options}),
+                     TranscodeError)
+            << c.input << " -> " << c.output << c.options;
+    }
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(TranscoderTest, NeverReplacesItsInput) {
+    fs::copy_file(Fixture("avi_mpeg4_mp3.avi"), dir_ / "same.avi");
+    const auto size = fs::file_size(dir_ / "same.avi");
+    Transcoder t({{Out("same.avi"), ""}}, {Out("same.avi"), ""});
+    std::atomic<bool> stop{false};
+    EXPECT_THROW(t.Run(stop, nullptr), TranscodeError);
+    EXPECT_EQ(fs::file_size(dir_ / "same.avi"), size);
+}
+
+TEST_F(TranscoderTest, StopEndsTheRunEarly) {
+    Transcoder t({{Fixture("avi_mpeg4_mp3.avi"), ""}}, {Out("slow.mkv"), " -c:v libx264"});
+    std::atomic<bool> stop{false};
+    std::int64_t stoppedAt = -1;
+    t.Run(stop, [&](std::int64_t pos, std::int64_t) {
+        if (pos > 0 && stoppedAt < 0) {
+            stoppedAt = pos;
+            stop = true;
+        }
+    }, 1);
+    EXPECT_TRUE(t.Stopped());
+    EXPECT_GT(stoppedAt, 0);
+    EXPECT_LT(stoppedAt, t.TotalUs());
+    EXPECT_TRUE(fs::exists(Out("slow.mkv")));  // what was converted is kept
+}
+
+TEST_F(TranscoderTest, EncoderReportsErrorsAndEndEvents) {
+    FFEncoder encoder;
+    EXPECT_EQ(encoder.AddTask(Fixture("no_such_file.avi"), " -ss 0"), -1);
+    EXPECT_FALSE(encoder.LastError().empty());
+    EXPECT_EQ(encoder.AddTask(Fixture("avi_mpeg4_mp3.avi"), " -bogus"), -1);
+
+    const int task = encoder.AddTask(Fixture("avi_mpeg4_mp3.avi"), " -ss 0");
+    ASSERT_EQ(task, 0);
+    EXPECT_FALSE(encoder.SetOutput(task, Out("x.mp4"), " -b:v lots"));
+    EXPECT_NE(encoder.LastError().find("lots"), std::string::npos);
+    ASSERT_TRUE(encoder.SetOutput(task, Out("x.mp4"), " -t 1 -vf \"scale=160:120\""));
+    const int second = encoder.AddTask(Fixture("h264_aac.mp4"), " -ss 0");
+    ASSERT_TRUE(encoder.SetOutput(second, Out("y.wmv"), " -t 1"));
+
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::tuple<int, bool, bool>> ends;
+    int progressEvents = 0;
+    encoder.SetEvents({[&](int, std::int64_t, std::int64_t) {
+                           std::lock_guard lock(mutex);
+                           ++progressEvents;
+                       },
+                       [&](int index, bool finished, bool error) {
+                           std::lock_guard lock(mutex);
+                           ends.emplace_back(index, finished, error);
+                           cv.notify_all();
+                       }});
+    encoder.Start();
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] {
+        return !ends.empty() && std::get<0>(ends.back()) == -1;
+    }));
+    EXPECT_EQ(ends, (std::vector<std::tuple<int, bool, bool>>{
+                        {0, true, false}, {1, true, false}, {-1, false, false}}));
+    EXPECT_GE(progressEvents, 2);
+    EXPECT_TRUE(fs::exists(Out("x.mp4")));
+    EXPECT_TRUE(fs::exists(Out("y.wmv")));
+}
