@@ -10,6 +10,7 @@ extern "C" {
 #include <vector>
 
 #include "app/Settings.h"
+#include "cli/ProbeCommand.h"
 #include "cli/TranscodeCommand.h"
 #include "conversion/TextFormats.h"
 #include "profiles/Catalogue.h"
@@ -116,6 +117,7 @@ int main(int argc, char* argv[]) {
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "profiles") return Profiles(args);
+    if (command == "probe") return cli::RunProbeCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
     return Usage();
 }

@@ -1,0 +1,183 @@
+#include "cli/ProbeCommand.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string_view>
+
+#include "app/Settings.h"
+#include "conversion/TextFormats.h"
+#include "media/Decoder.h"
+#include "profiles/Catalogue.h"
+#include "sources/FileProbe.h"
+
+namespace clivora::cli {
+namespace {
+
+constexpr const char* kSkipDuplicate = "already in the list";
+
+std::string Json(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+// One probed file: the item's facts, or the reason it was left out.
+struct Row {
+    std::string file;
+    const TDVDItem* item = nullptr;  // owned by the list
+    std::string skipped;
+};
+
+void PrintJson(const std::vector<Row>& rows) {
+    std::cout << "[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        std::cout << (i ? ",\n " : "\n ");
+        if (!row.item) {
+            std::cout << "{\"file\": " << Json(row.file) << ", \"skipped\": " << Json(row.skipped)
+                      << "}";
+            continue;
+        }
+        const TDVDItem& t = *row.item;
+        std::cout << "{\"SourceFile\": " << Json(t.SourceFile)
+                  << ", \"DurationUs\": " << t.DurationUs
+                  << ", \"DurationText\": " << Json(t.DurationText)
+                  << ", \"SourceSizeText\": " << Json(t.SourceSizeText)
+                  << ", \"SourceWidth\": " << t.SourceWidth
+                  << ", \"SourceHeight\": " << t.SourceHeight
+                  << ", \"SourceBitRate\": " << t.SourceBitRate
+                  << ", \"SourceVideoCodec\": " << Json(t.SourceVideoCodec)
+                  << ", \"SourceAudioCodec\": " << Json(t.SourceAudioCodec)
+                  << ", \"SourceFrameRate\": " << DecimalText(t.SourceFrameRate)
+                  << ", \"SourceSampleRate\": " << t.SourceSampleRate
+                  << ", \"SourceAudioBitRate\": " << t.SourceAudioBitRate
+                  << ", \"SourceChannels\": " << t.SourceChannels
+                  << ", \"SourceAspectText\": " << Json(t.SourceAspectText)
+                  << ", \"SourceFormat\": " << Json(t.SourceFormat)
+                  << ", \"OutputName\": " << Json(t.OutputName) << "}";
+    }
+    std::cout << "\n]\n";
+}
+
+void PrintText(const std::vector<Row>& rows) {
+    for (const Row& row : rows) {
+        if (!row.item) {
+            std::cout << row.file << ": skipped (" << row.skipped << ")\n";
+            continue;
+        }
+        const TDVDItem& t = *row.item;
+        std::cout << t.SourceFile << "\n"
+                  << "  duration     " << t.DurationText << " (" << t.DurationUs << " us)\n"
+                  << "  size         " << t.SourceSizeText << "\n"
+                  << "  picture      " << t.SourceWidth << "x" << t.SourceHeight << ", aspect "
+                  << t.SourceAspectText << ", " << DecimalText(t.SourceFrameRate) << " fps\n"
+                  << "  video        " << t.SourceVideoCodec << ", " << t.SourceBitRate
+                  << " bit/s\n"
+                  << "  audio        "
+                  << (t.SourceAudioCodec.empty()
+                          ? std::string("none")
+                          : t.SourceAudioCodec + ", " + std::to_string(t.SourceSampleRate) +
+                                " Hz, " + std::to_string(t.SourceChannels) + " ch, " +
+                                std::to_string(t.SourceAudioBitRate) + " bit/s")
+                  << "\n"
+                  << "  format       " << t.SourceFormat << "\n"
+                  << "  output       " << t.OutputName << ", about " << t.OutputSizeText << "\n";
+    }
+}
+
+int Usage() {
+    std::cerr << "usage: clivora-cli probe FILE... [--json]\n";
+    return 2;
+}
+
+// Profile 0 of the catalogue beside the program, or an empty profile when
+// the catalogue cannot be read.
+TFormat CurrentProfile() {
+    const auto file = ProgramLocation::ForRunningProgram().programDir / "format.dat";
+    try {
+        const ProfileCatalogue catalogue = ProfileCatalogue::Load(file);
+        if (catalogue.Count() > 0) return catalogue.At(0);
+    } catch (const CatalogueError&) {
+    }
+    return TFormat{};
+}
+
+}  // namespace
+
+int RunProbeCommand(const std::vector<std::string>& args) {
+    bool json = false;
+    bool optionsDone = false;
+    std::vector<std::string> files;
+    for (const std::string& arg : args) {
+        if (!optionsDone && arg == "--json") {
+            json = true;
+        } else if (!optionsDone && arg == "--") {
+            optionsDone = true;
+        } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
+            return Usage();
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) return Usage();
+
+    // The skip reasons say what is wrong with a file; FFmpeg's own messages
+    // about damaged input would only repeat it.
+    av_log_set_level(AV_LOG_QUIET);
+
+    const TFormat profile = CurrentProfile();
+    TDVDItemList list;
+    std::vector<Row> rows;
+    media::FFDecoder decoder;
+    for (const std::string& file : files) {
+        Row row;
+        row.file = file;
+        if (ContainsSourceFile(list, file)) {
+            row.skipped = kSkipDuplicate;
+        } else {
+            ProbeResult result = ProbeFile(decoder, file, profile, 0, list.Count());
+            decoder.Close();
+            if (result.Accepted()) {
+                row.item = &list.Append(std::move(result.Item));
+            } else {
+                row.skipped = result.SkipReason;
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    json ? PrintJson(rows) : PrintText(rows);
+    return 0;
+}
+
+}  // namespace clivora::cli
