@@ -114,9 +114,11 @@ NO_VIDEO = screen("0*0", SZ_NONE, SMART, [], SMART, [])
 # falls back to 128 kbps outside that range, so the menus stay inside it.
 ABR_PC = ["192", "160", "128", "112", "96", "80", "64"]
 ABR_PHONE = ["128", "112", "96", "80", "64"]
+ABR_LAYER2 = ["192", "160", "128", "112", "96", "64"]
 SR_PC = ["48000", "44100", "32000", "22050"]
 SR_PHONE = ["44100", "32000", "22050", "16000"]
 SR_AC3 = ["48000", "44100", "32000"]
+SR_VORBIS = ["48000", "44100"]
 SR_FLV = ["44100", "22050", "11025"]
 SR_HIFI = ["96000", "48000", "44100", "32000", "22050"]
 CH_STEREO = ["2", "1"]
@@ -126,6 +128,8 @@ STEREO = Sound("128", ABR_PC, "44100", SR_PC, "2", CH_STEREO)
 PHONE_AUDIO = Sound("96", ABR_PHONE, "44100", SR_PHONE, "2", CH_STEREO)
 # 3GP audio is always written at 12.2 kbps, 8000 Hz, mono.
 THREEGP_AUDIO = Sound("12.2", ["12.2"], "8000", ["8000"], "1", ["1"])
+VORBIS_AUDIO = Sound("128", ABR_PC, "44100", SR_VORBIS, "2", CH_STEREO)
+LAYER2_AUDIO = Sound("192", ABR_LAYER2, "48000", SR_AC3, "2", CH_STEREO)
 FLV_AUDIO = Sound("96", ABR_PHONE, "44100", SR_FLV, "2", CH_STEREO)
 SURROUND = Sound("192", ABR_PC, "48000", SR_AC3, "2", CH_SURROUND)
 HD_AUDIO = Sound("192", ABR_PC, "48000", ["48000", "44100"], "2", CH_SURROUND)
@@ -137,8 +141,8 @@ MP4_MPEG4 = Codecs("aac", ["aac"], "mpeg4", ["mpeg4", "libx264"])
 TGP_H263 = Codecs("aac", ["aac"], "h263", ["h263", "mpeg4"])
 TGP_MPEG4 = Codecs("aac", ["aac"], "mpeg4", ["mpeg4"])
 WMV = Codecs("wmav2", ["wmav2"], "wmv2", ["wmv2"])
-AVI_MPEG4 = Codecs("libmp3lame", ["libmp3lame", "mp2"], "mpeg4", ["mpeg4", "libxvid", "msmpeg4"])
-MKV_H264 = Codecs("aac", ["aac", "ac3", "libvorbis"], "libx264", ["libx264"])
+AVI_MPEG4 = Codecs("libmp3lame", ["libmp3lame"], "mpeg4", ["mpeg4", "libxvid", "msmpeg4"])
+MKV_H264 = Codecs("aac", ["aac", "ac3"], "libx264", ["libx264"])
 MOV_H264 = Codecs("aac", ["aac", "pcm_s16le"], "libx264", ["libx264", "mpeg4", "mjpeg"])
 FLV_H263 = Codecs("libmp3lame", ["libmp3lame"], "flv", ["flv"])
 FLV_H264 = Codecs("aac", ["aac", "libmp3lame"], "libx264", ["libx264"])
@@ -303,12 +307,12 @@ PROFILES = [
     P(OTHER, ".3gp", "3GP", "Other Phone 352x288 H.263 (*.3gp)",
       "CIF 3GP video for phones with larger screens", CIF, THREEGP_AUDIO, TGP_H263),
     P(OTHER, ".3gp", "PHONE", "Other Phone 320x240 MPEG-4 (*.3gp)",
-      "3GP video for phones with QVGA screens", QVGA, THREEGP_AUDIO,
-      TGP_MPEG4._replace(aencs=[], aenc=None)),
+      "3GP video for phones with QVGA screens", QVGA, THREEGP_AUDIO, TGP_MPEG4),
     P(OTHER, ".mp4", "PHONE", "Other Phone 240x320 MPEG-4 (*.mp4)",
       "MPEG-4 video for phones with portrait QVGA screens", QVGA_P, PHONE_AUDIO, MP4_MPEG4),
     P(OTHER, ".mp4", "PHONE", "Other Phone 640x360 H.264 (*.mp4)",
-      "H.264 video for phones with 640x360 screens", NHD, PHONE_AUDIO, MP4_H264),
+      "H.264 video for phones with 640x360 screens", NHD, PHONE_AUDIO,
+      MP4_H264._replace(aencs=[], aenc=None)),
     P(OTHER, ".mp4", "PHONE", "Other Phone 480x800 MPEG-4 (*.mp4)",
       "Portrait MPEG-4 video for phones with WVGA screens",
       WVGA._replace(size="480*800"), STEREO, MP4_MPEG4),
@@ -330,8 +334,7 @@ PROFILES = [
     P(VIDEO, ".wmv", "WMV", "WMV Video (*.wmv)",
       "WMV video with WMA audio", PC, STEREO, WMV),
     P(VIDEO, ".mpg", "MPG", "MPEG-2 Video (*.mpg)",
-      "MPEG-1 or MPEG-2 program stream with MP2 audio", MPEG, SURROUND._replace(chs=CH_STEREO),
-      MPG),
+      "MPEG-1 or MPEG-2 program stream with MP2 audio", MPEG, LAYER2_AUDIO, MPG),
     P(VIDEO, ".3gp", "3GP", "3GP Video (*.3gp)",
       "3GP video for phones and small players", QVGA._replace(sizes=SZ_QVGA + ["352*288"]),
       THREEGP_AUDIO, TGP_MPEG4),
@@ -386,7 +389,7 @@ PROFILES = [
     audio_only(".m4a", "AAC", "M4A AAC Audio (*.m4a)", "AAC audio in an MPEG-4 file",
                STEREO, "aac", ["aac", "alac"], vencs=[]),
     audio_only(".ogg", "OGG", "OGG Vorbis Audio (*.ogg)", "Vorbis audio in Ogg",
-               STEREO._replace(chs=CH_SURROUND), "libvorbis", ["libvorbis"]),
+               VORBIS_AUDIO, "libvorbis", ["libvorbis"]),
     audio_only(".opus", "OGG", "Opus Audio (*.opus)", "Opus audio, small files at low rates",
                Sound("96", ABR_PC, "48000", ["48000"], "2", CH_STEREO), "libopus", ["libopus"],
                formate=None),
@@ -400,7 +403,7 @@ PROFILES = [
     audio_only(".ac3", "AC3", "AC3 Audio (*.ac3)", "AC-3 audio for home cinema receivers",
                SURROUND._replace(ch=SMART), "ac3", ["ac3"]),
     audio_only(".mp2", "MPG", "MP2 Audio (*.mp2)", "MPEG-1 Layer II audio",
-               STEREO._replace(abr="192", sr="48000"), "mp2", ["mp2", "libtwolame"]),
+               LAYER2_AUDIO, "mp2", ["mp2", "libtwolame"]),
 
     # Web: video for web pages and sharing sites.
     P(WEB, ".flv", "FLV", "FLV Web Video 320x240 (*.flv)",
@@ -409,15 +412,15 @@ PROFILES = [
     P(WEB, ".flv", "FLV", "FLV H.264 Web Video (*.flv)",
       "H.264 web video in FLV", WEB_SD, FLV_AUDIO, FLV_H264),
     P(WEB, ".webm", "WEBM", "WebM VP8 (*.webm)",
-      "VP8 video with Vorbis audio for HTML5 pages", WEB_SD, STEREO, WEBM_VP8),
+      "VP8 video with Vorbis audio for HTML5 pages", WEB_SD, VORBIS_AUDIO, WEBM_VP8),
     P(WEB, ".webm", "WEBM", "WebM VP8 720p (*.webm)",
-      "HD VP8 video with Vorbis audio for HTML5 pages", WEB_HD, STEREO, WEBM_VP8),
+      "HD VP8 video with Vorbis audio for HTML5 pages", WEB_HD, VORBIS_AUDIO, WEBM_VP8),
     P(WEB, ".mp4", "MP4", "MP4 H.264 Web Video (*.mp4)",
       "H.264 web video for uploading to sharing sites", WEB_SD, STEREO, MP4_H264),
     P(WEB, ".mp4", "MP4", "MP4 H.264 Web Video 720p (*.mp4)",
       "HD H.264 web video for uploading to sharing sites", WEB_HD, STEREO, MP4_H264),
     P(WEB, ".ogv", "OGG", "OGV Theora Web Video (*.ogv)",
-      "Theora video with Vorbis audio for HTML5 pages", WEB_SD, STEREO, OGV),
+      "Theora video with Vorbis audio for HTML5 pages", WEB_SD, VORBIS_AUDIO, OGV),
     P(WEB, ".mp4", "MP4", "MP4 Web Video 480p (*.mp4)",
       "Widescreen 854x480 H.264 web video",
       WEB_SD._replace(size="854*480", vbr="1200"), STEREO, MP4_H264),
@@ -446,7 +449,7 @@ PROFILES = [
     P(HD, ".wmv", "HD", "HD 720p WMV (*.wmv)",
       "720p WMV video", HD720, STEREO, WMV, aencs=None, aenc=None),
 
-    # Added after the first release.
+    # Lumia again: rows need not sit with their page (see above).
     P(LUMIA, ".mp4", "LUMIA", "Lumia 1920x1080 H.264 (*.mp4)",
       "Full HD H.264 video for Lumia phones with 1080p screens", LUMIA_1080, STEREO, MP4_H264),
 ]
@@ -464,14 +467,19 @@ H263_SIZES = {"176*144", "352*288"}
 ENCODER_RATES = {
     "ac3": {"48000", "44100", "32000"},
     "libopus": {"48000", "24000", "16000", "12000", "8000"},
-    "mp2": {"48000", "44100", "32000", "24000", "22050", "16000"},
-    "libtwolame": {"48000", "44100", "32000", "24000", "22050", "16000"},
+    # Layer II at the half rates tops out below the menus' 192 kbps.
+    "mp2": {"48000", "44100", "32000"},
+    "libtwolame": {"48000", "44100", "32000"},
+    # Vorbis refuses the upper and lower menu rates at 32 kHz and below.
+    "libvorbis": {"48000", "44100"},
     "libmp3lame": {"48000", "44100", "32000", "24000", "22050", "16000", "12000", "11025", "8000"},
     "wmav2": {"48000", "44100", "32000", "22050", "16000", "11025", "8000"},
 }
 STEREO_ONLY = {"mp2", "libtwolame", "libmp3lame", "wmav2"}
 # Containers whose audio rate the converter fixes on its own.
 FIXED_AUDIO_RATE = {".3gp", ".vcd", ".svcd", ".dvd"}
+# Containers whose own default audio codec (AMR for 3GP) FFmpeg cannot encode.
+NEEDS_AUDIO_ENCODER = {".3gp"}
 
 
 def check(row):
@@ -518,6 +526,12 @@ def check(row):
             need(set(row["srs"]) <= ENCODER_RATES[enc], f"{enc} cannot take {row['srs']}")
         if enc in STEREO_ONLY:
             need("6" not in row["chs"], f"{enc} is stereo at most")
+        if enc in ("mp2", "libtwolame"):
+            need("80" not in row["abrs"], "Layer II has no 80 kbps stereo rate")
+        if enc == "libvorbis" and "6" in row["chs"]:
+            need(all(float(v) >= 96 for v in row["abrs"]), "6-channel Vorbis needs 96 kbps")
+    if row["ext"] in NEEDS_AUDIO_ENCODER:
+        need(bool(row["aenc"]), "the container's default audio codec has no encoder")
     if row["ext"] not in FIXED_AUDIO_RATE:
         need(all(64 <= float(v) <= 192 for v in row["abrs"]), "audio rates outside 64..192 kbps")
     if row["ext"] in (".vcd", ".svcd", ".dvd"):
