@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 
@@ -139,6 +140,8 @@ struct Transcoder::State {
     void SetUpVideo(OutStream& s, const AVCodec* codec, const InputFile& input);
     AVRational OutputFrameRate(const OutStream& s, const AVCodec* codec, AVRational inRate) const;
     void SetUpAudio(OutStream& s, const AVCodec* codec, const InputFile& input);
+    void SetUpSubtitles(OutStream& s, const AVCodec* codec);
+    void ConvertSubtitle(OutStream& s, AVPacket* pkt);
     AVFilterContext* LinkTrims(OutStream& s, AVFilterContext* last, const InputFile& input,
                                bool video);
     AVFilterContext* AddFilter(OutStream& s, AVFilterContext* last, const char* name,
@@ -247,14 +250,32 @@ void Transcoder::State::SetUpOutput() {
         }
         if (best >= 0) AddStream(inputs.front(), best, AVMEDIA_TYPE_AUDIO, settings.audioCodec);
     }
-    if (settings.copySubtitles && !settings.noSubtitles && !input.settings.noSubtitles) {
+    if (!settings.noSubtitles && !input.settings.noSubtitles) {
+        // The first subtitle stream: copied when asked and the container takes
+        // it; otherwise converted to the container's own subtitle codec when
+        // both are text or both are pictures.
+        const AVCodec* subtitleEncoder = avcodec_find_encoder(format->subtitle_codec);
+        const auto kinds = [](AVCodecID id) {
+            const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+            return d ? d->props & (AV_CODEC_PROP_TEXT_SUB | AV_CODEC_PROP_BITMAP_SUB) : 0;
+        };
         for (unsigned i = 0; i < ic->nb_streams; ++i) {
             const AVStream* st = ic->streams[i];
             if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) continue;
-            if (avformat_query_codec(format, st->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
-                continue;
+            if (settings.copySubtitles) {
+                if (avformat_query_codec(format, st->codecpar->codec_id, FF_COMPLIANCE_NORMAL) == 0) {
+                    continue;
+                }
+                AddStream(inputs.front(), static_cast<int>(i), AVMEDIA_TYPE_SUBTITLE, "copy");
+                break;
             }
-            AddStream(inputs.front(), static_cast<int>(i), AVMEDIA_TYPE_SUBTITLE, "copy");
+            if (!subtitleEncoder || !avcodec_find_decoder(st->codecpar->codec_id)) break;
+            const int in = kinds(st->codecpar->codec_id);
+            const int outKinds = kinds(subtitleEncoder->id);
+            if ((in & outKinds) || !in || !outKinds) {
+                AddStream(inputs.front(), static_cast<int>(i), AVMEDIA_TYPE_SUBTITLE,
+                          subtitleEncoder->name);
+            }
             break;
         }
     }
@@ -293,8 +314,10 @@ void Transcoder::State::AddStream(InputFile& input, int index, AVMediaType type,
     OpenDecoder(s, input);
     if (type == AVMEDIA_TYPE_VIDEO) {
         SetUpVideo(s, codec, input);
-    } else {
+    } else if (type == AVMEDIA_TYPE_AUDIO) {
         SetUpAudio(s, codec, input);
+    } else {
+        SetUpSubtitles(s, codec);
     }
     streams.push_back(std::move(s));
 }
@@ -437,11 +460,6 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
         }
     }
     if (!formats.empty()) last = AddFilter(s, last, "format", "pix_fmts=" + formats);
-    const AVRational rate = OutputFrameRate(s, codec, inRate);
-    if (inRate.num <= 0 || av_cmp_q(rate, inRate) != 0) {
-        // A rate change keeps the pictures nearest to each output time.
-        last = AddFilter(s, last, "fps", RationalText(rate));
-    }
     if (settings.startUs || settings.durationUs) {
         std::string trim;
         if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
@@ -450,6 +468,12 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
                     std::to_string(*settings.durationUs) + "us";
         }
         last = AddFilter(s, last, "trim", trim);
+    }
+    // A rate change keeps the pictures nearest to each output time; it comes
+    // after the cut, as the tools convert the rate of what was kept.
+    const AVRational rate = OutputFrameRate(s, codec, inRate);
+    if (inRate.num <= 0 || av_cmp_q(rate, inRate) != 0) {
+        last = AddFilter(s, last, "fps", RationalText(rate));
     }
     s.sink = AddFilter(s, last, "buffersink", "");
     Check(avfilter_graph_config(s.graph.get(), nullptr), "Cannot set up the video filters");
@@ -592,6 +616,55 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
     }
     Check(avcodec_parameters_from_context(s.out->codecpar, enc), "Cannot set up the audio stream");
     s.out->time_base = enc->time_base;
+}
+
+void Transcoder::State::SetUpSubtitles(OutStream& s, const AVCodec* codec) {
+    s.enc.reset(avcodec_alloc_context3(codec));
+    if (!s.enc) Fail("Out of memory");
+    AVCodecContext* enc = s.enc.get();
+    enc->time_base = AV_TIME_BASE_Q;
+    enc->width = s.dec->width;
+    enc->height = s.dec->height;
+    if (s.dec->subtitle_header && s.dec->subtitle_header_size > 0) {
+        // The style header of text subtitles goes along with them.
+        enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(s.dec->subtitle_header_size + 1));
+        if (!enc->subtitle_header) Fail("Out of memory");
+        std::memcpy(enc->subtitle_header, s.dec->subtitle_header, s.dec->subtitle_header_size);
+        enc->subtitle_header_size = s.dec->subtitle_header_size;
+    }
+    if (out->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    Check(avcodec_open2(enc, codec, nullptr), std::string("Cannot open the ") + codec->name + " encoder");
+    Check(avcodec_parameters_from_context(s.out->codecpar, enc), "Cannot set up the subtitle stream");
+    s.out->time_base = AVRational{1, 1000};
+}
+
+void Transcoder::State::ConvertSubtitle(OutStream& s, AVPacket* pkt) {
+    AVSubtitle sub{};
+    int got = 0;
+    if (avcodec_decode_subtitle2(s.dec.get(), &sub, &got, pkt) < 0 || !got) return;
+    struct Free {
+        AVSubtitle* sub;
+        ~Free() { avsubtitle_free(sub); }
+    } freeSub{&sub};
+    if (pkt->pts == AV_NOPTS_VALUE) return;
+    const std::int64_t startUs =
+        av_rescale_q(pkt->pts + av_rescale_q(inputs.front().tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base),
+                     s.in->time_base, AV_TIME_BASE_Q) -
+        settings.startUs.value_or(0) + std::int64_t{sub.start_display_time} * 1000;
+    if (startUs < 0) return;
+    if (settings.durationUs && startUs >= *settings.durationUs) return;
+    sub.pts = startUs;
+    sub.end_display_time -= sub.start_display_time;
+    sub.start_display_time = 0;
+    std::vector<std::uint8_t> buffer(1 << 20);
+    const int size = avcodec_encode_subtitle(s.enc.get(), buffer.data(), static_cast<int>(buffer.size()), &sub);
+    if (size <= 0) return;
+    PacketPtr packet = MakePacket();
+    if (!packet || av_new_packet(packet.get(), size) < 0) Fail("Out of memory");
+    std::memcpy(packet->data, buffer.data(), static_cast<std::size_t>(size));
+    packet->pts = packet->dts = startUs;
+    packet->duration = std::int64_t{sub.end_display_time} * 1000;
+    Mux(s, packet.get(), AV_TIME_BASE_Q);
 }
 
 void Transcoder::State::WriteHeader() {
@@ -789,6 +862,7 @@ void Transcoder::State::EncodeVideo(OutStream& s, AVFrame* f) {
     for (long long i = 0; i < frames; ++i) {
         f->pts = s.syncOpts;
         f->pict_type = AV_PICTURE_TYPE_NONE;
+        f->quality = s.enc->global_quality;  // -qscale reaches the encoder through each frame
         f->sample_aspect_ratio = s.enc->sample_aspect_ratio;
         SendToEncoder(s, f);
         ++s.syncOpts;
@@ -823,7 +897,7 @@ void Transcoder::State::SendToEncoder(OutStream& s, AVFrame* f) {
 }
 
 void Transcoder::State::Flush(OutStream& s) {
-    if (s.copy || s.finished) {
+    if (s.copy || s.finished || s.type == AVMEDIA_TYPE_SUBTITLE) {
         s.finished = true;
         return;
     }
@@ -838,7 +912,10 @@ void Transcoder::State::Flush(OutStream& s) {
 }
 
 bool Transcoder::State::AllFinished() const {
-    return std::all_of(streams.begin(), streams.end(), [](const OutStream& s) { return s.finished; });
+    // Subtitles come and go; they never keep the run going on their own.
+    return std::all_of(streams.begin(), streams.end(), [](const OutStream& s) {
+        return s.finished || s.type == AVMEDIA_TYPE_SUBTITLE;
+    });
 }
 
 Transcoder::Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output)
@@ -903,6 +980,8 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
             if (s && !s->finished) {
                 if (s->copy) {
                     st.CopyPacket(*s, st.packet.get());
+                } else if (s->type == AVMEDIA_TYPE_SUBTITLE) {
+                    st.ConvertSubtitle(*s, st.packet.get());
                 } else {
                     st.Decode(*s, st.packet.get());
                 }

@@ -32,6 +32,8 @@ class Row:
     expect: str = "same"           # "same" | "both_fail" | "refuse"
     existing_output: bool = False  # a different file already sits at the output path
     note: str = ""
+    # Frames the duration may differ by beyond the one every row allows.
+    extra_frames: int = 0
 
 
 AVI = "avi_mpeg4_mp3.avi"     # 640x480 25 fps 4:3, mpeg4 + mp3 stereo 44100, 3.04 s
@@ -224,7 +226,11 @@ CONVERSIONS = [
         " -aspect 1.33333333333333 -t 3.09"),
     Row("from_wmv", "wmv.wmv", " -ss 0", "out.3gp",
         " -b:v 128k -b:a 128k -b:a 12.2k -ac 1 -ar 8000 -r 15 -c:a aac -astrict experimental"
-        " -c:v h263 -aspect 1.22222222222222 -t 3.09 -vf \"scale=176:144\""),
+        " -c:v h263 -aspect 1.22222222222222 -t 3.09 -vf \"scale=176:144\"",
+        # The video starts 46 ms in and ends before the cut; at the end of such a
+        # rate change ffmpeg repeats the last picture once more, the engine
+        # stops at the last picture it has.
+        extra_frames=1),
     Row("from_3gp", "3gp.3gp", " -ss 0", "out.mp4",
         " -b:v 300k -b:a 64k -ac 2 -ar 44100 -r 15 -c:a aac -astrict experimental -c:v libx264"
         " -aspect 1.33333333333333 -t 3 -vf \"scale=320:240\" -threads 2"),

@@ -209,7 +209,7 @@ def compare(row, ref, eng):
 
     # Container duration: within one frame (0.05 s for audio only); at least
     # 0.1 s where the muxer pads.
-    tolerance = float(1 / fps) if (rv and fps) else 0.05
+    tolerance = float((1 + row.extra_frames) / fps) if (rv and fps) else 0.05
     if set(ref["format"].split(",")) & PADDING_FORMATS:
         tolerance = max(tolerance, 0.1)
     rd, ed = ref["duration"], eng["duration"]
