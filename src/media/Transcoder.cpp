@@ -669,9 +669,9 @@ void Transcoder::State::ConvertSubtitle(OutStream& s, AVPacket* pkt) {
 
 void Transcoder::State::WriteHeader() {
     std::error_code ec;
-    const std::filesystem::path target = std::filesystem::u8path(outputName);
+    const std::filesystem::path target = std::filesystem::path(outputName);
     for (const auto& name : inputNames) {
-        if (std::filesystem::equivalent(target, std::filesystem::u8path(name), ec)) {
+        if (std::filesystem::equivalent(target, std::filesystem::path(name), ec)) {
             Fail("The output would replace the input " + outputName);
         }
     }
@@ -1002,7 +1002,7 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
             // A half-written output of this task is no use to anybody.
             avio_closep(&st.out->pb);
             std::error_code ec;
-            std::filesystem::remove(std::filesystem::u8path(st.outputName), ec);
+            std::filesystem::remove(std::filesystem::path(st.outputName), ec);
         }
         throw;
     }

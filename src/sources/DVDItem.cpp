@@ -20,6 +20,15 @@ void TDVDItem::ApplyProfile(const TFormat& profile, std::int32_t profileIndex) {
     OutNorm = profile.Norm;
 }
 
+std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& p) {
+    return "opendvd:" + dvdSource + "|Title=" + std::to_string(p.TitleNumber) +
+           ",FromChapter=" + std::to_string(p.FromChapter) +
+           ",ToChapter=" + std::to_string(p.ToChapter) + ",AudioID=" + std::to_string(p.AudioID) +
+           ",SubtitleID=" + std::to_string(p.SubtitleID) +
+           ",AudioChannels=" + std::to_string(p.AudioChannels) +
+           ",Deinterlace=" + (p.Deinterlace ? "1" : "0");
+}
+
 void TDVDItem::ResetProgress() {
     Progress = 0;
     PositionUs = 0;

@@ -114,6 +114,11 @@ struct TDVDItem {
     void ResetProgress();
 };
 
+// The address through which the media engine opens a DVD title:
+// "opendvd:<source>|Title=..,FromChapter=..,ToChapter=..,AudioID=..,SubtitleID=..,
+// AudioChannels=..,Deinterlace=0|1".
+std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& params);
+
 // The ordered, owning list of items with the selected position and the
 // DVD-mode flag beside it.
 class TDVDItemList {

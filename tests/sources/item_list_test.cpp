@@ -135,3 +135,17 @@ TEST(TDVDItem, ResetProgressClearsTheRunState) {
     EXPECT_EQ(item.PositionUs + item.TotalUs + item.ElapsedUs, 0);
     EXPECT_EQ(item.StatusLine, "");
 }
+
+TEST(OpenDvdAddress, WritesEveryOpenParameter) {
+    TOpenParams p;
+    p.TitleNumber = 5;
+    p.FromChapter = 1;
+    p.ToChapter = 12;
+    p.AudioID = 0x80;
+    p.SubtitleID = 0x21;
+    p.AudioChannels = 2;
+    p.Deinterlace = true;
+    EXPECT_EQ(OpenDvdAddress("/media/disc", p),
+              "opendvd:/media/disc|Title=5,FromChapter=1,ToChapter=12,AudioID=128,SubtitleID=33,"
+              "AudioChannels=2,Deinterlace=1");
+}
