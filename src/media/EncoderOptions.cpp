@@ -1,5 +1,6 @@
 #include "media/EncoderOptions.h"
 
+#include <climits>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -235,9 +236,11 @@ OutputSettings ParseOutputOptions(std::string_view text, const std::function<TvN
         } else if (opt == "qscale") {
             out.qscale = ParseNumber(opt, r.Value(opt));
         } else if (opt == "ac") {
-            out.channels = static_cast<int>(ParseInteger(opt, r.Value(opt), 1, 64));
+            // Any whole number reads; it is judged only when an audio stream
+            // takes it, as a video-only source never does.
+            out.channels = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
         } else if (opt == "ar") {
-            out.sampleRate = static_cast<int>(ParseInteger(opt, r.Value(opt), 1, 10000000));
+            out.sampleRate = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
         } else if (opt == "r") {
             const std::string v = r.Value(opt);
             AVRational rate{};

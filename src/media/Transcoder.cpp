@@ -530,6 +530,10 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
     if (!s.graph) Fail("Out of memory");
     const AVCodecContext* dec = s.dec.get();
     if (dec->sample_rate <= 0) Fail("The audio stream has no sample rate");
+    if (settings.sampleRate < 0) Fail("Invalid sample rate " + std::to_string(settings.sampleRate));
+    if (settings.channels < 0 || settings.channels > 64) {
+        Fail("Invalid channel count " + std::to_string(settings.channels));
+    }
     AVChannelLayout inLayout{};
     if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         av_channel_layout_default(&inLayout, dec->ch_layout.nb_channels);

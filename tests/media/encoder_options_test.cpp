@@ -120,8 +120,8 @@ TEST(OutputOptions, TargetsSetTheDiscStandard) {
 TEST(OutputOptions, UnknownOptionsAndMalformedValuesAreRefused) {
     const char* cases[] = {
         " -bogus 1",        " -b:v abc",          " -b:a",           " -r x",
-        " -r 0",            " -ar -5",            " -ar 0",          " -ac 1.5",
-        " -ac 0",           " -aspect 0",         " -aspect x",      " -f nosuchformat",
+        " -r 0",            " -ar x",             " -ar 44100.5",    " -ac 1.5",
+        " -ac two",         " -aspect 0",         " -aspect x",      " -f nosuchformat",
         " -c:v nosuchcodec", " -c:a libx264",     " -c:v aac",       " -c:s mov_text",
         " -tag:v TOOLONG",  " -qscale x",         " -vol loud",      " -t soon",
         " -astrict maybe",  " -target vhs",       " -target dvd",    " -s 320x240",

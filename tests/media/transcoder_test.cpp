@@ -54,6 +54,8 @@ TEST_F(TranscoderTest, RefusedTasksCreateNoFile) {
     } cases[] = {
         {"avi_mpeg4_mp3.avi", "a.mpg", " -c:a ac3 -ar 22050"},          // rate the encoder refuses
         {"avi_mpeg4_mp3.avi", "b.mp4", " -vf \"nosuchfilter\""},
+        {"avi_mpeg4_mp3.avi", "b2.mp4", " -ar -5"},                     // judged with the audio
+        {"avi_mpeg4_mp3.avi", "b3.mp4", " -ac -1"},
         {"avi_mpeg4_mp3.avi", "c%03d.png", ""},                          // would write many files
         {"avi_mpeg4_mp3.avi", "d.nosuchending", ""},
         {"audio_only.mp3", "e.mp4", " -an"},                             // not an option here
@@ -70,6 +72,14 @@ TEST_F(TranscoderTest, RefusedTasksCreateNoFile) {
             << c.input << " -> " << c.output << c.options;
     }
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(TranscoderTest, AudioSettingsDoNotTouchAVideoOnlySource) {
+    // The builder writes the source's rate, -1, when a source has no audio.
+    Transcoder t({{Fixture("video_only.mp4"), " -ss 0"}}, {Out("v.mp4"), " -ac 2 -ar -1 -t 1"});
+    std::atomic<bool> stop{false};
+    t.Run(stop, nullptr);
+    EXPECT_TRUE(fs::exists(Out("v.mp4")));
 }
 
 TEST_F(TranscoderTest, NeverReplacesItsInput) {
