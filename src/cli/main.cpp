@@ -10,6 +10,7 @@ extern "C" {
 #include <vector>
 
 #include "app/Settings.h"
+#include "cli/OptionsCommand.h"
 #include "cli/ProbeCommand.h"
 #include "cli/TranscodeCommand.h"
 #include "conversion/TextFormats.h"
@@ -82,6 +83,8 @@ void PrintTable(const ProfileCatalogue& catalogue) {
 int Usage() {
     std::cerr << "usage: clivora-cli profiles [--json] [--catalogue FILE]\n"
                  "       clivora-cli probe FILE... [--json]\n"
+                 "       clivora-cli options --profile INDEX FILE [flags] [--json]\n"
+                 "       clivora-cli convert --profile INDEX FILE... [flags]\n"
                  "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
                  "[--output-options \"...\"]\n";
     return 2;
@@ -118,6 +121,8 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "profiles") return Profiles(args);
     if (command == "probe") return cli::RunProbeCommand(args);
+    if (command == "options") return cli::RunOptionsCommand(args);
+    if (command == "convert") return cli::RunConvertCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
     return Usage();
 }

@@ -139,7 +139,12 @@ void AddPadding(const TDVDItem& item, Build& b, const std::string& aspectName) {
         const double C = static_cast<double>(Round(B / (Nh / (A / R))));
         if (!Finite({A, B, C})) return;
         const long long P = Even(Half(static_cast<long long>(C) - b.Nh));
-        if (P > 0) b.AddFilter(PadFilter(b.Nw, b.Nh, P, P, 0, 0));
+        // The bars are worked out in rows of the standard frame, but the pad
+        // applies to the source picture: a pad of the frame's own size would
+        // be narrower than a larger source (the task fails) or leave the
+        // picture off-centre in a smaller one. Carry the bars over in source rows.
+        const long long rows = P > 0 ? Even(Round(static_cast<double>(P) * Hs / Nh)) : 0;
+        if (rows > 0) b.AddFilter(PadFilter(b.Ws, b.Hs, rows, rows, 0, 0));
     } else if (Ws > Hs) {
         if (Round(Wo / t) > b.Ho) {
             const long long P = Even(Half(Round(Ws / t * R) - b.Ws));

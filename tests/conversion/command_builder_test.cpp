@@ -100,7 +100,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
              w.NormIndex = 1, w.NormText = "PAL";
          },
          " -b:v 768k -b:a 128k -target pal-dvd -ac 2 -ar 44100 -aspect 1.25 -t 10 -vf "
-         "\"pad=720:612:0:18:black,scale=720:576\"",
+         "\"pad=640:508:0:14:black,scale=720:576\"",
          "_pal_dvd.mpg"},
         {"svcd has no standard frame: no pad, the source aspect",
          [](TDVDItem& i, TBuildInputs&) {

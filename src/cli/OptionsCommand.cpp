@@ -1,0 +1,683 @@
+#include "cli/OptionsCommand.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <array>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <type_traits>
+
+#include "app/Settings.h"
+#include "conversion/CommandBuilder.h"
+#include "conversion/Progress.h"
+#include "conversion/TextFormats.h"
+#include "media/Encoder.h"
+#include "profiles/Catalogue.h"
+#include "profiles/PanelValues.h"
+#include "sources/FileProbe.h"
+
+namespace clivora::cli {
+namespace {
+
+// ---------------------------------------------------------------- fields
+
+bool ParseField(const std::string& text, std::string& out) {
+    out = text;
+    return true;
+}
+
+bool ParseField(const std::string& text, bool& out) {
+    if (text == "1" || text == "true") {
+        out = true;
+    } else if (text == "0" || text == "false") {
+        out = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseField(const std::string& text, double& out) {
+    const double value = ParseDecimal(text, std::numeric_limits<double>::quiet_NaN());
+    if (std::isnan(value)) return false;
+    out = value;
+    return true;
+}
+
+template <typename T>
+requires std::is_integral_v<T>
+bool ParseField(const std::string& text, T& out) {
+    T value{};
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return false;
+    out = value;
+    return true;
+}
+
+// Comma-separated integers into a fixed number of fields.
+template <std::size_t N>
+bool ParseIntegers(const std::string& text, std::array<std::int32_t*, N> fields) {
+    std::array<std::int32_t, N> values{};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t comma = text.find(',', start);
+        if ((i + 1 < N) == (comma == std::string::npos)) return false;
+        const std::string part =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!ParseField(part, values[i])) return false;
+        start = comma + 1;
+    }
+    for (std::size_t i = 0; i < N; ++i) *fields[i] = values[i];
+    return true;
+}
+
+using FieldSetter = std::function<bool(TDVDItem&, const std::string&)>;
+
+template <typename T>
+FieldSetter Member(T TDVDItem::*member) {
+    return [member](TDVDItem& item, const std::string& text) {
+        return ParseField(text, item.*member);
+    };
+}
+
+template <typename S, typename T>
+FieldSetter Nested(S TDVDItem::*outer, T S::*inner) {
+    return [outer, inner](TDVDItem& item, const std::string& text) {
+        return ParseField(text, (item.*outer).*inner);
+    };
+}
+
+// Every scalar field of an item that --set can write, by its own name.
+const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
+    static const std::vector<std::pair<std::string, FieldSetter>> fields = {
+        {"Title.Duration", Nested(&TDVDItem::Title, &TDVDTitle::Duration)},
+        {"Title.Width", Nested(&TDVDItem::Title, &TDVDTitle::Width)},
+        {"Title.Height", Nested(&TDVDItem::Title, &TDVDTitle::Height)},
+        {"Title.Aspect", Nested(&TDVDItem::Title, &TDVDTitle::Aspect)},
+        {"Title.AudioCount", Nested(&TDVDItem::Title, &TDVDTitle::AudioCount)},
+        {"Title.SubtitleCount", Nested(&TDVDItem::Title, &TDVDTitle::SubtitleCount)},
+        {"Title.ChapterCount", Nested(&TDVDItem::Title, &TDVDTitle::ChapterCount)},
+        {"OpenParams.TitleNumber", Nested(&TDVDItem::OpenParams, &TOpenParams::TitleNumber)},
+        {"OpenParams.FromChapter", Nested(&TDVDItem::OpenParams, &TOpenParams::FromChapter)},
+        {"OpenParams.ToChapter", Nested(&TDVDItem::OpenParams, &TOpenParams::ToChapter)},
+        {"OpenParams.AudioID", Nested(&TDVDItem::OpenParams, &TOpenParams::AudioID)},
+        {"OpenParams.SubtitleID", Nested(&TDVDItem::OpenParams, &TOpenParams::SubtitleID)},
+        {"OpenParams.AudioChannels", Nested(&TDVDItem::OpenParams, &TOpenParams::AudioChannels)},
+        {"OpenParams.Deinterlace", Nested(&TDVDItem::OpenParams, &TOpenParams::Deinterlace)},
+        {"DurationText", Member(&TDVDItem::DurationText)},
+        {"OutputName", Member(&TDVDItem::OutputName)},
+        {"Checked", Member(&TDVDItem::Checked)},
+        {"AudioIndex", Member(&TDVDItem::AudioIndex)},
+        {"SubtitleIndex", Member(&TDVDItem::SubtitleIndex)},
+        {"SourceFile", Member(&TDVDItem::SourceFile)},
+        {"SourceSizeText", Member(&TDVDItem::SourceSizeText)},
+        {"ProfileName", Member(&TDVDItem::ProfileName)},
+        {"OutputSizeText", Member(&TDVDItem::OutputSizeText)},
+        {"StateText", Member(&TDVDItem::StateText)},
+        {"DurationUs", Member(&TDVDItem::DurationUs)},
+        {"ProfileIndex", Member(&TDVDItem::ProfileIndex)},
+        {"SourceWidth", Member(&TDVDItem::SourceWidth)},
+        {"SourceHeight", Member(&TDVDItem::SourceHeight)},
+        {"OutExtension", Member(&TDVDItem::OutExtension)},
+        {"OutWidth", Member(&TDVDItem::OutWidth)},
+        {"OutHeight", Member(&TDVDItem::OutHeight)},
+        {"OutAspect", Member(&TDVDItem::OutAspect)},
+        {"Progress", Member(&TDVDItem::Progress)},
+        {"PositionUs", Member(&TDVDItem::PositionUs)},
+        {"TotalUs", Member(&TDVDItem::TotalUs)},
+        {"ElapsedUs", Member(&TDVDItem::ElapsedUs)},
+        {"StatusLine", Member(&TDVDItem::StatusLine)},
+        {"SourceFormat", Member(&TDVDItem::SourceFormat)},
+        {"SourceBitRate", Member(&TDVDItem::SourceBitRate)},
+        {"SourceFrameRate", Member(&TDVDItem::SourceFrameRate)},
+        {"SourceSampleRate", Member(&TDVDItem::SourceSampleRate)},
+        {"SourceAudioBitRate", Member(&TDVDItem::SourceAudioBitRate)},
+        {"SourceChannels", Member(&TDVDItem::SourceChannels)},
+        {"SourceAspectText", Member(&TDVDItem::SourceAspectText)},
+        {"SourceAudioCodec", Member(&TDVDItem::SourceAudioCodec)},
+        {"SourceVideoCodec", Member(&TDVDItem::SourceVideoCodec)},
+        {"OutVideoBitRate", Member(&TDVDItem::OutVideoBitRate)},
+        {"OutFrameRate", Member(&TDVDItem::OutFrameRate)},
+        {"OutSampleRate", Member(&TDVDItem::OutSampleRate)},
+        {"OutAudioBitRate", Member(&TDVDItem::OutAudioBitRate)},
+        {"OutChannels", Member(&TDVDItem::OutChannels)},
+        {"OutAudioEncoder", Member(&TDVDItem::OutAudioEncoder)},
+        {"OutVideoEncoder", Member(&TDVDItem::OutVideoEncoder)},
+        {"OutNorm", Member(&TDVDItem::OutNorm)},
+        {"Volume", Member(&TDVDItem::Volume)},
+        {"HasEffects", Member(&TDVDItem::HasEffects)},
+        {"Effects",
+         [](TDVDItem& item, const std::string& text) {
+             std::array<std::int32_t*, kEffectCount> fields{};
+             for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = &item.Effects[i];
+             return ParseIntegers(text, fields);
+         }},
+        {"TrimStartUs", Member(&TDVDItem::TrimStartUs)},
+        {"TrimEndUs", Member(&TDVDItem::TrimEndUs)},
+        {"CropActive", Member(&TDVDItem::CropActive)},
+        {"CropRect",
+         [](TDVDItem& item, const std::string& text) {
+             TCropEdges& r = item.CropRect;
+             return ParseIntegers<4>(text, {&r.Left, &r.Right, &r.Top, &r.Bottom});
+         }},
+        {"CropRect.Left", Nested(&TDVDItem::CropRect, &TCropEdges::Left)},
+        {"CropRect.Right", Nested(&TDVDItem::CropRect, &TCropEdges::Right)},
+        {"CropRect.Top", Nested(&TDVDItem::CropRect, &TCropEdges::Top)},
+        {"CropRect.Bottom", Nested(&TDVDItem::CropRect, &TCropEdges::Bottom)},
+        {"CropState.CropScaleX", Nested(&TDVDItem::CropState, &TCropState::CropScaleX)},
+        {"CropState.CropScaleY", Nested(&TDVDItem::CropState, &TCropState::CropScaleY)},
+    };
+    return fields;
+}
+
+const FieldSetter* FindField(std::string_view name) {
+    for (const auto& [fieldName, setter] : Fields()) {
+        if (fieldName == name) return &setter;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- flags
+
+struct Flags {
+    int profile = -1;
+    std::vector<std::string> files;
+    std::optional<int> vbrLevel;
+    std::optional<int> normIndex;  // the profile's norm when not given
+    std::optional<std::string> outputDir;
+    bool dvdMode = false;
+    bool merge = false;
+    bool json = false;
+    std::optional<std::pair<std::int64_t, std::int64_t>> trimUs;
+    std::optional<TCropEdges> crop;
+    std::vector<std::pair<std::string, std::string>> sets;  // field, value
+};
+
+// A usage error; the text says which argument.
+struct UsageError {
+    std::string text;
+};
+
+int IndexOf(std::string_view word, std::initializer_list<const char*> names) {
+    int i = 0;
+    for (const char* name : names) {
+        if (word == name) return i;
+        ++i;
+    }
+    return -1;
+}
+
+std::int64_t SecondsToUs(double seconds) {
+    return static_cast<std::int64_t>(RoundHalfEven(seconds * 1000000.0));
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> ParseTrim(const std::string& text) {
+    const std::size_t dash = text.find('-', 1);
+    if (dash == std::string::npos) return std::nullopt;
+    double start = 0, end = 0;
+    if (!ParseField(text.substr(0, dash), start) || !ParseField(text.substr(dash + 1), end) ||
+        start < 0 || end < start) {
+        return std::nullopt;
+    }
+    return std::make_pair(SecondsToUs(start), SecondsToUs(end));
+}
+
+// Reads the flags shared by "options" and "convert"; throws UsageError.
+Flags ParseFlags(const std::vector<std::string>& args, bool jsonAllowed, bool mergeAllowed) {
+    Flags flags;
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+            flags.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        const bool takesValue = IndexOf(arg, {"--profile", "--vbr", "--norm", "--output", "--trim",
+                                              "--crop", "--set"}) >= 0;
+        if (takesValue && i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
+        const std::string value = takesValue ? args[++i] : std::string();
+        if (arg == "--profile") {
+            int index = -1;
+            if (!ParseField(value, index) || index < 0) throw UsageError{"bad profile " + value};
+            flags.profile = index;
+        } else if (arg == "--vbr") {
+            const int level = IndexOf(value, {"Highest", "Medium", "Lowest"});
+            if (level < 0) throw UsageError{"bad --vbr " + value};
+            flags.vbrLevel = level;
+        } else if (arg == "--norm") {
+            const int norm = IndexOf(value, {"Auto", "PAL", "NTSC"});
+            if (norm < 0) throw UsageError{"bad --norm " + value};
+            flags.normIndex = norm;
+        } else if (arg == "--output") {
+            flags.outputDir = value;
+        } else if (arg == "--trim") {
+            flags.trimUs = ParseTrim(value);
+            if (!flags.trimUs) throw UsageError{"bad --trim " + value + " (START-END in seconds)"};
+        } else if (arg == "--crop") {
+            TCropEdges edges;
+            if (!ParseIntegers<4>(value, {&edges.Left, &edges.Right, &edges.Top, &edges.Bottom})) {
+                throw UsageError{"bad --crop " + value + " (LEFT,RIGHT,TOP,BOTTOM)"};
+            }
+            flags.crop = edges;
+        } else if (arg == "--set") {
+            const std::size_t equals = value.find('=');
+            if (equals == std::string::npos) throw UsageError{"bad --set " + value};
+            const std::string field = value.substr(0, equals);
+            if (FindField(field) == nullptr) throw UsageError{"unknown field " + field};
+            flags.sets.emplace_back(field, value.substr(equals + 1));
+        } else if (arg == "--dvd-mode") {
+            flags.dvdMode = true;
+        } else if (arg == "--merge" && mergeAllowed) {
+            flags.merge = true;
+        } else if (arg == "--json" && jsonAllowed) {
+            flags.json = true;
+        } else {
+            throw UsageError{"unknown option " + arg};
+        }
+    }
+    if (flags.profile < 0) throw UsageError{"--profile is required"};
+    if (flags.files.empty()) throw UsageError{"no file given"};
+    return flags;
+}
+
+int Usage(const char* command, const std::string& reason) {
+    std::cerr << "clivora-cli " << command << ": " << reason << "\n"
+              << "usage: clivora-cli options --profile INDEX FILE [--vbr Highest|Medium|Lowest]\n"
+                 "           [--norm Auto|PAL|NTSC] [--output DIR] [--dvd-mode] [--merge]\n"
+                 "           [--trim START-END] [--crop LEFT,RIGHT,TOP,BOTTOM]\n"
+                 "           [--set FIELD=VALUE]... [--json]\n"
+                 "       clivora-cli convert --profile INDEX FILE... [--vbr ...] [--norm ...]\n"
+                 "           [--output DIR] [--dvd-mode] [--trim ...] [--crop ...] [--set ...]\n";
+    return 2;
+}
+
+// ---------------------------------------------------------------- setting up items
+
+// The catalogue beside the program, with the profile index checked.
+std::optional<ProfileCatalogue> LoadCatalogue(int profile, std::string& error) {
+    const auto file = ProgramLocation::ForRunningProgram().programDir / "format.dat";
+    try {
+        ProfileCatalogue catalogue = ProfileCatalogue::Load(file);
+        if (profile > catalogue.HighestIndex()) {
+            error = "no profile " + std::to_string(profile) + " (the catalogue has " +
+                    std::to_string(catalogue.Count()) + ")";
+            return std::nullopt;
+        }
+        return catalogue;
+    } catch (const CatalogueError& e) {
+        error = e.what();
+        return std::nullopt;
+    }
+}
+
+// Everything the window would hold for a build: the item after the panel was
+// filled for it and the user's changes, and the window's choices.
+TBuildInputs WindowInputs(const Flags& flags, const TFormat& profile, bool firstAudioEncoder) {
+    TBuildInputs window;
+    window.Vbr = flags.vbrLevel.has_value();
+    window.VbrLevel = flags.vbrLevel.value_or(0);
+    const int norm =
+        flags.normIndex.value_or(profile.Norm >= 0 && profile.Norm <= 2 ? profile.Norm : 0);
+    window.NormIndex = norm;
+    window.NormText = kNormEntries[static_cast<std::size_t>(norm)];
+    window.FirstAudioEncoderSelected = firstAudioEncoder;
+    window.OutputFolder = flags.outputDir
+                              ? *flags.outputDir
+                              : SettingsStore(ProgramLocation::ForRunningProgram()).OutputDir();
+    window.Merge = flags.merge;
+    window.DVDMode = flags.dvdMode;
+    const unsigned processors = std::thread::hardware_concurrency();
+    window.ProcessorCount = processors > 0 ? static_cast<int>(processors) : 1;
+    return window;
+}
+
+// Fills the panel for the item as adding a file does, then applies the
+// flags' changes. Returns whether the audio encoder selector shows its first
+// entry for the item's choice.
+bool PrepareItem(TDVDItem& item, ProfileCatalogue& catalogue, int profile, const Flags& flags) {
+    const TPanelFill fill = FillPanel(catalogue, profile, &item);
+    if (flags.trimUs) {
+        item.TrimStartUs = flags.trimUs->first;
+        item.TrimEndUs = flags.trimUs->second;
+    }
+    if (flags.crop) {
+        item.CropRect = *flags.crop;
+        item.CropActive = true;
+    }
+    for (const auto& [field, value] : flags.sets) {
+        if (!(*FindField(field))(item, value)) {
+            throw UsageError{"bad value for " + field + ": " + value};
+        }
+    }
+    return PickEntry(fill.Audio_Encoder.Entries, item.OutAudioEncoder) == 0;
+}
+
+// ---------------------------------------------------------------- options
+
+std::string Json(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+
+void PrintJson(const TInputOptions& input, const std::optional<TOutputOptions>& output,
+               int threadDemand) {
+    std::cout << "{\"input\": {\"file\": " << Json(input.FileName)
+              << ", \"options\": " << Json(input.Options) << "},\n \"output\": ";
+    if (output) {
+        std::cout << "{\"file\": " << Json(output->FileName)
+                  << ", \"options\": " << Json(output->Options)
+                  << ", \"videoInputHook\": " << (output->VideoInputHook ? "true" : "false")
+                  << ", \"videoOutputHook\": " << (output->VideoOutputHook ? "true" : "false")
+                  << ", \"join\": " << (output->Join ? "true" : "false") << "}";
+    } else {
+        std::cout << "null";
+    }
+    std::cout << ",\n \"threadDemand\": " << threadDemand << "}\n";
+}
+
+void PrintText(const TInputOptions& input, const std::optional<TOutputOptions>& output,
+               int threadDemand) {
+    std::cout << "input         " << input.FileName << "\n"
+              << "  options     \"" << input.Options << "\"\n";
+    if (!output) {
+        std::cout << "output        none (the profile produces no output)\n";
+    } else {
+        std::cout << "output        " << output->FileName << "\n"
+                  << "  options     \"" << output->Options << "\"\n"
+                  << "  hooks       video input " << YesNo(output->VideoInputHook)
+                  << ", video output " << YesNo(output->VideoOutputHook) << "\n"
+                  << "  join        " << YesNo(output->Join) << "\n";
+    }
+    std::cout << "thread demand " << threadDemand << "\n";
+}
+
+// ---------------------------------------------------------------- convert
+
+std::atomic<bool> interrupted{false};
+
+void OnSignal(int) { interrupted = true; }
+
+// Events of the encoder, run on the command's own thread as the window runs
+// them on its user-interface thread.
+class EventQueue {
+  public:
+    void Push(std::function<void()> event) {
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back(std::move(event));
+        }
+        ready_.notify_one();
+    }
+    // The next event, or none when `deadline` passes first.
+    std::function<void()> Next(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_until(lock, deadline, [this] { return !events_.empty(); });
+        if (events_.empty()) return {};
+        auto event = std::move(events_.front());
+        events_.pop_front();
+        return event;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> events_;
+};
+
+enum class Outcome { Pending, Finished, Failed };
+
+struct Entry {
+    std::string file;
+    std::string outputFile;
+    Outcome outcome = Outcome::Pending;
+};
+
+void Say(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunOptionsCommand(const std::vector<std::string>& args) {
+    Flags flags;
+    try {
+        flags = ParseFlags(args, true, true);
+    } catch (const UsageError& e) {
+        return Usage("options", e.text);
+    }
+    if (flags.files.size() != 1) return Usage("options", "give exactly one file");
+
+    std::string error;
+    std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
+    if (!catalogue) return Usage("options", error);
+    const TFormat profile = catalogue->At(flags.profile);
+
+    av_log_set_level(AV_LOG_QUIET);
+    const std::string& file = flags.files.front();
+    ProbeResult probe = ProbeFile(file, profile, flags.profile, 0);
+    if (!probe.Accepted()) {
+        std::cerr << file << ": skipped (" << probe.SkipReason << ")\n";
+        return 1;
+    }
+    TDVDItem& item = *probe.Item;
+    bool firstAudioEncoder = true;
+    try {
+        firstAudioEncoder = PrepareItem(item, *catalogue, flags.profile, flags);
+    } catch (const UsageError& e) {
+        return Usage("options", e.text);
+    }
+
+    const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
+    int threadDemand = 0;
+    const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
+    const TInputOptions input = BuildInputOptions(item);
+    flags.json ? PrintJson(input, output, threadDemand) : PrintText(input, output, threadDemand);
+    return 0;
+}
+
+int RunConvertCommand(const std::vector<std::string>& args) {
+    Flags flags;
+    try {
+        flags = ParseFlags(args, false, false);
+    } catch (const UsageError& e) {
+        return Usage("convert", e.text);
+    }
+    std::string error;
+    std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
+    if (!catalogue) return Usage("convert", error);
+    const TFormat profile = catalogue->At(flags.profile);
+
+    av_log_set_level(AV_LOG_QUIET);
+
+    // Adding the files: each accepted file becomes the next item of the list.
+    TDVDItemList list;
+    list.SetDVDMode(flags.dvdMode);
+    std::vector<Entry> entries;
+    std::vector<std::size_t> entryOfItem;  // list position -> entry
+    bool firstAudioEncoder = true;
+    for (const std::string& file : flags.files) {
+        Entry entry;
+        entry.file = file;
+        ProbeResult probe = ProbeFile(file, profile, flags.profile, list.Count());
+        if (!probe.Accepted()) {
+            Say(file + ": skipped (" + probe.SkipReason + ")");
+            entry.outcome = Outcome::Failed;
+        } else {
+            try {
+                firstAudioEncoder = PrepareItem(*probe.Item, *catalogue, flags.profile, flags);
+            } catch (const UsageError& e) {
+                return Usage("convert", e.text);
+            }
+            entryOfItem.push_back(entries.size());
+            list.Append(std::move(probe.Item));
+        }
+        entries.push_back(std::move(entry));
+    }
+    auto entryOf = [&](int position) -> Entry& {
+        return entries[entryOfItem[static_cast<std::size_t>(position)]];
+    };
+
+    // The tasks, one per item in list order, as a run prepares them.
+    EventQueue queue;
+    media::FFEncoder encoder;
+    encoder.SetDispatcher([&queue](std::function<void()> event) { queue.Push(std::move(event)); });
+    const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
+    TRunProgress run;
+    run.Reset(list.Count());
+    int threadDemand = 0;
+    int nextSlot = 0;
+    for (int position = 0; position < list.Count(); ++position) {
+        TDVDItem& item = list.Get(position);
+        item.ResetProgress();
+        if (!item.Checked) continue;
+        Entry& entry = entryOf(position);
+        const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
+        if (!output) {
+            Say(entry.file + ": the profile produces no output");
+            entry.outcome = Outcome::Failed;
+            continue;
+        }
+        const TInputOptions input = BuildInputOptions(item);
+        entry.outputFile = output->FileName;
+        const int task = encoder.AddTask(input.FileName, input.Options);
+        if (task < 0) {
+            Say(entry.file + ": Title open error: " + encoder.LastError());
+            entry.outcome = Outcome::Failed;
+            continue;
+        }
+        run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
+        if (!encoder.SetOutput(task, output->FileName, output->Options)) {
+            // The engine cannot remove the task; it ends with an error of its
+            // own, which this item's failure already covers.
+            Say(entry.file + ": Cannot do convert, Error: " + encoder.LastError());
+            entry.outcome = Outcome::Failed;
+        }
+    }
+    if (encoder.TaskCount() == 0) {
+        Say("Please select the files you want to rip!");
+        return 1;
+    }
+
+    bool ended = false;
+    media::FFEncoder::Events events;
+    events.OnProgress = [&](int task, std::int64_t positionUs, std::int64_t totalUs) {
+        ProgressReport(list, run, task, positionUs, totalUs);
+    };
+    events.OnTerminate = [&](int task, bool finished, bool failed) {
+        if (task < 0) {
+            ended = true;
+            return;
+        }
+        if (task >= static_cast<int>(run.TaskToItem.size())) return;
+        const int position = run.TaskToItem[static_cast<std::size_t>(task)];
+        if (position < 0) return;
+        Entry& entry = entryOf(position);
+        if (entry.outcome == Outcome::Failed) return;
+        if (finished) {
+            TDVDItem& item = list.Get(position);
+            item.Progress = 100;
+            item.StatusLine.clear();
+            entry.outcome = Outcome::Finished;
+            Say(entry.file + ": finished " + entry.outputFile);
+        } else {
+            entry.outcome = Outcome::Failed;
+            Say(entry.file + ": " +
+                (failed ? "Title " + entry.outputFile +
+                              " can not be convert: " + encoder.TaskError(task)
+                        : std::string("stopped")));
+        }
+    };
+    encoder.SetEvents(events);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    encoder.Start();
+    using Clock = std::chrono::steady_clock;
+    auto nextTick = Clock::now() + std::chrono::seconds(1);
+    bool stopping = false;
+    while (!ended) {
+        const auto deadline = std::min(nextTick, Clock::now() + std::chrono::milliseconds(100));
+        if (auto event = queue.Next(deadline)) {
+            event();
+            continue;
+        }
+        if (interrupted && !stopping) {
+            stopping = true;
+            encoder.Stop(false);
+        }
+        if (Clock::now() < nextTick) continue;
+        nextTick += std::chrono::seconds(1);
+        if (!encoder.Working()) continue;
+        ProgressTick(list, run);
+        for (int position = 0; position < list.Count(); ++position) {
+            const TDVDItem& item = list.Get(position);
+            // A task that failed keeps counting in the list; it is reported already.
+            if (!item.Checked || item.Progress >= 100 || item.StatusLine.empty() ||
+                item.StatusLine == kWaitingText || entryOf(position).outcome != Outcome::Pending) {
+                continue;
+            }
+            char percent[16];
+            std::snprintf(percent, sizeof percent, "%3d%%", item.Progress);
+            Say("[" + std::to_string(position + 1) + "/" + std::to_string(list.Count()) + "] " +
+                item.OutputName + " " + percent + "  " + item.StatusLine);
+        }
+    }
+    encoder.Stop(true);
+
+    int finished = 0;
+    for (const Entry& entry : entries) finished += entry.outcome == Outcome::Finished ? 1 : 0;
+    const int total = static_cast<int>(entries.size());
+    Say("Converted " + std::to_string(finished) + " of " + std::to_string(total) + " files");
+    return finished == total ? 0 : 1;
+}
+
+}  // namespace clivora::cli

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""clivora-cli options and convert: the settings built for a file, the flags
+that change them, the conversions, and the errors.
+
+Usage: cli_options_test.py CLIVORA_CLI MEDIA_FIXTURE_DIR
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+FIXTURES = sys.argv.pop(2) if len(sys.argv) > 2 else "build/tests/fixtures/media"
+CLI = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/clivora-cli"
+
+AVI = os.path.join(FIXTURES, "avi_mpeg4_mp3.avi")
+MP4 = os.path.join(FIXTURES, "h264_aac.mp4")
+AUDIO = os.path.join(FIXTURES, "audio_only.mp3")
+
+
+def run(*args):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=300)
+
+
+def profile_index(name):
+    result = run("profiles", "--json")
+    assert result.returncode == 0, result.stderr
+    for profile in json.loads(result.stdout):
+        if profile["name"] == name:
+            return str(profile["index"])
+    raise AssertionError("no profile " + name)
+
+
+def duration(path):
+    result = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "format=duration",
+                             "-of", "csv=p=0", path], capture_output=True, text=True, timeout=60)
+    return float(result.stdout.strip())
+
+
+class OptionsCommand(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.mp4_profile = profile_index("MP4 H.264 Video (*.mp4)")
+        cls.dvd_ntsc = profile_index("DVD NTSC Video (*.mpg)")
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.out = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def options(self, *args, profile=None, file=AVI):
+        result = run("options", "--profile", profile or self.mp4_profile, file,
+                     "--output", self.out, "--json", *args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return json.loads(result.stdout)
+
+    def test_json_settings_of_a_file(self):
+        settings = self.options()
+        self.assertEqual(set(settings), {"input", "output", "threadDemand"})
+        self.assertEqual(settings["input"], {"file": AVI, "options": " -ss 0"})
+        output = settings["output"]
+        self.assertEqual(set(output),
+                         {"file", "options", "videoInputHook", "videoOutputHook", "join"})
+        self.assertEqual(output["file"], os.path.join(self.out, "avi_mpeg4_mp3_avi_Output_1.mp4"))
+        self.assertIn(" -c:v libx264", output["options"])
+        self.assertRegex(output["options"], r" -t \d")
+        self.assertFalse(output["join"] or output["videoInputHook"] or output["videoOutputHook"])
+        # Every libx264 task asks for one thread per processor.
+        threads = re.search(r" -threads (\d+)", output["options"])
+        self.assertEqual(settings["threadDemand"], int(threads.group(1)) if threads else 0)
+
+    def test_flags_reach_the_settings(self):
+        cases = [
+            (["--trim", "0.5-1.5"], {"input": " -ss 0.5", "output": " -t 1"}),
+            (["--vbr", "Medium"], {"output": " -qscale 4  "}),
+            (["--crop", "0,640,60,420"], {"output": "crop=640:360:0:60"}),
+            (["--set", "OutWidth=320", "--set", "OutHeight=240"], {"output": "scale=320:240"}),
+            (["--set", "Volume=128"], {"output": " -vol 128"}),
+            (["--set", "SubtitleIndex=1"], {"output": " -sn"}),
+            # --set comes after --trim.
+            (["--set", "TrimEndUs=2000000", "--trim", "0-1"], {"output": " -t 2"}),
+        ]
+        for flags, expected in cases:
+            with self.subTest(flags=flags):
+                settings = self.options(*flags)
+                if "input" in expected:
+                    self.assertEqual(settings["input"]["options"], expected["input"])
+                self.assertIn(expected["output"], settings["output"]["options"])
+        self.assertNotIn("-b:v", self.options("--vbr", "Lowest")["output"]["options"])
+
+        effects = self.options("--set", "Effects=10,0,0,0,0,0,0,0,0,0,0,5")["output"]
+        self.assertTrue(effects["videoInputHook"] or effects["videoOutputHook"])
+        self.assertTrue(self.options("--merge")["output"]["join"])
+
+    def test_norm_follows_the_profile_unless_given(self):
+        for flags, target, ending in [([], "ntsc-dvd", "_ntsc_dvd.mpg"),
+                                      (["--norm", "PAL"], "pal-dvd", "_pal_dvd.mpg"),
+                                      (["--norm", "Auto"], "dvd", "_auto_dvd.mpg")]:
+            with self.subTest(flags=flags):
+                output = self.options(*flags, profile=self.dvd_ntsc)["output"]
+                self.assertIn(" -target " + target + " ", output["options"])
+                self.assertTrue(output["file"].endswith(ending), output["file"])
+
+    def test_profile_named_dashes_gives_no_output(self):
+        settings = self.options("--set", "ProfileName=---")
+        self.assertEqual(settings, {"input": {"file": AVI, "options": " -ss 0"},
+                                    "output": None, "threadDemand": 0})
+
+    def test_plain_listing(self):
+        result = run("options", "--profile", self.mp4_profile, AVI, "--output", self.out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertRegex(result.stdout, r"(?m)^input +" + re.escape(AVI) + "$")
+        self.assertIn("avi_mpeg4_mp3_avi_Output_1.mp4", result.stdout)
+        self.assertIn('" -ss 0"', result.stdout)
+        self.assertRegex(result.stdout, r"(?m)^thread demand \d+$")
+
+    def test_errors(self):
+        result = run("options", "--profile", self.mp4_profile, AUDIO)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("no picture at 0.1 s", result.stderr)
+        self.assertEqual(result.stdout, "")
+
+        usage_errors = [
+            ["options", "--profile", self.mp4_profile, AVI, "--set", "NoSuchField=1"],
+            ["options", "--profile", self.mp4_profile, AVI, "--set", "OutWidth=wide"],
+            ["options", "--profile", self.mp4_profile, AVI, "--set", "Effects=1,2,3"],
+            ["options", "--profile", "9999", AVI],
+            ["options", AVI],
+            ["options", "--profile", self.mp4_profile, AVI, MP4],
+            ["options", "--profile", self.mp4_profile, AVI, "--trim", "2-1"],
+            ["options", "--profile", self.mp4_profile, AVI, "--norm", "SECAM"],
+            ["options", "--profile", self.mp4_profile, AVI, "--crop", "1,2,3"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--json"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--merge"],
+            ["convert", "--profile", self.mp4_profile],
+        ]
+        for args in usage_errors:
+            with self.subTest(args=args[3:]):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
+                self.assertIn("usage", result.stderr)
+
+
+class ConvertCommand(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.out = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_converts_each_file_in_turn(self):
+        profile = profile_index("MP4 H.264 Video (*.mp4)")
+        result = run("convert", "--profile", profile, AVI, AUDIO, MP4, "--trim", "0-1",
+                     "--output", self.out)
+        # The skipped file counts as not converted.
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn(AUDIO + ": skipped (no picture at 0.1 s)", result.stdout)
+        self.assertTrue(result.stdout.rstrip().endswith("Converted 2 of 3 files"), result.stdout)
+        # Skipped files take no number.
+        for name in ("avi_mpeg4_mp3_avi_Output_1.mp4", "h264_aac_mp4_Output_2.mp4"):
+            path = os.path.join(self.out, name)
+            self.assertIn(": finished " + path, result.stdout)
+            self.assertAlmostEqual(duration(path), 1.0, delta=0.15)
+
+        result = run("convert", "--profile", profile, MP4, "--trim", "0-1", "--output", self.out)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertTrue(os.path.exists(os.path.join(self.out, "h264_aac_mp4_Output_1.mp4")))
+
+    def test_refused_settings_fail_the_item_only(self):
+        # AC-3 cannot take 22050 Hz: the engine refuses the item's settings.
+        result = run("convert", "--profile", "0", AVI, "--trim", "0-1", "--output", self.out,
+                     "--set", "OutExtension=.mkv", "--set", "OutAudioEncoder=ac3",
+                     "--set", "OutSampleRate=22050")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("Cannot do convert, Error: ", result.stdout)
+        self.assertIn("Converted 0 of 1 files", result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

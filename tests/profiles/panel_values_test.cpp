@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "profiles/Catalogue.h"
+#include "profiles/PanelValues.h"
+
+using namespace clivora;
+
+namespace {
+
+// The numeric fields the panel writes, with the values of BaseItem() as defaults.
+struct Numbers {
+    std::int32_t OutWidth = 640;
+    std::int32_t OutHeight = 480;
+    std::int64_t OutVideoBitRate = 1234567;
+    std::int64_t OutAudioBitRate = 96000;
+    double OutFrameRate = 25;
+    std::int64_t OutSampleRate = 48000;
+    std::int32_t OutChannels = 2;
+    std::int32_t Volume = -1;
+    std::int32_t OutNorm = 1;
+    bool operator==(const Numbers&) const = default;
+};
+
+Numbers NumbersOf(const TDVDItem& item) {
+    return {item.OutWidth,        item.OutHeight,    item.OutVideoBitRate,
+            item.OutAudioBitRate, item.OutFrameRate, item.OutSampleRate,
+            item.OutChannels,     item.Volume,       item.OutNorm};
+}
+
+std::ostream& operator<<(std::ostream& out, const Numbers& n) {
+    return out << n.OutWidth << "x" << n.OutHeight << " v" << n.OutVideoBitRate << " a"
+               << n.OutAudioBitRate << " r" << n.OutFrameRate << " s" << n.OutSampleRate << " c"
+               << n.OutChannels << " vol" << n.Volume << " norm" << n.OutNorm;
+}
+
+TDVDItem BaseItem() {
+    TDVDItem item;
+    const Numbers n;
+    item.OutWidth = n.OutWidth;
+    item.OutHeight = n.OutHeight;
+    item.OutVideoBitRate = n.OutVideoBitRate;
+    item.OutAudioBitRate = n.OutAudioBitRate;
+    item.OutFrameRate = n.OutFrameRate;
+    item.OutSampleRate = n.OutSampleRate;
+    item.OutChannels = n.OutChannels;
+    item.Volume = n.Volume;
+    item.OutNorm = n.OutNorm;
+    item.SourceWidth = 720;
+    item.SourceHeight = 576;
+    return item;
+}
+
+// Texts under which ApplyPanel changes none of the numeric fields.
+TPanelTexts NeutralTexts() {
+    TPanelTexts texts;
+    texts.Norm = "Auto";
+    texts.Audio_Volume = "Keep original";
+    return texts;
+}
+
+}  // namespace
+
+TEST(ApplyPanel, ParsesEachSelectorAndKeepsWhatItCannotRead) {
+    const struct {
+        std::string TPanelTexts::*selector;
+        const char* text;
+        Numbers expected;
+    } cases[] = {
+        {&TPanelTexts::Video_size1, "320*240", {.OutWidth = 320, .OutHeight = 240}},
+        {&TPanelTexts::Video_size1, "Smart Fit", {.OutWidth = 720, .OutHeight = 576}},
+        {&TPanelTexts::Video_size1, "wide*240", {.OutHeight = 240}},
+        {&TPanelTexts::Video_size1, "320*", {.OutWidth = 320}},
+        {&TPanelTexts::Video_size1, "320x240", {}},
+        {&TPanelTexts::video_quality1, "1000 kbps", {.OutVideoBitRate = 1000000}},
+        {&TPanelTexts::video_quality1, "1000", {.OutVideoBitRate = 1000000}},
+        {&TPanelTexts::video_quality1, "Smart Fit", {.OutVideoBitRate = -1}},
+        // Not a number: the old rate in whole kbit/s.
+        {&TPanelTexts::video_quality1, "fast kbps", {.OutVideoBitRate = 1234000}},
+        {&TPanelTexts::audio_quality1, "12.2 kbps", {.OutAudioBitRate = 12200}},
+        {&TPanelTexts::audio_quality1, "128 kbps", {.OutAudioBitRate = 128000}},
+        {&TPanelTexts::audio_quality1, "Smart Fit", {.OutAudioBitRate = -1}},
+        {&TPanelTexts::audio_quality1, "high kbps", {}},
+        {&TPanelTexts::Video_FrameRate, "29.97 fps", {.OutFrameRate = 29.97}},
+        {&TPanelTexts::Video_FrameRate, "25p", {.OutFrameRate = 25}},
+        {&TPanelTexts::Video_FrameRate, "14.985 fps", {.OutFrameRate = 14.985}},
+        {&TPanelTexts::Video_FrameRate, "Smart Fit", {.OutFrameRate = -1.0}},
+        {&TPanelTexts::Video_FrameRate, "1.2.3 fps", {}},
+        {&TPanelTexts::Video_FrameRate, "fps 30", {}},
+        {&TPanelTexts::Audio_SampleRate, "44100 Hz", {.OutSampleRate = 44100}},
+        {&TPanelTexts::Audio_SampleRate, "Smart Fit", {.OutSampleRate = -1}},
+        {&TPanelTexts::Audio_SampleRate, "22.05 kHz", {}},
+        {&TPanelTexts::Channels, "6 Channels", {.OutChannels = 6}},
+        {&TPanelTexts::Channels, "5.1 Surround", {.OutChannels = 6}},
+        {&TPanelTexts::Channels, "8", {.OutChannels = 6}},
+        {&TPanelTexts::Channels, "1 Channel Mono", {.OutChannels = 1}},
+        {&TPanelTexts::Channels, "Smart Fit", {.OutChannels = -1}},
+        {&TPanelTexts::Channels, "Stereo", {}},
+        {&TPanelTexts::Audio_Volume, "255", {.Volume = 255}},
+        {&TPanelTexts::Audio_Volume, "0", {.Volume = 0}},
+        {&TPanelTexts::Audio_Volume, "Keep original", {.Volume = -1}},
+        // The norm entries are names: the profile's norm number stays.
+        {&TPanelTexts::Norm, "NTSC", {}},
+        {&TPanelTexts::Norm, "2", {.OutNorm = 2}},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item = BaseItem();
+        item.Volume = 150;  // so that "Keep original" shows
+        TPanelTexts texts = NeutralTexts();
+        texts.*(c.selector) = c.text;
+        ApplyPanel(item, texts, false);
+        Numbers expected = c.expected;
+        if (c.selector != &TPanelTexts::Audio_Volume) expected.Volume = -1;
+        EXPECT_EQ(NumbersOf(item), expected) << "\"" << c.text << "\"";
+    }
+}
+
+TEST(ApplyPanel, CopiesEncodersAndAspectAndMarksTheItemReady) {
+    TDVDItem item = BaseItem();
+    item.StateText = "";
+    item.DurationUs = 100000000;
+    TPanelTexts texts = NeutralTexts();
+    texts.Video_Encoder = "mpeg4";
+    texts.Audio_Encoder = "Default";
+    texts.AspectRatio = "16:9";
+    texts.video_quality1 = "1000 kbps";
+    texts.audio_quality1 = "64 kbps";
+    ApplyPanel(item, texts, false);
+    EXPECT_EQ(item.OutVideoEncoder, "mpeg4");
+    EXPECT_EQ(item.OutAudioEncoder, "Default");
+    EXPECT_EQ(item.OutAspect, "16:9");
+    EXPECT_EQ(item.StateText, "Ready");
+    EXPECT_EQ(item.OutputSizeText, "13.3 MB");  // (8 + 125) kB/s over 100 s
+}
+
+TEST(ApplyPanel, ListWideChangeReachesEveryItemWithItsOwnSource) {
+    TDVDItemList list;
+    for (int i = 0; i < 3; ++i) {
+        auto item = std::make_unique<TDVDItem>(BaseItem());
+        item->SourceWidth = 100 * (i + 1);
+        item->SourceHeight = 50 * (i + 1);
+        item->Checked = i != 1;
+        list.Append(std::move(item));
+    }
+    TPanelTexts texts = NeutralTexts();
+    texts.Video_size1 = "Smart Fit";
+    ApplyPanel(list, texts);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.Get(i).OutWidth, 100 * (i + 1));
+        EXPECT_EQ(list.Get(i).OutHeight, 50 * (i + 1));
+    }
+    texts.Video_size1 = "320*240";
+    ApplyPanel(list, texts);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(list.Get(i).OutWidth, 320) << i;
+        EXPECT_EQ(list.Get(i).OutHeight, 240) << i;
+    }
+}
+
+TEST(OutputSizeEstimate, SmartFitRatesComeFromTheSource) {
+    const struct {
+        std::int64_t durationUs, outAudio, outVideo, sourceAudio, sourceVideo;
+        const char* encoder;
+        bool dvdMode;
+        const char* text;
+    } cases[] = {
+        {5400000000, 128000, 768000, 0, 0, "", false, "604.8 MB"},
+        {7200000000, 128000, 1500000, 0, 0, "", false, "1.5 GB"},
+        // Smart Fit audio takes the source's audio rate.
+        {100000000, -1, 1000000, 64000, 0, "", false, "13.3 MB"},
+        // Smart Fit video: the source rate, in DVD mode 3000 kbit/s for H.264
+        // and 80 % of the source otherwise.
+        {100000000, 64000, -1, 0, 1000000, "MPEG4", false, "13.3 MB"},
+        {100000000, 64000, -1, 0, 1000000, "H264", false, "13.3 MB"},
+        {100000000, 64000, -1, 0, 1000000, "H264", true, "38.3 MB"},
+        {100000000, 64000, -1, 0, 1000000, "AVC1", true, "38.3 MB"},
+        {100000000, 64000, -1, 0, 1000000, "MPEG4", true, "10.8 MB"},
+        {100000000, 64000, -1, 0, 1000000, "h264", true, "10.8 MB"},
+        {0, 128000, 768000, 0, 0, "", false, "0.0 MB"},
+    };
+    for (const auto& c : cases) {
+        TDVDItem item;
+        item.DurationUs = c.durationUs;
+        item.OutAudioBitRate = c.outAudio;
+        item.OutVideoBitRate = c.outVideo;
+        item.SourceAudioBitRate = c.sourceAudio;
+        item.SourceBitRate = c.sourceVideo;
+        item.OutVideoEncoder = c.encoder;
+        EXPECT_EQ(OutputSizeEstimate(item, c.dvdMode), c.text)
+            << c.durationUs << " " << c.encoder << " dvd " << c.dvdMode;
+    }
+}
+
+TEST(PanelEntryTexts, WritesValuesAsTheEntriesAreWritten) {
+    TDVDItem item;
+    item.OutWidth = 320;
+    item.OutHeight = 240;
+    item.OutVideoBitRate = 768999;
+    item.OutFrameRate = 29.97;
+    item.OutAudioBitRate = 12200;
+    item.OutSampleRate = 8000;
+    item.OutChannels = 1;
+    item.OutVideoEncoder = "libx264";
+    item.OutAudioEncoder = "aac";
+    const TPanelEntryTexts t = PanelEntryTexts(item);
+    EXPECT_EQ(t.Video_size1, "320*240");
+    EXPECT_EQ(t.video_quality1, "768 kbps");
+    EXPECT_EQ(t.Video_FrameRate, "29.97 fps");
+    EXPECT_EQ(t.audio_quality1, "12.2 kbps");
+    EXPECT_EQ(t.Audio_SampleRate, "8000 Hz");
+    EXPECT_EQ(t.Channels, "1 Channel Mono");
+    EXPECT_EQ(t.Video_Encoder, "libx264");
+    EXPECT_EQ(t.Audio_Encoder, "aac");
+
+    const struct {
+        int channels;
+        const char* text;
+    } channels[] = {
+        {1, "1 Channel Mono"}, {2, "2 Channels Stereo"}, {6, "6 Channels"}, {4, "4"}, {-1, "-1"}};
+    for (const auto& c : channels) EXPECT_EQ(ChannelsEntryText(c.channels), c.text);
+
+    EXPECT_EQ(PickEntry({"a", "b"}, "b"), 1);
+    EXPECT_EQ(PickEntry({"a", "b"}, "c"), 0);
+    EXPECT_EQ(PickEntry({}, "c"), -1);
+}
+
+namespace {
+
+// One profile with the given lists; no encoder list lines when empty.
+std::string Catalogue(const std::string& audioEncoderList, const std::string& videoEncoderList,
+                      int norm) {
+    std::string lists;
+    if (!audioEncoderList.empty())
+        lists += "<AudioEnclist>" + audioEncoderList + "</AudioEnclist>\n";
+    if (!videoEncoderList.empty())
+        lists += "<VideoEnclist>" + videoEncoderList + "</VideoEnclist>\n";
+    return "<Product>\n"
+           "<Profile Number=\"1\" Extension=\".mp4\" Tag=\"mp4\" Icon=\"MP4\" Category=\"1\">\n"
+           "<Name>Test</Name>\n<Lists>\n<Remark>r</Remark>\n"
+           "<Resolution>640*360,320*240,Smart Fit</Resolution>\n"
+           "<FrameRate>29.97 fps,25 fps,Smart Fit</FrameRate>\n"
+           "<VideoBitRate>1000 kbps,768 kbps,Smart Fit</VideoBitRate>\n"
+           "<AudioBitRate>128 kbps,12.2 kbps,Smart Fit</AudioBitRate>\n"
+           "<SampleRate>48000 Hz,8000 Hz,Smart Fit</SampleRate>\n"
+           "<Channels>2 Channels Stereo,1 Channel Mono,Smart Fit</Channels>\n" +
+           lists +
+           "</Lists>\n<Width>640</Width>\n<Defaults>\n<Height>360</Height>\n"
+           "<VideoBitRate>1000000</VideoBitRate>\n<FrameRate>29970</FrameRate>\n"
+           "<SampleRate>48000</SampleRate>\n<AudioBitRate>128000</AudioBitRate>\n"
+           "<Channels>2</Channels>\n<Reserved1>0</Reserved1>\n<Reserved2>0</Reserved2>\n"
+           "<Reserved3>0</Reserved3>\n<Norm>" +
+           std::to_string(norm) + "</Norm>\n</Defaults>\n</Profile>\n</Product>\n";
+}
+
+std::vector<int> Indices(const TPanelFill& f) {
+    return {f.Video_size1.ItemIndex,   f.video_quality1.ItemIndex, f.Video_FrameRate.ItemIndex,
+            f.Video_Encoder.ItemIndex, f.audio_quality1.ItemIndex, f.Audio_SampleRate.ItemIndex,
+            f.Channels.ItemIndex,      f.Audio_Encoder.ItemIndex,  f.Norm.ItemIndex};
+}
+
+}  // namespace
+
+TEST(FillPanel, SelectsTheItemsValuesElseSmartFitElseTheFirstEntry) {
+    auto catalogue = ProfileCatalogue::Parse(Catalogue("aac,libmp3lame", "libx264,mpeg4", 2));
+
+    TDVDItem matching;
+    matching.OutWidth = 320;
+    matching.OutHeight = 240;
+    matching.OutVideoBitRate = 768000;
+    matching.OutFrameRate = 25;
+    matching.OutVideoEncoder = "mpeg4";
+    matching.OutAudioBitRate = 12200;
+    matching.OutSampleRate = 8000;
+    matching.OutChannels = 1;
+    matching.OutAudioEncoder = "libmp3lame";
+    EXPECT_EQ(Indices(FillPanel(catalogue, 0, &matching)),
+              (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 2}));
+
+    // Values that no entry spells: the first entry; Smart Fit values (-1): "Smart Fit".
+    TDVDItem other;
+    other.OutWidth = 1920;
+    other.OutHeight = 1080;
+    other.OutVideoBitRate = 5000000;
+    other.OutFrameRate = 60;
+    other.OutVideoEncoder = "wmv2";
+    other.OutAudioBitRate = 256000;
+    other.OutSampleRate = 96000;
+    other.OutChannels = 6;
+    other.OutAudioEncoder = "ac3";
+    EXPECT_EQ(Indices(FillPanel(catalogue, 0, &other)),
+              (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2}));
+
+    TDVDItem smartFit;  // every output parameter -1 by default
+    const TPanelFill fill = FillPanel(catalogue, 0, &smartFit);
+    EXPECT_EQ(Indices(fill), (std::vector<int>{2, 2, 2, 0, 2, 2, 2, 0, 2}));
+    EXPECT_EQ(fill.Video_size1.Text(), "Smart Fit");
+    EXPECT_EQ(fill.Norm.Text(), "NTSC");
+    // An empty encoder choice is stored as "-1".
+    EXPECT_EQ(smartFit.OutVideoEncoder, "-1");
+    EXPECT_EQ(smartFit.OutAudioEncoder, "-1");
+}
+
+TEST(FillPanel, EmptyEncoderListsGetTheirDefaultEntries) {
+    auto catalogue = ProfileCatalogue::Parse(Catalogue("", "", 7));
+    TDVDItem item;
+    const TPanelFill fill = FillPanel(catalogue, 0, &item);
+    EXPECT_EQ(fill.Video_Encoder.Entries, std::vector<std::string>{"-1"});
+    EXPECT_EQ(fill.Audio_Encoder.Entries, std::vector<std::string>{"Default"});
+    EXPECT_EQ(catalogue.At(0).VideoEncoderList, "-1");
+    EXPECT_EQ(catalogue.At(0).AudioEncoderList, "Default");
+    EXPECT_EQ(fill.Video_Encoder.Text(), "-1");
+    EXPECT_EQ(fill.Norm.ItemIndex, 0);  // a norm outside the list shows "Auto"
+
+    // Without an item, every list shows its first entry.
+    const TPanelFill empty = FillPanel(catalogue, 0, nullptr);
+    EXPECT_EQ(empty.Video_size1.Text(), "640*360");
+    EXPECT_EQ(empty.Channels.Text(), "2 Channels Stereo");
+
+    // The texts of a filled panel write the same values back.
+    TDVDItem applied;
+    ApplyPanel(applied, PanelTextsOf(empty), false);
+    EXPECT_EQ(applied.OutWidth, 640);
+    EXPECT_EQ(applied.OutVideoBitRate, 1000000);
+    EXPECT_EQ(applied.OutAudioBitRate, 128000);
+    EXPECT_EQ(applied.OutFrameRate, 29.97);
+    EXPECT_EQ(applied.OutVideoEncoder, "-1");
+    EXPECT_EQ(applied.OutAudioEncoder, "Default");
+    EXPECT_EQ(applied.Volume, -1);
+}
