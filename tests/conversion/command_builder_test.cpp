@@ -441,3 +441,43 @@ TEST(CommandBuilder, DefaultEncodersComeFromFFmpeg) {
     EXPECT_EQ(DefaultEncoder("aaa.", EncoderKind::Audio), "");
     EXPECT_EQ(AacEncoderName(), "aac");
 }
+
+TEST(CommandBuilder, ContainerAndChannelFragments) {
+    struct Row {
+        const char* name;
+        std::function<void(TDVDItem&)> setUp;
+        const char* fragment;
+    };
+    const Row rows[] = {
+        {"m4v takes aac", [](TDVDItem& i) { i.OutExtension = ".m4v", i.OutAudioEncoder = "mp2"; },
+         " -c:a aac -astrict experimental -c:v libx264 "},
+        {"rm takes rv20", [](TDVDItem& i) { i.OutExtension = ".rm", i.OutVideoEncoder = ""; },
+         " -c:v rv20 "},
+        {"swf rate", [](TDVDItem& i) { i.OutExtension = ".swf", i.OutSampleRate = 32000; },
+         " -ar 44100 "},
+        {"flv keeps 22050", [](TDVDItem& i) { i.OutExtension = ".flv", i.OutSampleRate = 22050; },
+         " -ar 22050 "},
+        {"3g2 like 3gp", [](TDVDItem& i) { i.OutExtension = ".3g2"; },
+         " -b:a 12.2k -ac 1 -ar 8000 "},
+        {"mono chosen", [](TDVDItem& i) { i.OutChannels = 1; }, " -ac 1 "},
+        {"six channels to mp3 become two",
+         [](TDVDItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "libmp3lame"; }, " -ac 2 "},
+        {"six channels to ac3 stay six", [](TDVDItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "AC3"; },
+         " -ac 6 "},
+        {"Smart Fit channels of a mono source",
+         [](TDVDItem& i) { i.OutChannels = -1, i.SourceChannels = 1; }, " -ac 1 "},
+        {"dts becomes dca", [](TDVDItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; },
+         " -c:a dca "},
+        {"xvid becomes libxvid", [](TDVDItem& i) { i.OutVideoEncoder = "XviD"; }, " -c:v libxvid "},
+        {"h264 becomes libx264", [](TDVDItem& i) { i.OutVideoEncoder = "h264"; }, " -c:v libx264 "},
+        {"ac3 source into mp4 is copied",
+         [](TDVDItem& i) { i.SourceAudioCodec = "ac3", i.OutAudioEncoder = ""; }, " -c:a copy "},
+    };
+    for (const auto& r : rows) {
+        auto item = Avi();
+        r.setUp(*item);
+        int d = 0;
+        const auto out = BuildOutputOptions(*item, {}, d);
+        EXPECT_NE(out->Options.find(r.fragment), std::string::npos) << r.name << ": " << out->Options;
+    }
+}
