@@ -1,8 +1,28 @@
 #include "media/Encoder.h"
 
-#include "media/EncoderOptions.h"
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace clivora::media {
+namespace {
+
+// Nice values of the six priorities, idle to highest.
+constexpr int kNice[] = {19, 10, 5, 0, -5, -10};
+
+// Applies a priority to the calling thread. Raising it above normal needs a
+// right the user may not have; then the thread simply stays at normal.
+void ApplyPriority(int priority) {
+    const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kNice[priority]) != 0 &&
+        kNice[priority] < 0) {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 0);
+    }
+}
+
+}  // namespace
 
 FFEncoder::FFEncoder() = default;
 
@@ -11,6 +31,12 @@ FFEncoder::~FFEncoder() { Stop(true); }
 void FFEncoder::SetEvents(Events events) { events_ = std::move(events); }
 
 void FFEncoder::SetDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
+
+void FFEncoder::SetVideoInputHook(FrameHook hook) { inputHook_ = std::move(hook); }
+
+void FFEncoder::SetVideoOutputHook(FrameHook hook) { outputHook_ = std::move(hook); }
+
+void FFEncoder::SetThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
 
 int FFEncoder::AddTask(const std::string& input, const std::string& inputOptions) {
     const std::string error = CheckInput({input, inputOptions});
@@ -25,7 +51,26 @@ int FFEncoder::AddTask(const std::string& input, const std::string& inputOptions
     return static_cast<int>(tasks_.size()) - 1;
 }
 
-bool FFEncoder::SetOutput(int task, const std::string& output, const std::string& outputOptions) {
+int FFEncoder::AddInput(int task, const std::string& input, const std::string& inputOptions) {
+    const std::string error = CheckInput({input, inputOptions});
+    std::lock_guard lock(mutex_);
+    if (task < 0 || task >= static_cast<int>(tasks_.size())) {
+        lastError_ = "No task " + std::to_string(task);
+        return -1;
+    }
+    if (!error.empty()) {
+        lastError_ = error;
+        return -1;
+    }
+    tasks_[task].inputs.push_back({input, inputOptions});
+    if (preparedTask_ == task) {
+        prepared_.reset();
+        preparedTask_ = -1;
+    }
+    return static_cast<int>(tasks_[task].inputs.size()) - 1;
+}
+
+bool FFEncoder::SetOutput(int task, const TaskOutput& output) {
     std::vector<TaskInput> inputs;
     {
         std::lock_guard lock(mutex_);
@@ -38,18 +83,41 @@ bool FFEncoder::SetOutput(int task, const std::string& output, const std::string
     std::unique_ptr<Transcoder> prepared;
     try {
         // Setting everything up once proves the options; nothing is written.
-        prepared = std::make_unique<Transcoder>(inputs, TaskOutput{output, outputOptions});
+        prepared = std::make_unique<Transcoder>(inputs, output);
     } catch (const TranscodeError& e) {
         std::lock_guard lock(mutex_);
         lastError_ = e.what();
         return false;
     }
     std::lock_guard lock(mutex_);
-    tasks_[task].output = {output, outputOptions};
+    tasks_[task].output = output;
     tasks_[task].hasOutput = true;
-    if (!working_) {
+    // Hooks and priorities belong to the worker that runs the task, so only
+    // a plain task keeps its set-up.
+    if (!working_ && !output.videoInputHook && !output.videoOutputHook) {
         prepared_ = std::move(prepared);
         preparedTask_ = task;
+    }
+    return true;
+}
+
+std::optional<TaskOutput> FFEncoder::OutputSettings(int task) const {
+    std::lock_guard lock(mutex_);
+    if (task < 0 || task >= static_cast<int>(tasks_.size()) || !tasks_[task].hasOutput) {
+        return std::nullopt;
+    }
+    return tasks_[task].output;
+}
+
+bool FFEncoder::RemoveTask(int task) {
+    std::lock_guard lock(mutex_);
+    if (working_ || task < 0 || task >= static_cast<int>(tasks_.size())) return false;
+    tasks_.erase(tasks_.begin() + task);
+    if (preparedTask_ == task) {
+        prepared_.reset();
+        preparedTask_ = -1;
+    } else if (preparedTask_ > task) {
+        --preparedTask_;
     }
     return true;
 }
@@ -72,17 +140,19 @@ std::string FFEncoder::TaskError(int task) const {
     return task >= 0 && task < static_cast<int>(tasks_.size()) ? tasks_[task].error : std::string();
 }
 
-void FFEncoder::Start() {
+void FFEncoder::Start(int count) {
     Stop(true);
     stop_ = false;
     working_ = true;
-    worker_ = std::thread([this] { RunAll(); });
+    nextTask_ = 0;
+    runCount_ = TaskCount();
+    controller_ = std::thread([this, count] { Controller(std::max(1, count)); });
 }
 
 void FFEncoder::Stop(bool wait) {
     stop_ = true;
-    if (wait && worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) {
-        worker_.join();
+    if (wait && controller_.joinable() && controller_.get_id() != std::this_thread::get_id()) {
+        controller_.join();
     }
 }
 
@@ -94,55 +164,66 @@ void FFEncoder::Emit(std::function<void()> event) {
     }
 }
 
-void FFEncoder::RunAll() {
-    const int count = TaskCount();
-    for (int index = 0; index < count; ++index) {
-        Task task;
-        {
-            std::lock_guard lock(mutex_);
-            task = tasks_[index];
-        }
-        bool finished = false;
-        bool error = false;
-        if (stop_) {
-            // Tasks that never started end unfinished, without an error.
-        } else if (!task.hasOutput) {
-            error = true;
-            task.error = "The task has no output";
-        } else {
-            try {
-                std::unique_ptr<Transcoder> transcoder;
-                {
-                    std::lock_guard lock(mutex_);
-                    if (preparedTask_ == index) {
-                        transcoder = std::move(prepared_);
-                        preparedTask_ = -1;
-                    }
-                }
-                if (!transcoder) transcoder = std::make_unique<Transcoder>(task.inputs, task.output);
-                transcoder->Run(stop_, [&](std::int64_t position, std::int64_t total) {
-                    if (events_.OnProgress) {
-                        Emit([this, index, position, total] {
-                            events_.OnProgress(index, position, total);
-                        });
-                    }
-                });
-                finished = !transcoder->Stopped();
-            } catch (const TranscodeError& e) {
-                error = true;
-                task.error = e.what();
-            }
-        }
-        if (error) {
-            std::lock_guard lock(mutex_);
-            tasks_[index].error = task.error;
-        }
-        if (events_.OnTerminate) {
-            Emit([this, index, finished, error] { events_.OnTerminate(index, finished, error); });
-        }
-    }
+void FFEncoder::Controller(int count) {
+    std::vector<std::thread> workers;
+    const int n = std::min(count, std::max(1, runCount_));
+    for (int i = 0; i < n; ++i) workers.emplace_back([this] { Worker(); });
+    for (auto& w : workers) w.join();
     working_ = false;
     if (events_.OnTerminate) Emit([this] { events_.OnTerminate(-1, false, false); });
+}
+
+// Takes the next waiting task, in task order, until none is left.
+void FFEncoder::Worker() {
+    ApplyPriority(priority_);
+    for (;;) {
+        const int index = nextTask_.fetch_add(1);
+        if (index >= runCount_) return;
+        RunTask(index);
+    }
+}
+
+void FFEncoder::RunTask(int index) {
+    Task task;
+    std::unique_ptr<Transcoder> transcoder;
+    {
+        std::lock_guard lock(mutex_);
+        task = tasks_[index];
+        if (preparedTask_ == index && priority_ == Normal) transcoder = std::move(prepared_);
+        if (preparedTask_ == index) preparedTask_ = -1;
+    }
+    bool finished = false;
+    bool error = false;
+    if (stop_) {
+        // A task that never started ends unfinished, without an error.
+    } else if (!task.hasOutput) {
+        error = true;
+        task.error = "The task has no output";
+    } else {
+        try {
+            if (!transcoder) {
+                TaskHooks hooks{inputHook_, outputHook_, &hookMutex_, index};
+                transcoder = std::make_unique<Transcoder>(task.inputs, task.output, std::move(hooks));
+            }
+            transcoder->Run(stop_, [&](std::int64_t position, std::int64_t total) {
+                if (events_.OnProgress) {
+                    Emit([this, index, position, total] { events_.OnProgress(index, position, total); });
+                }
+            });
+            finished = !transcoder->Stopped();
+        } catch (const TranscodeError& e) {
+            error = true;
+            task.error = e.what();
+        }
+        transcoder.reset();
+    }
+    if (error) {
+        std::lock_guard lock(mutex_);
+        tasks_[index].error = task.error;
+    }
+    if (events_.OnTerminate) {
+        Emit([this, index, finished, error] { events_.OnTerminate(index, finished, error); });
+    }
 }
 
 }  // namespace clivora::media

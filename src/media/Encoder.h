@@ -1,5 +1,5 @@
 // The transcoding component: a list of tasks, each with its inputs and one
-// output, run on a worker thread with progress and end events.
+// output, run N at a time on worker threads with progress and end events.
 #pragma once
 
 #include <atomic>
@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,8 +25,11 @@ public:
         std::function<void(int task, bool finished, bool error)> OnTerminate;
     };
     // Runs an event on the front end's thread. Without one, events run on
-    // the worker thread.
+    // the worker threads.
     using Dispatcher = std::function<void(std::function<void()>)>;
+
+    // Worker thread priorities, idle to highest.
+    enum Priority { Idle, Lowest, Lower, Normal, Higher, Highest };
 
     FFEncoder();
     ~FFEncoder();
@@ -34,22 +38,36 @@ public:
 
     void SetEvents(Events events);
     void SetDispatcher(Dispatcher dispatcher);
+    // Frame hooks for tasks whose output asks for them; calls never overlap.
+    void SetVideoInputHook(FrameHook hook);
+    void SetVideoOutputHook(FrameHook hook);
 
     // Adds a task with its first input; returns its index, or -1 with
     // LastError() telling why the input cannot be used.
     int AddTask(const std::string& input, const std::string& inputOptions);
+    // Adds another input to a task (joined into its output); returns the
+    // input's index in the task, or -1 with LastError().
+    int AddInput(int task, const std::string& input, const std::string& inputOptions);
     // Sets a task's output; false with LastError() when the options are refused.
-    bool SetOutput(int task, const std::string& output, const std::string& outputOptions);
+    bool SetOutput(int task, const TaskOutput& output);
+    bool SetOutput(int task, const std::string& output, const std::string& outputOptions) {
+        return SetOutput(task, TaskOutput{output, outputOptions});
+    }
+    std::optional<TaskOutput> OutputSettings(int task) const;
+    bool RemoveTask(int task);
     int TaskCount() const;
     void ClearTasks();
     const std::string& LastError() const { return lastError_; }
     // The error text of a task that ended with an error.
     std::string TaskError(int task) const;
 
-    // Runs the tasks in order, one at a time.
-    void Start();
-    // Starts nothing more, stops the running task; with `wait`, returns when
-    // the worker has ended.
+    // 0 (idle) .. 5 (highest), applied to the worker threads of the next start.
+    void SetThreadPriority(int priority);
+
+    // Runs the tasks in order, at most `count` at once.
+    void Start(int count = 1);
+    // Starts nothing more and stops the running tasks; with `wait`, returns
+    // when every worker has ended.
     void Stop(bool wait = true);
     bool Working() const { return working_.load(); }
 
@@ -60,7 +78,9 @@ private:
         bool hasOutput = false;
         std::string error;
     };
-    void RunAll();
+    void Controller(int count);
+    void Worker();
+    void RunTask(int index);
     void Emit(std::function<void()> event);
 
     mutable std::mutex mutex_;
@@ -68,9 +88,14 @@ private:
     std::string lastError_;
     Events events_;
     Dispatcher dispatcher_;
+    FrameHook inputHook_, outputHook_;
+    std::mutex hookMutex_;
+    int priority_ = Normal;
     std::atomic<bool> stop_{false};
     std::atomic<bool> working_{false};
-    std::thread worker_;
+    std::atomic<int> nextTask_{0};
+    int runCount_ = 0;  // tasks of the current run
+    std::thread controller_;
     // The task whose output was set last keeps the set-up that proved its
     // options, so a single task is not prepared twice.
     std::unique_ptr<Transcoder> prepared_;

@@ -54,7 +54,28 @@ struct InputFile {
     InputFormatPtr ctx;
     InputSettings settings;
     std::int64_t tsOffsetUs = 0;  // added to every time stamp (AV_TIME_BASE units)
+    std::int64_t beginUs = 0;     // where this input starts in the output's time line
 };
+
+// The stream a conversion takes from an input: the largest picture, or the
+// most audio channels.
+int BestStream(const AVFormatContext* ic, AVMediaType type) {
+    int best = -1;
+    std::int64_t bestScore = -1;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream* st = ic->streams[i];
+        if (st->codecpar->codec_type != type) continue;
+        if (st->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
+        const std::int64_t score = type == AVMEDIA_TYPE_VIDEO
+                                       ? std::int64_t(st->codecpar->width) * st->codecpar->height
+                                       : st->codecpar->ch_layout.nb_channels;
+        if (score > bestScore) {
+            bestScore = score;
+            best = static_cast<int>(i);
+        }
+    }
+    return best;
+}
 
 struct OutStream {
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
@@ -72,9 +93,23 @@ struct OutStream {
     // What the filter graph's source was set up for; frames that differ are
     // converted to it first.
     int srcWidth = 0, srcHeight = 0;
+    AVRational srcTimeBase{1, 1};
     AVPixelFormat srcFormat = AV_PIX_FMT_NONE;
     SwsPtr conform;
     FramePtr conformed;
+    // Audio the graph's source was set up for, and the converter for inputs
+    // joined later that differ.
+    int srcSampleRate = 0;
+    AVSampleFormat srcSampleFormat = AV_SAMPLE_FMT_NONE;
+    AVChannelLayout srcLayout{};
+    SwrPtr resample;
+    FramePtr resampled;
+    // Frame hooks: converters to and from the hook's BGR picture.
+    SwsPtr toHook, fromHook;
+    std::vector<std::uint8_t> hookPicture;
+    FramePtr hooked;
+    // End of the last picture or samples given to the filters, output time.
+    std::int64_t endUs = 0;
 
     // Video timing.
     AVRational frameRate{0, 1};
@@ -118,6 +153,10 @@ TvNorm GuessNorm(const std::vector<InputFile>& inputs) {
 
 struct Transcoder::State {
     std::vector<InputFile> inputs;
+    std::size_t current = 0;  // the input being read
+    bool joined = false;      // several inputs, one after another
+    TaskOutput output;
+    TaskHooks hooks;
     std::vector<std::string> inputNames;
     bool outputCreated = false;
     OutputSettings settings;
@@ -148,6 +187,9 @@ struct Transcoder::State {
                                const std::string& args);
     void OpenDecoder(OutStream& s, const InputFile& input);
     void WriteHeader();
+    bool NextInput();
+    void Hook(OutStream& s, AVFrame*& frame, const FrameHook& hook);
+    AVFrame* ConformAudio(OutStream& s, AVFrame* in);
 
     OutStream* StreamFor(const AVPacket* pkt);
     void CopyPacket(OutStream& s, AVPacket* pkt);
@@ -164,7 +206,8 @@ struct Transcoder::State {
 
 void Transcoder::State::OpenInputs(const std::vector<TaskInput>& list) {
     if (list.empty()) Fail("No input");
-    if (list.size() > 1) Fail("Joining several inputs is not supported");
+    if (list.size() > 1 && !output.join) Fail("Several inputs need the join flag");
+    joined = list.size() > 1;
     for (const auto& item : list) {
         InputFile input;
         try {
@@ -221,33 +264,13 @@ void Transcoder::State::SetUpOutput() {
         (!settings.videoCodec.empty() ||
          av_guess_codec(format, nullptr, name.c_str(), nullptr, AVMEDIA_TYPE_VIDEO) !=
              AV_CODEC_ID_NONE)) {
-        int best = -1;
-        std::int64_t bestArea = -1;
-        for (unsigned i = 0; i < ic->nb_streams; ++i) {
-            const AVStream* st = ic->streams[i];
-            if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
-            if (st->disposition & AV_DISPOSITION_ATTACHED_PIC) continue;
-            const std::int64_t area = std::int64_t(st->codecpar->width) * st->codecpar->height;
-            if (area > bestArea) {
-                bestArea = area;
-                best = static_cast<int>(i);
-            }
-        }
+        const int best = BestStream(ic, AVMEDIA_TYPE_VIDEO);
         if (best >= 0) AddStream(inputs.front(), best, AVMEDIA_TYPE_VIDEO, settings.videoCodec);
     }
     if (!settings.audioCodec.empty() ||
         av_guess_codec(format, nullptr, name.c_str(), nullptr, AVMEDIA_TYPE_AUDIO) !=
             AV_CODEC_ID_NONE) {
-        int best = -1;
-        int bestChannels = -1;
-        for (unsigned i = 0; i < ic->nb_streams; ++i) {
-            const AVStream* st = ic->streams[i];
-            if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-            if (st->codecpar->ch_layout.nb_channels > bestChannels) {
-                bestChannels = st->codecpar->ch_layout.nb_channels;
-                best = static_cast<int>(i);
-            }
-        }
+        const int best = BestStream(ic, AVMEDIA_TYPE_AUDIO);
         if (best >= 0) AddStream(inputs.front(), best, AVMEDIA_TYPE_AUDIO, settings.audioCodec);
     }
     if (!settings.noSubtitles && !input.settings.noSubtitles) {
@@ -382,7 +405,7 @@ AVFilterContext* Transcoder::State::AddFilter(OutStream& s, AVFilterContext* las
 AVFilterContext* Transcoder::State::LinkTrims(OutStream& s, AVFilterContext* last,
                                               const InputFile& input, bool video) {
     const InputSettings& in = input.settings;
-    if (!in.startUs && !in.durationUs) return last;
+    if (joined || (!in.startUs && !in.durationUs)) return last;
     std::string args;
     if (in.startUs) args = "starti=0";
     if (in.durationUs) args += (args.empty() ? "" : ":") + std::string("durationi=") + std::to_string(*in.durationUs) + "us";
@@ -411,6 +434,9 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
     s.graph->scale_sws_opts = av_strdup("flags=bicubic");
 
     const AVCodecParameters* par = s.in->codecpar;
+    // Joined inputs have time bases of their own: their pictures are timed
+    // in microseconds.
+    s.srcTimeBase = joined ? AV_TIME_BASE_Q : s.in->time_base;
     s.srcWidth = par->width;
     s.srcHeight = par->height;
     s.srcFormat = par->format == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P
@@ -421,7 +447,7 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
     const AVRational inRate = s.dec->framerate;
     std::string args = "video_size=" + std::to_string(s.srcWidth) + "x" +
                        std::to_string(s.srcHeight) + ":pix_fmt=" + std::to_string(s.srcFormat) +
-                       ":time_base=" + RationalText(s.in->time_base) +
+                       ":time_base=" + RationalText(s.srcTimeBase) +
                        ":pixel_aspect=" + RationalText(sar);
     if (inRate.num > 0 && inRate.den > 0) args += ":frame_rate=" + RationalText(inRate);
     s.src = AddFilter(s, nullptr, "buffer", args);
@@ -460,7 +486,7 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
         }
     }
     if (!formats.empty()) last = AddFilter(s, last, "format", "pix_fmts=" + formats);
-    if (settings.startUs || settings.durationUs) {
+    if (!joined && (settings.startUs || settings.durationUs)) {
         std::string trim;
         if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
         if (settings.durationUs) {
@@ -544,6 +570,9 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
                              ":sample_rate=" + std::to_string(dec->sample_rate) +
                              ":sample_fmt=" + av_get_sample_fmt_name(dec->sample_fmt) +
                              ":channel_layout=" + LayoutText(inLayout);
+    s.srcSampleRate = dec->sample_rate;
+    s.srcSampleFormat = dec->sample_fmt;
+    av_channel_layout_copy(&s.srcLayout, &inLayout);
     av_channel_layout_uninit(&inLayout);
     s.src = AddFilter(s, nullptr, "abuffer", args);
     AVFilterContext* last = s.src;
@@ -586,7 +615,7 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
         if (!value.empty()) aformat += (aformat.empty() ? "" : ":") + std::string(key) + "=" + value;
     }
     if (!aformat.empty()) last = AddFilter(s, last, "aformat", aformat);
-    if (settings.startUs || settings.durationUs) {
+    if (!joined && (settings.startUs || settings.durationUs)) {
         std::string trim;
         if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
         if (settings.durationUs) {
@@ -652,7 +681,7 @@ void Transcoder::State::ConvertSubtitle(OutStream& s, AVPacket* pkt) {
     } freeSub{&sub};
     if (pkt->pts == AV_NOPTS_VALUE) return;
     const std::int64_t startUs =
-        av_rescale_q(pkt->pts + av_rescale_q(inputs.front().tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base),
+        av_rescale_q(pkt->pts + av_rescale_q(inputs[current].tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base),
                      s.in->time_base, AV_TIME_BASE_Q) -
         settings.startUs.value_or(0) + std::int64_t{sub.start_display_time} * 1000;
     if (startUs < 0) return;
@@ -691,7 +720,7 @@ void Transcoder::State::WriteHeader() {
 }
 
 OutStream* Transcoder::State::StreamFor(const AVPacket* pkt) {
-    const AVStream* st = inputs.front().ctx->streams[pkt->stream_index];
+    const AVStream* st = inputs[current].ctx->streams[pkt->stream_index];
     for (auto& s : streams) {
         if (s.in == st) return &s;
     }
@@ -710,7 +739,7 @@ void Transcoder::State::Mux(OutStream& s, AVPacket* pkt, AVRational fromTimeBase
 }
 
 void Transcoder::State::CopyPacket(OutStream& s, AVPacket* pkt) {
-    const InputFile& input = inputs.front();
+    const InputFile& input = inputs[current];
     const std::int64_t offset = av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base);
     if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += offset;
     if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
@@ -718,13 +747,16 @@ void Transcoder::State::CopyPacket(OutStream& s, AVPacket* pkt) {
     const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
     const std::int64_t tsUs = ts == AV_NOPTS_VALUE ? s.lastPositionUs
                                                    : av_rescale_q(ts, s.in->time_base, AV_TIME_BASE_Q);
-    if (settings.durationUs && tsUs - startUs >= *settings.durationUs) {
+    if (!joined && settings.durationUs && tsUs - startUs >= *settings.durationUs) {
         s.finished = true;
         return;
     }
-    if (input.settings.durationUs && tsUs >= *input.settings.durationUs) {
-        s.finished = true;
+    if (input.settings.durationUs && tsUs - input.beginUs >= *input.settings.durationUs) {
+        if (!joined) s.finished = true;
         return;
+    }
+    if (joined) {
+        s.endUs = std::max(s.endUs, tsUs + av_rescale_q(pkt->duration, s.in->time_base, AV_TIME_BASE_Q));
     }
     if (!s.copyStarted) {
         if (s.type == AVMEDIA_TYPE_VIDEO && !(pkt->flags & AV_PKT_FLAG_KEY)) return;
@@ -754,15 +786,20 @@ void Transcoder::State::Decode(OutStream& s, const AVPacket* pkt) {
 
 void Transcoder::State::PushFrame(OutStream& s, AVFrame* in) {
     if (s.finished) return;
+    const InputFile& input = inputs[current];
     AVFrame* toSend = in;
+    std::int64_t startUs = 0, endUs = 0;
     if (s.type == AVMEDIA_TYPE_VIDEO) {
         if (in->pts == AV_NOPTS_VALUE) in->pts = 0;
-        const std::int64_t offset =
-            av_rescale_q(inputs.front().tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base);
-        in->pts += offset;
+        in->pts += av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base);
         if (s.in->sample_aspect_ratio.num) in->sample_aspect_ratio = s.in->sample_aspect_ratio;
+        startUs = av_rescale_q(in->pts, s.in->time_base, AV_TIME_BASE_Q);
+        in->pts = av_rescale_q(in->pts, s.in->time_base, s.srcTimeBase);
+        AVRational rate = s.dec->framerate;
+        endUs = startUs + (rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q) : 40000);
         if (in->width != s.srcWidth || in->height != s.srcHeight || in->format != s.srcFormat) {
-            // The filters were set up for the stream's first picture format.
+            // The filters were set up for the first picture format; later
+            // pictures (and joined inputs) are brought to it.
             s.conform.reset(sws_getCachedContext(
                 s.conform.release(), in->width, in->height, static_cast<AVPixelFormat>(in->format),
                 s.srcWidth, s.srcHeight, s.srcFormat, SWS_BICUBIC, nullptr, nullptr, nullptr));
@@ -782,16 +819,94 @@ void Transcoder::State::PushFrame(OutStream& s, AVFrame* in) {
         const AVRational tb{1, in->sample_rate};
         if (in->pts != AV_NOPTS_VALUE) {
             in->pts = av_rescale_q(in->pts, s.in->time_base, tb) +
-                      av_rescale_q(inputs.front().tsOffsetUs, AV_TIME_BASE_Q, tb);
+                      av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, tb);
         } else {
-            in->pts = s.nextAudioPts;
+            in->pts = av_rescale_q(s.nextAudioPts, AVRational{1, s.srcSampleRate}, tb);
         }
-        s.nextAudioPts = in->pts + in->nb_samples;
+        startUs = av_rescale_q(in->pts, tb, AV_TIME_BASE_Q);
+        endUs = av_rescale_q(in->pts + in->nb_samples, tb, AV_TIME_BASE_Q);
+        toSend = ConformAudio(s, in);
+        if (!toSend) return;
+        s.nextAudioPts = toSend->pts + toSend->nb_samples;
+    }
+    if (joined) {
+        // Each joined input is cut to its own -ss and -t here.
+        if (startUs < input.beginUs) return;
+        if (input.settings.durationUs && startUs - input.beginUs >= *input.settings.durationUs) return;
+        s.endUs = std::max(s.endUs, endUs);
+    }
+    if (s.type == AVMEDIA_TYPE_VIDEO && output.videoInputHook && hooks.input) {
+        Hook(s, toSend, hooks.input);
     }
     const int rc = av_buffersrc_add_frame_flags(s.src, toSend, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (rc < 0) Fail("Cannot filter the " + std::string(av_get_media_type_string(s.type)) + ": " +
                      ErrorText(rc));
     PullFiltered(s);
+}
+
+// Audio of a joined input with another rate, layout or sample format is
+// brought to what the filters were set up for.
+AVFrame* Transcoder::State::ConformAudio(OutStream& s, AVFrame* in) {
+    if (in->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        // A decoder that names no layout gets the usual one for its channels,
+        // as the filters were set up with.
+        const int channels = in->ch_layout.nb_channels;
+        av_channel_layout_uninit(&in->ch_layout);
+        av_channel_layout_default(&in->ch_layout, channels);
+    }
+    if (in->sample_rate == s.srcSampleRate && in->format == s.srcSampleFormat &&
+        av_channel_layout_compare(&in->ch_layout, &s.srcLayout) == 0) {
+        return in;
+    }
+    if (!s.resample) {
+        SwrContext* raw = nullptr;
+        const int rc = swr_alloc_set_opts2(&raw, &s.srcLayout, s.srcSampleFormat, s.srcSampleRate,
+                                           &in->ch_layout, static_cast<AVSampleFormat>(in->format),
+                                           in->sample_rate, 0, nullptr);
+        s.resample.reset(raw);
+        if (rc < 0 || swr_init(s.resample.get()) < 0) Fail("Cannot convert the audio of a joined input");
+        s.resampled = MakeFrame();
+    }
+    av_frame_unref(s.resampled.get());
+    AVFrame* out = s.resampled.get();
+    out->sample_rate = s.srcSampleRate;
+    out->format = s.srcSampleFormat;
+    av_channel_layout_copy(&out->ch_layout, &s.srcLayout);
+    if (swr_convert_frame(s.resample.get(), out, in) < 0) return nullptr;
+    if (out->nb_samples == 0) return nullptr;
+    out->pts = av_rescale_q(in->pts, AVRational{1, in->sample_rate}, AVRational{1, s.srcSampleRate});
+    return out;
+}
+
+// Hands a picture to a frame hook as 24-bit BGR and takes the changed
+// picture back in the frame's own format.
+void Transcoder::State::Hook(OutStream& s, AVFrame*& frame, const FrameHook& hook) {
+    const int w = frame->width, h = frame->height;
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    const int stride = (w * 3 + 3) & ~3;
+    s.hookPicture.resize(static_cast<std::size_t>(stride) * h);
+    s.toHook.reset(sws_getCachedContext(s.toHook.release(), w, h, format, w, h, AV_PIX_FMT_BGR24,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
+    s.fromHook.reset(sws_getCachedContext(s.fromHook.release(), w, h, AV_PIX_FMT_BGR24, w, h, format,
+                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!s.toHook || !s.fromHook) Fail("Cannot convert pictures for the frame hook");
+    std::uint8_t* picture[4] = {s.hookPicture.data(), nullptr, nullptr, nullptr};
+    int pictureStride[4] = {stride, 0, 0, 0};
+    sws_scale(s.toHook.get(), frame->data, frame->linesize, 0, h, picture, pictureStride);
+    {
+        std::unique_lock<std::mutex> lock;
+        if (hooks.lock) lock = std::unique_lock(*hooks.lock);
+        hook(hooks.task, s.hookPicture.data(), w, h, stride);
+    }
+    if (!s.hooked) s.hooked = MakeFrame();
+    av_frame_unref(s.hooked.get());
+    s.hooked->width = w;
+    s.hooked->height = h;
+    s.hooked->format = format;
+    if (av_frame_get_buffer(s.hooked.get(), 0) < 0) Fail("Out of memory");
+    av_frame_copy_props(s.hooked.get(), frame);
+    sws_scale(s.fromHook.get(), picture, pictureStride, 0, h, s.hooked->data, s.hooked->linesize);
+    frame = s.hooked.get();
 }
 
 void Transcoder::State::PullFiltered(OutStream& s) {
@@ -817,6 +932,7 @@ void Transcoder::State::PullFiltered(OutStream& s) {
 }
 
 void Transcoder::State::EncodeVideo(OutStream& s, AVFrame* f) {
+    if (output.videoOutputHook && hooks.output) Hook(s, f, hooks.output);
     const AVRational filterTb = av_buffersink_get_time_base(s.sink);
     const AVRational encTb = s.enc->time_base;
     const std::int64_t startUs = settings.startUs.value_or(0);
@@ -915,6 +1031,45 @@ void Transcoder::State::Flush(OutStream& s) {
     }
 }
 
+// Ends the current input of a joined task and starts reading the next one,
+// its time stamps going on where the last one ended.
+bool Transcoder::State::NextInput() {
+    if (current + 1 >= inputs.size()) return false;
+    std::int64_t endUs = inputs[current].beginUs;
+    for (auto& s : streams) {
+        if (s.dec && s.in && s.type != AVMEDIA_TYPE_SUBTITLE) Decode(s, nullptr);
+        endUs = std::max(endUs, s.endUs);
+    }
+    ++current;
+    InputFile& input = inputs[current];
+    input.beginUs = endUs;
+    input.tsOffsetUs += endUs;
+    AVFormatContext* ic = input.ctx.get();
+    for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
+    for (auto& s : streams) {
+        const int index = s.type == AVMEDIA_TYPE_SUBTITLE ? -1 : BestStream(ic, s.type);
+        if (index < 0) {
+            s.in = nullptr;  // this input has nothing for the stream
+            continue;
+        }
+        AVStream* next = ic->streams[index];
+        if (s.copy) {
+            const AVCodecParameters* a = s.out->codecpar;
+            const AVCodecParameters* b = next->codecpar;
+            if (a->codec_id != b->codec_id || a->width != b->width || a->height != b->height ||
+                a->sample_rate != b->sample_rate ||
+                a->ch_layout.nb_channels != b->ch_layout.nb_channels) {
+                Fail("A copied stream cannot join inputs of another kind: " + inputNames[current]);
+            }
+        }
+        next->discard = AVDISCARD_DEFAULT;
+        s.in = next;
+        s.resample.reset();  // made anew for this input's audio format
+        if (!s.copy) OpenDecoder(s, input);
+    }
+    return true;
+}
+
 bool Transcoder::State::AllFinished() const {
     // Subtitles come and go; they never keep the run going on their own.
     return std::all_of(streams.begin(), streams.end(), [](const OutStream& s) {
@@ -922,9 +1077,12 @@ bool Transcoder::State::AllFinished() const {
     });
 }
 
-Transcoder::Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output)
+Transcoder::Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output,
+                       TaskHooks hooks)
     : state_(std::make_unique<State>()) {
     State& st = *state_;
+    st.output = output;
+    st.hooks = std::move(hooks);
     if (!st.packet || !st.frame || !st.filtered || !st.encoded) Fail("Out of memory");
     st.OpenInputs(inputs);
     st.outputName = output.name;
@@ -941,11 +1099,17 @@ Transcoder::Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& o
     }
     st.SetUpOutput();
 
-    const InputFile& in = st.inputs.front();
-    std::int64_t total = in.ctx->duration == AV_NOPTS_VALUE ? 0 : in.ctx->duration;
-    total -= in.settings.startUs.value_or(0) + st.settings.startUs.value_or(0);
-    if (in.settings.durationUs) total = std::min(total, *in.settings.durationUs);
-    if (st.settings.durationUs) total = std::min(total, *st.settings.durationUs);
+    std::int64_t total = 0;
+    for (const InputFile& in : st.inputs) {
+        std::int64_t length = in.ctx->duration == AV_NOPTS_VALUE ? 0 : in.ctx->duration;
+        length -= in.settings.startUs.value_or(0);
+        if (in.settings.durationUs) length = std::min(length, *in.settings.durationUs);
+        total += std::max<std::int64_t>(length, 0);
+    }
+    if (!st.joined) {
+        total -= st.settings.startUs.value_or(0);
+        if (st.settings.durationUs) total = std::min(total, *st.settings.durationUs);
+    }
     st.totalUs = std::max<std::int64_t>(total, 0);
 }
 
@@ -966,8 +1130,8 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
     };
     try {
         st.WriteHeader();
-        AVFormatContext* ic = st.inputs.front().ctx.get();
         while (!st.AllFinished()) {
+            AVFormatContext* ic = st.inputs[st.current].ctx.get();
             if (stop.load()) {
                 st.stopped = true;
                 break;
@@ -978,9 +1142,11 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
                 if (rc != AVERROR_EOF && ic->pb && ic->pb->error) {
                     Fail("Cannot read the input: " + ErrorText(rc));
                 }
-                break;  // end of the input
+                if (st.NextInput()) continue;
+                break;  // end of the last input
             }
             OutStream* s = st.StreamFor(st.packet.get());
+            if (s && !s->in) s = nullptr;
             if (s && !s->finished) {
                 if (s->copy) {
                     st.CopyPacket(*s, st.packet.get());

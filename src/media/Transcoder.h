@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +26,21 @@ struct TaskInput {
 struct TaskOutput {
     std::string name;     // UTF-8 path
     std::string options;  // output option string
+    bool videoInputHook = false;   // hand decoded pictures to the input hook
+    bool videoOutputHook = false;  // hand filtered pictures to the output hook
+    bool join = false;             // convert the inputs one after another into the output
+};
+
+// A picture for a frame hook: 24-bit BGR, rows top first, each row padded to a
+// multiple of 4 bytes. The hook may change it in place.
+using FrameHook =
+    std::function<void(int task, std::uint8_t* bgr, int width, int height, int stride)>;
+
+struct TaskHooks {
+    FrameHook input;             // before the -vf chain and the scaling
+    FrameHook output;            // after them
+    std::mutex* lock = nullptr;  // held around every hook call
+    int task = 0;
 };
 
 // Converted and total length, both in microseconds.
@@ -34,7 +50,8 @@ class Transcoder {
 public:
     // Opens the inputs, reads the options and sets up decoders, filters and
     // encoders. Throws TranscodeError with the reason; creates no file.
-    Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output);
+    Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output,
+               TaskHooks hooks = {});
     ~Transcoder();
     Transcoder(const Transcoder&) = delete;
     Transcoder& operator=(const Transcoder&) = delete;
