@@ -350,26 +350,18 @@ std::optional<TOutputOptions> BuildOutputOptions(TDVDItem& item, const TBuildInp
     } else if (ext == ".ogg") {
         unlessCopy(b.acodec, "libvorbis");
         unlessCopy(b.vcodec, "libtheora");
-    } else if (ext == ".psp") {
-        b.Append("-f psp");
+    } else if (ext == ".psp" || ext == ".ipod") {
+        // Handheld players: MPEG-4 and AAC at 320x240 in an MP4 file.
+        if (ext == ".psp") b.Append("-f psp");
         unlessCopy(b.vcodec, "mpeg4");
         unlessCopy(b.acodec, AacEncoderName());
         b.resolution = "320x240";
         b.Wo = 320;
         b.Ho = 240;
         b.resize = true;
-        b.samplerate = "24000";
-        b.framerate = "15000/1001";
-        b.ext = "_psp.mp4";
-    } else if (ext == ".ipod") {
-        unlessCopy(b.vcodec, "mpeg4");
-        unlessCopy(b.acodec, AacEncoderName());
-        b.resolution = "320x240";
-        b.Wo = 320;
-        b.Ho = 240;
-        b.resize = true;
-        if (b.framerate.empty()) b.framerate = "15000/1001";
-        b.ext = "_ipod.mp4";
+        if (ext == ".psp") b.samplerate = "24000";
+        if (ext == ".psp" || b.framerate.empty()) b.framerate = "15000/1001";
+        b.ext = ext == ".psp" ? "_psp.mp4" : "_ipod.mp4";
     } else if (ext == ".mp4") {
         unlessCopy(b.acodec, AacEncoderName());
         if (b.vcodec.empty()) b.vcodec = "libx264";

@@ -180,6 +180,8 @@ struct Transcoder::State {
     AVRational OutputFrameRate(const OutStream& s, const AVCodec* codec, AVRational inRate) const;
     void SetUpAudio(OutStream& s, const AVCodec* codec, const InputFile& input);
     void SetUpSubtitles(OutStream& s, const AVCodec* codec);
+    void OpenEncoder(AVCodecContext* enc, const AVCodec* codec, char kind) const;
+    std::string OutputTrim() const;
     void ConvertSubtitle(OutStream& s, AVPacket* pkt);
     AVFilterContext* LinkTrims(OutStream& s, AVFilterContext* last, const InputFile& input,
                                bool video);
@@ -486,13 +488,7 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
         }
     }
     if (!formats.empty()) last = AddFilter(s, last, "format", "pix_fmts=" + formats);
-    if (!joined && (settings.startUs || settings.durationUs)) {
-        std::string trim;
-        if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
-        if (settings.durationUs) {
-            trim += (trim.empty() ? "" : ":") + std::string("durationi=") +
-                    std::to_string(*settings.durationUs) + "us";
-        }
+    if (const std::string trim = OutputTrim(); !trim.empty()) {
         last = AddFilter(s, last, "trim", trim);
     }
     // A rate change keeps the pictures nearest to each output time; it comes
@@ -536,15 +532,7 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
         enc->color_range = s.dec->color_range;
         enc->chroma_sample_location = s.dec->chroma_sample_location;
     }
-    auto entries = settings.CodecOptionsFor('v');
-    if (std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.first == "threads"; })) {
-        entries.emplace_back("threads", "auto");
-    }
-    Dictionary opts = MakeDictionary(entries);
-    AVDictionary* raw = opts.release();
-    const int rc = avcodec_open2(enc, codec, &raw);
-    opts.reset(raw);
-    Check(rc, std::string("Cannot open the ") + codec->name + " encoder");
+    OpenEncoder(enc, codec, 'v');
     Check(avcodec_parameters_from_context(s.out->codecpar, enc), "Cannot set up the video stream");
     s.out->time_base = enc->time_base;
     s.out->avg_frame_rate = rate;
@@ -615,13 +603,7 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
         if (!value.empty()) aformat += (aformat.empty() ? "" : ":") + std::string(key) + "=" + value;
     }
     if (!aformat.empty()) last = AddFilter(s, last, "aformat", aformat);
-    if (!joined && (settings.startUs || settings.durationUs)) {
-        std::string trim;
-        if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
-        if (settings.durationUs) {
-            trim += (trim.empty() ? "" : ":") + std::string("durationi=") +
-                    std::to_string(*settings.durationUs) + "us";
-        }
+    if (const std::string trim = OutputTrim(); !trim.empty()) {
         last = AddFilter(s, last, "atrim", trim);
     }
     s.sink = AddFilter(s, last, "abuffersink", "");
@@ -635,7 +617,18 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
     Check(av_buffersink_get_ch_layout(s.sink, &enc->ch_layout), "Cannot read the channel layout");
     enc->time_base = AVRational{1, enc->sample_rate};
     if (out->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    auto entries = settings.CodecOptionsFor('a');
+    OpenEncoder(enc, codec, 'a');
+    if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0) {
+        av_buffersink_set_frame_size(s.sink, static_cast<unsigned>(enc->frame_size));
+    }
+    Check(avcodec_parameters_from_context(s.out->codecpar, enc), "Cannot set up the audio stream");
+    s.out->time_base = enc->time_base;
+}
+
+// Opens an encoder with the codec options of its kind ('v' or 'a'); like the
+// tools, encoders use every processor unless -threads says otherwise.
+void Transcoder::State::OpenEncoder(AVCodecContext* enc, const AVCodec* codec, char kind) const {
+    auto entries = settings.CodecOptionsFor(kind);
     if (std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.first == "threads"; })) {
         entries.emplace_back("threads", "auto");
     }
@@ -644,11 +637,19 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
     const int rc = avcodec_open2(enc, codec, &raw);
     opts.reset(raw);
     Check(rc, std::string("Cannot open the ") + codec->name + " encoder");
-    if (!(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) && enc->frame_size > 0) {
-        av_buffersink_set_frame_size(s.sink, static_cast<unsigned>(enc->frame_size));
+}
+
+// The output's -ss and -t as trim filter arguments; empty when there are none
+// (and for joined inputs, which are cut one by one).
+std::string Transcoder::State::OutputTrim() const {
+    if (joined) return "";
+    std::string trim;
+    if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
+    if (settings.durationUs) {
+        trim += (trim.empty() ? "" : ":") + std::string("durationi=") +
+                std::to_string(*settings.durationUs) + "us";
     }
-    Check(avcodec_parameters_from_context(s.out->codecpar, enc), "Cannot set up the audio stream");
-    s.out->time_base = enc->time_base;
+    return trim;
 }
 
 void Transcoder::State::SetUpSubtitles(OutStream& s, const AVCodec* codec) {
