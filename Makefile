@@ -32,3 +32,8 @@ asan-test: deps
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
+
+# The media engine's tests under ThreadSanitizer, in their own build tree.
+.PHONY: tsan-test
+tsan-test: deps
+	bash tools/tsan-engine-tests build-tsan

@@ -23,6 +23,7 @@ extern "C" {
 #include <type_traits>
 
 #include "app/Settings.h"
+#include "conversion/BatchRule.h"
 #include "conversion/CommandBuilder.h"
 #include "conversion/Progress.h"
 #include "conversion/TextFormats.h"
@@ -203,6 +204,8 @@ struct Flags {
     bool dvdMode = false;
     bool merge = false;
     bool json = false;
+    int batchIndex = 0;                       // 0 "Auto", n: n tasks at once
+    int priority = media::FFEncoder::Normal;  // 0 idle .. 5 highest
     std::optional<std::pair<std::int64_t, std::int64_t>> trimUs;
     std::optional<TCropEdges> crop;
     std::vector<std::pair<std::string, std::string>> sets;  // field, value
@@ -237,8 +240,11 @@ std::optional<std::pair<std::int64_t, std::int64_t>> ParseTrim(const std::string
     return std::make_pair(SecondsToUs(start), SecondsToUs(end));
 }
 
-// Reads the flags shared by "options" and "convert"; throws UsageError.
-Flags ParseFlags(const std::vector<std::string>& args, bool jsonAllowed, bool mergeAllowed) {
+enum class Command { Options, Convert };
+
+// Reads the flags of "options" or "convert"; throws UsageError.
+Flags ParseFlags(const std::vector<std::string>& args, Command command) {
+    const bool convert = command == Command::Convert;
     Flags flags;
     bool optionsDone = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -252,7 +258,8 @@ Flags ParseFlags(const std::vector<std::string>& args, bool jsonAllowed, bool me
             continue;
         }
         const bool takesValue = IndexOf(arg, {"--profile", "--vbr", "--norm", "--output", "--trim",
-                                              "--crop", "--set"}) >= 0;
+                                              "--crop", "--set"}) >= 0 ||
+                                (convert && IndexOf(arg, {"--batch", "--priority"}) >= 0);
         if (takesValue && i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
         const std::string value = takesValue ? args[++i] : std::string();
         if (arg == "--profile") {
@@ -286,9 +293,24 @@ Flags ParseFlags(const std::vector<std::string>& args, bool jsonAllowed, bool me
             flags.sets.emplace_back(field, value.substr(equals + 1));
         } else if (arg == "--dvd-mode") {
             flags.dvdMode = true;
-        } else if (arg == "--merge" && mergeAllowed) {
+        } else if (arg == "--batch") {
+            int count = -1;
+            if (value == "auto" || value == "Auto") {
+                count = 0;
+            } else if (!ParseField(value, count) || count < 0 || count > kAutoBatchTasks) {
+                throw UsageError{"bad --batch " + value + " (auto or 0..10, 0 = auto)"};
+            }
+            flags.batchIndex = count;
+        } else if (arg == "--priority") {
+            int priority = -1;
+            if (!ParseField(value, priority) || priority < media::FFEncoder::Idle ||
+                priority > media::FFEncoder::Highest) {
+                throw UsageError{"bad --priority " + value + " (0 idle .. 5 highest)"};
+            }
+            flags.priority = priority;
+        } else if (arg == "--merge") {
             flags.merge = true;
-        } else if (arg == "--json" && jsonAllowed) {
+        } else if (arg == "--json" && !convert) {
             flags.json = true;
         } else {
             throw UsageError{"unknown option " + arg};
@@ -306,7 +328,8 @@ int Usage(const char* command, const std::string& reason) {
                  "           [--trim START-END] [--crop LEFT,RIGHT,TOP,BOTTOM]\n"
                  "           [--set FIELD=VALUE]... [--json]\n"
                  "       clivora-cli convert --profile INDEX FILE... [--vbr ...] [--norm ...]\n"
-                 "           [--output DIR] [--dvd-mode] [--trim ...] [--crop ...] [--set ...]\n";
+                 "           [--output DIR] [--dvd-mode] [--merge] [--trim ...] [--crop ...]\n"
+                 "           [--set ...] [--batch auto|1..10] [--priority 0..5]\n";
     return 2;
 }
 
@@ -329,6 +352,11 @@ std::optional<ProfileCatalogue> LoadCatalogue(int profile, std::string& error) {
     }
 }
 
+int ProcessorCount() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return processors > 0 ? static_cast<int>(processors) : 1;
+}
+
 // Everything the window would hold for a build: the item after the panel was
 // filled for it and the user's changes, and the window's choices.
 TBuildInputs WindowInputs(const Flags& flags, const TFormat& profile, bool firstAudioEncoder) {
@@ -345,8 +373,7 @@ TBuildInputs WindowInputs(const Flags& flags, const TFormat& profile, bool first
                               : SettingsStore(ProgramLocation::ForRunningProgram()).OutputDir();
     window.Merge = flags.merge;
     window.DVDMode = flags.dvdMode;
-    const unsigned processors = std::thread::hardware_concurrency();
-    window.ProcessorCount = processors > 0 ? static_cast<int>(processors) : 1;
+    window.ProcessorCount = ProcessorCount();
     return window;
 }
 
@@ -480,6 +507,12 @@ struct Entry {
     Outcome outcome = Outcome::Pending;
 };
 
+// The engine's output record for the builder's settings.
+media::TaskOutput TaskOutputOf(const TOutputOptions& output) {
+    return {output.FileName, output.Options, output.VideoInputHook, output.VideoOutputHook,
+            output.Join};
+}
+
 void Say(const std::string& text) {
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
@@ -490,7 +523,7 @@ void Say(const std::string& text) {
 int RunOptionsCommand(const std::vector<std::string>& args) {
     Flags flags;
     try {
-        flags = ParseFlags(args, true, true);
+        flags = ParseFlags(args, Command::Options);
     } catch (const UsageError& e) {
         return Usage("options", e.text);
     }
@@ -527,7 +560,7 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
 int RunConvertCommand(const std::vector<std::string>& args) {
     Flags flags;
     try {
-        flags = ParseFlags(args, false, false);
+        flags = ParseFlags(args, Command::Convert);
     } catch (const UsageError& e) {
         return Usage("convert", e.text);
     }
@@ -566,7 +599,8 @@ int RunConvertCommand(const std::vector<std::string>& args) {
         return entries[entryOfItem[static_cast<std::size_t>(position)]];
     };
 
-    // The tasks, one per item in list order, as a run prepares them.
+    // The tasks, as a run prepares them: one per item in list order, or with
+    // --merge one task that joins every item into one output.
     EventQueue queue;
     media::FFEncoder encoder;
     encoder.SetDispatcher([&queue](std::function<void()> event) { queue.Push(std::move(event)); });
@@ -575,11 +609,16 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     run.Reset(list.Count());
     int threadDemand = 0;
     int nextSlot = 0;
+    // The entries each task converts: one, or every merged one.
+    std::vector<std::vector<std::size_t>> entriesOfTask;
+    int mergeTask = -1;
+    std::optional<TOutputOptions> mergeOutput;
     for (int position = 0; position < list.Count(); ++position) {
         TDVDItem& item = list.Get(position);
         item.ResetProgress();
         if (!item.Checked) continue;
-        Entry& entry = entryOf(position);
+        const std::size_t entryIndex = entryOfItem[static_cast<std::size_t>(position)];
+        Entry& entry = entries[entryIndex];
         const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
         if (!output) {
             Say(entry.file + ": the profile produces no output");
@@ -587,6 +626,26 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             continue;
         }
         const TInputOptions input = BuildInputOptions(item);
+        if (flags.merge) {
+            const int added = mergeTask < 0
+                                  ? encoder.AddTask(input.FileName, input.Options)
+                                  : encoder.AddInput(mergeTask, input.FileName, input.Options);
+            if (added < 0) {
+                Say(entry.file + ": Title open error: " + encoder.LastError());
+                entry.outcome = Outcome::Failed;
+                continue;
+            }
+            if (mergeTask < 0) {
+                mergeTask = added;
+                entriesOfTask.emplace_back();
+            }
+            entriesOfTask[static_cast<std::size_t>(mergeTask)].push_back(entryIndex);
+            // The output is named after, and converted with the settings of,
+            // the last item that joined the task.
+            mergeOutput = output;
+            run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
+            continue;
+        }
         entry.outputFile = output->FileName;
         const int task = encoder.AddTask(input.FileName, input.Options);
         if (task < 0) {
@@ -594,12 +653,22 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             entry.outcome = Outcome::Failed;
             continue;
         }
-        run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
-        if (!encoder.SetOutput(task, output->FileName, output->Options)) {
-            // The engine cannot remove the task; it ends with an error of its
-            // own, which this item's failure already covers.
+        if (!encoder.SetOutput(task, TaskOutputOf(*output))) {
             Say(entry.file + ": Cannot do convert, Error: " + encoder.LastError());
             entry.outcome = Outcome::Failed;
+            encoder.RemoveTask(task);
+            continue;
+        }
+        entriesOfTask.push_back({entryIndex});
+        run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
+    }
+    if (mergeTask >= 0) {
+        const std::vector<std::size_t>& merged = entriesOfTask[static_cast<std::size_t>(mergeTask)];
+        for (const std::size_t e : merged) entries[e].outputFile = mergeOutput->FileName;
+        if (!encoder.SetOutput(mergeTask, TaskOutputOf(*mergeOutput))) {
+            Say("Cannot do convert, Error: " + encoder.LastError());
+            for (const std::size_t e : merged) entries[e].outcome = Outcome::Failed;
+            encoder.RemoveTask(mergeTask);
         }
     }
     if (encoder.TaskCount() == 0) {
@@ -617,30 +686,40 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             ended = true;
             return;
         }
-        if (task >= static_cast<int>(run.TaskToItem.size())) return;
-        const int position = run.TaskToItem[static_cast<std::size_t>(task)];
-        if (position < 0) return;
-        Entry& entry = entryOf(position);
-        if (entry.outcome == Outcome::Failed) return;
+        if (task >= static_cast<int>(entriesOfTask.size())) return;
         if (finished) {
-            TDVDItem& item = list.Get(position);
-            item.Progress = 100;
-            item.StatusLine.clear();
-            entry.outcome = Outcome::Finished;
-            Say(entry.file + ": finished " + entry.outputFile);
-        } else {
-            entry.outcome = Outcome::Failed;
-            Say(entry.file + ": " +
-                (failed ? "Title " + entry.outputFile +
-                              " can not be convert: " + encoder.TaskError(task)
-                        : std::string("stopped")));
+            const int position = run.TaskToItem[static_cast<std::size_t>(task)];
+            if (position >= 0) {
+                TDVDItem& item = list.Get(position);
+                item.Progress = 100;
+                item.StatusLine.clear();
+            }
+        }
+        for (const std::size_t e : entriesOfTask[static_cast<std::size_t>(task)]) {
+            Entry& entry = entries[e];
+            if (entry.outcome == Outcome::Failed) continue;
+            if (finished) {
+                entry.outcome = Outcome::Finished;
+                Say(entry.file + ": finished " + entry.outputFile);
+            } else {
+                entry.outcome = Outcome::Failed;
+                Say(entry.file + ": " +
+                    (failed ? "Title " + entry.outputFile +
+                                  " can not be convert: " + encoder.TaskError(task)
+                            : std::string("stopped")));
+            }
         }
     };
     encoder.SetEvents(events);
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    encoder.Start();
+    encoder.SetThreadPriority(flags.priority);
+    const int atOnce =
+        TasksAtOnce(flags.batchIndex, threadDemand, ProcessorCount(), encoder.TaskCount());
+    Say("Running " + std::to_string(encoder.TaskCount()) + " task(s), " + std::to_string(atOnce) +
+        " at once");
+    encoder.Start(atOnce);
     using Clock = std::chrono::steady_clock;
     auto nextTick = Clock::now() + std::chrono::seconds(1);
     bool stopping = false;

@@ -135,8 +135,17 @@ class OptionsCommand(unittest.TestCase):
             ["options", "--profile", self.mp4_profile, AVI, "--norm", "SECAM"],
             ["options", "--profile", self.mp4_profile, AVI, "--crop", "1,2,3"],
             ["convert", "--profile", self.mp4_profile, AVI, "--json"],
-            ["convert", "--profile", self.mp4_profile, AVI, "--merge"],
             ["convert", "--profile", self.mp4_profile],
+            ["options", "--profile", self.mp4_profile, AVI, "--batch", "2"],
+            ["options", "--profile", self.mp4_profile, AVI, "--priority", "1"],
+            # The batch selector offers Auto and 1 to 10; priorities are 0 to 5.
+            ["convert", "--profile", self.mp4_profile, AVI, "--batch", "11"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--batch", "-1"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--batch", "two"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--priority", "6"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--priority", "-1"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--priority", "high"],
+            ["convert", "--profile", self.mp4_profile, AVI, "--priority"],
         ]
         for args in usage_errors:
             with self.subTest(args=args[3:]):
@@ -171,6 +180,58 @@ class ConvertCommand(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertTrue(os.path.exists(os.path.join(self.out, "h264_aac_mp4_Output_1.mp4")))
 
+    def test_tasks_at_once_follow_the_batch_setting(self):
+        if (os.cpu_count() or 1) < 2:
+            self.skipTest("the H.264 rule needs more than one processor")
+        h264 = profile_index("MP4 H.264 Video (*.mp4)")   # libx264 from an MPEG-4 source
+        mkv = profile_index("MKV H.264 Video (*.mkv)")
+        wmv = profile_index("WMV Video (*.wmv)")
+        # Every libx264 task asks for all processors (an .mkv one twice); more
+        # than twice the processors in all keeps a batch at two at once.
+        cases = [
+            (wmv, 2, ["--batch", "2"], 2),
+            (wmv, 3, [], 3),
+            (wmv, 3, ["--batch", "auto"], 3),
+            (h264, 3, [], 2),
+            (h264, 3, ["--batch", "1"], 1),
+            (h264, 2, ["--batch", "5"], 2),
+            (mkv, 3, ["--batch", "3"], 2),
+        ]
+        for profile, count, flags, at_once in cases:
+            with self.subTest(profile=profile, count=count, flags=flags), \
+                    tempfile.TemporaryDirectory() as out:
+                result = run("convert", "--profile", profile, *([AVI] * count), *flags,
+                             "--trim", "0-0.3", "--output", out)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn(f"Running {count} task(s), {at_once} at once", result.stdout)
+                self.assertIn(f"Converted {count} of {count} files", result.stdout)
+                self.assertEqual(len(os.listdir(out)), count)
+                if at_once == 1:
+                    # One at a time: the tasks end in list order.
+                    finished = re.findall(r"_Output_(\d+)\.\w+$", result.stdout, re.M)
+                    self.assertEqual(finished, [str(i + 1) for i in range(count)])
+
+    def test_merge_joins_every_file_into_the_last_ones_output(self):
+        profile = profile_index("WMV Video (*.wmv)")
+        result = run("convert", "--profile", profile, AVI, MP4, "--merge", "--output", self.out)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("Running 1 task(s), 1 at once", result.stdout)
+        self.assertIn("Converted 2 of 2 files", result.stdout)
+        # One output, named after the last file, as long as both together.
+        self.assertEqual(os.listdir(self.out), ["h264_aac_mp4_Output_2.wmv"])
+        merged = os.path.join(self.out, "h264_aac_mp4_Output_2.wmv")
+        self.assertAlmostEqual(duration(merged), duration(AVI) + duration(MP4), delta=0.15)
+
+    def test_priorities_run_the_tasks(self):
+        # Highest may need a right the user lacks; the tasks run all the same.
+        profile = profile_index("WMV Video (*.wmv)")
+        for priority in ("0", "5"):
+            with self.subTest(priority=priority), tempfile.TemporaryDirectory() as out:
+                result = run("convert", "--profile", profile, AVI, "--priority", priority,
+                             "--trim", "0-0.3", "--output", out)
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn("Converted 1 of 1 files", result.stdout)
+
     def test_refused_settings_fail_the_item_only(self):
         # AC-3 cannot take 22050 Hz: the engine refuses the item's settings.
         result = run("convert", "--profile", "0", AVI, "--trim", "0-1", "--output", self.out,
@@ -178,7 +239,9 @@ class ConvertCommand(unittest.TestCase):
                      "--set", "OutSampleRate=22050")
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         self.assertIn("Cannot do convert, Error: ", result.stdout)
-        self.assertIn("Converted 0 of 1 files", result.stdout)
+        # The refused task is removed, which leaves the run without a task.
+        self.assertIn("Please select the files you want to rip!", result.stdout)
+        self.assertEqual(os.listdir(self.out), [])
 
 
 if __name__ == "__main__":

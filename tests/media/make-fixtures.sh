@@ -12,7 +12,7 @@
 # OUTDIR/fixtures.json lists every file with the facts tests may rely on.
 set -euo pipefail
 
-FIXTURES_VERSION=1
+FIXTURES_VERSION=2
 
 if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2
@@ -145,6 +145,20 @@ clip anamorphic_16x9.mkv $(vsrc 720x576 25 smptebars) $(asrc 48000) \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -aspect 16:9 -c:a libvorbis -ac 2 -q:a 3 -t $D
 clip anamorphic_4x3.mkv $(vsrc 720x576 25) $(asrc 48000) \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -aspect 4:3 -c:a libvorbis -ac 2 -q:a 3 -t $D
+
+# ---- clips to join one after another ------------------------------------------
+# Each differs from the others in picture size, frame rate and sample rate, and
+# each has its own colour and sound (tone, silence, tone), so a joined output
+# shows where every clip begins in both streams.
+clip join_1_red_2s.avi -f lavfi -i color=c=red:size=320x240:rate=25:duration=2 \
+  -f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 \
+  -c:v mpeg4 -q:v 5 -c:a libmp3lame -ac 2 -ar 44100 -b:a 128k -t 2
+clip join_2_green_silent_3s.mp4 -f lavfi -i color=c=green:size=640x360:rate=30:duration=3 \
+  -f lavfi -i anullsrc=r=48000:cl=stereo \
+  -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac -ac 2 -ar 48000 -b:a 96k -t 3
+clip join_3_blue_4s.mkv -f lavfi -i color=c=blue:size=176x144:rate=15:duration=4 \
+  -f lavfi -i sine=frequency=660:sample_rate=22050:duration=4 \
+  -c:v mpeg4 -q:v 5 -c:a libvorbis -ac 1 -ar 22050 -q:a 3 -t 4
 
 # ---- one frame of 40 ms -------------------------------------------------------
 clip one_frame_40ms.avi $(vsrc 320x240 25) -c:v mpeg4 -q:v 5 -frames:v 1
