@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include "media/Input.h"
 
 namespace clivora::media {
 namespace {
@@ -189,8 +192,19 @@ void FFEncoder::RunTask(int index) {
     {
         std::lock_guard lock(mutex_);
         task = tasks_[index];
-        if (preparedTask_ == index && priority_ == Normal) transcoder = std::move(prepared_);
-        if (preparedTask_ == index) preparedTask_ = -1;
+        // The set-up made when the output was set holds its inputs open; an
+        // input removed since then must fail the task as it would otherwise.
+        const bool inputsStillThere = std::all_of(task.inputs.begin(), task.inputs.end(), [](const TaskInput& in) {
+            std::error_code ec;
+            return IsDvdAddress(in.name) || std::filesystem::exists(in.name, ec);
+        });
+        if (preparedTask_ == index && priority_ == Normal && inputsStillThere) {
+            transcoder = std::move(prepared_);
+        }
+        if (preparedTask_ == index) {
+            prepared_.reset();
+            preparedTask_ = -1;
+        }
     }
     bool finished = false;
     bool error = false;

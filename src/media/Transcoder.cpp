@@ -942,8 +942,9 @@ void Transcoder::State::EncodeVideo(OutStream& s, AVFrame* f) {
                           : (f->pts * av_q2d(filterTb) - startUs / 1e6) / av_q2d(encTb);
     const AVRational filterRate = av_buffersink_get_frame_rate(s.sink);
     // A frame lasts one output frame, or less when the filters give a higher rate.
+    // (Joined inputs have rates of their own: each picture counts as one.)
     double duration = 1.0;
-    if (filterRate.num > 0 && filterRate.den > 0) {
+    if (!joined && filterRate.num > 0 && filterRate.den > 0) {
         duration = 1.0 / (av_q2d(filterRate) * av_q2d(encTb));
     }
     double delta0 = syncIpts - static_cast<double>(s.syncOpts);
