@@ -27,6 +27,8 @@ extern "C" {
 #include "conversion/CommandBuilder.h"
 #include "conversion/Progress.h"
 #include "conversion/TextFormats.h"
+#include "effects/ConversionEffects.h"
+#include "effects/EffectFlags.h"
 #include "media/Encoder.h"
 #include "profiles/Catalogue.h"
 #include "profiles/PanelValues.h"
@@ -209,6 +211,7 @@ struct Flags {
     std::optional<std::pair<std::int64_t, std::int64_t>> trimUs;
     std::optional<TCropEdges> crop;
     std::vector<std::pair<std::string, std::string>> sets;  // field, value
+    std::vector<std::string> effects;                       // NAME=VALUE
 };
 
 // A usage error; the text says which argument.
@@ -258,7 +261,7 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
             continue;
         }
         const bool takesValue = IndexOf(arg, {"--profile", "--vbr", "--norm", "--output", "--trim",
-                                              "--crop", "--set"}) >= 0 ||
+                                              "--crop", "--set", "--effect"}) >= 0 ||
                                 (convert && IndexOf(arg, {"--batch", "--priority"}) >= 0);
         if (takesValue && i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
         const std::string value = takesValue ? args[++i] : std::string();
@@ -291,6 +294,11 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
             const std::string field = value.substr(0, equals);
             if (FindField(field) == nullptr) throw UsageError{"unknown field " + field};
             flags.sets.emplace_back(field, value.substr(equals + 1));
+        } else if (arg == "--effect") {
+            TDVDItem probe;  // checks name and range now, so a typo stops before any work
+            std::string error;
+            if (!effects::ApplyEffectFlag(probe, value, error)) throw UsageError{error};
+            flags.effects.push_back(value);
         } else if (arg == "--dvd-mode") {
             flags.dvdMode = true;
         } else if (arg == "--batch") {
@@ -325,7 +333,7 @@ int Usage(const char* command, const std::string& reason) {
     std::cerr << "clivora-cli " << command << ": " << reason << "\n"
               << "usage: clivora-cli options --profile INDEX FILE [--vbr Highest|Medium|Lowest]\n"
                  "           [--norm Auto|PAL|NTSC] [--output DIR] [--dvd-mode] [--merge]\n"
-                 "           [--trim START-END] [--crop LEFT,RIGHT,TOP,BOTTOM]\n"
+                 "           [--trim START-END] [--crop LEFT,RIGHT,TOP,BOTTOM] [--effect NAME=VALUE]...\n"
                  "           [--set FIELD=VALUE]... [--json]\n"
                  "       clivora-cli convert --profile INDEX FILE... [--vbr ...] [--norm ...]\n"
                  "           [--output DIR] [--dvd-mode] [--merge] [--trim ...] [--crop ...]\n"
@@ -389,6 +397,10 @@ bool PrepareItem(TDVDItem& item, ProfileCatalogue& catalogue, int profile, const
     if (flags.crop) {
         item.CropRect = *flags.crop;
         item.CropActive = true;
+    }
+    for (const std::string& effect : flags.effects) {
+        std::string error;
+        if (!effects::ApplyEffectFlag(item, effect, error)) throw UsageError{error};
     }
     for (const auto& [field, value] : flags.sets) {
         if (!(*FindField(field))(item, value)) {
@@ -604,6 +616,10 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     EventQueue queue;
     media::FFEncoder encoder;
     encoder.SetDispatcher([&queue](std::function<void()> event) { queue.Push(std::move(event)); });
+    // Items with effects run every picture through the effect pipeline.
+    const auto effects = std::make_shared<effects::ConversionEffects>(
+        (ProgramLocation::ForRunningProgram().programDir / "Data" / "oldfilm.dat").string());
+    effects::InstallEffects(encoder, effects);
     const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
     TRunProgress run;
     run.Reset(list.Count());
@@ -613,6 +629,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::vector<std::vector<std::size_t>> entriesOfTask;
     int mergeTask = -1;
     std::optional<TOutputOptions> mergeOutput;
+    effects::EffectLevels mergeEffects{};
     for (int position = 0; position < list.Count(); ++position) {
         TDVDItem& item = list.Get(position);
         item.ResetProgress();
@@ -643,6 +660,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             // The output is named after, and converted with the settings of,
             // the last item that joined the task.
             mergeOutput = output;
+            mergeEffects = item.Effects;
             run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
             continue;
         }
@@ -659,6 +677,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             encoder.RemoveTask(task);
             continue;
         }
+        effects->SetTaskEffects(task, item.Effects);
         entriesOfTask.push_back({entryIndex});
         run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
     }
@@ -669,6 +688,8 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             Say("Cannot do convert, Error: " + encoder.LastError());
             for (const std::size_t e : merged) entries[e].outcome = Outcome::Failed;
             encoder.RemoveTask(mergeTask);
+        } else {
+            effects->SetTaskEffects(mergeTask, mergeEffects);
         }
     }
     if (encoder.TaskCount() == 0) {

@@ -880,16 +880,19 @@ AVFrame* Transcoder::State::ConformAudio(OutStream& s, AVFrame* in) {
 }
 
 // Hands a picture to a frame hook as 24-bit BGR and takes the changed
-// picture back in the frame's own format.
+// picture back in the frame's own format. Accurate rounding keeps a grey
+// picture grey through the round trip (plain rounding tints it green).
+constexpr int kHookScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND;
+
 void Transcoder::State::Hook(OutStream& s, AVFrame*& frame, const FrameHook& hook) {
     const int w = frame->width, h = frame->height;
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const int stride = (w * 3 + 3) & ~3;
     s.hookPicture.resize(static_cast<std::size_t>(stride) * h);
     s.toHook.reset(sws_getCachedContext(s.toHook.release(), w, h, format, w, h, AV_PIX_FMT_BGR24,
-                                        SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                        kHookScaleFlags, nullptr, nullptr, nullptr));
     s.fromHook.reset(sws_getCachedContext(s.fromHook.release(), w, h, AV_PIX_FMT_BGR24, w, h, format,
-                                          SWS_BICUBIC, nullptr, nullptr, nullptr));
+                                          kHookScaleFlags, nullptr, nullptr, nullptr));
     if (!s.toHook || !s.fromHook) Fail("Cannot convert pictures for the frame hook");
     std::uint8_t* picture[4] = {s.hookPicture.data(), nullptr, nullptr, nullptr};
     int pictureStride[4] = {stride, 0, 0, 0};
