@@ -3,6 +3,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -10,6 +11,7 @@ extern "C" {
 #include <vector>
 
 #include "app/Settings.h"
+#include "cli/DvdCommand.h"
 #include "cli/OptionsCommand.h"
 #include "cli/ProbeCommand.h"
 #include "cli/TranscodeCommand.h"
@@ -85,6 +87,9 @@ int Usage() {
                  "       clivora-cli probe FILE... [--json]\n"
                  "       clivora-cli options --profile INDEX FILE [flags] [--json]\n"
                  "       clivora-cli convert --profile INDEX FILE... [flags]\n"
+                 "       clivora-cli convert --profile INDEX --dvd SOURCE --title N [--chapters A-B]\n"
+                 "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
+                 "       clivora-cli dvd-titles SOURCE [--json]\n"
                  "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
                  "[--output-options \"...\"]\n";
     return 2;
@@ -122,7 +127,11 @@ int main(int argc, char* argv[]) {
     if (command == "profiles") return Profiles(args);
     if (command == "probe") return cli::RunProbeCommand(args);
     if (command == "options") return cli::RunOptionsCommand(args);
-    if (command == "convert") return cli::RunConvertCommand(args);
+    if (command == "convert") {
+        const bool dvd = std::find(args.begin(), args.end(), "--dvd") != args.end();
+        return dvd ? cli::RunDvdConvertCommand(args) : cli::RunConvertCommand(args);
+    }
+    if (command == "dvd-titles") return cli::RunDvdTitlesCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
     return Usage();
 }

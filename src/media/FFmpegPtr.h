@@ -15,8 +15,20 @@ extern "C" {
 
 namespace clivora::media {
 
+// The reader behind an input opened on a byte stream of the program's own
+// (AVFMT_FLAG_CUSTOM_IO): it lives in the format context's `opaque` and is
+// freed together with the context, after it.
+struct CustomInput {
+    virtual ~CustomInput() = default;
+};
+
 struct InputFormatDeleter {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext* ctx) const {
+        std::unique_ptr<CustomInput> reader(ctx && (ctx->flags & AVFMT_FLAG_CUSTOM_IO)
+                                                ? static_cast<CustomInput*>(ctx->opaque)
+                                                : nullptr);
+        avformat_close_input(&ctx);
+    }
 };
 struct CodecContextDeleter {
     void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }

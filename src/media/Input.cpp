@@ -22,6 +22,12 @@ void SetDvdSourceHook(DvdSourceHook hook) {
     Hook() = std::move(hook);
 }
 
+const DvdOptions* DvdOptionsOf(const AVFormatContext* ctx) {
+    if (!ctx || !(ctx->flags & AVFMT_FLAG_CUSTOM_IO) || !ctx->opaque) return nullptr;
+    const auto* input = dynamic_cast<const DvdInput*>(static_cast<const CustomInput*>(ctx->opaque));
+    return input ? &input->options : nullptr;
+}
+
 bool IsDvdAddress(const std::string& name) { return name.rfind("opendvd:", 0) == 0; }
 
 InputFormatPtr OpenInput(const std::string& name, std::string& error) {
@@ -52,6 +58,11 @@ InputFormatPtr OpenInput(const std::string& name, std::string& error) {
     if (rc < 0) {
         error = name + ": " + ErrorText(rc);
         return nullptr;
+    }
+    // A DVD title's length is the one its cells state, not a guess from the
+    // time stamps at both ends.
+    if (const DvdOptions* dvd = DvdOptionsOf(ctx.get()); dvd && dvd->durationUs > 0) {
+        ctx->duration = dvd->durationUs;
     }
     return ctx;
 }

@@ -3,6 +3,8 @@
 // the DVD plug-in binding installs; without it they fail to open.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,8 +12,29 @@
 
 namespace clivora::media {
 
+// What an "opendvd:" address asks of the pictures and sound beyond the
+// streams its byte stream carries (the chosen audio and subpicture streams
+// only).
+struct DvdOptions {
+    int audioChannels = 0;       // the audio's channels when the output sets none
+    bool burnSubtitles = false;  // the subpicture stream goes into the picture
+    bool deinterlace = false;
+    std::int64_t durationUs = -1;  // length of the chapter range, -1 unknown
+    bool hasPalette = false;
+    std::array<std::uint32_t, 16> palette{};  // subpicture colours, 0xRRGGBB
+};
+
+// The reader of a DVD title's byte stream, kept with the format context
+// (see CustomInput).
+struct DvdInput : CustomInput {
+    DvdOptions options;
+};
+
+// The DVD options of an input opened from a DVD address; nullptr for files.
+const DvdOptions* DvdOptionsOf(const AVFormatContext* ctx);
+
 // Opens a DVD address; returns an opened format context (streams not yet
-// probed) or nullptr with `error` filled.
+// probed) whose `opaque` is a DvdInput, or nullptr with `error` filled.
 using DvdSourceHook = std::function<InputFormatPtr(const std::string& address, std::string& error)>;
 
 void SetDvdSourceHook(DvdSourceHook hook);

@@ -18,6 +18,7 @@ extern "C" {
 #include "media/EncoderOptions.h"
 #include "media/FFmpegPtr.h"
 #include "media/Input.h"
+#include "media/SubpictureBurner.h"
 
 namespace clivora::media {
 namespace {
@@ -55,6 +56,8 @@ struct InputFile {
     InputSettings settings;
     std::int64_t tsOffsetUs = 0;  // added to every time stamp (AV_TIME_BASE units)
     std::int64_t beginUs = 0;     // where this input starts in the output's time line
+    // The subpictures of a DVD title that are burned into its pictures.
+    std::unique_ptr<SubpictureBurner> burner;
 };
 
 // The stream a conversion takes from an input: the largest picture, or the
@@ -122,6 +125,8 @@ struct OutStream {
     // Stream copy: the first packet written, and the end.
     bool copyStarted = false;
     std::int64_t lastPositionUs = 0;
+    // Decoding time of the last packet written, output time base.
+    std::int64_t lastMuxDts = AV_NOPTS_VALUE;
 };
 
 std::string RationalText(AVRational q) {
@@ -190,6 +195,7 @@ struct Transcoder::State {
     void OpenDecoder(OutStream& s, const InputFile& input);
     void WriteHeader();
     bool NextInput();
+    static void KeepSubpictures(InputFile& input);
     void Hook(OutStream& s, AVFrame*& frame, const FrameHook& hook);
     AVFrame* ConformAudio(OutStream& s, AVFrame* in);
 
@@ -202,6 +208,7 @@ struct Transcoder::State {
     void EncodeAudio(OutStream& s, AVFrame* frame);
     void SendToEncoder(OutStream& s, AVFrame* frame);
     void Mux(OutStream& s, AVPacket* pkt, AVRational fromTimeBase);
+    void KeepDtsRising(OutStream& s, AVPacket* pkt) const;
     void Flush(OutStream& s);
     bool AllFinished() const;
 };
@@ -236,6 +243,9 @@ void Transcoder::State::OpenInputs(const std::vector<TaskInput>& list) {
             avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0);
         }
         input.tsOffsetUs = -timestamp;
+        if (const DvdOptions* dvd = DvdOptionsOf(ic); dvd && dvd->burnSubtitles) {
+            input.burner = std::make_unique<SubpictureBurner>(*dvd);
+        }
         inputs.push_back(std::move(input));
         inputNames.push_back(item.name);
     }
@@ -275,7 +285,8 @@ void Transcoder::State::SetUpOutput() {
         const int best = BestStream(ic, AVMEDIA_TYPE_AUDIO);
         if (best >= 0) AddStream(inputs.front(), best, AVMEDIA_TYPE_AUDIO, settings.audioCodec);
     }
-    if (!settings.noSubtitles && !input.settings.noSubtitles) {
+    // A DVD title's subpictures are burned into the picture or left out.
+    if (!settings.noSubtitles && !input.settings.noSubtitles && !DvdOptionsOf(ic)) {
         // The first subtitle stream: copied when asked and the container takes
         // it; otherwise converted to the container's own subtitle codec when
         // both are text or both are pictures.
@@ -453,7 +464,11 @@ void Transcoder::State::SetUpVideo(OutStream& s, const AVCodec* codec, const Inp
                        ":pixel_aspect=" + RationalText(sar);
     if (inRate.num > 0 && inRate.den > 0) args += ":frame_rate=" + RationalText(inRate);
     s.src = AddFilter(s, nullptr, "buffer", args);
-    AVFilterContext* last = LinkTrims(s, s.src, input, true);
+    AVFilterContext* last = s.src;
+    if (const DvdOptions* dvd = DvdOptionsOf(input.ctx.get()); dvd && dvd->deinterlace) {
+        last = AddFilter(s, last, "yadif", "");
+    }
+    last = LinkTrims(s, last, input, true);
 
     if (!settings.videoFilters.empty()) {
         AVFilterInOut* outputs = avfilter_inout_alloc();
@@ -585,10 +600,15 @@ void Transcoder::State::SetUpAudio(OutStream& s, const AVCodec* codec, const Inp
             rates += (rates.empty() ? "" : "|") + std::to_string(*r);
         }
     }
+    // Without -ac, a DVD title's audio takes the channel count of its address.
+    int channels = settings.channels;
+    if (const DvdOptions* dvd = DvdOptionsOf(input.ctx.get()); dvd && channels == 0) {
+        channels = std::max(dvd->audioChannels, 0);
+    }
     std::string layouts;
-    if (settings.channels > 0) {
+    if (channels > 0) {
         AVChannelLayout wanted{};
-        av_channel_layout_default(&wanted, settings.channels);
+        av_channel_layout_default(&wanted, channels);
         layouts = LayoutText(wanted);
         av_channel_layout_uninit(&wanted);
     } else if (codec->ch_layouts) {
@@ -731,12 +751,37 @@ OutStream* Transcoder::State::StreamFor(const AVPacket* pkt) {
 void Transcoder::State::Mux(OutStream& s, AVPacket* pkt, AVRational fromTimeBase) {
     av_packet_rescale_ts(pkt, fromTimeBase, s.out->time_base);
     pkt->stream_index = s.out->index;
+    KeepDtsRising(s, pkt);
     if (pkt->pts != AV_NOPTS_VALUE) {
         const std::int64_t end =
             av_rescale_q(pkt->pts + pkt->duration, s.out->time_base, AV_TIME_BASE_Q);
         positionUs = std::max(positionUs, end);
     }
     Check(av_interleaved_write_frame(out.get(), pkt), "Cannot write to " + outputName);
+}
+
+// A packet whose decoding time does not rise past the previous one's (audio
+// frames of an MPEG program stream may overlap by a few samples) is moved
+// just after it, as the FFmpeg tools do, instead of being refused by the muxer.
+void Transcoder::State::KeepDtsRising(OutStream& s, AVPacket* pkt) const {
+    if (out->oformat->flags & AVFMT_NOTIMESTAMPS) return;
+    if (pkt->dts != AV_NOPTS_VALUE && pkt->pts != AV_NOPTS_VALUE && pkt->dts > pkt->pts) {
+        // Decoded after it is shown: take the middle one of the two times and
+        // the earliest time still free.
+        const std::int64_t next = s.lastMuxDts == AV_NOPTS_VALUE ? pkt->pts : s.lastMuxDts + 1;
+        const std::int64_t middle = pkt->pts + pkt->dts + next -
+                                    std::min({pkt->pts, pkt->dts, next}) -
+                                    std::max({pkt->pts, pkt->dts, next});
+        pkt->pts = pkt->dts = middle;
+    }
+    if (pkt->dts != AV_NOPTS_VALUE && s.lastMuxDts != AV_NOPTS_VALUE) {
+        const std::int64_t lowest = s.lastMuxDts + !(out->oformat->flags & AVFMT_TS_NONSTRICT);
+        if (pkt->dts < lowest) {
+            if (pkt->pts >= pkt->dts) pkt->pts = std::max(pkt->pts, lowest);
+            pkt->dts = lowest;
+        }
+    }
+    s.lastMuxDts = pkt->dts;
 }
 
 void Transcoder::State::CopyPacket(OutStream& s, AVPacket* pkt) {
@@ -792,6 +837,9 @@ void Transcoder::State::PushFrame(OutStream& s, AVFrame* in) {
     std::int64_t startUs = 0, endUs = 0;
     if (s.type == AVMEDIA_TYPE_VIDEO) {
         if (in->pts == AV_NOPTS_VALUE) in->pts = 0;
+        if (input.burner) {
+            input.burner->Burn(in, av_rescale_q(in->pts, s.in->time_base, AV_TIME_BASE_Q));
+        }
         in->pts += av_rescale_q(input.tsOffsetUs, AV_TIME_BASE_Q, s.in->time_base);
         if (s.in->sample_aspect_ratio.num) in->sample_aspect_ratio = s.in->sample_aspect_ratio;
         startUs = av_rescale_q(in->pts, s.in->time_base, AV_TIME_BASE_Q);
@@ -1051,6 +1099,7 @@ bool Transcoder::State::NextInput() {
     input.tsOffsetUs += endUs;
     AVFormatContext* ic = input.ctx.get();
     for (unsigned i = 0; i < ic->nb_streams; ++i) ic->streams[i]->discard = AVDISCARD_ALL;
+    KeepSubpictures(input);
     for (auto& s : streams) {
         const int index = s.type == AVMEDIA_TYPE_SUBTITLE ? -1 : BestStream(ic, s.type);
         if (index < 0) {
@@ -1073,6 +1122,17 @@ bool Transcoder::State::NextInput() {
         if (!s.copy) OpenDecoder(s, input);
     }
     return true;
+}
+
+// The subpicture streams an input burns in are read along with the
+// converted streams.
+void Transcoder::State::KeepSubpictures(InputFile& input) {
+    if (!input.burner) return;
+    for (unsigned i = 0; i < input.ctx->nb_streams; ++i) {
+        if (SubpictureBurner::IsSubpictureStream(input.ctx->streams[i])) {
+            input.ctx->streams[i]->discard = AVDISCARD_DEFAULT;
+        }
+    }
 }
 
 bool Transcoder::State::AllFinished() const {
@@ -1103,6 +1163,7 @@ Transcoder::Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& o
         }
     }
     st.SetUpOutput();
+    for (auto& input : st.inputs) State::KeepSubpictures(input);
 
     std::int64_t total = 0;
     for (const InputFile& in : st.inputs) {
@@ -1150,9 +1211,13 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
                 if (st.NextInput()) continue;
                 break;  // end of the last input
             }
+            InputFile& input = st.inputs[st.current];
+            const AVStream* from = ic->streams[st.packet->stream_index];
             OutStream* s = st.StreamFor(st.packet.get());
             if (s && !s->in) s = nullptr;
-            if (s && !s->finished) {
+            if (input.burner && SubpictureBurner::IsSubpictureStream(from)) {
+                input.burner->Feed(from, st.packet.get());
+            } else if (s && !s->finished) {
                 if (s->copy) {
                     st.CopyPacket(*s, st.packet.get());
                 } else if (s->type == AVMEDIA_TYPE_SUBTITLE) {

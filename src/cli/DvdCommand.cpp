@@ -1,0 +1,437 @@
+#include "cli/DvdCommand.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+
+#include "app/Settings.h"
+#include "conversion/CommandBuilder.h"
+#include "conversion/TextFormats.h"
+#include "media/Decoder.h"
+#include "media/Encoder.h"
+#include "profiles/Catalogue.h"
+#include "profiles/PanelValues.h"
+#include "sources/DVDPlugIn.h"
+#include "sources/FileProbe.h"
+
+namespace clivora::cli {
+namespace {
+
+constexpr const char* kNoTitles = "No DVD title(s) found. Maybe not a valid DVD.";
+
+struct UsageError {
+    std::string text;
+};
+
+std::string Json(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                    out += buffer;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Hex(int id) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0x%x", static_cast<unsigned>(id));
+    return buffer;
+}
+
+// A whole number, decimal or with a 0x prefix hexadecimal.
+bool ParseInt(std::string_view text, int& value) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+const char* AspectText(int aspect) {
+    return aspect == 0 ? "TV(4:3)" : aspect == 1 ? "HDTV(16:9)" : "Unknown";
+}
+
+// The plug-in beside the program; on failure the start-up's message.
+bool LoadPlugIn(DVDPlugIn& plugIn) {
+    if (plugIn.Load(ProgramLocation::ForRunningProgram().programDir)) return true;
+    std::cerr << "Initialization failed, please reinstall! Code=001\n"
+              << "  (" << plugIn.LoadError() << ")\n";
+    return false;
+}
+
+// The readable titles of a source with their plug-in index; count <= 0 when
+// the source holds no DVD.
+struct Titles {
+    int count = 0;
+    std::vector<std::pair<int, TDVDTitle>> records;
+};
+
+Titles ReadTitles(DVDPlugIn& plugIn, const std::string& source) {
+    Titles titles;
+    titles.count = plugIn.EnumTitle(source);
+    for (int index = 0; index < titles.count; ++index) {
+        TDVDTitle title;
+        // A title whose record cannot be read is left out.
+        if (plugIn.GetTitle(index, title)) titles.records.emplace_back(index, title);
+    }
+    return titles;
+}
+
+void PrintTitlesJson(const std::string& label, const Titles& titles) {
+    std::cout << "{\"label\": " << Json(label) << ", \"titles\": [";
+    bool first = true;
+    for (const auto& [index, t] : titles.records) {
+        std::cout << (first ? "\n " : ",\n ") << "{\"index\": " << index
+                  << ", \"titleNumber\": " << index + 1
+                  << ", \"duration\": " << DecimalText(t.Duration) << ", \"width\": " << t.Width
+                  << ", \"height\": " << t.Height << ", \"aspect\": " << t.Aspect
+                  << ", \"chapterCount\": " << t.ChapterCount << ", \"audio\": [";
+        for (int a = 0; a < t.AudioCount && a < 8; ++a) {
+            const TDVDAudio& audio = t.Audio[a];
+            std::cout << (a ? ", " : "") << "{\"id\": " << audio.Id
+                      << ", \"channels\": " << audio.Channels
+                      << ", \"language\": " << Json(audio.Language) << "}";
+        }
+        std::cout << "], \"subtitles\": [";
+        for (int s = 0; s < t.SubtitleCount && s < 32; ++s) {
+            const TDVDSubtitle& subtitle = t.Subtitle[s];
+            std::cout << (s ? ", " : "") << "{\"id\": " << subtitle.Id
+                      << ", \"language\": " << Json(subtitle.Language) << "}";
+        }
+        std::cout << "]}";
+        first = false;
+    }
+    std::cout << (first ? "" : "\n") << "]}\n";
+}
+
+void PrintTitlesText(const std::string& label, const Titles& titles) {
+    std::cout << "label: " << (label.empty() ? "(none)" : label) << "\n";
+    for (const auto& [index, t] : titles.records) {
+        std::cout << "title " << index + 1 << " (index " << index
+                  << "): " << DecimalText(t.Duration) << " s, " << t.Width << "x" << t.Height
+                  << ", aspect " << t.Aspect << " " << AspectText(t.Aspect) << ", "
+                  << t.ChapterCount << " chapter(s)\n";
+        for (int a = 0; a < t.AudioCount && a < 8; ++a) {
+            const TDVDAudio& audio = t.Audio[a];
+            std::cout << "  audio    " << Hex(audio.Id) << " " << audio.Channels << " ch "
+                      << audio.Language << "\n";
+        }
+        for (int s = 0; s < t.SubtitleCount && s < 32; ++s) {
+            const TDVDSubtitle& subtitle = t.Subtitle[s];
+            std::cout << "  subtitle " << Hex(subtitle.Id) << " " << subtitle.Language << "\n";
+        }
+    }
+}
+
+// ---------------------------------------------------------------- convert
+
+struct ConvertFlags {
+    int profile = -1;
+    std::string source;
+    int title = 0;
+    std::optional<std::pair<int, int>> chapters;
+    std::optional<int> audioId;
+    std::optional<int> subtitleId;
+    bool deinterlace = false;
+    std::optional<std::string> outputDir;
+};
+
+ConvertFlags ParseConvertFlags(const std::vector<std::string>& args) {
+    ConvertFlags flags;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--deinterlace") {
+            flags.deinterlace = true;
+            continue;
+        }
+        const bool takesValue = arg == "--profile" || arg == "--dvd" || arg == "--title" ||
+                                arg == "--chapters" || arg == "--audio" || arg == "--subtitle" ||
+                                arg == "--output";
+        if (!takesValue) throw UsageError{"unknown option " + arg};
+        if (i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
+        const std::string& value = args[++i];
+        int number = 0;
+        if (arg == "--dvd") {
+            flags.source = value;
+        } else if (arg == "--output") {
+            flags.outputDir = value;
+        } else if (arg == "--chapters") {
+            const std::size_t dash = value.find('-');
+            int from = 0, to = 0;
+            if (dash == std::string::npos || !ParseInt(value.substr(0, dash), from) ||
+                !ParseInt(value.substr(dash + 1), to)) {
+                throw UsageError{"bad --chapters " + value + " (FIRST-LAST)"};
+            }
+            flags.chapters = std::make_pair(from, to);
+        } else if (!ParseInt(value, number) || number < 0) {
+            throw UsageError{"bad " + arg + " " + value};
+        } else if (arg == "--profile") {
+            flags.profile = number;
+        } else if (arg == "--title") {
+            flags.title = number;
+        } else if (arg == "--audio") {
+            flags.audioId = number;
+        } else {
+            flags.subtitleId = number;
+        }
+    }
+    if (flags.profile < 0) throw UsageError{"--profile is required"};
+    if (flags.source.empty()) throw UsageError{"--dvd is required"};
+    if (flags.title < 1) throw UsageError{"--title is required (from 1)"};
+    return flags;
+}
+
+int ConvertUsage(const std::string& reason) {
+    std::cerr << "clivora-cli convert: " << reason << "\n"
+              << "usage: clivora-cli convert --profile INDEX --dvd SOURCE --title N\n"
+                 "           [--chapters A-B] [--audio ID] [--subtitle ID] [--deinterlace]\n"
+                 "           [--output DIR]\n";
+    return 2;
+}
+
+// The volume label with the characters file names cannot hold replaced.
+std::string CleanLabel(std::string label) {
+    for (char& c : label) {
+        if (std::string_view("/\\:*?<>|\"").find(c) != std::string_view::npos) c = '_';
+    }
+    return label;
+}
+
+// The stream facts of an item, probed from its address as loading a DVD
+// does. Returns the length of the address's chapter range, -1 unknown.
+std::int64_t ProbeTitle(TDVDItem& item) {
+    media::FFDecoder probe;
+    if (probe.Open(item.SourceFile)) probe.DecodeNextPicture();
+    const std::int64_t kiloBits = SourceKiloBitRate(probe.VideoBitRate(), probe.BitRate());
+    item.SourceBitRate = std::min<std::int64_t>(kiloBits * 1000, 7500000);
+    const int rateDen = probe.FrameRateDenominator();
+    item.SourceFrameRate =
+        rateDen != 0 ? static_cast<double>(probe.FrameRateNumerator()) / rateDen : 0;
+    item.SourceSampleRate = probe.AudioSampleRate();
+    item.SourceChannels = probe.AudioChannels();
+    item.SourceAudioBitRate = item.SourceChannels > 2 ? 384000 : 128000;
+    item.SourceAspectText = DecimalText(probe.Stream0DisplayAspect());
+    return probe.DurationUs();
+}
+
+}  // namespace
+
+int RunDvdTitlesCommand(const std::vector<std::string>& args) {
+    bool json = false;
+    std::string source;
+    for (const std::string& arg : args) {
+        if (arg == "--json") {
+            json = true;
+        } else if (source.empty() && !arg.empty()) {
+            source = arg;
+        } else {
+            std::cerr << "usage: clivora-cli dvd-titles SOURCE [--json]\n";
+            return 2;
+        }
+    }
+    if (source.empty()) {
+        std::cerr << "usage: clivora-cli dvd-titles SOURCE [--json]\n";
+        return 2;
+    }
+    DVDPlugIn plugIn;
+    if (!LoadPlugIn(plugIn)) return 2;
+    const Titles titles = ReadTitles(plugIn, source);
+    if (titles.count <= 0) {
+        std::cout << kNoTitles << "\n";
+        return 1;
+    }
+    const std::string label = plugIn.VolumeLabel(source);
+    json ? PrintTitlesJson(label, titles) : PrintTitlesText(label, titles);
+    return 0;
+}
+
+int RunDvdConvertCommand(const std::vector<std::string>& args) {
+    ConvertFlags flags;
+    try {
+        flags = ParseConvertFlags(args);
+    } catch (const UsageError& e) {
+        return ConvertUsage(e.text);
+    }
+    const ProgramLocation location = ProgramLocation::ForRunningProgram();
+    std::optional<ProfileCatalogue> catalogue;
+    try {
+        catalogue = ProfileCatalogue::Load(location.programDir / "format.dat");
+    } catch (const CatalogueError& e) {
+        return ConvertUsage(e.what());
+    }
+    if (flags.profile > catalogue->HighestIndex()) {
+        return ConvertUsage("no profile " + std::to_string(flags.profile));
+    }
+    const TFormat profile = catalogue->At(flags.profile);
+
+    av_log_set_level(AV_LOG_QUIET);
+    DVDPlugIn plugIn;
+    if (!LoadPlugIn(plugIn)) return 2;
+    const int count = plugIn.EnumTitle(flags.source);
+    if (count <= 0) {
+        std::printf("%s\n", kNoTitles);
+        return 1;
+    }
+    if (flags.title > count) {
+        return ConvertUsage("no title " + std::to_string(flags.title) + " (the DVD has " +
+                            std::to_string(count) + ")");
+    }
+    auto item = std::make_unique<TDVDItem>();
+    const int index = flags.title - 1;
+    if (!plugIn.GetTitle(index, item->Title)) {
+        std::printf("Title %d cannot be read\n", flags.title);
+        return 1;
+    }
+    const TDVDTitle& title = item->Title;
+
+    // The choices of the DVD panel: chapter range, audio and subtitle stream.
+    TOpenParams& open = item->OpenParams;
+    open.TitleNumber = flags.title;
+    open.FromChapter = flags.chapters ? flags.chapters->first : 1;
+    open.ToChapter = flags.chapters ? flags.chapters->second : title.ChapterCount;
+    if (open.FromChapter < 1 || open.ToChapter < open.FromChapter ||
+        open.ToChapter > title.ChapterCount) {
+        return ConvertUsage("title " + std::to_string(flags.title) + " has chapters 1-" +
+                            std::to_string(title.ChapterCount));
+    }
+    int audio = title.AudioCount > 0 ? 0 : -1;
+    if (flags.audioId) {
+        audio = -1;
+        for (int a = 0; a < title.AudioCount && a < 8; ++a) {
+            if (title.Audio[a].Id == *flags.audioId) audio = a;
+        }
+        if (audio < 0) return ConvertUsage("the title has no audio stream " + Hex(*flags.audioId));
+    }
+    if (audio >= 0) {
+        open.AudioID = title.Audio[audio].Id;
+        const int channels = title.Audio[audio].Channels;
+        open.AudioChannels = channels < 3 ? channels : 2;
+        item->AudioIndex = audio + 1;
+    }
+    if (flags.subtitleId && *flags.subtitleId != 0) {
+        int subtitle = -1;
+        for (int s = 0; s < title.SubtitleCount && s < 32; ++s) {
+            if (title.Subtitle[s].Id == *flags.subtitleId) subtitle = s;
+        }
+        if (subtitle < 0) {
+            return ConvertUsage("the title has no subtitle stream " + Hex(*flags.subtitleId));
+        }
+        open.SubtitleID = *flags.subtitleId;
+        item->SubtitleIndex = subtitle + 1;
+    }
+    open.Deinterlace = flags.deinterlace;
+
+    // The item as loading the DVD makes it, with the range's own length.
+    item->SourceFile = OpenDvdAddress(flags.source, open);
+    const std::int64_t rangeUs = ProbeTitle(*item);
+    item->DurationUs = rangeUs >= 0 ? rangeUs : std::llround(title.Duration * 1000000.0);
+    item->Checked = true;
+    item->DurationText = ClockText(item->DurationUs);
+    item->ApplyProfile(profile, flags.profile);
+    item->SourceWidth = title.Width;
+    item->SourceHeight = title.Height;
+    item->Volume = -1;
+    item->SourceFormat = "DVD";
+    item->OutputName =
+        CleanLabel(plugIn.VolumeLabel(flags.source)) + "_Title" + std::to_string(flags.title);
+    item->TrimStartUs = 0;
+    item->TrimEndUs = item->DurationUs;
+    item->StateText = "Ready";
+    const TPanelFill fill = FillPanel(*catalogue, flags.profile, item.get());
+
+    TBuildInputs window;
+    const int norm = profile.Norm >= 0 && profile.Norm <= 2 ? profile.Norm : 0;
+    window.NormIndex = norm;
+    window.NormText = kNormEntries[static_cast<std::size_t>(norm)];
+    window.FirstAudioEncoderSelected =
+        PickEntry(fill.Audio_Encoder.Entries, item->OutAudioEncoder) == 0;
+    window.OutputFolder = flags.outputDir ? *flags.outputDir : SettingsStore(location).OutputDir();
+    window.DVDMode = true;
+    const unsigned processors = std::thread::hardware_concurrency();
+    window.ProcessorCount = processors > 0 ? static_cast<int>(processors) : 1;
+    int threadDemand = 0;
+    const std::optional<TOutputOptions> output = BuildOutputOptions(*item, window, threadDemand);
+    if (!output) {
+        std::printf("Title %d: the profile produces no output\n", flags.title);
+        return 1;
+    }
+    const TInputOptions input = BuildInputOptions(*item);
+
+    media::FFEncoder encoder;
+    const int task = encoder.AddTask(input.FileName, input.Options);
+    if (task < 0) {
+        std::printf("Title open error: %s\n", encoder.LastError().c_str());
+        return 1;
+    }
+    if (!encoder.SetOutput(
+            task, media::TaskOutput{output->FileName, output->Options, output->VideoInputHook,
+                                    output->VideoOutputHook, output->Join})) {
+        std::printf("Cannot do convert, Error: %s\n", encoder.LastError().c_str());
+        return 1;
+    }
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false, finished = false;
+    media::FFEncoder::Events events;
+    events.OnTerminate = [&](int which, bool taskFinished, bool) {
+        const std::lock_guard lock(mutex);
+        if (which == task) finished = taskFinished;
+        if (which < 0) done = true;
+        ended.notify_all();
+    };
+    encoder.SetEvents(events);
+    std::printf("Converting %s\n  to %s\n", item->SourceFile.c_str(), output->FileName.c_str());
+    std::fflush(stdout);
+    encoder.Start(1);
+    {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [&] { return done; });
+    }
+    encoder.Stop(true);
+    if (!finished) {
+        std::printf("Title %s can not be convert: %s\n", output->FileName.c_str(),
+                    encoder.TaskError(task).c_str());
+        return 1;
+    }
+    std::printf("finished %s\n", output->FileName.c_str());
+    return 0;
+}
+
+}  // namespace clivora::cli

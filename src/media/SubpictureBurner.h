@@ -1,0 +1,49 @@
+// Burns the subpicture stream of a DVD title into its decoded pictures: the
+// subpicture packets are decoded as they arrive and each picture gets the
+// subpicture on show at its time drawn over it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "media/FFmpegPtr.h"
+#include "media/Input.h"
+
+namespace clivora::media {
+
+class SubpictureBurner {
+  public:
+    explicit SubpictureBurner(const DvdOptions& options);
+
+    // Whether the packets of `stream` are DVD subpictures.
+    static bool IsSubpictureStream(const AVStream* stream);
+
+    // Decodes one subpicture packet of `stream`; damaged packets are dropped.
+    void Feed(const AVStream* stream, const AVPacket* packet);
+
+    // Draws the subpicture on show at `timeUs` (on the streams' own clock)
+    // over `frame`, which is made writable first. Planar 8-bit YUV pictures
+    // only, as DVD video decodes to; others are left alone.
+    void Burn(AVFrame* frame, std::int64_t timeUs);
+
+  private:
+    // One rectangle of a subpicture in the picture's colours.
+    struct Area {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::vector<std::uint8_t> alpha, luma, cb, cr;  // per pixel, row by row
+    };
+    struct Shown {
+        std::int64_t startUs = 0;
+        std::int64_t endUs = INT64_MAX;  // until the next one when the packet names no end
+        std::vector<Area> areas;
+    };
+    bool OpenDecoder(const AVStream* stream);
+
+    DvdOptions options_;
+    CodecContextPtr decoder_;
+    bool decoderFailed_ = false;
+    std::deque<Shown> shown_;  // in start order
+};
+
+}  // namespace clivora::media
