@@ -1,4 +1,5 @@
 #include "cli/DvdCommand.h"
+#include "cli/Json.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -35,37 +36,6 @@ struct UsageError {
     std::string text;
 };
 
-std::string Json(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 std::string Hex(int id) {
     char buffer[16];
@@ -115,7 +85,7 @@ Titles ReadTitles(DVDPlugIn& plugIn, const std::string& source) {
 }
 
 void PrintTitlesJson(const std::string& label, const Titles& titles) {
-    std::cout << "{\"label\": " << Json(label) << ", \"titles\": [";
+    std::cout << "{\"label\": " << JsonString(label) << ", \"titles\": [";
     bool first = true;
     for (const auto& [index, t] : titles.records) {
         std::cout << (first ? "\n " : ",\n ") << "{\"index\": " << index
@@ -127,13 +97,13 @@ void PrintTitlesJson(const std::string& label, const Titles& titles) {
             const TDVDAudio& audio = t.Audio[a];
             std::cout << (a ? ", " : "") << "{\"id\": " << audio.Id
                       << ", \"channels\": " << audio.Channels
-                      << ", \"language\": " << Json(audio.Language) << "}";
+                      << ", \"language\": " << JsonString(audio.Language) << "}";
         }
         std::cout << "], \"subtitles\": [";
         for (int s = 0; s < t.SubtitleCount && s < 32; ++s) {
             const TDVDSubtitle& subtitle = t.Subtitle[s];
             std::cout << (s ? ", " : "") << "{\"id\": " << subtitle.Id
-                      << ", \"language\": " << Json(subtitle.Language) << "}";
+                      << ", \"language\": " << JsonString(subtitle.Language) << "}";
         }
         std::cout << "]}";
         first = false;

@@ -1,4 +1,5 @@
 #include "cli/OptionsCommand.h"
+#include "cli/Json.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -412,47 +413,16 @@ bool PrepareItem(TDVDItem& item, ProfileCatalogue& catalogue, int profile, const
 
 // ---------------------------------------------------------------- options
 
-std::string Json(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
 void PrintJson(const TInputOptions& input, const std::optional<TOutputOptions>& output,
                int threadDemand) {
-    std::cout << "{\"input\": {\"file\": " << Json(input.FileName)
-              << ", \"options\": " << Json(input.Options) << "},\n \"output\": ";
+    std::cout << "{\"input\": {\"file\": " << JsonString(input.FileName)
+              << ", \"options\": " << JsonString(input.Options) << "},\n \"output\": ";
     if (output) {
-        std::cout << "{\"file\": " << Json(output->FileName)
-                  << ", \"options\": " << Json(output->Options)
+        std::cout << "{\"file\": " << JsonString(output->FileName)
+                  << ", \"options\": " << JsonString(output->Options)
                   << ", \"videoInputHook\": " << (output->VideoInputHook ? "true" : "false")
                   << ", \"videoOutputHook\": " << (output->VideoOutputHook ? "true" : "false")
                   << ", \"join\": " << (output->Join ? "true" : "false") << "}";

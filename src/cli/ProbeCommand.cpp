@@ -1,4 +1,5 @@
 #include "cli/ProbeCommand.h"
+#include "cli/Json.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -20,37 +21,6 @@ namespace {
 
 constexpr const char* kSkipDuplicate = "already in the list";
 
-std::string Json(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-                    out += buffer;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 // One probed file: the item's facts, or the reason it was left out.
 struct Row {
@@ -65,27 +35,27 @@ void PrintJson(const std::vector<Row>& rows) {
         const Row& row = rows[i];
         std::cout << (i ? ",\n " : "\n ");
         if (!row.item) {
-            std::cout << "{\"file\": " << Json(row.file) << ", \"skipped\": " << Json(row.skipped)
+            std::cout << "{\"file\": " << JsonString(row.file) << ", \"skipped\": " << JsonString(row.skipped)
                       << "}";
             continue;
         }
         const TDVDItem& t = *row.item;
-        std::cout << "{\"SourceFile\": " << Json(t.SourceFile)
+        std::cout << "{\"SourceFile\": " << JsonString(t.SourceFile)
                   << ", \"DurationUs\": " << t.DurationUs
-                  << ", \"DurationText\": " << Json(t.DurationText)
-                  << ", \"SourceSizeText\": " << Json(t.SourceSizeText)
+                  << ", \"DurationText\": " << JsonString(t.DurationText)
+                  << ", \"SourceSizeText\": " << JsonString(t.SourceSizeText)
                   << ", \"SourceWidth\": " << t.SourceWidth
                   << ", \"SourceHeight\": " << t.SourceHeight
                   << ", \"SourceBitRate\": " << t.SourceBitRate
-                  << ", \"SourceVideoCodec\": " << Json(t.SourceVideoCodec)
-                  << ", \"SourceAudioCodec\": " << Json(t.SourceAudioCodec)
+                  << ", \"SourceVideoCodec\": " << JsonString(t.SourceVideoCodec)
+                  << ", \"SourceAudioCodec\": " << JsonString(t.SourceAudioCodec)
                   << ", \"SourceFrameRate\": " << DecimalText(t.SourceFrameRate)
                   << ", \"SourceSampleRate\": " << t.SourceSampleRate
                   << ", \"SourceAudioBitRate\": " << t.SourceAudioBitRate
                   << ", \"SourceChannels\": " << t.SourceChannels
-                  << ", \"SourceAspectText\": " << Json(t.SourceAspectText)
-                  << ", \"SourceFormat\": " << Json(t.SourceFormat)
-                  << ", \"OutputName\": " << Json(t.OutputName) << "}";
+                  << ", \"SourceAspectText\": " << JsonString(t.SourceAspectText)
+                  << ", \"SourceFormat\": " << JsonString(t.SourceFormat)
+                  << ", \"OutputName\": " << JsonString(t.OutputName) << "}";
     }
     std::cout << "\n]\n";
 }

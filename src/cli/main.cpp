@@ -12,6 +12,7 @@ extern "C" {
 
 #include "app/Settings.h"
 #include "cli/DvdCommand.h"
+#include "cli/Json.h"
 #include "cli/OptionsCommand.h"
 #include "cli/ProbeCommand.h"
 #include "cli/TranscodeCommand.h"
@@ -21,6 +22,7 @@ extern "C" {
 namespace {
 
 using namespace clivora;
+using cli::JsonString;
 
 constexpr const char* kPageCaptions[] = {"Recent", "Lumia", "Nseries", "Xseries",
                                          "Eseries", "Asha", "5series", "Other",
@@ -30,27 +32,6 @@ std::string PageCaption(int category) {
     return category >= 0 && category < 12 ? kPageCaptions[category] : std::string();
 }
 
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
 
 void PrintJson(const ProfileCatalogue& catalogue) {
     std::cout << "[";

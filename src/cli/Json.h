@@ -1,0 +1,12 @@
+// JSON output of the command-line front end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace clivora::cli {
+
+// A JSON string literal of `text` (UTF-8 passed through, control characters escaped).
+std::string JsonString(std::string_view text);
+
+}  // namespace clivora::cli
