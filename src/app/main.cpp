@@ -1,13 +1,4 @@
 // Clivora's entry point.
-#include <QApplication>
-#include <QWidget>
+#include "app/Startup.h"
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Clivora");
-    QWidget mainWindow;
-    mainWindow.setWindowTitle("Clivora");
-    mainWindow.setFixedSize(877, 516);
-    mainWindow.show();
-    return app.exec();
-}
+int main(int argc, char* argv[]) { return clivora::RunProgram(argc, argv); }

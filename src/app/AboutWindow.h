@@ -1,0 +1,42 @@
+// The About window: name, version and the two web addresses of the product.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+
+namespace clivora {
+
+class ShellService;
+class SettingsStore;
+class DragBackground;
+class TTarvButton;
+
+// The program's version number, also read by the update check.
+inline constexpr const char* kProgramVersion = "6.0";
+
+class TForm_about : public QDialog {
+    Q_OBJECT
+
+  public:
+    TForm_about(ShellService& shell, const SettingsStore& settings, QWidget* parent = nullptr);
+
+    DragBackground* background = nullptr;
+    QLabel* ver = nullptr;  // hidden; holds the version number
+    QLabel* Label_home = nullptr;
+    QLabel* Label_product = nullptr;
+    TTarvButton* sys_max = nullptr;
+
+  public slots:
+    void Label_homeClick();
+    void Label_productClick();
+    void sys_maxClick();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    ShellService& shell_;
+};
+
+}  // namespace clivora

@@ -1,0 +1,78 @@
+// The program's pictures, drawn in code at start-up: window backgrounds,
+// button strips (four frames: normal, hovered, pressed, disabled) and icons.
+// One dark theme with a blue accent throughout.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+class QRectF;
+
+namespace clivora::art {
+
+namespace palette {
+inline const QColor kTitleBar{0x11, 0x16, 0x1f};
+inline const QColor kToolbar{0x19, 0x20, 0x2c};
+inline const QColor kBody{0x15, 0x1a, 0x23};
+inline const QColor kPanel{0x1d, 0x24, 0x31};
+inline const QColor kPanelEdge{0x2c, 0x36, 0x48};
+inline const QColor kText{0xe6, 0xeb, 0xf2};
+inline const QColor kMutedText{0x8a, 0x96, 0xa8};
+inline const QColor kDisabledText{0x4c, 0x55, 0x63};
+inline const QColor kAccent{0x2f, 0x8f, 0xf0};
+inline const QColor kAccentDark{0x1c, 0x5f, 0xc4};
+inline const QColor kDanger{0xe0, 0x4a, 0x4a};
+}  // namespace palette
+
+enum class Icon {
+    Disc,
+    Down,
+    Add,
+    Clear,
+    Edit,
+    Options,
+    Info,
+    Minimise,
+    Close,
+    Folder,
+    OpenFolder,
+    Flag,
+    Play,
+    Stop,
+    ChevronDown,
+    ChevronUp,
+};
+
+// Draws `icon` into `box` with strokes of `color`.
+void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color);
+
+// Main window backgrounds: 877×516 compact, 877×680 expanded.
+QImage MainBackground(bool expanded);
+// Toolbar button of the main window (icon over caption) on the toolbar band.
+QImage ToolbarButton(QSize frame, Icon icon, const QString& caption);
+// Minimise and close buttons of a title bar.
+QImage TitleButton(QSize frame, Icon icon, const QColor& band, bool danger);
+// A small flat button on the window body, with an icon, a caption or both.
+QImage SmallButton(QSize frame, Icon icon, const QString& caption, const QColor& band);
+// The round start button (104×104) and the cancel button in its place.
+QImage RunButton(bool cancel);
+// The 860×15 bar that expands and collapses the main window.
+QImage ExpandBar(bool expanded);
+// The profile bar field (622×21).
+QImage ProfileBar();
+// The start-up picture over the list area (860×286).
+QImage LogoPanel();
+// The start-up splash picture (420×160).
+QImage SplashPicture();
+// About window background (431×267) and busy window background (353×93).
+QImage AboutBackground();
+QImage WaitBackground();
+// Frame `index` of `count` of the busy animation; needs no font, so the
+// build-time generator of "Load.gif" can draw it without a display.
+QImage LoadFrame(int index, int count);
+inline constexpr QSize kLoadFrameSize{331, 16};
+
+}  // namespace clivora::art

@@ -1,0 +1,274 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScreen>
+
+#include "app/AboutWindow.h"
+#include "app/Artwork.h"
+#include "app/Links.h"
+#include "app/MessageService.h"
+#include "app/ShellService.h"
+#include "app/TarvButton.h"
+#include "app/WindowShape.h"
+
+namespace clivora {
+
+namespace {
+
+TTarvButton* MakeButton(QWidget* parent, const char* name, const QImage& strip, QPoint at) {
+    auto* button = new TTarvButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setPicture(strip);
+    button->move(at);
+    return button;
+}
+
+void CentreOnScreen(QWidget& window) {
+    const QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect s = screen->geometry();
+    window.move(s.left() + s.width() / 2 - window.width() / 2,
+                s.top() + s.height() / 2 - window.height() / 2);
+}
+
+}  // namespace
+
+TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellService& shell)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Window),
+      settings_(location),
+      messages_(messages),
+      shell_(shell) {
+    setObjectName(QStringLiteral("TForm1"));
+    setWindowTitle(QStringLiteral("Clivora"));
+    setFixedSize(kWidth, kCompactHeight);
+    BuildControls();
+    BuildInfoMenu();
+    busy_ = std::make_unique<BusyMode>(*this, nullptr, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+    using art::Icon;
+    MAIN_BACK = new DragBackground(this);
+    MAIN_BACK->setObjectName(QStringLiteral("MAIN_BACK"));
+    MAIN_BACK->setGeometry(0, 0, kWidth, kExpandedHeight);
+    MAIN_BACK->setPicture(art::MainBackground(true));
+    MAIN_BACK->hide();
+    MAIN_DUAN = new DragBackground(this);
+    MAIN_DUAN->setObjectName(QStringLiteral("MAIN_DUAN"));
+    MAIN_DUAN->setGeometry(0, 0, kWidth, kCompactHeight);
+    MAIN_DUAN->setPicture(art::MainBackground(false));
+
+    DVD_Button =
+        MakeButton(this, "DVD_Button",
+                   art::ToolbarButton({127, 62}, Icon::Disc, QStringLiteral("Load DVD")), {9, 31});
+    select_Button = MakeButton(this, "select_Button",
+                               art::ToolbarButton({37, 62}, Icon::Down, QString()), {136, 31});
+    ADD_video = MakeButton(this, "ADD_video",
+                           art::ToolbarButton({158, 62}, Icon::Add, QStringLiteral("Add Video")),
+                           {173, 31});
+    Clear_button =
+        MakeButton(this, "Clear_button",
+                   art::ToolbarButton({143, 62}, Icon::Clear, QStringLiteral("Clear")), {331, 31});
+    Edit_button =
+        MakeButton(this, "Edit_button",
+                   art::ToolbarButton({109, 62}, Icon::Edit, QStringLiteral("Edit")), {474, 31});
+    Option_button = MakeButton(
+        this, "Option_button",
+        art::ToolbarButton({141, 62}, Icon::Options, QStringLiteral("Options")), {583, 31});
+    TarvButton4 = MakeButton(this, "TarvButton4",
+                             art::ToolbarButton({38, 62}, Icon::Info, QString()), {829, 31});
+
+    TarvButton6 = MakeButton(
+        this, "TarvButton6",
+        art::TitleButton({32, 20}, Icon::Minimise, art::palette::kTitleBar, false), {780, 1});
+    sys_max = MakeButton(this, "sys_max",
+                         art::TitleButton({49, 20}, Icon::Close, art::palette::kTitleBar, true),
+                         {816, 1});
+
+    profile_bar = new TTarvImage(this);
+    profile_bar->setObjectName(QStringLiteral("profile_bar"));
+    profile_bar->setGeometry(97, 404, 622, 21);
+    profile_bar->setPicture(art::ProfileBar());
+
+    EDIT1 = new QLineEdit(this);
+    EDIT1->setObjectName(QStringLiteral("EDIT1"));
+    EDIT1->setGeometry(96, 441, 440, 21);
+    EDIT1->setStyleSheet(
+        QStringLiteral("QLineEdit { background: #12171f; color: #e6ebf2; border: 1px solid #2c3648;"
+                       " border-radius: 4px; padding: 0 6px; font: 12px 'DejaVu Sans';"
+                       " selection-background-color: #2f8ff0; }"
+                       "QLineEdit:focus { border-color: #2f8ff0; }"
+                       "QLineEdit:disabled { color: #4c5563; }"));
+
+    const QColor panel = art::palette::kPanel;
+    TarvButton1 =
+        MakeButton(this, "TarvButton1", art::SmallButton({31, 25}, Icon::Folder, QString(), panel),
+                   {540, 439});
+    TarvButton2 = MakeButton(
+        this, "TarvButton2",
+        art::SmallButton({72, 25}, Icon::OpenFolder, QStringLiteral("Open"), panel), {573, 439});
+    TarvButton3 = MakeButton(this, "TarvButton3",
+                             art::SmallButton({73, 25}, Icon::Flag, QStringLiteral("After"), panel),
+                             {649, 439});
+
+    RUN_Button = MakeButton(this, "RUN_Button", art::RunButton(false), {739, 384});
+    cancel_Button = MakeButton(this, "cancel_Button", art::RunButton(true), {739, 384});
+    cancel_Button->hide();
+
+    expandBarCompact_ = art::ExpandBar(false);
+    expandBarExpanded_ = art::ExpandBar(true);
+    TarvButton5 = MakeButton(this, "TarvButton5", expandBarCompact_, {8, 492});
+
+    LOGO_panel = new TTarvImage(this);
+    LOGO_panel->setObjectName(QStringLiteral("LOGO_panel"));
+    LOGO_panel->resize(860, 286);
+    LOGO_panel->setPicture(art::LogoPanel());
+    LOGO_panel->hide();
+
+    connect(TarvButton5, &TTarvButton::clicked, this, &TForm1::TarvButton5Click);
+    connect(TarvButton6, &TTarvButton::clicked, this, &TForm1::TarvButton6Click);
+    connect(sys_max, &TTarvButton::clicked, this, &TForm1::sys_maxClick);
+    connect(TarvButton4, &TTarvButton::clicked, this, &TForm1::TarvButton4Click);
+}
+
+void TForm1::BuildInfoMenu() {
+    PopupMenu_info = new QMenu(this);
+    PopupMenu_info->setObjectName(QStringLiteral("PopupMenu_info"));
+    PopupMenu_info->setStyleSheet(
+        QStringLiteral("QMenu { background: #1d2431; color: #e6ebf2; border: 1px solid #2c3648;"
+                       " font: 12px 'DejaVu Sans'; padding: 4px; }"
+                       "QMenu::item { padding: 5px 22px; border-radius: 3px; }"
+                       "QMenu::item:selected { background: #2f8ff0; }"
+                       "QMenu::separator { height: 1px; background: #2c3648; margin: 4px 6px; }"));
+    PopupMenu_info->addAction(QStringLiteral("Help Content"), this, &TForm1::Help_Content1Click);
+    PopupMenu_info->addAction(QStringLiteral("Email Support"), this, &TForm1::Email_Support1Click);
+    PopupMenu_info->addAction(QStringLiteral("Product Info"), this, &TForm1::Product_Info1Click);
+    PopupMenu_info->addAction(QStringLiteral("Check Latest Version"), this,
+                              &TForm1::Check_Latest_Version1Click);
+    PopupMenu_info->addSeparator();
+    PopupMenu_info->addAction(QStringLiteral("About"), this, &TForm1::About1Click);
+}
+
+void TForm1::setWaitWindow(TForm_wait* wait) {
+    busy_ = std::make_unique<BusyMode>(*this, wait, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
+}
+
+void TForm1::Fail(const QString& code) {
+    messages_.Show(QStringLiteral("Clivora"), InitFailedMessage(code), MessageIcon::Error,
+                   MessageButtons::Ok);
+}
+
+std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
+    // The source list's scroll bar (ScrollBox1) and the wheel hooks come with
+    // the list view.
+    lastOutputFile.clear();
+    firstShow = true;
+    mergeOutputs = false;
+
+    LOGO_panel->move(8, 95);
+    LOGO_panel->show();
+    LOGO_panel->raise();
+    ApplyRoundedRegion(this);
+
+    const std::pair<const std::function<bool()>*, const char*> libraries[] = {
+        {&checks.mediaLibraries, kCodeMediaLibraries},
+        {&checks.soundLibrary, kCodeSound},
+        {&checks.dvdPlugIn, kCodeDvdPlugIn},
+    };
+    for (const auto& [check, code] : libraries) {
+        if (*check && !(*check)()) {
+            Fail(QString::fromLatin1(code));
+            return QString::fromLatin1(code);
+        }
+    }
+
+    // The DVD source menu and the empty source list come with their own parts.
+    selectedPosition = -1;
+
+    try {
+        catalogue_ = ProfileCatalogue::Load(settings_.Location().programDir / "format.dat");
+    } catch (const CatalogueError&) {
+        Fail(QString::fromLatin1(kCodeCatalogue));
+        return QString::fromLatin1(kCodeCatalogue);
+    }
+
+    EDIT1->setText(QString::fromStdString(settings_.OutputDir()));
+    return std::nullopt;
+}
+
+bool TForm1::Expanded() const { return MAIN_BACK->isVisible(); }
+
+void TForm1::TarvButton5Click() {
+    QCoreApplication::processEvents();
+    if (MAIN_BACK->isVisible()) {
+        setFixedSize(kWidth, kCompactHeight);
+        MAIN_DUAN->show();
+        MAIN_BACK->hide();
+        TarvButton5->setPicture(expandBarCompact_);
+    } else {
+        setFixedSize(kWidth, kExpandedHeight);
+        MAIN_BACK->show();
+        MAIN_DUAN->hide();
+        TarvButton5->setPicture(expandBarExpanded_);
+    }
+    MAIN_BACK->lower();
+    MAIN_DUAN->lower();
+    ApplyRoundedRegion(this);
+    QCoreApplication::processEvents();
+}
+
+void TForm1::TarvButton6Click() { showMinimized(); }
+
+void TForm1::sys_maxClick() { close(); }
+
+void TForm1::TarvButton4Click() { PopupMenu_info->popup(TarvButton4->mapToGlobal(QPoint(0, 30))); }
+
+void TForm1::Help_Content1Click() {
+    shell_.Open(QString::fromStdString((settings_.Location().programDir / "Help.html").string()));
+}
+
+void TForm1::OpenLink(const StringKey& key) {
+    shell_.Open(QString::fromStdString(settings_.Read(key)));
+}
+
+void TForm1::Email_Support1Click() { OpenLink(links::kSupportMail); }
+void TForm1::Product_Info1Click() { OpenLink(links::kProductPage); }
+void TForm1::Check_Latest_Version1Click() { OpenLink(links::kLatestVersion); }
+
+void TForm1::About1Click() {
+    if (about_ == nullptr) return;
+    CentreOnScreen(*about_);
+    about_->exec();
+}
+
+bool TForm1::BringToFront() {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    return isActiveWindow();
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->oldSize().height() != event->size().height()) ApplyRoundedRegion(this);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    CentreOnScreen(*this);
+    if (firstShow) {
+        firstShow = false;
+        QCoreApplication::processEvents();
+        emit firstShown();
+    }
+}
+
+}  // namespace clivora

@@ -1,0 +1,160 @@
+#include "app/Startup.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLocalSocket>
+#include <QScreen>
+#include <QTimer>
+
+#include "app/AboutWindow.h"
+#include "app/MainWindow.h"
+#include "app/MessageService.h"
+#include "app/ShellService.h"
+#include "app/SplashWindow.h"
+#include "app/WaitWindow.h"
+
+namespace clivora {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 1000;
+
+// Tests name a file through CLIVORA_TEST_RAISED_FILE; the running copy writes
+// "raised" there each time a second copy asks it to come to the front.
+void NoteRaisedForTests() {
+    const QString file = qEnvironmentVariable("CLIVORA_TEST_RAISED_FILE");
+    if (file.isEmpty()) return;
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Append)) out.write("raised\n");
+}
+
+}  // namespace
+
+QString InstanceName() {
+    const QString test = qEnvironmentVariable("CLIVORA_TEST_INSTANCE");
+    if (!test.isEmpty()) return test;
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
+    return QStringLiteral("Dorvent") + user;
+}
+
+SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine() == kRaiseRequest) emit raiseRequested();
+                }
+            });
+        }
+    });
+}
+
+bool SingleInstance::Acquire() {
+    // A copy that answers is running. A socket file nobody answers on was
+    // left by a copy that crashed: take it over.
+    QLocalSocket probe;
+    probe.connectToServer(name_);
+    if (probe.waitForConnected(kConnectTimeoutMs)) return false;
+    if (server_.listen(name_)) return true;
+    QLocalServer::removeServer(name_);
+    return server_.listen(name_);
+}
+
+bool SingleInstance::AskRunningCopyToRaise(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    socket.write(kRaiseRequest);
+    socket.waitForBytesWritten(kConnectTimeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(kConnectTimeoutMs);
+    }
+    return true;
+}
+
+ProgramWindows::~ProgramWindows() = default;
+
+StartupResult CreateProgramWindows(const ProgramLocation& location, const StartupChecks& checks,
+                                   MessageService& messages, ShellService& shell) {
+    StartupResult result;
+    auto windows = std::make_unique<ProgramWindows>();
+
+    // 1. The main window, prepared at once.
+    windows->Form1 = std::make_unique<TForm1>(location, messages, shell);
+    if (auto failure = windows->Form1->FormCreate(checks)) {
+        result.failureCode = *failure;
+        result.exitCode = 1;
+        return result;
+    }
+    // 2. The editor is created here once it exists (its preparation reports
+    //    Code=004 and Code=005).
+    // 3. The About window.
+    windows->Form_about =
+        std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
+    windows->Form1->setAboutWindow(windows->Form_about.get());
+    // 4.-5. The options dialog and the update window are created here once
+    //    they exist.
+    // 6. The splash.
+    windows->LOGO_FLASH = std::make_unique<TLOGO_FLASH>();
+    // 7.-8. The two DVD windows are created here once they exist.
+    // 9. The busy window.
+    const auto animation = location.programDir / "Load.gif";
+    windows->Form_wait = std::make_unique<TForm_wait>(QString::fromStdString(animation.string()));
+    windows->Form_wait->setCentreTargets(windows->Form1.get(), nullptr);
+    windows->Form1->setWaitWindow(windows->Form_wait.get());
+
+    result.windows = std::move(windows);
+    return result;
+}
+
+int RunProgram(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Clivora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Clivora"));
+
+    const QString name = InstanceName();
+    SingleInstance instance(name);
+    if (!instance.Acquire()) {
+        SingleInstance::AskRunningCopyToRaise(name);
+        return 0;
+    }
+
+    DialogMessageService messages;
+    DesktopShellService shell;
+    StartupResult started = CreateProgramWindows(ProgramLocation::ForRunningProgram(),
+                                                 DefaultStartupChecks(), messages, shell);
+    if (!started.windows) {
+        StopSoundLibrary();
+        return started.exitCode;
+    }
+    TForm1& main = *started.windows->Form1;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&main] {
+        main.BringToFront();
+        NoteRaisedForTests();
+    });
+    // The program ends when the main window closes, even while the busy
+    // window or a menu is open.
+    main.setAttribute(Qt::WA_QuitOnClose, true);
+    QObject::connect(&main, &QObject::destroyed, &app, &QApplication::quit);
+
+    // The splash shows modally, centred on the screen, and goes when it closes.
+    if (TLOGO_FLASH* splash = started.windows->LOGO_FLASH.get()) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect s = screen->geometry();
+            splash->move(s.width() / 2 - splash->width() / 2,
+                         s.height() / 2 - splash->height() / 2);
+        }
+        splash->exec();
+        started.windows->LOGO_FLASH.reset();
+    }
+    main.show();
+    const int status = app.exec();
+    started.windows.reset();
+    StopSoundLibrary();
+    return status;
+}
+
+}  // namespace clivora

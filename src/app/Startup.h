@@ -1,0 +1,76 @@
+// The program's start: one running copy per user, the windows in their
+// order, the main window's preparation, and the event loop.
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "app/Settings.h"
+#include "app/StartupChecks.h"
+
+namespace clivora {
+
+class MessageService;
+class ShellService;
+class TForm1;
+class TForm_about;
+class TForm_wait;
+class TLOGO_FLASH;
+
+// "Dorvent" followed by the user name: the name the running copy listens on.
+// CLIVORA_TEST_INSTANCE replaces it so that tests do not meet a copy the user
+// has running.
+QString InstanceName();
+
+// The request a second copy sends to the first.
+inline constexpr const char* kRaiseRequest = "raise\n";
+
+// The running copy's end of the single-instance channel.
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit SingleInstance(QString name);
+
+    // Becomes the running copy; false when another copy already runs (and
+    // answers on the channel).
+    bool Acquire();
+    // Asks the running copy to bring its main window to the front; false when
+    // no copy answered.
+    static bool AskRunningCopyToRaise(const QString& name);
+
+  signals:
+    void raiseRequested();
+
+  private:
+    QString name_;
+    QLocalServer server_;
+};
+
+// Every window of the program, created in their order and living until the end.
+struct ProgramWindows {
+    std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TForm_about> Form_about;
+    std::unique_ptr<TLOGO_FLASH> LOGO_FLASH;  // destroyed once it has shown
+    std::unique_ptr<TForm_wait> Form_wait;
+    ~ProgramWindows();
+};
+
+struct StartupResult {
+    std::unique_ptr<ProgramWindows> windows;  // empty after a failure
+    QString failureCode;
+    int exitCode = 0;
+};
+
+// Creates the windows in their order. The main window is prepared as soon as
+// it exists; a failure shows its message and returns exit status 1 with no
+// window left.
+StartupResult CreateProgramWindows(const ProgramLocation& location, const StartupChecks& checks,
+                                   MessageService& messages, ShellService& shell);
+
+// The whole program: single-instance check, windows, event loop.
+int RunProgram(int argc, char* argv[]);
+
+}  // namespace clivora

@@ -1,0 +1,481 @@
+// The program frame's windows under the offscreen platform: start-up
+// failures, the picture button, the window shape, dragging, the expand bar
+// and busy mode.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <filesystem>
+
+extern "C" {
+#include <libavutil/version.h>
+}
+
+#include "app/AboutWindow.h"
+#include "app/MainWindow.h"
+#include "app/MessageService.h"
+#include "app/ShellService.h"
+#include "app/SplashWindow.h"
+#include "app/Startup.h"
+#include "app/TarvButton.h"
+#include "app/WindowShape.h"
+
+namespace clivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder with the real catalogue in it.
+struct ProgramFolder {
+    QTemporaryDir dir;
+    ProgramLocation location;
+    ProgramFolder() {
+        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat",
+                      fs::path(dir.path().toStdString()) / "format.dat");
+        location = ProgramLocation::ForProgramDir(dir.path().toStdString());
+    }
+};
+
+StartupChecks AllPass() {
+    return {.mediaLibraries = [] { return true; },
+            .soundLibrary = [] { return true; },
+            .dvdPlugIn = [] { return true; }};
+}
+
+bool AnyWindowVisible() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) return true;
+    }
+    return false;
+}
+
+struct FailureCase {
+    const char* name;
+    const char* code;
+    bool removeCatalogue;
+    int brokenCheck;  // 0 media, 1 sound, 2 DVD plug-in, -1 none
+};
+
+TEST(StartupTest, EachFailingStepShowsItsCodeAndLeavesNoWindow) {
+    const FailureCase cases[] = {
+        {"FFmpeg libraries", "002", false, 0},
+        {"SDL", "002-1", false, 1},
+        {"DVD plug-in", "001", false, 2},
+        {"format.dat", "003", true, -1},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        if (c.removeCatalogue) fs::remove(folder.location.programDir / "format.dat");
+        std::vector<int> ran;
+        StartupChecks checks;
+        std::function<bool()>* steps[] = {&checks.mediaLibraries, &checks.soundLibrary,
+                                          &checks.dvdPlugIn};
+        for (int i = 0; i < 3; ++i) {
+            *steps[i] = [&ran, i, broken = c.brokenCheck] {
+                ran.push_back(i);
+                return i != broken;
+            };
+        }
+        ScriptedMessageService messages;
+        RecordingShellService shell;
+        StartupResult result = CreateProgramWindows(folder.location, checks, messages, shell);
+
+        EXPECT_EQ(result.windows, nullptr);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(result.failureCode, c.code);
+        ASSERT_EQ(messages.Messages().size(), 1u);
+        EXPECT_EQ(messages.Messages()[0].caption, "Clivora");
+        EXPECT_EQ(messages.Messages()[0].text,
+                  QString("Initialization failed, please reinstall! Code=") + c.code);
+        // Later library steps never run after a failed one.
+        const int expectedRan = c.brokenCheck < 0 ? 3 : c.brokenCheck + 1;
+        EXPECT_EQ(static_cast<int>(ran.size()), expectedRan);
+        EXPECT_FALSE(AnyWindowVisible());
+    }
+}
+
+TEST(StartupTest, SuccessfulStartCreatesTheWindowsHiddenWithTheOutputFolder) {
+    ProgramFolder folder;
+    ScriptedMessageService messages;
+    RecordingShellService shell;
+    StartupResult result = CreateProgramWindows(folder.location, AllPass(), messages, shell);
+    ASSERT_NE(result.windows, nullptr);
+    EXPECT_TRUE(messages.Messages().empty());
+    TForm1& form = *result.windows->Form1;
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_NE(form.Catalogue(), nullptr);
+    EXPECT_GT(form.Catalogue()->Count(), 0);
+    EXPECT_EQ(form.selectedPosition, -1);
+    EXPECT_EQ(form.EDIT1->text().toStdString(), form.Settings().OutputDir());
+    EXPECT_EQ(form.LOGO_panel->pos(), QPoint(8, 95));
+    EXPECT_EQ(result.windows->Form_about->ver->text(), "6.0");
+    EXPECT_FALSE(result.windows->Form_about->ver->isVisible());
+}
+
+TEST(StartupTest, LibraryVersionRule) {
+    struct {
+        unsigned built, running;
+        bool usable;
+    } cases[] = {
+        {AV_VERSION_INT(59, 27, 100), AV_VERSION_INT(59, 27, 100), true},
+        {AV_VERSION_INT(59, 27, 100), AV_VERSION_INT(59, 30, 0), true},
+        {AV_VERSION_INT(59, 27, 100), AV_VERSION_INT(59, 16, 100), false},
+        {AV_VERSION_INT(59, 27, 100), AV_VERSION_INT(60, 3, 100), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LibraryVersionUsable(c.built, c.running), c.usable);
+    EXPECT_TRUE(MediaLibrariesUsable());
+}
+
+TEST(TarvButtonTest, BlendTableHoldsTheLowByteOfTheShiftedProduct) {
+    EXPECT_EQ(TTarvButton::BlendEntry(0, 200), 0u);
+    EXPECT_EQ(TTarvButton::BlendEntry(255, 255), (255u * 255u) >> 8);
+    // Negative differences: a logical shift of the 32-bit product, whose low
+    // byte added to a colour byte subtracts.
+    EXPECT_EQ(TTarvButton::BlendEntry(128, -100), 0x00FFFFCEu);
+    EXPECT_EQ(static_cast<std::uint8_t>(150 + (TTarvButton::BlendEntry(128, -100) & 0xFF)), 100);
+}
+
+QImage Strip(std::initializer_list<QColor> colours, QSize frame = {6, 4}) {
+    QImage strip(frame.width() * 4, frame.height(), QImage::Format_RGB888);
+    int i = 0;
+    for (const QColor& c : colours) {
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                strip.setPixelColor(i * frame.width() + x, y, c);
+        ++i;
+    }
+    return strip;
+}
+
+TEST(TarvButtonTest, PictureSizesTheButtonAndFadesToTheHoverFrameAndBack) {
+    TTarvButton button;
+    EXPECT_EQ(button.size(), QSize(105, 105));
+    button.setAni(false);
+    button.setPicture(Strip({QColor(0, 0, 0), QColor(200, 100, 50), Qt::red, Qt::gray}));
+    EXPECT_EQ(button.size(), QSize(6, 4));
+    EXPECT_TRUE(button.ani());
+
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.fadingIn());
+    EXPECT_TRUE(button.fadeTimerActive());
+    // Levels 0, 10, ..., 250 blend; the 26th tick, at 250, passes 255 and
+    // ends on frame 1.
+    std::vector<int> reds;
+    for (int tick = 0; tick < 25; ++tick) {
+        button.FadeTimerTimer();
+        reds.push_back(button.shown().pixelColor(0, 0).red());
+    }
+    EXPECT_TRUE(std::is_sorted(reds.begin(), reds.end()));
+    EXPECT_EQ(reds.front(), 0);
+    EXPECT_EQ(reds[10], (100 * 200) >> 8);
+    EXPECT_TRUE(button.fadeTimerActive());
+    button.FadeTimerTimer();
+    EXPECT_FALSE(button.fadeTimerActive());
+    EXPECT_FALSE(button.fadingIn());
+    EXPECT_EQ(button.fadeLevel(), 255);
+    EXPECT_EQ(button.shown().pixelColor(0, 0), QColor(200, 100, 50));
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_TRUE(button.fadingOut());
+    for (int tick = 0; tick < 40 && button.fadeTimerActive(); ++tick) button.FadeTimerTimer();
+    EXPECT_EQ(button.fadeLevel(), 0);
+    EXPECT_EQ(button.shown().pixelColor(0, 0), QColor(0, 0, 0));
+}
+
+TEST(TarvButtonTest, PressShowsThePressedFrameAndReleaseInsideClicks) {
+    TTarvButton button;
+    button.setPicture(Strip({Qt::black, Qt::blue, Qt::red, Qt::gray}));
+    int clicks = 0;
+    QObject::connect(&button, &TTarvButton::clicked, [&] { ++clicks; });
+    QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+    QApplication::sendEvent(&button, &enter);
+
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &press);
+    EXPECT_FALSE(button.fadeTimerActive());
+    EXPECT_EQ(button.fadeLevel(), 255);
+    EXPECT_EQ(button.shown().pixelColor(0, 0), QColor(Qt::red));
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &release);
+    EXPECT_EQ(button.shown().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(clicks, 1);
+
+    // A release outside the button is no click.
+    QApplication::sendEvent(&button, &press);
+    QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(50, 50), QPointF(50, 50),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&button, &outside);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST(WindowShapeTest, RoundedRegionCutsOnlyTheCorners) {
+    const QRegion region = RoundedRegion(QSize(877, 516));
+    EXPECT_EQ(region.boundingRect(), QRect(0, 0, 877, 516));
+    for (QPoint corner : {QPoint(0, 0), QPoint(876, 0), QPoint(0, 515), QPoint(876, 515),
+                          QPoint(1, 0), QPoint(0, 1), QPoint(875, 515)}) {
+        EXPECT_FALSE(region.contains(corner)) << corner.x() << "," << corner.y();
+    }
+    for (QPoint inside : {QPoint(4, 0), QPoint(0, 4), QPoint(872, 515), QPoint(438, 258),
+                          QPoint(4, 4), QPoint(876, 10)}) {
+        EXPECT_TRUE(region.contains(inside)) << inside.x() << "," << inside.y();
+    }
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        result_ = CreateProgramWindows(folder_.location, AllPass(), messages_, shell_);
+        ASSERT_NE(result_.windows, nullptr);
+        form_ = result_.windows->Form1.get();
+    }
+    ProgramFolder folder_;
+    ScriptedMessageService messages_;
+    RecordingShellService shell_;
+    StartupResult result_;
+    TForm1* form_ = nullptr;
+};
+
+TEST_F(MainWindowTest, ExpandBarTwiceReturnsToTheCompactRoundedWindow) {
+    form_->show();
+    EXPECT_EQ(form_->size(), QSize(877, 516));
+    EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 516)));
+
+    form_->TarvButton5Click();
+    EXPECT_EQ(form_->size(), QSize(877, 680));
+    EXPECT_TRUE(form_->MAIN_BACK->isVisible());
+    EXPECT_FALSE(form_->MAIN_DUAN->isVisible());
+    EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 680)));
+
+    form_->TarvButton5Click();
+    EXPECT_EQ(form_->size(), QSize(877, 516));
+    EXPECT_TRUE(form_->MAIN_DUAN->isVisible());
+    EXPECT_FALSE(form_->MAIN_BACK->isVisible());
+    EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 516)));
+}
+
+TEST_F(MainWindowTest, DraggingTheBackgroundMovesTheWindowExceptWithTheRightButton) {
+    form_->show();
+    const QPoint start = form_->pos();
+    auto drag = [&](Qt::MouseButton button) {
+        QWidget* bg = form_->MAIN_DUAN;
+        const QPointF local(400, 10);
+        const QPointF global = bg->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+        QApplication::sendEvent(bg, &press);
+        QMouseEvent move(QEvent::MouseMove, local + QPointF(30, 20), global + QPointF(30, 20),
+                         Qt::NoButton, button, Qt::NoModifier);
+        QApplication::sendEvent(bg, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, local + QPointF(30, 20),
+                            global + QPointF(30, 20), button, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(bg, &release);
+    };
+    drag(Qt::RightButton);
+    EXPECT_EQ(form_->pos(), start);
+    drag(Qt::MiddleButton);
+    EXPECT_EQ(form_->pos(), start + QPoint(30, 20));
+}
+
+TEST_F(MainWindowTest, BusyModeRestoresEveryControlAsItWas) {
+    form_->show();
+    form_->Edit_button->setEnabled(false);  // disabled before busy mode
+    QWidget* excluded = form_->cancel_Button;
+    {
+        BusyScope busy(form_->Busy(), {excluded});
+        EXPECT_FALSE(form_->ADD_video->isEnabled());
+        EXPECT_FALSE(form_->EDIT1->isEnabled());
+        EXPECT_FALSE(form_->Edit_button->isEnabled());
+        EXPECT_TRUE(excluded->isEnabled());
+        EXPECT_TRUE(form_->MAIN_DUAN->isEnabled());
+        EXPECT_TRUE(result_.windows->Form_wait->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        // Something the operation changes on the excluded control stays.
+        excluded->setEnabled(false);
+    }
+    EXPECT_TRUE(form_->ADD_video->isEnabled());
+    EXPECT_TRUE(form_->EDIT1->isEnabled());
+    EXPECT_FALSE(form_->Edit_button->isEnabled());
+    EXPECT_FALSE(excluded->isEnabled());
+    EXPECT_FALSE(result_.windows->Form_wait->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, BusyModeIsLeftWhenTheOperationThrows) {
+    form_->show();
+    auto operation = [&] {
+        BusyScope busy(form_->Busy());
+        throw std::runtime_error("decoder failed");
+    };
+    EXPECT_THROW(operation(), std::runtime_error);
+    EXPECT_TRUE(form_->RUN_Button->isEnabled());
+    EXPECT_FALSE(form_->Busy().Active());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(WaitWindowTest, AnimatesTheBuiltLoadGifAndToleratesAMissingOne) {
+    TForm_wait wait(QString(CLIVORA_PROGRAM_DIR) + "/Load.gif");
+    EXPECT_EQ(wait.size(), QSize(353, 93));
+    EXPECT_EQ(wait.image_gif->pos(), QPoint(11, 54));
+    EXPECT_GT(wait.movie().frameCount(), 1);
+    EXPECT_FALSE(wait.image_gif->pixmap().isNull());
+    wait.show();
+    EXPECT_TRUE(wait.Timer1.isActive());
+    EXPECT_EQ(wait.Timer1.interval(), 100);
+    wait.close();
+    EXPECT_FALSE(wait.Timer1.isActive());
+
+    TForm_wait missing("/nonexistent/Load.gif");
+    missing.show();
+    missing.Timer1Timer();
+    EXPECT_TRUE(missing.image_gif->pixmap().isNull());
+}
+
+TEST_F(MainWindowTest, InformationMenuAndAboutLinksGoThroughTheShell) {
+    form_->Help_Content1Click();
+    form_->Email_Support1Click();
+    form_->Product_Info1Click();
+    form_->Check_Latest_Version1Click();
+    TForm_about& about = *result_.windows->Form_about;
+    about.Label_homeClick();
+    ASSERT_EQ(shell_.opened.size(), 5);
+    EXPECT_TRUE(shell_.opened[0].endsWith("/Help.html"));
+    EXPECT_TRUE(shell_.opened[1].startsWith("mailto:"));
+    EXPECT_TRUE(shell_.opened[2].startsWith("https://"));
+    EXPECT_EQ(shell_.opened[4], about.Label_home->text());
+    EXPECT_EQ(about.size(), QSize(431, 267));
+}
+
+TEST_F(MainWindowTest, CloseButtonClosesAndMinimiseButtonMinimises) {
+    form_->show();
+    form_->TarvButton6Click();
+    EXPECT_TRUE(form_->isMinimized());
+    form_->BringToFront();
+    EXPECT_FALSE(form_->isMinimized());
+    form_->sys_maxClick();
+    EXPECT_FALSE(form_->isVisible());
+}
+
+TEST(SplashTest, LeftAloneItFadesInHoldsAndFadesOut) {
+    TLOGO_FLASH splash;
+    splash.show();
+    ASSERT_TRUE(splash.Timer1.isActive());
+    std::vector<int> alphas;
+    while (splash.Timer1.isActive() && alphas.size() < 100) {
+        splash.Timer1Timer();
+        if (splash.Timer1.isActive()) alphas.push_back(splash.alpha());
+    }
+    EXPECT_EQ(alphas.size(), 18u);
+    EXPECT_EQ(alphas.front(), 0);
+    EXPECT_EQ(alphas.back(), 255);
+    EXPECT_TRUE(splash.Timer2.isActive());
+    EXPECT_EQ(splash.Timer2.interval(), 2000);
+
+    splash.Timer2Timer();
+    int fadeOutTicks = 0;
+    while (splash.isVisible() && fadeOutTicks < 100) {
+        splash.Timer1Timer();
+        ++fadeOutTicks;
+    }
+    EXPECT_EQ(fadeOutTicks, 26);
+    EXPECT_EQ(splash.alpha(), 5);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(SplashTest, ClickHurriesTheFadeInAndTheHoldButNotTheFadeOut) {
+    TLOGO_FLASH splash;
+    splash.show();
+    splash.Timer1Timer();
+    splash.Timer1Timer();
+    splash.Image1MouseDown();  // fading in: full at once, hold starts
+    EXPECT_EQ(splash.alpha(), 255);
+    EXPECT_FALSE(splash.Timer1.isActive());
+    EXPECT_TRUE(splash.Timer2.isActive());
+
+    splash.Image1MouseDown();  // holding: fade out at once
+    EXPECT_TRUE(splash.fadingOut());
+    EXPECT_TRUE(splash.Timer1.isActive());
+    EXPECT_FALSE(splash.Timer2.isActive());
+
+    splash.Timer1Timer();
+    const int level = splash.level();
+    splash.Image1MouseDown();  // fading out: nothing changes
+    EXPECT_EQ(splash.level(), level);
+    EXPECT_TRUE(splash.fadingOut());
+    EXPECT_TRUE(splash.Timer1.isActive());
+    EXPECT_FALSE(splash.Timer2.isActive());
+    splash.close();
+}
+
+bool WaitFor(const std::function<bool()>& ready, int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!ready()) {
+        if (timer.elapsed() > ms) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
+    QTemporaryDir dir;
+    const QString raisedFile = dir.filePath("raised.txt");
+    const QString instance = QString("clivora-test-%1").arg(QCoreApplication::applicationPid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("CLIVORA_TEST_INSTANCE", instance);
+    env.insert("CLIVORA_TEST_RAISED_FILE", raisedFile);
+    const QString program = QString(CLIVORA_PROGRAM_DIR) + "/Clivora";
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(program, {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    const bool listening = WaitFor(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(instance);
+            return probe.waitForConnected(100);
+        },
+        15000);
+    ASSERT_TRUE(listening);
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(program, {});
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return QFile::exists(raisedFile); }, 5000));
+    QFile raised(raisedFile);
+    ASSERT_TRUE(raised.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raised.readAll(), "raised\n");
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    first.terminate();
+    if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+    }
+}
+
+}  // namespace
+}  // namespace clivora
+
+int main(int argc, char** argv) {
+    // Test discovery runs the program outside ctest's environment too.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
