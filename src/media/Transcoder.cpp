@@ -170,7 +170,6 @@ struct Transcoder::State {
     std::vector<OutStream> streams;
     std::int64_t totalUs = 0;
     bool stopped = false;
-    bool headerWritten = false;
     PacketPtr packet = MakePacket();
     FramePtr frame = MakeFrame();
     FramePtr filtered = MakeFrame();
@@ -737,7 +736,6 @@ void Transcoder::State::WriteHeader() {
     const int rc = avformat_write_header(out.get(), &raw);
     opts.reset(raw);
     Check(rc, "Cannot write the header of " + outputName);
-    headerWritten = true;
 }
 
 OutStream* Transcoder::State::StreamFor(const AVPacket* pkt) {
