@@ -516,4 +516,112 @@ QImage LoadFrame(int index, int count) {
     return img;
 }
 
+QImage ListRow(bool selected) {
+    QImage row(528, 118, QImage::Format_RGB32);
+    row.fill(kListBackground);
+    QPainter p(&row);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(1.5, 2.5, 525, 113);
+    QLinearGradient g(card.topLeft(), card.bottomLeft());
+    if (selected) {
+        g.setColorAt(0, QColor(0xe4, 0xf0, 0xfd));
+        g.setColorAt(1, QColor(0xcc, 0xe1, 0xf8));
+    } else {
+        g.setColorAt(0, QColor(0xfb, 0xfc, 0xfd));
+        g.setColorAt(1, QColor(0xec, 0xf0, 0xf4));
+    }
+    p.setBrush(g);
+    p.setPen(QPen(selected ? kAccent : QColor(0xc3, 0xcc, 0xd6), selected ? 1.5 : 1.0));
+    p.drawRoundedRect(card, 7, 7);
+    // The track of the progress bar and a thin divider between the source and
+    // destination facts.
+    p.setPen(Qt::NoPen);
+    // Dark enough for the white status text.
+    p.setBrush(selected ? QColor(0x6f, 0x8f, 0xb8) : QColor(0x8c, 0x98, 0xa8));
+    p.drawRect(QRectF(2, 98, 522, 15));
+    p.setPen(QPen(selected ? QColor(0xa9, 0xc6, 0xe8) : QColor(0xd3, 0xd9, 0xe0), 1));
+    p.drawLine(QPointF(316.5, 38), QPointF(316.5, 90));
+    p.drawLine(QPointF(79, 33.5), QPointF(516, 33.5));
+    return row;
+}
+
+QImage CheckPicture(bool checked, bool selected) {
+    QImage pic(36, 36, QImage::Format_ARGB32_Premultiplied);
+    pic.fill(Qt::transparent);
+    QPainter p(&pic);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(7.5, 7.5, 21, 21);
+    if (checked) {
+        p.setPen(QPen(kAccentDark, 1));
+        p.setBrush(kAccent);
+    } else {
+        p.setPen(QPen(selected ? kAccent : QColor(0x9a, 0xa6, 0xb4), 1.5));
+        p.setBrush(Qt::white);
+    }
+    p.drawRoundedRect(box, 4, 4);
+    if (checked) {
+        QPainterPath tick;
+        tick.moveTo(12, 18.5);
+        tick.lineTo(16.2, 22.5);
+        tick.lineTo(24, 13.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(Stroke(Qt::white, 2.6));
+        p.drawPath(tick);
+    }
+    return pic;
+}
+
+QImage CardIcon(int index) {
+    QImage pic(24, 29, QImage::Format_ARGB32_Premultiplied);
+    pic.fill(Qt::transparent);
+    QPainter p(&pic);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool selected = index % 2 == 0;
+    const QColor ink = selected ? kAccentDark : QColor(0x6b, 0x77, 0x86);
+    p.setPen(Qt::NoPen);
+    p.setBrush(selected ? QColor(0xd6, 0xe7, 0xfb) : QColor(0xe2, 0xe7, 0xec));
+    p.drawRoundedRect(QRectF(0.5, 2.5, 23, 23), 5, 5);
+    p.setPen(Stroke(ink, 1.8));
+    p.setBrush(Qt::NoBrush);
+    if (index < 2) {
+        // Effects: a four-pointed sparkle and a small one.
+        QPainterPath star;
+        const QPointF c(10.5, 15);
+        star.moveTo(c.x(), c.y() - 7);
+        star.quadTo(c, QPointF(c.x() + 7, c.y()));
+        star.quadTo(c, QPointF(c.x(), c.y() + 7));
+        star.quadTo(c, QPointF(c.x() - 7, c.y()));
+        star.quadTo(c, QPointF(c.x(), c.y() - 7));
+        p.setBrush(ink);
+        p.setPen(Qt::NoPen);
+        p.drawPath(star);
+        p.drawEllipse(QPointF(18, 8.5), 1.8, 1.8);
+    } else {
+        // Crop: two interlocking corners.
+        QPainterPath crop;
+        crop.moveTo(7, 5.5);
+        crop.lineTo(7, 20);
+        crop.lineTo(21, 20);
+        crop.moveTo(3, 9.5);
+        crop.lineTo(17, 9.5);
+        crop.lineTo(17, 24);
+        p.drawPath(crop);
+    }
+    return pic;
+}
+
+QImage ProgressPicture(bool finished) {
+    QImage pic(1, 15, QImage::Format_RGB32);
+    const QColor top = finished ? QColor(0xb9, 0xf0, 0xc4) : QColor(0xb5, 0xdc, 0xff);
+    const QColor bottom = finished ? QColor(0x3f, 0xb8, 0x5f) : QColor(0x36, 0x8f, 0xe6);
+    for (int y = 0; y < 15; ++y) {
+        const double t = y / 14.0;
+        pic.setPixelColor(0, y,
+                          QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
+                                           top.greenF() + (bottom.greenF() - top.greenF()) * t,
+                                           top.blueF() + (bottom.blueF() - top.blueF()) * t));
+    }
+    return pic;
+}
+
 }  // namespace clivora::art

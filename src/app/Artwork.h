@@ -75,4 +75,19 @@ QImage WaitBackground();
 QImage LoadFrame(int index, int count);
 inline constexpr QSize kLoadFrameSize{331, 16};
 
+// Source list cards. The card background (528×118): `list_2` for the selected
+// card, `list_1` for the others.
+QImage ListRow(bool selected);
+// The card's check box (36×36): check_yes_true, check_true, check_yes_false,
+// check_false.
+QImage CheckPicture(bool checked, bool selected);
+// The card's small icons (24×29): 0 effects (selected card), 1 effects,
+// 2 crop (selected card), 3 crop.
+QImage CardIcon(int index);
+// The 1×15 progress pictures, stretched over the bar: light blue while
+// converting, light green when finished.
+QImage ProgressPicture(bool finished);
+// The list area behind the cards.
+inline const QColor kListBackground{0xdc, 0xe3, 0xeb};
+
 }  // namespace clivora::art

@@ -6,12 +6,18 @@
 #include <QMenu>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "app/AboutWindow.h"
 #include "app/Artwork.h"
 #include "app/Links.h"
 #include "app/MessageService.h"
 #include "app/ShellService.h"
+#include "app/SourceListView.h"
 #include "app/TarvButton.h"
 #include "app/WindowShape.h"
 
@@ -48,6 +54,7 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
     setFixedSize(kWidth, kCompactHeight);
     BuildControls();
     BuildInfoMenu();
+    BuildSourceList();
     busy_ = std::make_unique<BusyMode>(*this, nullptr, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
 }
 
@@ -119,6 +126,9 @@ void TForm1::BuildControls() {
                              {649, 439});
 
     RUN_Button = MakeButton(this, "RUN_Button", art::RunButton(false), {739, 384});
+    Clear_button->setEnabled(false);
+    Edit_button->setEnabled(false);
+    RUN_Button->setEnabled(false);
     cancel_Button = MakeButton(this, "cancel_Button", art::RunButton(true), {739, 384});
     cancel_Button->hide();
 
@@ -136,6 +146,175 @@ void TForm1::BuildControls() {
     connect(TarvButton6, &TTarvButton::clicked, this, &TForm1::TarvButton6Click);
     connect(sys_max, &TTarvButton::clicked, this, &TForm1::sys_maxClick);
     connect(TarvButton4, &TTarvButton::clicked, this, &TForm1::TarvButton4Click);
+    connect(ADD_video, &TTarvButton::clicked, this, &TForm1::ADD_videoClick);
+    connect(Clear_button, &TTarvButton::clicked, this, &TForm1::Clear_buttonClick);
+    connect(Edit_button, &TTarvButton::clicked, this, &TForm1::Edit_buttonClick);
+}
+
+void TForm1::BuildSourceList() {
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setGeometry(847, 101, 17, 275);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ScrollBox1->setWidgetResizable(false);
+    Panel_temp = new QWidget;
+    Panel_temp->setObjectName(QStringLiteral("Panel_temp"));
+    Panel_temp->resize(1, TSourceListView::kHeight);
+    ScrollBox1->setWidget(Panel_temp);
+    ScrollBox1->verticalScrollBar()->setSingleStep(TSourceListView::kWheelStep);
+    ScrollBox1->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #1d2431; border: none; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #3a475c; border-radius: 4px; min-height: 24px;"
+        " margin: 2px 3px; }"
+        "QScrollBar::handle:vertical:hover { background: #2f8ff0; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    ScrollBox1->verticalScrollBar()->installEventFilter(this);
+    ScrollBox1->viewport()->installEventFilter(this);
+    ScrollBox1->hide();
+
+    PaintBox1 = new TSourceListView(sources_, *ScrollBox1, this);
+    PaintBox1->move(315, 100);
+    PaintBox1->setConvertingCheck([this] { return Converting(); });
+    ScrollBox1->raise();
+    connect(PaintBox1, &TSourceListView::itemSelected, this, &TForm1::ListItemSelected);
+    connect(PaintBox1, &TSourceListView::checkToggled, this,
+            [this] { RUN_Button->setEnabled(true); });
+    connect(PaintBox1, &TSourceListView::menuRequested, this,
+            [this](QPoint at) { PopupMenu_list->popup(at); });
+
+    PopupMenu_list = new QMenu(this);
+    PopupMenu_list->setObjectName(QStringLiteral("PopupMenu_list"));
+    PopupMenu_list->setStyleSheet(PopupMenu_info->styleSheet() +
+                                  QStringLiteral("QMenu::item:disabled { color: #4c5563; }"));
+    Edit2 = PopupMenu_list->addAction(QStringLiteral("Edit"), this, &TForm1::Edit_buttonClick);
+    Delete1 = PopupMenu_list->addAction(QStringLiteral("Delete"), this, &TForm1::Delete1Click);
+    PopupMenu_list->addSeparator();
+    SelectAll1 =
+        PopupMenu_list->addAction(QStringLiteral("Select All"), this, &TForm1::SelectAll1Click);
+    ClearAllSelect1 = PopupMenu_list->addAction(QStringLiteral("Deselect All"), this,
+                                                &TForm1::ClearAllSelect1Click);
+    PopupMenu_list->addSeparator();
+    Clear1 = PopupMenu_list->addAction(QStringLiteral("Clear"), this, &TForm1::Clear_buttonClick);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Delete1->setObjectName(QStringLiteral("Delete1"));
+    SelectAll1->setObjectName(QStringLiteral("SelectAll1"));
+    ClearAllSelect1->setObjectName(QStringLiteral("ClearAllSelect1"));
+    Clear1->setObjectName(QStringLiteral("Clear1"));
+    for (QAction* entry : {Edit2, Delete1, SelectAll1, ClearAllSelect1, Clear1})
+        entry->setEnabled(false);
+}
+
+bool TForm1::Converting() const { return !cancel_Button->isHidden(); }
+
+void TForm1::SetListControlsEnabled(bool enabled) {
+    for (QWidget* button : {static_cast<QWidget*>(Clear_button), static_cast<QWidget*>(Edit_button),
+                            static_cast<QWidget*>(RUN_Button)})
+        button->setEnabled(enabled);
+    for (QAction* entry : {Edit2, Delete1, SelectAll1, ClearAllSelect1, Clear1})
+        entry->setEnabled(enabled);
+}
+
+void TForm1::FocusListScrollBar() {
+    if (ScrollBox1->isVisible() && ScrollBox1->isEnabled())
+        ScrollBox1->verticalScrollBar()->setFocus();
+}
+
+void TForm1::LoadPanelFromSelectedItem() {}
+
+void TForm1::ListItemSelected(int /*position*/) {
+    // The preview player and the panel's subtitle and audio track choices
+    // follow the selected item once they exist.
+}
+
+void TForm1::ADD_videoClick() {
+    if (!sources_.Empty() && sources_.DVDMode()) {
+        const MessageAnswer answer = messages_.Show(
+            QStringLiteral("Tip"),
+            QStringLiteral("If you want load video, you must remove current DVD title.\r"
+                           "Are you sure remove current DVD title?"),
+            MessageIcon::Question, MessageButtons::YesNo);
+        if (answer != MessageAnswer::Yes) return;
+    }
+    const QStringList paths = openFiles_ ? openFiles_(this) : QStringList();
+    if (paths.isEmpty()) return;
+    try {
+        BusyScope busy(*busy_);
+        if (sources_.DVDMode()) {
+            sources_.Clear();
+            sources_.SetSelected(-1);
+        }
+        sources_.SetDVDMode(false);
+        if (catalogue_ && catalogue_->Count() > 0) {
+            AppendVideoFiles(sources_, paths, catalogue_->At(currentProfile_), currentProfile_,
+                             [] { QCoreApplication::processEvents(); });
+        }
+    } catch (const std::exception&) {
+        // Busy mode is over already; the files added so far stay.
+        PaintBox1->PaintBox1Paint();
+        return;
+    }
+    PaintBox1->PaintBox1Paint();
+    if (sources_.Empty()) return;
+    LOGO_panel->hide();
+    sources_.SetSelected(0);
+    sources_.Get(0).Checked = true;
+    PaintBox1->PaintBox1Paint();
+    SetListControlsEnabled(true);
+    LoadPanelFromSelectedItem();
+    FocusListScrollBar();
+}
+
+void TForm1::Clear_buttonClick() {
+    sources_.Clear();
+    sources_.SetSelected(-1);
+    LOGO_panel->show();
+    LOGO_panel->raise();
+    PaintBox1->PaintBox1Paint();
+    SetListControlsEnabled(false);
+}
+
+void TForm1::Edit_buttonClick() {
+    // The editor window opens here once it exists.
+}
+
+void TForm1::Delete1Click() {
+    sources_.DeleteSelected();
+    if (sources_.Empty()) {
+        LOGO_panel->show();
+        LOGO_panel->raise();
+        SetListControlsEnabled(false);
+    }
+    PaintBox1->PaintBox1Paint();
+}
+
+void TForm1::SelectAll1Click() {
+    sources_.ForEach([](TDVDItem& item) { item.Checked = true; });
+    PaintBox1->PaintBox1Paint();
+}
+
+void TForm1::ClearAllSelect1Click() {
+    sources_.ForEach([](TDVDItem& item) { item.Checked = false; });
+    PaintBox1->PaintBox1Paint();
+}
+
+void TForm1::wheelEvent(QWheelEvent* event) {
+    const int delta = event->angleDelta().y();
+    if (delta != 0) PaintBox1->WheelTurn(delta > 0);
+    QWidget::wheelEvent(event);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel &&
+        (watched == ScrollBox1->verticalScrollBar() || watched == ScrollBox1->viewport())) {
+        // The list's own step, not the scroll bar's.
+        const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+        if (delta != 0) PaintBox1->WheelTurn(delta > 0);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::BuildInfoMenu() {
@@ -166,8 +345,10 @@ void TForm1::Fail(const QString& code) {
 }
 
 std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
-    // The source list's scroll bar (ScrollBox1) and the wheel hooks come with
-    // the list view.
+    // The scroll bar as wide as the system's, its right edge kept in place.
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
+    ScrollBox1->setGeometry(ScrollBox1->x() - (barWidth - 17), ScrollBox1->y(), barWidth,
+                            ScrollBox1->height());
     lastOutputFile.clear();
     firstShow = true;
     mergeOutputs = false;
@@ -189,11 +370,15 @@ std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
         }
     }
 
-    // The DVD source menu and the empty source list come with their own parts.
+    // The DVD source menu comes with DVD loading.
     selectedPosition = -1;
+    sources_.Clear();
+    sources_.SetSelected(-1);
 
     try {
         catalogue_ = ProfileCatalogue::Load(settings_.Location().programDir / "format.dat");
+        currentProfile_ =
+            std::clamp(settings_.Read(keys::kDefault), 0, std::max(0, catalogue_->HighestIndex()));
     } catch (const CatalogueError&) {
         Fail(QString::fromLatin1(kCodeCatalogue));
         return QString::fromLatin1(kCodeCatalogue);

@@ -1,5 +1,6 @@
 // The main window: its chrome (shape, dragging, minimise, close, the expand
-// bar, the information menu), its preparation at start-up and busy mode.
+// bar, the information menu), its preparation at start-up, busy mode, the
+// source list with its menu, and adding video files.
 #pragma once
 
 #include <QWidget>
@@ -7,13 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "app/AddFiles.h"
 #include "app/Settings.h"
 #include "app/StartupChecks.h"
 #include "app/WaitWindow.h"
 #include "profiles/Catalogue.h"
 
+class QAction;
 class QLineEdit;
 class QMenu;
+class QScrollArea;
 
 namespace clivora {
 
@@ -21,6 +25,7 @@ class DragBackground;
 class MessageService;
 class ShellService;
 class TForm_about;
+class TSourceListView;
 class TTarvButton;
 class TTarvImage;
 
@@ -52,6 +57,13 @@ class TForm1 : public QWidget {
     bool Expanded() const;
     const SettingsStore& Settings() const { return settings_; }
     const ProfileCatalogue* Catalogue() const { return catalogue_ ? &*catalogue_ : nullptr; }
+    // Index of the current output profile in the catalogue.
+    int CurrentProfile() const { return currentProfile_; }
+    TDVDItemList& Sources() { return sources_; }
+    // Replaces the open dialog (tests script the chosen files).
+    void setOpenFilesService(OpenFilesService service) { openFiles_ = std::move(service); }
+    // A conversion is running (the cancel button shows).
+    bool Converting() const;
 
     // Shared state used by the other parts of the window.
     std::string lastOutputFile;
@@ -84,6 +96,16 @@ class TForm1 : public QWidget {
     TTarvButton* cancel_Button = nullptr;
     TTarvButton* TarvButton5 = nullptr;  // expand / collapse bar
     QMenu* PopupMenu_info = nullptr;
+    // Source list.
+    TSourceListView* PaintBox1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* Panel_temp = nullptr;
+    QMenu* PopupMenu_list = nullptr;
+    QAction* Edit2 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* ClearAllSelect1 = nullptr;
+    QAction* Clear1 = nullptr;
 
   public slots:
     void TarvButton5Click();
@@ -95,6 +117,12 @@ class TForm1 : public QWidget {
     void Product_Info1Click();
     void Check_Latest_Version1Click();
     void About1Click();
+    void ADD_videoClick();
+    void Clear_buttonClick();
+    void Edit_buttonClick();
+    void Delete1Click();
+    void SelectAll1Click();
+    void ClearAllSelect1Click();
 
   signals:
     // The first show, after pending events ran: the date-based update check
@@ -104,12 +132,21 @@ class TForm1 : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
     void BuildInfoMenu();
     void Fail(const QString& code);
     void OpenLink(const StringKey& key);
+    void BuildSourceList();
+    void SetListControlsEnabled(bool enabled);
+    void ListItemSelected(int position);
+    // Fills the output parameter panel from the selected item and the current
+    // profile; the panel is not there yet, so there is nothing to fill.
+    void LoadPanelFromSelectedItem();
+    void FocusListScrollBar();
 
     SettingsStore settings_;
     MessageService& messages_;
@@ -117,6 +154,9 @@ class TForm1 : public QWidget {
     TForm_about* about_ = nullptr;
     std::unique_ptr<BusyMode> busy_;
     std::optional<ProfileCatalogue> catalogue_;
+    int currentProfile_ = 0;
+    TDVDItemList sources_;
+    OpenFilesService openFiles_ = ShowOpenDialog2;
     QImage expandBarCompact_;
     QImage expandBarExpanded_;
 };

@@ -313,6 +313,7 @@ TEST_F(MainWindowTest, BusyModeRestoresEveryControlAsItWas) {
 
 TEST_F(MainWindowTest, BusyModeIsLeftWhenTheOperationThrows) {
     form_->show();
+    form_->RUN_Button->setEnabled(true);  // as after adding files
     auto operation = [&] {
         BusyScope busy(form_->Busy());
         throw std::runtime_error("decoder failed");

@@ -1,0 +1,353 @@
+// The source list of the main window under the offscreen platform: adding
+// real files, the painted cards, the scroll bar, the mouse rules, the list
+// menu and the DVD-mode question.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "app/MainWindow.h"
+#include "app/MessageService.h"
+#include "app/ShellService.h"
+#include "app/SourceListView.h"
+#include "app/TarvButton.h"
+
+namespace clivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Clip(const char* name) {
+    return QString::fromStdString((fs::path(CLIVORA_FIXTURES) / name).string());
+}
+
+// A started main window with the real catalogue, scripted messages and a
+// scripted open dialog.
+struct Window {
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+    RecordingShellService shell;
+    std::unique_ptr<TForm1> form;
+    QStringList chosen;
+    int dialogShown = 0;
+
+    Window() {
+        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat",
+                      fs::path(dir.path().toStdString()) / "format.dat");
+        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(dir.path().toStdString()),
+                                        messages, shell);
+        StartupChecks checks{.mediaLibraries = [] { return true; },
+                             .soundLibrary = [] { return true; },
+                             .dvdPlugIn = [] { return true; }};
+        EXPECT_FALSE(form->FormCreate(checks).has_value());
+        form->setOpenFilesService([this](QWidget*) {
+            ++dialogShown;
+            return chosen;
+        });
+    }
+    void Add(const QStringList& paths) {
+        chosen = paths;
+        form->ADD_videoClick();
+    }
+    TDVDItemList& list() { return form->Sources(); }
+    bool ControlsEnabled() const {
+        const bool buttons = form->Clear_button->isEnabled() && form->Edit_button->isEnabled() &&
+                             form->RUN_Button->isEnabled();
+        const bool menu = form->Edit2->isEnabled() && form->Delete1->isEnabled() &&
+                          form->SelectAll1->isEnabled() && form->ClearAllSelect1->isEnabled() &&
+                          form->Clear1->isEnabled();
+        EXPECT_EQ(buttons, menu);
+        return buttons && menu;
+    }
+};
+
+void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+void Click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    Send(w, QEvent::MouseMove, at, Qt::NoButton);
+    Send(w, QEvent::MouseButtonPress, at, button);
+    Send(w, QEvent::MouseButtonRelease, at, button);
+}
+
+// The events a widget receives for a double click.
+void DoubleClick(QWidget* w, QPoint at) {
+    Click(w, at);
+    Send(w, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    Send(w, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+}
+
+// A point inside the check box of card `row` (no scrolling) and one beside it.
+QPoint CheckBoxOf(int row) { return {30, row * 118 + 50}; }
+QPoint CardBody(int row) { return {200, row * 118 + 20}; }
+
+TEST(AddFilesTest, RealFilesFillTheCardsAndEnableTheControls) {
+    Window w;
+    EXPECT_FALSE(w.ControlsEnabled());
+    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
+    ASSERT_EQ(w.list().Count(), 2);
+    EXPECT_EQ(w.list().Selected(), 0);
+    EXPECT_TRUE(w.ControlsEnabled());
+    EXPECT_TRUE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.form->Busy().Active());
+
+    const TDVDItem& item = w.list().Get(0);
+    const TCardTexts t = CardTexts(item, 0, false);
+    EXPECT_EQ(t.caption, "Item 1");
+    EXPECT_EQ(t.outputName, "Output File Name:avi_mpeg4_mp3_avi_Output_1" +
+                                QString::fromStdString(item.OutExtension));
+    EXPECT_EQ(t.sourceFormat, "Format:AVI");
+    EXPECT_EQ(t.sourceResolution,
+              QString("Resolution:%1x%2").arg(item.SourceWidth).arg(item.SourceHeight));
+    EXPECT_TRUE(t.sourceSize.startsWith("Size:")) << t.sourceSize.toStdString();
+    EXPECT_TRUE(t.sourceSize.endsWith(" KB") || t.sourceSize.endsWith(" MB"));
+    EXPECT_EQ(t.sourceDuration, "Duration:" + QString::fromStdString(item.DurationText));
+    EXPECT_EQ(t.destDuration, "Duration:" + QString::fromStdString(item.DurationText));
+    EXPECT_TRUE(t.percent.isEmpty());
+    EXPECT_FALSE(t.effectsIcon || t.cropIcon);
+    EXPECT_EQ(CardTexts(w.list().Get(1), 1, false).caption, "Item 2");
+    EXPECT_EQ(CardTexts(w.list().Get(1), 1, true).caption, "Title 2");
+
+    // The thumbnail is a 50×38 picture with something besides black in it.
+    const auto* thumb = dynamic_cast<const TThumbnail*>(item.Thumbnail.get());
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_EQ(thumb->image.size(), QSize(50, 38));
+    EXPECT_NE(thumb->image.pixel(25, 19), qRgb(0, 0, 0));
+
+    // The painted list: the selected first card is drawn differently from the
+    // second, and the area below the two cards stays empty.
+    const QImage painted =
+        w.form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(painted.size(), QSize(549, 276));
+    EXPECT_NE(painted.copy(0, 0, 528, 118), painted.copy(0, 118, 528, 118));
+    EXPECT_EQ(painted.pixel(300, 250), painted.pixel(540, 10));
+    // Text was drawn in the caption colour somewhere in the caption of card 1.
+    const QImage caption = painted.copy(15, 19, 50, 16);
+    bool captionInk = false;
+    for (int y = 0; y < caption.height(); ++y)
+        for (int x = 0; x < caption.width(); ++x)
+            captionInk |= qBlue(caption.pixel(x, y)) > qRed(caption.pixel(x, y)) + 60;
+    EXPECT_TRUE(captionInk);
+}
+
+TEST(AddFilesTest, DuplicatesAndUnusableFilesAreSkipped) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("avi_mpeg4_mp3.avi"), Clip("audio_only.mp3"),
+           Clip("random_bytes.mp4"), Clip("does_not_exist.avi")});
+    ASSERT_EQ(w.list().Count(), 1);
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
+    ASSERT_EQ(w.list().Count(), 2);
+    EXPECT_EQ(w.list().Get(1).OutputName, "h264_aac_mp4_Output_2");
+    EXPECT_TRUE(w.messages.Messages().empty());
+}
+
+TEST(AddFilesTest, NothingUsableLeavesTheStartPicture) {
+    Window w;
+    w.Add({Clip("audio_only.mp3")});
+    EXPECT_TRUE(w.list().Empty());
+    EXPECT_FALSE(w.ControlsEnabled());
+    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    w.Add({});  // cancelled dialog
+    EXPECT_TRUE(w.list().Empty());
+}
+
+TEST(AddFilesTest, DvdTitlesAreRemovedOnlyWhenTheUserAgrees) {
+    Window w;
+    auto title = std::make_unique<TDVDItem>();
+    title->SourceFile = "opendvd:/dev/dvd|Title=1";
+    w.list().Append(std::move(title));
+    w.list().SetDVDMode(true);
+    w.list().SetSelected(0);
+
+    w.messages.Script(MessageAnswer::No);
+    w.Add({Clip("h264_aac.mp4")});
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_EQ(w.messages.Messages()[0].caption, "Tip");
+    EXPECT_EQ(w.messages.Messages()[0].text,
+              "If you want load video, you must remove current DVD title.\r"
+              "Are you sure remove current DVD title?");
+    EXPECT_EQ(w.messages.Messages()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(w.dialogShown, 0);
+    EXPECT_TRUE(w.list().DVDMode());
+    EXPECT_EQ(w.list().Count(), 1);
+
+    w.messages.Script(MessageAnswer::Yes);
+    w.Add({Clip("h264_aac.mp4")});
+    EXPECT_FALSE(w.list().DVDMode());
+    ASSERT_EQ(w.list().Count(), 1);
+    EXPECT_EQ(w.list().Get(0).OutputName, "h264_aac_mp4_Output_1");
+}
+
+TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
+    Window w;
+    w.form->show();  // the scroll range follows the laid-out scroll box
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
+    EXPECT_TRUE(w.form->ScrollBox1->isHidden());
+    EXPECT_EQ(w.form->Panel_temp->height(), 276);
+    w.Add({Clip("mpeg1.mpg")});
+    ASSERT_EQ(w.list().Count(), 3);
+    EXPECT_FALSE(w.form->ScrollBox1->isHidden());
+    EXPECT_EQ(w.form->Panel_temp->height(), 354);
+
+    // One 30-pixel step per wheel message, whatever its size, within the range.
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(400, 200), w.form->mapToGlobal(QPointF(400, 200)), QPoint(),
+                      QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.form.get(), &e);
+    };
+    TSourceListView& view = *w.form->PaintBox1;
+    wheel(-360);
+    EXPECT_EQ(view.ScrollPosition(), 30);
+    for (int i = 0; i < 5; ++i) wheel(-120);
+    const int bottom = view.ScrollPosition();
+    EXPECT_EQ(bottom, 354 - w.form->ScrollBox1->viewport()->height());
+    wheel(120);
+    EXPECT_EQ(view.ScrollPosition(), bottom - 30);
+
+    // Scrolled, a click is in list coordinates: the visible top of the view
+    // lies in the first card while scrolled by less than a card.
+    Click(&view, QPoint(200, 118 - view.ScrollPosition() + 5));
+    EXPECT_EQ(w.list().Selected(), 1);
+}
+
+TEST(SourceListTest, ClickDoubleClickAndRightClickRules) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
+    TSourceListView* view = w.form->PaintBox1;
+    TDVDItem& first = w.list().Get(0);
+    TDVDItem& second = w.list().Get(1);
+    ASSERT_TRUE(first.Checked && second.Checked);
+
+    // A click on the card body selects without touching the mark.
+    Click(view, CardBody(1));
+    EXPECT_EQ(w.list().Selected(), 1);
+    EXPECT_TRUE(second.Checked);
+    EXPECT_FALSE(view->HandPointer());
+
+    // A click on the check box of another card selects it and toggles it.
+    Click(view, CheckBoxOf(0));
+    EXPECT_EQ(w.list().Selected(), 0);
+    EXPECT_FALSE(first.Checked);
+    EXPECT_TRUE(view->HandPointer());
+
+    // The check hit area's edges are outside it.
+    Click(view, QPoint(16, 50));
+    Click(view, QPoint(30, 36));
+    EXPECT_FALSE(first.Checked);
+
+    // A click below the last card changes nothing.
+    Click(view, QPoint(200, 250));
+    EXPECT_EQ(w.list().Selected(), 0);
+    EXPECT_FALSE(first.Checked);
+
+    // A double click on a check box toggles three times, elsewhere once.
+    DoubleClick(view, CheckBoxOf(1));
+    EXPECT_EQ(w.list().Selected(), 1);
+    EXPECT_FALSE(second.Checked);
+    DoubleClick(view, CardBody(1));
+    EXPECT_TRUE(second.Checked);
+
+    // A right click on a check box toggles before the list menu opens.
+    w.form->RUN_Button->setEnabled(false);
+    Click(view, CheckBoxOf(0), Qt::RightButton);
+    EXPECT_TRUE(first.Checked);
+    EXPECT_TRUE(w.form->RUN_Button->isEnabled());
+    EXPECT_TRUE(w.form->PopupMenu_list->isVisible());
+    w.form->PopupMenu_list->close();
+
+    // While converting, clicks, double clicks and the menu do nothing.
+    w.form->cancel_Button->show();
+    Click(view, CheckBoxOf(1), Qt::RightButton);
+    DoubleClick(view, CheckBoxOf(1));
+    EXPECT_EQ(w.list().Selected(), 0);
+    EXPECT_TRUE(second.Checked);
+    EXPECT_FALSE(w.form->PopupMenu_list->isVisible());
+}
+
+TEST(SourceListTest, DeleteClearAndSelectAll) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg")});
+    ASSERT_EQ(w.list().Count(), 3);
+
+    w.list().SetSelected(2);
+    w.form->Delete1->trigger();
+    EXPECT_EQ(w.list().Count(), 2);
+    EXPECT_EQ(w.list().Selected(), 1);
+    EXPECT_TRUE(w.form->ScrollBox1->isHidden());
+    EXPECT_TRUE(w.ControlsEnabled());
+
+    w.form->ClearAllSelect1->trigger();
+    EXPECT_FALSE(w.list().Get(0).Checked || w.list().Get(1).Checked);
+    w.form->SelectAll1->trigger();
+    EXPECT_TRUE(w.list().Get(0).Checked && w.list().Get(1).Checked);
+
+    w.form->Delete1->trigger();
+    w.form->Delete1->trigger();
+    EXPECT_TRUE(w.list().Empty());
+    EXPECT_EQ(w.list().Selected(), -1);
+    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.ControlsEnabled());
+
+    // Clear keeps the list's mode and disables everything again.
+    w.Add({Clip("avi_mpeg4_mp3.avi")});
+    EXPECT_TRUE(w.ControlsEnabled());
+    w.form->Clear1->trigger();
+    EXPECT_TRUE(w.list().Empty());
+    EXPECT_EQ(w.list().Selected(), -1);
+    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.ControlsEnabled());
+}
+
+TEST(SourceListTest, CardTextRules) {
+    TDVDItem item;
+    item.OutExtension = "mp4";  // no dot
+    item.OutWidth = -1;
+    item.SourceWidth = 640;
+    item.SourceHeight = 480;
+    item.Effects[kBrightness] = 20;
+    item.Effects[kContrast] = -20;
+    item.Progress = 45;
+    item.TrimStartUs = 1'000'000;
+    item.TrimEndUs = 3'661'000'000;
+    TCardTexts t = CardTexts(item, 4, false);
+    EXPECT_EQ(t.caption, "Item 5");
+    EXPECT_EQ(t.destFormat, "Format:Unknow");
+    EXPECT_EQ(t.destResolution, "Resolution:640x480");
+    EXPECT_EQ(t.destDuration, "Duration:01:01:00");
+    EXPECT_EQ(t.percent, "45%");
+    EXPECT_TRUE(t.effectsIcon);
+    EXPECT_FALSE(t.cropIcon);
+
+    item.OutExtension = ".mkv";
+    item.OutWidth = 1280;
+    item.OutHeight = 720;
+    t = CardTexts(item, 0, false);
+    EXPECT_EQ(t.destFormat, "Format:MKV");
+    EXPECT_EQ(t.destResolution, "Resolution:1280x720");
+
+    // The bar's right end: 100 % reaches 524; halves round to even.
+    EXPECT_EQ(ProgressBarRight(0), 2);
+    EXPECT_EQ(ProgressBarRight(100), 524);
+    EXPECT_EQ(ProgressBarRight(25), 2 + 130);  // 130.5 -> 130
+    EXPECT_EQ(ProgressBarRight(75), 2 + 392);  // 391.5 -> 392
+}
+
+}  // namespace
+}  // namespace clivora
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
