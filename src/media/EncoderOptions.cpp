@@ -21,7 +21,7 @@ namespace {
 std::int64_t ParseTime(const std::string& option, const std::string& value) {
     std::int64_t us = 0;
     if (av_parse_time(&us, value.c_str(), 1) < 0) {
-        Refuse("Invalid duration specification for " + option + ": " + value);
+        Refuse("Invalid duration for " + option + ": " + value);
     }
     return us;
 }
