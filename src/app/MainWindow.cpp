@@ -244,7 +244,6 @@ void TForm1::ADD_videoClick() {
         BusyScope busy(*busy_);
         if (sources_.DVDMode()) {
             sources_.Clear();
-            sources_.SetSelected(-1);
         }
         sources_.SetDVDMode(false);
         if (catalogue_ && catalogue_->Count() > 0) {
@@ -269,7 +268,6 @@ void TForm1::ADD_videoClick() {
 
 void TForm1::Clear_buttonClick() {
     sources_.Clear();
-    sources_.SetSelected(-1);
     LOGO_panel->show();
     LOGO_panel->raise();
     PaintBox1->PaintBox1Paint();
@@ -371,9 +369,7 @@ std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
     }
 
     // The DVD source menu comes with DVD loading.
-    selectedPosition = -1;
     sources_.Clear();
-    sources_.SetSelected(-1);
 
     try {
         catalogue_ = ProfileCatalogue::Load(settings_.Location().programDir / "format.dat");

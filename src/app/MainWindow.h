@@ -60,6 +60,8 @@ class TForm1 : public QWidget {
     // Index of the current output profile in the catalogue.
     int CurrentProfile() const { return currentProfile_; }
     TDVDItemList& Sources() { return sources_; }
+    // The selected item; the list keeps it.
+    int SelectedPosition() const { return sources_.Selected(); }
     // Replaces the open dialog (tests script the chosen files).
     void setOpenFilesService(OpenFilesService service) { openFiles_ = std::move(service); }
     // A conversion is running (the cancel button shows).
@@ -69,7 +71,6 @@ class TForm1 : public QWidget {
     std::string lastOutputFile;
     bool firstShow = true;
     bool mergeOutputs = false;
-    int selectedPosition = -1;
 
     // Backgrounds (compact and expanded).
     DragBackground* MAIN_DUAN = nullptr;

@@ -370,9 +370,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         std::printf("Title open error: %s\n", encoder.LastError().c_str());
         return 1;
     }
-    if (!encoder.SetOutput(
-            task, media::TaskOutput{output->FileName, output->Options, output->VideoInputHook,
-                                    output->VideoOutputHook, output->Join})) {
+    if (!encoder.SetOutput(task, TaskOutputOf(*output))) {
         std::printf("Cannot do convert, Error: %s\n", encoder.LastError().c_str());
         return 1;
     }

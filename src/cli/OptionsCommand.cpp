@@ -490,11 +490,6 @@ struct Entry {
 };
 
 // The engine's output record for the builder's settings.
-media::TaskOutput TaskOutputOf(const TOutputOptions& output) {
-    return {output.FileName, output.Options, output.VideoInputHook, output.VideoOutputHook,
-            output.Join};
-}
-
 void Say(const std::string& text) {
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "media/Transcoder.h"
 #include "sources/DVDItem.h"
 
 namespace clivora {
@@ -22,6 +23,12 @@ struct TOutputOptions {
     bool VideoOutputHook = false;
     bool Join = false;
 };
+
+// The engine's output settings of a task from the builder's record.
+inline media::TaskOutput TaskOutputOf(const TOutputOptions& output) {
+    return {output.FileName, output.Options, output.VideoInputHook, output.VideoOutputHook,
+            output.Join};
+}
 
 // What the builder reads from the main window at build time.
 struct TBuildInputs {

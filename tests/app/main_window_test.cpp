@@ -113,7 +113,7 @@ TEST(StartupTest, SuccessfulStartCreatesTheWindowsHiddenWithTheOutputFolder) {
     EXPECT_FALSE(form.isVisible());
     ASSERT_NE(form.Catalogue(), nullptr);
     EXPECT_GT(form.Catalogue()->Count(), 0);
-    EXPECT_EQ(form.selectedPosition, -1);
+    EXPECT_EQ(form.SelectedPosition(), -1);
     EXPECT_EQ(form.EDIT1->text().toStdString(), form.Settings().OutputDir());
     EXPECT_EQ(form.LOGO_panel->pos(), QPoint(8, 95));
     EXPECT_EQ(result.windows->Form_about->ver->text(), "6.0");
