@@ -471,6 +471,25 @@ QImage AboutBackground() {
     return img;
 }
 
+QImage DialogBackground(QSize size, const QString& title) {
+    QImage img(size, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(0x1b, 0x24, 0x36));
+    g.setColorAt(1, kBody);
+    p.fillRect(img.rect(), g);
+    p.fillRect(0, 0, size.width(), 24, kTitleBar);
+    p.setPen(kMutedText);
+    p.setFont(UiFont(11));
+    p.drawText(QRectF(12, 0, size.width() - 80, 24), Qt::AlignVCenter, title);
+    p.setPen(QPen(kPanelEdge, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1));
+    return img;
+}
+
 QImage WaitBackground() {
     QImage img(353, 93, QImage::Format_RGB32);
     QPainter p(&img);

@@ -70,6 +70,8 @@ QImage SplashPicture();
 // About window background (431×267) and busy window background (353×93).
 QImage AboutBackground();
 QImage WaitBackground();
+// Background of a borderless dialog: a title band with `title` over the body.
+QImage DialogBackground(QSize size, const QString& title);
 // Frame `index` of `count` of the busy animation; needs no font, so the
 // build-time generator of "Load.gif" can draw it without a display.
 QImage LoadFrame(int index, int count);

@@ -20,6 +20,7 @@
 #include "app/SourceListView.h"
 #include "app/TarvButton.h"
 #include "app/WindowShape.h"
+#include "editor/EditorWindow.h"
 
 namespace clivora {
 
@@ -218,8 +219,16 @@ void TForm1::SetListControlsEnabled(bool enabled) {
 }
 
 void TForm1::FocusListScrollBar() {
+    // The wheel then scrolls the list. A text field being typed in keeps its
+    // focus: repaints happen while the user types.
+    if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) return;
     if (ScrollBox1->isVisible() && ScrollBox1->isEnabled())
         ScrollBox1->verticalScrollBar()->setFocus();
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    FocusListScrollBar();
 }
 
 void TForm1::LoadPanelFromSelectedItem() {}
@@ -275,7 +284,9 @@ void TForm1::Clear_buttonClick() {
 }
 
 void TForm1::Edit_buttonClick() {
-    // The editor window opens here once it exists.
+    if (editor_ == nullptr || sources_.Empty()) return;
+    CentreOnScreen(*editor_);
+    editor_->exec();
 }
 
 void TForm1::Delete1Click() {

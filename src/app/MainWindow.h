@@ -24,6 +24,7 @@ namespace clivora {
 class DragBackground;
 class MessageService;
 class ShellService;
+class TForm_EDIT;
 class TForm_about;
 class TSourceListView;
 class TTarvButton;
@@ -47,6 +48,7 @@ class TForm1 : public QWidget {
 
     // The windows the chrome opens; they are created after this one.
     void setAboutWindow(TForm_about* about) { about_ = about; }
+    void setEditorWindow(TForm_EDIT* editor) { editor_ = editor; }
     void setWaitWindow(TForm_wait* wait);
     BusyMode& Busy() { return *busy_; }
 
@@ -131,6 +133,7 @@ class TForm1 : public QWidget {
     void firstShown();
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -153,6 +156,7 @@ class TForm1 : public QWidget {
     MessageService& messages_;
     ShellService& shell_;
     TForm_about* about_ = nullptr;
+    TForm_EDIT* editor_ = nullptr;
     std::unique_ptr<BusyMode> busy_;
     std::optional<ProfileCatalogue> catalogue_;
     int currentProfile_ = 0;

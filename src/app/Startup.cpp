@@ -12,6 +12,9 @@
 #include "app/ShellService.h"
 #include "app/SplashWindow.h"
 #include "app/WaitWindow.h"
+#include "editor/EditorWindow.h"
+#include "sources/DvdWindows.h"
+#include "update/UpdateWindow.h"
 
 namespace clivora {
 
@@ -89,28 +92,32 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
         result.exitCode = 1;
         return result;
     }
-    // 2. The editor is created here once it exists (its preparation reports
-    //    Code=004 and Code=005).
+    // 2. The editor.
+    windows->Form_EDIT = std::make_unique<TForm_EDIT>();
     // 3. The About window.
     windows->Form_about =
         std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
     windows->Form1->setAboutWindow(windows->Form_about.get());
-    // 4.-5. The options dialog and the update window are created here once
-    //    they exist.
+    // 4. The options dialog is created here once it exists.
+    // 5. The update window.
+    windows->form_updata = std::make_unique<Tform_updata>();
     // 6. The splash.
     windows->LOGO_FLASH = std::make_unique<TLOGO_FLASH>();
-    // 7.-8. The two DVD windows are created here once they exist.
+    // 7.-8. The two DVD windows.
+    windows->Form_loaddvd = std::make_unique<TForm_loaddvd>();
+    windows->Form_loaddvdprogress = std::make_unique<TForm_loaddvdprogress>();
     // 9. The busy window.
     const auto animation = location.programDir / "Load.gif";
     windows->Form_wait = std::make_unique<TForm_wait>(QString::fromStdString(animation.string()));
-    windows->Form_wait->setCentreTargets(windows->Form1.get(), nullptr);
+    windows->Form_wait->setCentreTargets(windows->Form1.get(), windows->Form_EDIT.get());
+    windows->Form1->setEditorWindow(windows->Form_EDIT.get());
     windows->Form1->setWaitWindow(windows->Form_wait.get());
 
     result.windows = std::move(windows);
     return result;
 }
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], const RunOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clivora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clivora"));
@@ -124,8 +131,9 @@ int RunProgram(int argc, char* argv[]) {
 
     DialogMessageService messages;
     DesktopShellService shell;
-    StartupResult started = CreateProgramWindows(ProgramLocation::ForRunningProgram(),
-                                                 DefaultStartupChecks(), messages, shell);
+    const ProgramLocation location = options.location.value_or(ProgramLocation::ForRunningProgram());
+    StartupResult started = CreateProgramWindows(
+        location, DefaultStartupChecks(location.programDir), messages, shell);
     if (!started.windows) {
         StopSoundLibrary();
         return started.exitCode;
@@ -139,6 +147,10 @@ int RunProgram(int argc, char* argv[]) {
     // window or a menu is open.
     main.setAttribute(Qt::WA_QuitOnClose, true);
     QObject::connect(&main, &QObject::destroyed, &app, &QApplication::quit);
+    if (options.mainShown) {
+        QObject::connect(&main, &TForm1::firstShown, &main,
+                         [&main, &options] { options.mainShown(main); });
+    }
 
     // The splash shows modally, centred on the screen, and goes when it closes.
     if (TLOGO_FLASH* splash = started.windows->LOGO_FLASH.get()) {
@@ -146,6 +158,13 @@ int RunProgram(int argc, char* argv[]) {
             const QRect s = screen->geometry();
             splash->move(s.width() / 2 - splash->width() / 2,
                          s.height() / 2 - splash->height() / 2);
+        }
+        if (options.splashShown) {
+            // At the first fade step, when the splash is on screen and its own
+            // event loop runs.
+            QObject::connect(
+                &splash->Timer1, &QTimer::timeout, splash,
+                [splash, &options] { options.splashShown(*splash); }, Qt::SingleShotConnection);
         }
         splash->exec();
         started.windows->LOGO_FLASH.reset();

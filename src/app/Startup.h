@@ -5,7 +5,9 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/Settings.h"
 #include "app/StartupChecks.h"
@@ -15,9 +17,13 @@ namespace clivora {
 class MessageService;
 class ShellService;
 class TForm1;
+class TForm_EDIT;
 class TForm_about;
+class TForm_loaddvd;
+class TForm_loaddvdprogress;
 class TForm_wait;
 class TLOGO_FLASH;
+class Tform_updata;
 
 // "Dorvent" followed by the user name: the name the running copy listens on.
 // CLIVORA_TEST_INSTANCE replaces it so that tests do not meet a copy the user
@@ -52,8 +58,12 @@ class SingleInstance : public QObject {
 // Every window of the program, created in their order and living until the end.
 struct ProgramWindows {
     std::unique_ptr<TForm1> Form1;
+    std::unique_ptr<TForm_EDIT> Form_EDIT;
     std::unique_ptr<TForm_about> Form_about;
+    std::unique_ptr<Tform_updata> form_updata;
     std::unique_ptr<TLOGO_FLASH> LOGO_FLASH;  // destroyed once it has shown
+    std::unique_ptr<TForm_loaddvd> Form_loaddvd;
+    std::unique_ptr<TForm_loaddvdprogress> Form_loaddvdprogress;
     std::unique_ptr<TForm_wait> Form_wait;
     ~ProgramWindows();
 };
@@ -70,7 +80,15 @@ struct StartupResult {
 StartupResult CreateProgramWindows(const ProgramLocation& location, const StartupChecks& checks,
                                    MessageService& messages, ShellService& shell);
 
+// What the start-up benchmark changes about a run: the program folder, and a
+// look at the start as it happens.
+struct RunOptions {
+    std::optional<ProgramLocation> location;  // default: the executable's folder
+    std::function<void(TLOGO_FLASH& splash)> splashShown;
+    std::function<void(TForm1& main)> mainShown;
+};
+
 // The whole program: single-instance check, windows, event loop.
-int RunProgram(int argc, char* argv[]);
+int RunProgram(int argc, char* argv[], const RunOptions& options = {});
 
 }  // namespace clivora

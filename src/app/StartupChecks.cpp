@@ -51,15 +51,15 @@ void StopSoundLibrary() {
 
 // Loads the DVD plug-in beside the program; it stays loaded for the whole run,
 // so "opendvd:" addresses open in the media engine.
-bool LoadDvdPlugIn() {
+bool LoadDvdPlugIn(const std::filesystem::path& programDir) {
     static DVDPlugIn plugIn;
-    return plugIn.Loaded() || plugIn.Load(ProgramLocation::ForRunningProgram().programDir);
+    return plugIn.Loaded() || plugIn.Load(programDir);
 }
 
-StartupChecks DefaultStartupChecks() {
+StartupChecks DefaultStartupChecks(const std::filesystem::path& programDir) {
     return {.mediaLibraries = MediaLibrariesUsable,
             .soundLibrary = StartSoundLibrary,
-            .dvdPlugIn = LoadDvdPlugIn};
+            .dvdPlugIn = [programDir] { return LoadDvdPlugIn(programDir); }};
 }
 
 }  // namespace clivora

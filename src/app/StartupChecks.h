@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
 #include <functional>
 
 namespace clivora {
@@ -37,7 +38,7 @@ bool MediaLibrariesUsable();
 bool StartSoundLibrary();
 void StopSoundLibrary();
 
-// The checks of a normal start.
-StartupChecks DefaultStartupChecks();
+// The checks of a normal start of the program in `programDir`.
+StartupChecks DefaultStartupChecks(const std::filesystem::path& programDir);
 
 }  // namespace clivora

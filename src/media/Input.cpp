@@ -5,15 +5,14 @@
 namespace clivora::media {
 namespace {
 
-std::mutex& HookMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// Namespace-scope, so both are built before and destroyed after any object
+// that installs or removes the hook (the plug-in binding does so from its
+// destructor at program exit).
+std::mutex hookMutex;
+DvdSourceHook installedHook;
 
-DvdSourceHook& Hook() {
-    static DvdSourceHook hook;
-    return hook;
-}
+std::mutex& HookMutex() { return hookMutex; }
+DvdSourceHook& Hook() { return installedHook; }
 
 }  // namespace
 

@@ -25,6 +25,9 @@ extern "C" {
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
 #include "app/TarvButton.h"
+#include "editor/EditorWindow.h"
+#include "sources/DvdWindows.h"
+#include "update/UpdateWindow.h"
 #include "app/WindowShape.h"
 
 namespace clivora {
@@ -118,6 +121,18 @@ TEST(StartupTest, SuccessfulStartCreatesTheWindowsHiddenWithTheOutputFolder) {
     EXPECT_EQ(form.LOGO_panel->pos(), QPoint(8, 95));
     EXPECT_EQ(result.windows->Form_about->ver->text(), "6.0");
     EXPECT_FALSE(result.windows->Form_about->ver->isVisible());
+    // The windows whose contents come later already have their sizes.
+    const std::pair<QWidget*, QSize> sizes[] = {
+        {result.windows->Form_EDIT.get(), {750, 608}},
+        {result.windows->form_updata.get(), {436, 131}},
+        {result.windows->Form_loaddvd.get(), {353, 152}},
+        {result.windows->Form_loaddvdprogress.get(), {353, 152}},
+    };
+    for (const auto& [window, size] : sizes) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->size(), size) << window->objectName().toStdString();
+        EXPECT_FALSE(window->isVisible());
+    }
 }
 
 TEST(StartupTest, LibraryVersionRule) {

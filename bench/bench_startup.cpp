@@ -1,0 +1,43 @@
+// Start-up time of the whole program: its own process, the real program
+// folder, the windows created and prepared, the event loop running. Prints
+// the wall clock (ns since the epoch) when the splash is on screen and when
+// the main window shows; bench_startup.py measures from just before it
+// starts the process. With --skip-splash the splash is closed as soon as it
+// shows, which leaves out its fixed fade-in, hold and fade-out (about 3.3 s
+// by its timers) from the time to the main window.
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "app/MainWindow.h"
+#include "app/SplashWindow.h"
+#include "app/Startup.h"
+
+namespace {
+
+long long NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const bool skipSplash = argc > 1 && std::strcmp(argv[1], "--skip-splash") == 0;
+    clivora::RunOptions options;
+    options.location = clivora::ProgramLocation::ForProgramDir(CLIVORA_PROGRAM_DIR);
+    options.splashShown = [skipSplash](clivora::TLOGO_FLASH& splash) {
+        std::printf("splash %lld\n", NowNs());
+        std::fflush(stdout);
+        if (skipSplash) splash.close();
+    };
+    options.mainShown = [](clivora::TForm1& main) {
+        std::printf("main %lld\n", NowNs());
+        std::fflush(stdout);
+        QTimer::singleShot(0, &main, &QWidget::close);
+    };
+    return clivora::RunProgram(argc, argv, options);
+}

@@ -1,0 +1,21 @@
+// A borderless picture window of the program: fixed size, rounded corners,
+// dragged by its background, closed by the button in its title band.
+#pragma once
+
+#include <QDialog>
+
+namespace clivora {
+
+class DragBackground;
+class TTarvButton;
+
+class TPictureWindow : public QDialog {
+  public:
+    TPictureWindow(const QString& objectName, const QString& title, QSize size,
+                   QWidget* parent = nullptr);
+
+    DragBackground* MAIN_BACK = nullptr;
+    TTarvButton* sys_max = nullptr;
+};
+
+}  // namespace clivora
