@@ -15,10 +15,10 @@ namespace {
 
 constexpr int kRowTop[] = {2, 32, 62, 92};
 constexpr int kRowHeight = 24;
-constexpr int kFirstColumn = 66;
-constexpr int kColumnWidth = 198;
-constexpr int kCaptionWidth = 80;
-constexpr int kSelectorWidth = 110;
+constexpr int kFirstColumn = 58;
+constexpr int kColumnWidth = 201;
+constexpr int kCaptionWidth = 74;
+constexpr int kSelectorWidth = 118;
 
 QRect CaptionPlace(int row, int column) {
     return {kFirstColumn + column * kColumnWidth, kRowTop[row], kCaptionWidth, kRowHeight};
@@ -29,18 +29,14 @@ QRect SelectorPlace(int row, int column) {
 }
 
 const char* const kStyle =
-    "QLabel { color: #8a96a8; font: 12px 'DejaVu Sans'; }"
+    "QLabel { color: #8a96a8; font: 11px 'DejaVu Sans'; }"
     "QLabel:disabled { color: #4c5563; }"
-    "QLabel#group { color: #2f8ff0; font: bold 11px 'DejaVu Sans'; }"
+    "QLabel#group { color: #2f8ff0; font: bold 10px 'DejaVu Sans'; }"
     "QComboBox { background: #12171f; color: #e6ebf2; border: 1px solid #2c3648;"
-    " border-radius: 4px; padding: 0 4px 0 6px; font: 12px 'DejaVu Sans'; }"
+    " border-radius: 4px; padding: 0 2px 0 5px; font: 11px 'DejaVu Sans'; }"
     "QComboBox:hover { border-color: #3a475c; }"
     "QComboBox:focus { border-color: #2f8ff0; }"
     "QComboBox:disabled { color: #4c5563; background: #161b24; }"
-    "QComboBox::drop-down { border: none; width: 16px; }"
-    "QComboBox::down-arrow { width: 0; height: 0; border-left: 4px solid transparent;"
-    " border-right: 4px solid transparent; border-top: 5px solid #8a96a8; margin-right: 6px; }"
-    "QComboBox::down-arrow:disabled { border-top-color: #4c5563; }"
     "QComboBox QAbstractItemView { background: #1d2431; color: #e6ebf2; border: 1px solid #2c3648;"
     " selection-background-color: #2f8ff0; outline: 0; font: 12px 'DejaVu Sans'; }"
     "QCheckBox { color: #e6ebf2; font: 12px 'DejaVu Sans'; spacing: 6px; }"
@@ -90,7 +86,7 @@ TParameterPanel::TParameterPanel(TDVDItemList& list, Hooks hooks, QWidget* paren
         if (groups[row] == nullptr) continue;
         auto* group = new QLabel(QString::fromLatin1(groups[row]), this);
         group->setObjectName(QStringLiteral("group"));
-        group->setGeometry(12, kRowTop[row], 52, kRowHeight);
+        group->setGeometry(8, kRowTop[row], 50, kRowHeight);
     }
 
     Video_size1 = AddSelector("Video_size1", "Resolution:", 0, 0);
