@@ -21,6 +21,8 @@
 #include "app/TarvButton.h"
 #include "app/WindowShape.h"
 #include "editor/EditorWindow.h"
+#include "profiles/ParameterPanel.h"
+#include "profiles/ProfilePicker.h"
 
 namespace clivora {
 
@@ -56,6 +58,7 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
     BuildControls();
     BuildInfoMenu();
     BuildSourceList();
+    BuildParameterPanel();
     busy_ = std::make_unique<BusyMode>(*this, nullptr, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
 }
 
@@ -231,11 +234,63 @@ void TForm1::paintEvent(QPaintEvent* event) {
     FocusListScrollBar();
 }
 
-void TForm1::LoadPanelFromSelectedItem() {}
+void TForm1::BuildParameterPanel() {
+    ParameterPanel = new TParameterPanel(
+        sources_,
+        {.enableRun = [this] { RUN_Button->setEnabled(true); },
+         .repaintList = [this] { PaintBox1->PaintBox1Paint(); }},
+        this);
+    Join_check = ParameterPanel->Join_check;
+    Deinterlace_check = ParameterPanel->Deinterlace_check;
+    Label20 = ParameterPanel->Label20;
+}
 
-void TForm1::ListItemSelected(int /*position*/) {
-    // The preview player and the panel's subtitle and audio track choices
-    // follow the selected item once they exist.
+void TForm1::BuildProfilePicker() {
+    PRO_MENU = new TProfilePicker(
+        *catalogue_, settings_,
+        {.hasSources = [this] { return !sources_.Empty(); },
+         .inputRefused = [this] { return busy_->Active(); },
+         .emptyList =
+             [this] {
+                 messages_.Show(QStringLiteral("Tips"),
+                                QStringLiteral("Please click \"Load DVD or Load Video\" to start."),
+                                MessageIcon::Information, MessageButtons::Ok);
+             }},
+        this);
+    PRO_MENU->Setup(profile_bar, currentProfile_);
+    connect(PRO_MENU, &TProfilePicker::profilePicked, this, &TForm1::PRO_MENUPick);
+}
+
+void TForm1::CloseProfilePicker() {
+    if (PRO_MENU != nullptr) PRO_MENU->Close();
+}
+
+void TForm1::PRO_MENUPick(int profile) {
+    if (sources_.Empty() || !catalogue_) return;
+    ApplyProfileToList(sources_, *catalogue_, profile);
+    ParameterPanel->Fill(FillPanel(*catalogue_, profile, &sources_.Get(sources_.Count() - 1)));
+    PaintBox1->PaintBox1Paint();
+    PRO_MENU->ShowOnBar(profile, -1);
+    QCoreApplication::processEvents();
+    const QString page = PRO_MENU->Pages[static_cast<std::size_t>(PRO_MENU->CurrentPage)].Caption;
+    if (RecordProfilePick(settings_, currentProfile_, profile, page.toStdString()))
+        PRO_MENU->RebuildRecentPage();
+    PRO_MENU->Close();
+}
+
+void TForm1::LoadPanelFromSelectedItem() {
+    const int selected = sources_.Selected();
+    if (!catalogue_ || catalogue_->Count() == 0 || selected < 0 || selected >= sources_.Count())
+        return;
+    ParameterPanel->Fill(FillPanel(*catalogue_, currentProfile_, &sources_.Get(selected)));
+    // DVD titles end with their own stream choices once DVD loading exists.
+    ParameterPanel->LoadFileModeEnding();
+}
+
+void TForm1::ListItemSelected(int position) {
+    // The preview player follows the selected item once it exists.
+    if (position < 0 || position >= sources_.Count()) return;
+    ParameterPanel->ItemSelected(sources_.Get(position), sources_.DVDMode());
 }
 
 void TForm1::ADD_videoClick() {
@@ -250,7 +305,7 @@ void TForm1::ADD_videoClick() {
     const QStringList paths = openFiles_ ? openFiles_(this) : QStringList();
     if (paths.isEmpty()) return;
     try {
-        BusyScope busy(*busy_);
+        BusyScope busy(*busy_, {PRO_MENU});
         if (sources_.DVDMode()) {
             sources_.Clear();
         }
@@ -281,6 +336,7 @@ void TForm1::Clear_buttonClick() {
     LOGO_panel->raise();
     PaintBox1->PaintBox1Paint();
     SetListControlsEnabled(false);
+    ParameterPanel->SetSelectorsEnabled(false);
 }
 
 void TForm1::Edit_buttonClick() {
@@ -295,6 +351,7 @@ void TForm1::Delete1Click() {
         LOGO_panel->show();
         LOGO_panel->raise();
         SetListControlsEnabled(false);
+        ParameterPanel->SetSelectorsEnabled(false);
     }
     PaintBox1->PaintBox1Paint();
 }
@@ -390,6 +447,7 @@ std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
         Fail(QString::fromLatin1(kCodeCatalogue));
         return QString::fromLatin1(kCodeCatalogue);
     }
+    BuildProfilePicker();
 
     EDIT1->setText(QString::fromStdString(settings_.OutputDir()));
     return std::nullopt;

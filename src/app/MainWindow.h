@@ -15,6 +15,8 @@
 #include "profiles/Catalogue.h"
 
 class QAction;
+class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
@@ -26,6 +28,8 @@ class MessageService;
 class ShellService;
 class TForm_EDIT;
 class TForm_about;
+class TParameterPanel;
+class TProfilePicker;
 class TSourceListView;
 class TTarvButton;
 class TTarvImage;
@@ -68,6 +72,8 @@ class TForm1 : public QWidget {
     void setOpenFilesService(OpenFilesService service) { openFiles_ = std::move(service); }
     // A conversion is running (the cancel button shows).
     bool Converting() const;
+    // Hides the profile picker (a run starting closes it).
+    void CloseProfilePicker();
 
     // Shared state used by the other parts of the window.
     std::string lastOutputFile;
@@ -109,6 +115,13 @@ class TForm1 : public QWidget {
     QAction* SelectAll1 = nullptr;
     QAction* ClearAllSelect1 = nullptr;
     QAction* Clear1 = nullptr;
+    // Profile picker and output parameter panel (the panel holds the
+    // selectors; the run's check boxes sit in it too).
+    TProfilePicker* PRO_MENU = nullptr;
+    TParameterPanel* ParameterPanel = nullptr;
+    QCheckBox* Join_check = nullptr;
+    QCheckBox* Deinterlace_check = nullptr;
+    QLabel* Label20 = nullptr;
 
   public slots:
     void TarvButton5Click();
@@ -126,6 +139,8 @@ class TForm1 : public QWidget {
     void Delete1Click();
     void SelectAll1Click();
     void ClearAllSelect1Click();
+    // A profile was picked in the picker.
+    void PRO_MENUPick(int profile);
 
   signals:
     // The first show, after pending events ran: the date-based update check
@@ -148,8 +163,10 @@ class TForm1 : public QWidget {
     void SetListControlsEnabled(bool enabled);
     void ListItemSelected(int position);
     // Fills the output parameter panel from the selected item and the current
-    // profile; the panel is not there yet, so there is nothing to fill.
+    // profile, then enables it for the list's mode.
     void LoadPanelFromSelectedItem();
+    void BuildParameterPanel();
+    void BuildProfilePicker();
     void FocusListScrollBar();
 
     SettingsStore settings_;

@@ -203,8 +203,14 @@ void TTarvImage::leaveEvent(QEvent* event) {
     emit mouseLeft();
 }
 
+void TTarvImage::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    emit mouseDown(event->button());
+}
+
 void TTarvImage::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
+    emit mouseUp(event->button());
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
         emit clicked();
     }

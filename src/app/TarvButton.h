@@ -93,11 +93,14 @@ class TTarvImage : public QWidget {
     void mouseEntered();
     void mouseLeft();
     void clicked();
+    void mouseDown(Qt::MouseButton button);
+    void mouseUp(Qt::MouseButton button);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:

@@ -241,6 +241,16 @@ void ApplyPanel(TDVDItemList& list, const TPanelTexts& texts) {
     list.ForEach([&](TDVDItem& item) { ApplyPanel(item, texts, dvdMode); });
 }
 
+void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, int profileIndex) {
+    const TFormat& profile = catalogue.At(profileIndex);
+    const bool dvdMode = list.DVDMode();
+    list.ForEach([&](TDVDItem& item) {
+        item.ApplyProfile(profile, profileIndex);
+        item.OutputSizeText = OutputSizeEstimate(item, dvdMode);
+        item.StateText = "Ready";
+    });
+}
+
 std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode) {
     const std::int64_t audio =
         item.OutAudioBitRate == -1 ? item.SourceAudioBitRate : item.OutAudioBitRate;

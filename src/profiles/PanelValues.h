@@ -104,6 +104,11 @@ void ApplyPanel(TDVDItem& item, const TPanelTexts& texts, bool dvdMode);
 // The same for every item of the list, checked or not, in list order.
 void ApplyPanel(TDVDItemList& list, const TPanelTexts& texts);
 
+// Gives every item of the list, checked or not, the profile at
+// `profileIndex` with its output settings, a new size estimate and the state
+// "Ready" (what picking a profile does).
+void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, int profileIndex);
+
 // The estimated output size of the whole source ("604.8 MB", "1.5 GB"),
 // Smart Fit rates taken from the source (in DVD mode, a Smart Fit video rate
 // counts as 3000 kbit/s for H.264 and as 80 % of the source otherwise).

@@ -1,0 +1,359 @@
+// The profile bar and picker and the output parameter panel on a started main
+// window (offscreen): picks through the canvas, the recent page, the closing
+// rules, and every panel rule driven through the real selectors.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+
+#include "app/MainWindow.h"
+#include "app/MessageService.h"
+#include "app/ShellService.h"
+#include "app/SourceListView.h"
+#include "app/TarvButton.h"
+#include "profiles/ParameterPanel.h"
+#include "profiles/ProfileArt.h"
+#include "profiles/ProfilePicker.h"
+
+namespace clivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A profile block of the catalogue grammar with the lists the panel cases need.
+std::string Profile(int number, int category, const char* icon, const char* name) {
+    return "\t<Profile Number=\"" + std::to_string(number) +
+           "\" Extension=\".mp4\" Tag=\"mp4\" Icon=\"" + icon + "\" Category=\"" +
+           std::to_string(category) + "\">\n\t\t<Name>" + name +
+           "</Name>\n\t\t<Lists>\n\t\t<Remark>r</Remark>\n"
+           "\t\t<Resolution>640*480,320*240,Smart Fit</Resolution>\n"
+           "\t\t<FrameRate>25 fps,29.97 fps,25p,Smart Fit</FrameRate>\n"
+           "\t\t<VideoBitRate>768 kbps,1000 kbps,1500 kbps,Smart Fit</VideoBitRate>\n"
+           "\t\t<AudioBitRate>128 kbps,12.2 kbps,Smart Fit</AudioBitRate>\n"
+           "\t\t<SampleRate>44100 Hz,8000 Hz,Smart Fit</SampleRate>\n"
+           "\t\t<Channels>2 Channels Stereo,6 Channels,5.1 Surround,1 Channel Mono,Smart "
+           "Fit</Channels>\n"
+           "\t\t<AudioEnclist>aac,libmp3lame</AudioEnclist>\n"
+           "\t\t<VideoEnclist>libx264,mpeg4</VideoEnclist>\n"
+           "\t\t</Lists>\n\t\t<Width>640</Width>\n\t\t<Defaults>\n\t\t<Height>480</Height>\n"
+           "\t\t<VideoBitRate>768000</VideoBitRate>\n\t\t<FrameRate>25000</FrameRate>\n"
+           "\t\t<SampleRate>44100</SampleRate>\n\t\t<AudioBitRate>128000</AudioBitRate>\n"
+           "\t\t<Channels>2</Channels>\n\t\t<Reserved1>0</Reserved1>\n"
+           "\t\t<Reserved2>0</Reserved2>\n\t\t<Reserved3>0</Reserved3>\n"
+           "\t\t<AudioEncoder>aac</AudioEncoder>\n\t\t<VideoEncoder>libx264</VideoEncoder>\n"
+           "\t\t<Norm>" +
+           std::to_string(number % 3) +
+           "</Norm>\n"
+           "\t\t</Defaults>\n\t</Profile>\n";
+}
+
+void Press(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                      button, button, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), widget->mapToGlobal(QPointF(at)),
+                        button, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A started main window on a catalogue of three profiles: 0 and 1 on the
+// "Lumia" page, 2 (whose icon the program does not have) on "Nseries".
+struct Window {
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+    RecordingShellService shell;
+    std::unique_ptr<TForm1> form;
+
+    Window() {
+        std::ofstream(fs::path(dir.path().toStdString()) / "format.dat")
+            << "<Product>\n"
+            << Profile(1, 1, "LUMIA", "Phone A") << Profile(2, 1, "MP4", "Phone B")
+            << Profile(3, 2, "NO_SUCH_ICON", "Phone C") << "</Product>\n";
+        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(dir.path().toStdString()),
+                                        messages, shell);
+        StartupChecks checks{.mediaLibraries = [] { return true; },
+                             .soundLibrary = [] { return true; },
+                             .dvdPlugIn = [] { return true; }};
+        EXPECT_FALSE(form->FormCreate(checks).has_value());
+    }
+    TProfilePicker& picker() { return *form->PRO_MENU; }
+    TParameterPanel& panel() { return *form->ParameterPanel; }
+    TDVDItemList& list() { return form->Sources(); }
+
+    // An item as adding a file makes it, with the current profile.
+    TDVDItem& AddItem(int width, int height, std::int64_t durationUs, bool checked = true) {
+        auto item = std::make_unique<TDVDItem>();
+        item->SourceFile = "/videos/clip" + std::to_string(list().Count()) + ".avi";
+        item->SourceWidth = width;
+        item->SourceHeight = height;
+        item->DurationUs = durationUs;
+        item->SourceBitRate = 2000000;
+        item->SourceAudioBitRate = 192000;
+        item->Checked = checked;
+        item->ApplyProfile(form->Catalogue()->At(form->CurrentProfile()), form->CurrentProfile());
+        TDVDItem& added = list().Append(std::move(item));
+        list().SetSelected(0);
+        return added;
+    }
+    // Picks the profile whose icon is at `slot` on page `page`, through the canvas.
+    void Pick(int page, int slot) {
+        picker().Open();
+        picker().Menu_CanvasMouseDown({71 * page + 35, 15});
+        const TIconPlace place = IconPlaceAt(slot);
+        picker().Menu_CanvasMouseDown({place.X + 40, place.Y + 50});
+    }
+};
+
+TEST(ProfilePickerTest, BarOpensThePickerOnlyWithSourcesAndNotWhileBusy) {
+    Window w;
+    Press(w.form->profile_bar, {50, 10});
+    EXPECT_TRUE(w.picker().isHidden());
+    ASSERT_EQ(w.messages.Texts(), QStringList{"Please click \"Load DVD or Load Video\" to start."});
+
+    w.AddItem(640, 480, 1000000);
+    w.form->Busy().Enter();
+    Press(w.form->profile_bar, {50, 10});
+    EXPECT_TRUE(w.picker().isHidden());
+    w.form->Busy().Leave();
+
+    Press(w.form->profile_bar, {50, 10}, Qt::RightButton);
+    EXPECT_TRUE(w.picker().isHidden());
+    Press(w.form->profile_bar, {50, 10});
+    EXPECT_FALSE(w.picker().isHidden());
+    EXPECT_EQ(w.picker().pos(), QPoint(7, 94));
+    EXPECT_EQ(w.picker().size(), QSize(868, 306));
+    EXPECT_EQ(w.picker().Menu_Canvas->geometry(), QRect(8, 8, 852, 296));
+    EXPECT_TRUE(w.picker().Ani.isActive());
+    EXPECT_EQ(w.picker().CurrentPage, 1);
+    // The page's icons open again from their middle.
+    const TSprite& first = *w.picker().Pages[1].Engine->Sprites()[0];
+    EXPECT_EQ(first.DrawRect, first.ClosedRect());
+    EXPECT_EQ(first.W, art::kProfileIconWidth);
+    EXPECT_EQ(first.H, art::kProfileIconHeight);
+
+    w.form->CloseProfilePicker();
+    EXPECT_TRUE(w.picker().isHidden());
+    EXPECT_FALSE(w.picker().Ani.isActive());
+}
+
+TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
+    Window w;
+    TDVDItem& first = w.AddItem(640, 480, 60000000);
+    TDVDItem& last = w.AddItem(720, 576, 120000000, false);
+    last.OutWidth = 111;  // what the panel shows must come from the last item
+
+    w.Pick(1, 1);  // "Phone B"
+    for (const TDVDItem* item : {&first, &last}) {
+        EXPECT_EQ(item->ProfileIndex, 1);
+        EXPECT_EQ(item->ProfileName, "Phone B");
+        EXPECT_EQ(item->StateText, "Ready");
+    }
+    EXPECT_EQ(first.OutputSizeText, "6.7 MB");  // 112 kB/s for a minute
+    EXPECT_EQ(last.OutputSizeText, "13.4 MB");
+    EXPECT_EQ(w.panel().Video_size1->currentText(), "640*480");
+    EXPECT_EQ(w.panel().Norm->currentText(), "NTSC");  // profile 2's norm
+    EXPECT_EQ(w.form->CurrentProfile(), 1);
+    EXPECT_TRUE(w.picker().isHidden());
+    EXPECT_FALSE(w.picker().Ani.isActive());
+    EXPECT_EQ(w.form->Settings().Read(keys::kDefault), 1);
+    EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Lumia");
+    ASSERT_EQ(w.picker().Pages[0].Engine->Count(), 1);
+    EXPECT_EQ(w.picker().Pages[0].Engine->Sprites()[0]->ProfileIndex, 1);
+
+    // From the recent page, then the third profile: its icon is missing, so
+    // it takes its place but can never be hit.
+    w.Pick(0, 0);
+    EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Recent");
+    EXPECT_EQ(w.form->Settings().Read(keys::Recent(1)), 1);
+    EXPECT_EQ(w.form->Settings().Read(keys::Recent(2)), -1);
+    const TSprite& missing = *w.picker().Pages[2].Engine->Sprites()[0];
+    EXPECT_EQ(missing.W, 0);
+    w.Pick(2, 0);
+    EXPECT_EQ(w.form->CurrentProfile(), 1);
+    EXPECT_FALSE(w.picker().isHidden());
+
+    // The bar shows the picked profile's name over the start-up background.
+    const QImage bar = w.form->profile_bar->picture();
+    EXPECT_EQ(bar.size(), QSize(622, 21));
+}
+
+TEST(ProfilePickerTest, TabsAndTheBorderCloseRule) {
+    Window w;
+    w.AddItem(640, 480, 1000000);
+    w.picker().Open();
+    // The border between two tabs selects nothing.
+    w.picker().Menu_CanvasMouseDown({71 * 2, 15});
+    EXPECT_EQ(w.picker().CurrentPage, 1);
+    EXPECT_TRUE(w.picker().Pages[1].Selected);
+    w.picker().Menu_CanvasMouseDown({71 * 2 + 1, 15});
+    EXPECT_EQ(w.picker().CurrentPage, 2);
+    EXPECT_FALSE(w.picker().Pages[1].Selected);
+    // Hovering a tab lights only that tab.
+    w.picker().Menu_CanvasMouseMove({71 * 5 + 10, 10});
+    for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(w.picker().Pages[i].Hover, i == 5);
+
+    // Leaving over the border without having been over the canvas keeps it open.
+    w.picker().Close();
+    w.picker().Open();
+    w.picker().PRO_MENUMouseMove();
+    EXPECT_FALSE(w.picker().isHidden());
+    w.picker().Menu_CanvasMouseMove({400, 200});
+    EXPECT_TRUE(w.picker().Entered);
+    w.picker().PRO_MENUMouseMove();
+    EXPECT_TRUE(w.picker().isHidden());
+    EXPECT_FALSE(w.picker().Entered);
+}
+
+TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
+    Window w;
+    EXPECT_FALSE(w.panel().Video_size1->isEnabled());
+    EXPECT_EQ(w.form->Join_check->text(), "Merge into one file");
+    EXPECT_EQ(w.form->Join_check->parentWidget(), w.form->ParameterPanel);
+
+    // What adding files ends with, through the real step.
+    const QString clip =
+        QString::fromStdString((fs::path(CLIVORA_FIXTURES) / "h264_aac.mp4").string());
+    w.form->setOpenFilesService([clip](QWidget*) { return QStringList{clip}; });
+    w.form->Clear_buttonClick();
+    EXPECT_FALSE(w.panel().Norm->isEnabled());
+    w.form->ADD_videoClick();
+    ASSERT_EQ(w.list().Count(), 1);
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             w.panel().Video_size1, w.panel().video_quality1, w.panel().Video_FrameRate,
+             w.panel().Video_Encoder, w.panel().AspectRatio, w.panel().audio_quality1,
+             w.panel().Audio_SampleRate, w.panel().Channels, w.panel().Audio_Encoder,
+             w.panel().Audio_Volume, w.panel().Subtitle_item, w.form->Join_check,
+             w.panel().VBR_CHECK, w.panel().Vbr_value, w.panel().Norm})
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_FALSE(w.panel().audiochannels_item->isEnabled());
+    EXPECT_FALSE(w.form->Deinterlace_check->isEnabled());
+    EXPECT_FALSE(w.form->Label20->isEnabled());
+    EXPECT_EQ(w.panel().Subtitle_item->currentText(), "Keep original");
+    EXPECT_EQ(w.panel().Video_size1->currentText(), "640*480");
+    EXPECT_EQ(w.panel().Channels->currentText(), "2 Channels Stereo");
+
+    // The subtitle choice belongs to the selected item and comes back with it.
+    w.panel().Subtitle_item->setCurrentIndex(1);
+    EXPECT_EQ(w.list().Get(0).SubtitleIndex, 1);
+    w.panel().Subtitle_item->setCurrentIndex(0);
+    w.list().Get(0).SubtitleIndex = 1;
+    emit w.form->PaintBox1->itemSelected(0);
+    EXPECT_EQ(w.panel().Subtitle_item->currentText(), "Disable");
+    EXPECT_EQ(w.panel().audiochannels_item->count(), 0);
+}
+
+struct SelectorCase {
+    const char* selector;
+    const char* entry;
+    std::function<void(const TDVDItem&)> check;
+};
+
+TEST(ParameterPanelTest, EverySelectorWritesIntoEveryItemCheckedOrNot) {
+    Window w;
+    w.AddItem(640, 480, 5400000000LL);          // 90 minutes
+    w.AddItem(1280, 720, 7200000000LL, false);  // 2 hours, unchecked
+    w.Pick(1, 0);
+    w.form->RUN_Button->setEnabled(false);
+
+    const SelectorCase cases[] = {
+        {"Video_size1", "Smart Fit",
+         [](const TDVDItem& i) {
+             EXPECT_EQ(i.OutWidth, i.SourceWidth);
+             EXPECT_EQ(i.OutHeight, i.SourceHeight);
+         }},
+        {"Video_size1", "320*240",
+         [](const TDVDItem& i) {
+             EXPECT_EQ(i.OutWidth, 320);
+             EXPECT_EQ(i.OutHeight, 240);
+         }},
+        {"video_quality1", "1000 kbps",
+         [](const TDVDItem& i) { EXPECT_EQ(i.OutVideoBitRate, 1000000); }},
+        {"video_quality1", "Smart Fit",
+         [](const TDVDItem& i) { EXPECT_EQ(i.OutVideoBitRate, -1); }},
+        {"audio_quality1", "12.2 kbps",
+         [](const TDVDItem& i) { EXPECT_EQ(i.OutAudioBitRate, 12200); }},
+        {"Video_FrameRate", "29.97 fps",
+         [](const TDVDItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 29.97); }},
+        {"Video_FrameRate", "25p", [](const TDVDItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 25); }},
+        {"Video_FrameRate", "Smart Fit",
+         [](const TDVDItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, -1); }},
+        {"Channels", "6 Channels", [](const TDVDItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
+        {"Channels", "1 Channel Mono", [](const TDVDItem& i) { EXPECT_EQ(i.OutChannels, 1); }},
+        {"Channels", "5.1 Surround", [](const TDVDItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
+        {"Audio_SampleRate", "8000 Hz",
+         [](const TDVDItem& i) { EXPECT_EQ(i.OutSampleRate, 8000); }},
+        {"Audio_Encoder", "libmp3lame",
+         [](const TDVDItem& i) { EXPECT_EQ(i.OutAudioEncoder, "libmp3lame"); }},
+        {"Video_Encoder", "mpeg4",
+         [](const TDVDItem& i) { EXPECT_EQ(i.OutVideoEncoder, "mpeg4"); }},
+        {"AspectRatio", "16:9", [](const TDVDItem& i) { EXPECT_EQ(i.OutAspect, "16:9"); }},
+        {"Norm", "NTSC", [](const TDVDItem& i) { EXPECT_EQ(i.OutNorm, 1); }},
+        {"Audio_Volume", "150", [](const TDVDItem& i) { EXPECT_EQ(i.Volume, 150); }},
+        {"Audio_Volume", "Keep original", [](const TDVDItem& i) { EXPECT_EQ(i.Volume, -1); }},
+    };
+    for (const SelectorCase& c : cases) {
+        SCOPED_TRACE(std::string(c.selector) + " = " + c.entry);
+        auto* box = w.panel().findChild<QComboBox*>(QString::fromLatin1(c.selector));
+        ASSERT_NE(box, nullptr);
+        const int index = box->findText(QString::fromLatin1(c.entry));
+        ASSERT_GE(index, 0);
+        box->setCurrentIndex(index);
+        for (int i = 0; i < w.list().Count(); ++i) c.check(w.list().Get(i));
+        EXPECT_TRUE(w.form->RUN_Button->isEnabled());
+    }
+}
+
+TEST(ParameterPanelTest, SizeEstimatesFollowTheRates) {
+    Window w;
+    const TDVDItem& film = w.AddItem(640, 480, 5400000000LL);   // 90 minutes
+    const TDVDItem& movie = w.AddItem(640, 480, 7200000000LL);  // 2 hours
+    w.Pick(1, 0);
+    auto choose = [&](QComboBox* box, const char* entry) {
+        box->setCurrentIndex(box->findText(QString::fromLatin1(entry)));
+    };
+    choose(w.panel().audio_quality1, "12.2 kbps");
+    choose(w.panel().audio_quality1, "128 kbps");
+    choose(w.panel().video_quality1, "1000 kbps");
+    choose(w.panel().video_quality1, "768 kbps");
+    EXPECT_EQ(film.OutputSizeText, "604.8 MB");
+    choose(w.panel().video_quality1, "1500 kbps");
+    EXPECT_EQ(movie.OutputSizeText, "1.5 GB");
+    EXPECT_EQ(film.OutputSizeText, "1.1 GB");
+}
+
+TEST(ParameterPanelTest, FillingWritesNothingAndVbrTakesTheBitRatePlace) {
+    Window w;
+    TDVDItem& item = w.AddItem(640, 480, 1000000);
+    item.Volume = 100;
+    item.OutAspect = "4:3";
+    w.Pick(1, 1);
+    w.panel().LoadFileModeEnding();
+    // The pick copies the profile; the fill itself applies nothing.
+    EXPECT_EQ(item.Volume, 100);
+    EXPECT_EQ(item.OutAspect, "4:3");
+
+    w.panel().VBR_CHECK->click();
+    EXPECT_TRUE(w.panel().Vbr_value->isVisibleTo(&w.panel()));
+    EXPECT_EQ(w.panel().Vbr_value->geometry(), w.panel().video_quality1->geometry());
+    EXPECT_EQ(w.panel().Vbr_value->currentText(), "Highest");
+    EXPECT_EQ(item.Volume, -1);  // the click applies the panel
+    w.panel().VBR_CHECK->click();
+    EXPECT_FALSE(w.panel().Vbr_value->isVisibleTo(&w.panel()));
+}
+
+}  // namespace
+}  // namespace clivora
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
