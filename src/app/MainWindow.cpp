@@ -55,6 +55,7 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
     BuildControls();
     BuildInfoMenu();
     BuildSourceList();
+    BuildRunControls();
     busy_ = std::make_unique<BusyMode>(*this, nullptr, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
 }
 

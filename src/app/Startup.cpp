@@ -7,9 +7,13 @@
 #include <QTimer>
 
 #include "app/AboutWindow.h"
+#include "app/FileManagerService.h"
 #include "app/MainWindow.h"
 #include "app/MessageService.h"
+#include "app/OptionsDialog.h"
+#include "app/PowerService.h"
 #include "app/ShellService.h"
+#include "app/SoundService.h"
 #include "app/SplashWindow.h"
 #include "app/WaitWindow.h"
 
@@ -95,8 +99,11 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     windows->Form_about =
         std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
     windows->Form1->setAboutWindow(windows->Form_about.get());
-    // 4.-5. The options dialog and the update window are created here once
-    //    they exist.
+    // 4. The options dialog.
+    windows->Form_option = std::make_unique<TForm_option>(windows->Form1->Settings(), messages,
+                                                          windows->Form1.get());
+    windows->Form1->setOptionsDialog(windows->Form_option.get());
+    // 5. The update window is created here once it exists.
     // 6. The splash.
     windows->LOGO_FLASH = std::make_unique<TLOGO_FLASH>();
     // 7.-8. The two DVD windows are created here once they exist.
@@ -124,6 +131,9 @@ int RunProgram(int argc, char* argv[]) {
 
     DialogMessageService messages;
     DesktopShellService shell;
+    SdlSoundService sound;
+    SystemdPowerService power;
+    DBusFileManagerService fileManager;
     StartupResult started = CreateProgramWindows(ProgramLocation::ForRunningProgram(),
                                                  DefaultStartupChecks(), messages, shell);
     if (!started.windows) {
@@ -131,6 +141,7 @@ int RunProgram(int argc, char* argv[]) {
         return started.exitCode;
     }
     TForm1& main = *started.windows->Form1;
+    main.setRunServices(sound, power, fileManager);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&main] {
         main.BringToFront();
         NoteRaisedForTests();

@@ -16,6 +16,7 @@ class MessageService;
 class ShellService;
 class TForm1;
 class TForm_about;
+class TForm_option;
 class TForm_wait;
 class TLOGO_FLASH;
 
@@ -53,6 +54,7 @@ class SingleInstance : public QObject {
 struct ProgramWindows {
     std::unique_ptr<TForm1> Form1;
     std::unique_ptr<TForm_about> Form_about;
+    std::unique_ptr<TForm_option> Form_option;
     std::unique_ptr<TLOGO_FLASH> LOGO_FLASH;  // destroyed once it has shown
     std::unique_ptr<TForm_wait> Form_wait;
     ~ProgramWindows();
