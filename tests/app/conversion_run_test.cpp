@@ -17,8 +17,11 @@ extern "C" {
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <filesystem>
 #include <functional>
 
@@ -31,6 +34,7 @@ extern "C" {
 #include "app/ShellService.h"
 #include "app/SoundService.h"
 #include "app/SourceListView.h"
+#include "app/StartupChecks.h"
 #include "app/TarvButton.h"
 #include "conversion/Progress.h"
 #include "media/Decoder.h"
@@ -251,6 +255,13 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     w.form->RUN_ButtonClick();
     ASSERT_TRUE(w.RunUntil([&] { return w.list().Get(0).Progress == 100; }));
     ASSERT_TRUE(w.form->Converting());
+    // The wheel still scrolls the list while tasks encode.
+    QScrollBar* bar = w.form->ScrollBox1->verticalScrollBar();
+    const int before = bar->value();
+    QWheelEvent wheel(QPointF(400, 200), w.form->mapToGlobal(QPointF(400, 200)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.form.get(), &wheel);
+    EXPECT_GT(bar->value(), before);
     w.form->cancel_ButtonClick();
     EXPECT_TRUE(w.form->RunCancelled());
     EXPECT_FALSE(w.form->Timer1->isActive());
@@ -317,6 +328,25 @@ TEST(CompletionActions, QuestionTextFollowsTheFinishedCount) {
     EXPECT_EQ(FinishedQuestion(1), "1 task has been finished.\rDo you want to open output folder?");
     EXPECT_EQ(FinishedQuestion(2),
               "2 tasks has been finished.\rDo you want to open output folder?");
+}
+
+TEST(CompletionActions, TheSoundPlaysWithoutWaiting) {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    ASSERT_TRUE(StartSoundLibrary());
+    {
+        SdlSoundService sound;
+        QElapsedTimer clock;
+        clock.start();
+        // The shipped chime lasts 0.8 s; the call returns before it has played.
+        sound.PlayAsync(
+            QString::fromStdString((fs::path(CLIVORA_PROGRAM_DIR) / "Complete.wav").string()));
+        sound.PlayAsync(
+            QString::fromStdString((fs::path(CLIVORA_PROGRAM_DIR) / "Complete.wav").string()));
+        EXPECT_LT(clock.elapsed(), 500);
+        // A file that cannot be played is ignored.
+        sound.PlayAsync(QStringLiteral("/nonexistent/none.wav"));
+    }
+    StopSoundLibrary();
 }
 
 TEST(CompletionActions, OutputFolderButtonsChooseAndOpen) {
