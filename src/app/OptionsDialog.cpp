@@ -42,14 +42,6 @@ const char* const kStyle =
     "QPushButton:hover { background: #2f8ff0; border-color: #2f8ff0; }"
     "QPushButton:default { border-color: #2f8ff0; }";
 
-QLabel* Note(QWidget* parent, const char* text, int x, int y) {
-    auto* label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QStringLiteral("note"));
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
 QString DefaultSoundFile(const SettingsStore& settings) {
     return QString::fromStdString((settings.Location().programDir / "Complete.wav").string());
 }
@@ -97,11 +89,16 @@ void TForm_option::BuildControls() {
     ComboBox2->setGeometry(316, 22, 86, 24);
     ComboBox2->addItem(QStringLiteral("Auto"));
     for (int n = 1; n <= 10; ++n) ComboBox2->addItem(QString::number(n));
-    Note(batch, "For most video format, support maximum 10 tasks conversion at the same time.", 10,
-         54);
-    Note(batch, "For codec h264 and AVC1, maximum tasks was limited to 2 items. That means", 10,
-         72);
-    Note(batch, "even if you set 10 tasks that will only run 2 tasks at the same time.", 10, 90);
+    // The three explanatory lines, wrapped to the group's width.
+    auto* notes = new QLabel(
+        QStringLiteral(
+            "For most video format, support maximum 10 tasks conversion at the same time.\n"
+            "For codec h264 and AVC1, maximum tasks was limited to 2 items. That means "
+            "even if you set 10 tasks that will only run 2 tasks at the same time."),
+        batch);
+    notes->setObjectName(QStringLiteral("note"));
+    notes->setWordWrap(true);
+    notes->setGeometry(10, 50, 394, 62);
 
     auto* sound = new QGroupBox(QStringLiteral("Sound"), this);
     sound->setGeometry(10, 188, 414, 80);

@@ -307,6 +307,20 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     EXPECT_EQ(w.power.requests, QStringList{"reboot"});
 }
 
+TEST(ConversionRun, DeinterlaceFollowsTheBoxForTheSelectedItem) {
+    Window w;
+    w.form->Deinterlace_check->setChecked(true);
+    w.form->Deinterlace_checkClick();  // an empty list: nothing to change
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
+    w.list().SetSelected(1);
+    w.form->Deinterlace_checkClick();
+    EXPECT_TRUE(w.list().Get(1).OpenParams.Deinterlace);
+    EXPECT_FALSE(w.list().Get(0).OpenParams.Deinterlace);
+    w.form->Deinterlace_check->setChecked(false);
+    w.form->Deinterlace_checkClick();
+    EXPECT_FALSE(w.list().Get(1).OpenParams.Deinterlace);
+}
+
 TEST(ConversionRun, NothingToConvertSaysSo) {
     Window w;
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
