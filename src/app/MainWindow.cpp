@@ -59,6 +59,7 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
     BuildInfoMenu();
     BuildSourceList();
     BuildParameterPanel();
+    BuildRunControls();
     busy_ = std::make_unique<BusyMode>(*this, nullptr, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
 }
 

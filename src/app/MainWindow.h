@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +14,13 @@
 #include "app/Settings.h"
 #include "app/StartupChecks.h"
 #include "app/WaitWindow.h"
+#include "conversion/CommandBuilder.h"
 #include "profiles/Catalogue.h"
 
 class QAction;
 class QCheckBox;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QMenu;
 class QScrollArea;
@@ -24,7 +28,16 @@ class QScrollArea;
 namespace clivora {
 
 class DragBackground;
+class FileManagerService;
 class MessageService;
+class PowerService;
+class SoundService;
+class TForm_option;
+struct TRunProgress;
+struct TRunState;
+namespace media {
+class FFEncoder;
+}
 class ShellService;
 class TForm_EDIT;
 class TForm_about;
@@ -141,6 +154,59 @@ class TForm1 : public QWidget {
     void ClearAllSelect1Click();
     // A profile was picked in the picker.
     void PRO_MENUPick(int profile);
+
+    // ---- Conversion runs, the options dialog and the completion actions
+    // (MainWindowRun.cpp) ----
+  public:
+    // The options dialog, whose controls hold the run's settings.
+    void setOptionsDialog(TForm_option* options);
+    // The platform services of the completion actions; until they are set the
+    // sound, restart and shut-down requests do nothing and the output folder
+    // opens through the shell.
+    void setRunServices(SoundService& sound, PowerService& power, FileManagerService& fileManager);
+    // Replaces the folder browse dialog of TarvButton1 (tests script the
+    // folder); it gets the start folder and returns "" when cancelled.
+    void setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
+    media::FFEncoder& Encoder();
+    const TRunProgress& RunProgress() const;
+    // Whether the last run was cancelled (or produced no file).
+    bool RunCancelled() const;
+    // What the command builder reads from the window.
+    TBuildInputs RunInputs() const;
+
+    // The DVD source (drive, VIDEO_TS folder or ISO image) of the list in DVD mode.
+    std::string dvdSource;
+    QTimer* Timer1 = nullptr;   // one-second progress tick while a run goes
+    QTimer* Timer_close = nullptr;
+    QMenu* PopupMenu_done = nullptr;
+    QAction* NoAction1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* OpenDestinationFolder1 = nullptr;
+    QAction* ExitandOpenDestinaltionFolder1 = nullptr;
+    QAction* RestartComputer1 = nullptr;
+    QAction* ShutDown1 = nullptr;
+
+  public slots:
+    void RUN_ButtonClick();
+    void cancel_ButtonClick();
+    void Join_checkClick();
+    void Deinterlace_checkClick();
+    void TarvButton1Click();
+    void TarvButton2Click();
+    void TarvButton3Click();
+    void Option_buttonClick();
+    void Timer1Timer();
+    void Timer_closeTimer();
+    void PopupMenu_doneClick(int index);
+
+  private:
+    void BuildRunControls();
+    void EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs);
+    void EncoderTerminate(int task, bool finished, bool error);
+    void DisableForRun();
+    void RestoreAfterRun();
+    std::shared_ptr<TRunState> run_;
+    // ---- end of the conversion run block ----
 
   signals:
     // The first show, after pending events ran: the date-based update check

@@ -7,9 +7,13 @@
 #include <QTimer>
 
 #include "app/AboutWindow.h"
+#include "app/FileManagerService.h"
 #include "app/MainWindow.h"
 #include "app/MessageService.h"
+#include "app/OptionsDialog.h"
+#include "app/PowerService.h"
 #include "app/ShellService.h"
+#include "app/SoundService.h"
 #include "app/SplashWindow.h"
 #include "app/WaitWindow.h"
 #include "editor/EditorWindow.h"
@@ -98,7 +102,10 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     windows->Form_about =
         std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
     windows->Form1->setAboutWindow(windows->Form_about.get());
-    // 4. The options dialog is created here once it exists.
+    // 4. The options dialog.
+    windows->Form_option = std::make_unique<TForm_option>(windows->Form1->Settings(), messages,
+                                                          windows->Form1.get());
+    windows->Form1->setOptionsDialog(windows->Form_option.get());
     // 5. The update window.
     windows->form_updata = std::make_unique<Tform_updata>();
     // 6. The splash.
@@ -131,6 +138,9 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
 
     DialogMessageService messages;
     DesktopShellService shell;
+    SdlSoundService sound;
+    SystemdPowerService power;
+    DBusFileManagerService fileManager;
     const ProgramLocation location = options.location.value_or(ProgramLocation::ForRunningProgram());
     StartupResult started = CreateProgramWindows(
         location, DefaultStartupChecks(location.programDir), messages, shell);
@@ -139,6 +149,7 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
         return started.exitCode;
     }
     TForm1& main = *started.windows->Form1;
+    main.setRunServices(sound, power, fileManager);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&main] {
         main.BringToFront();
         NoteRaisedForTests();

@@ -21,6 +21,7 @@ class TForm_EDIT;
 class TForm_about;
 class TForm_loaddvd;
 class TForm_loaddvdprogress;
+class TForm_option;
 class TForm_wait;
 class TLOGO_FLASH;
 class Tform_updata;
@@ -61,6 +62,7 @@ struct ProgramWindows {
     std::unique_ptr<TForm_EDIT> Form_EDIT;
     std::unique_ptr<TForm_about> Form_about;
     std::unique_ptr<Tform_updata> form_updata;
+    std::unique_ptr<TForm_option> Form_option;
     std::unique_ptr<TLOGO_FLASH> LOGO_FLASH;  // destroyed once it has shown
     std::unique_ptr<TForm_loaddvd> Form_loaddvd;
     std::unique_ptr<TForm_loaddvdprogress> Form_loaddvdprogress;

@@ -25,6 +25,7 @@ extern "C" {
 
 #include "app/Settings.h"
 #include "conversion/BatchRule.h"
+#include "conversion/BatchRunner.h"
 #include "conversion/CommandBuilder.h"
 #include "conversion/Progress.h"
 #include "conversion/TextFormats.h"
@@ -587,78 +588,34 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     effects::InstallEffects(encoder, effects);
     const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
     TRunProgress run;
-    run.Reset(list.Count());
-    int threadDemand = 0;
-    int nextSlot = 0;
-    // The entries each task converts: one, or every merged one.
-    std::vector<std::vector<std::size_t>> entriesOfTask;
-    int mergeTask = -1;
-    std::optional<TOutputOptions> mergeOutput;
-    effects::EffectLevels mergeEffects{};
-    for (int position = 0; position < list.Count(); ++position) {
-        TDVDItem& item = list.Get(position);
-        item.ResetProgress();
-        if (!item.Checked) continue;
-        const std::size_t entryIndex = entryOfItem[static_cast<std::size_t>(position)];
-        Entry& entry = entries[entryIndex];
-        const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
-        if (!output) {
-            Say(entry.file + ": the profile produces no output");
-            entry.outcome = Outcome::Failed;
-            continue;
-        }
-        const TInputOptions input = BuildInputOptions(item);
-        if (flags.merge) {
-            const int added = mergeTask < 0
-                                  ? encoder.AddTask(input.FileName, input.Options)
-                                  : encoder.AddInput(mergeTask, input.FileName, input.Options);
-            if (added < 0) {
-                Say(entry.file + ": Title open error: " + encoder.LastError());
-                entry.outcome = Outcome::Failed;
-                continue;
-            }
-            if (mergeTask < 0) {
-                mergeTask = added;
-                entriesOfTask.emplace_back();
-            }
-            entriesOfTask[static_cast<std::size_t>(mergeTask)].push_back(entryIndex);
-            // The output is named after, and converted with the settings of,
-            // the last item that joined the task.
-            mergeOutput = output;
-            mergeEffects = item.Effects;
-            run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
-            continue;
-        }
-        entry.outputFile = output->FileName;
-        const int task = encoder.AddTask(input.FileName, input.Options);
-        if (task < 0) {
-            Say(entry.file + ": Title open error: " + encoder.LastError());
-            entry.outcome = Outcome::Failed;
-            continue;
-        }
-        if (!encoder.SetOutput(task, TaskOutputOf(*output))) {
-            Say(entry.file + ": Cannot do convert, Error: " + encoder.LastError());
-            entry.outcome = Outcome::Failed;
-            encoder.RemoveTask(task);
-            continue;
-        }
+    TBatchHooks hooks;
+    hooks.notice = [&](const TBatchNotice& notice) {
+        Say(entryOf(notice.position).file + ": " + notice.text);
+    };
+    hooks.taskReady = [&](int task, const TDVDItem& item) {
         effects->SetTaskEffects(task, item.Effects);
-        entriesOfTask.push_back({entryIndex});
-        run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
-    }
-    if (mergeTask >= 0) {
-        const std::vector<std::size_t>& merged = entriesOfTask[static_cast<std::size_t>(mergeTask)];
-        for (const std::size_t e : merged) entries[e].outputFile = mergeOutput->FileName;
-        if (!encoder.SetOutput(mergeTask, TaskOutputOf(*mergeOutput))) {
-            Say("Cannot do convert, Error: " + encoder.LastError());
-            for (const std::size_t e : merged) entries[e].outcome = Outcome::Failed;
-            encoder.RemoveTask(mergeTask);
-        } else {
-            effects->SetTaskEffects(mergeTask, mergeEffects);
+    };
+    const TBatchPlan plan = PrepareBatch(list, encoder, window, run, hooks);
+    const int threadDemand = plan.threadDemand;
+    // The entries each task converts: one, or every merged one.
+    std::vector<std::vector<std::size_t>> entriesOfTask(plan.itemsOfTask.size());
+    std::vector<bool> inTask(static_cast<std::size_t>(list.Count()), false);
+    for (std::size_t task = 0; task < plan.itemsOfTask.size(); ++task) {
+        const std::string outputFile = encoder.OutputSettings(static_cast<int>(task))->name;
+        for (const int position : plan.itemsOfTask[task]) {
+            const std::size_t e = entryOfItem[static_cast<std::size_t>(position)];
+            entries[e].outputFile = outputFile;
+            entriesOfTask[task].push_back(e);
+            inTask[static_cast<std::size_t>(position)] = true;
         }
+    }
+    // Checked items that got no task were reported while preparing.
+    for (int position = 0; position < list.Count(); ++position) {
+        if (list.Get(position).Checked && !inTask[static_cast<std::size_t>(position)])
+            entryOf(position).outcome = Outcome::Failed;
     }
     if (encoder.TaskCount() == 0) {
-        Say("Please select the files you want to rip!");
+        Say(kNoTasksText);
         return 1;
     }
 
@@ -673,14 +630,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             return;
         }
         if (task >= static_cast<int>(entriesOfTask.size())) return;
-        if (finished) {
-            const int position = run.TaskToItem[static_cast<std::size_t>(task)];
-            if (position >= 0) {
-                TDVDItem& item = list.Get(position);
-                item.Progress = 100;
-                item.StatusLine.clear();
-            }
-        }
+        if (finished) MarkTaskFinished(list, run, task);
         for (const std::size_t e : entriesOfTask[static_cast<std::size_t>(task)]) {
             Entry& entry = entries[e];
             if (entry.outcome == Outcome::Failed) continue;

@@ -1,0 +1,504 @@
+// Converting from the main window under the offscreen platform, with the real
+// engine on short fixture clips: the run, its progress, cancelling, failed
+// tasks, merging, the completion actions, and the options dialog.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWheelEvent>
+#include <filesystem>
+#include <functional>
+
+#include "app/Completion.h"
+#include "app/FileManagerService.h"
+#include "app/MainWindow.h"
+#include "app/MessageService.h"
+#include "app/OptionsDialog.h"
+#include "app/PowerService.h"
+#include "app/ShellService.h"
+#include "app/SoundService.h"
+#include "app/SourceListView.h"
+#include "app/StartupChecks.h"
+#include "app/TarvButton.h"
+#include "conversion/Progress.h"
+#include "media/Decoder.h"
+#include "media/Encoder.h"
+
+namespace clivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString Clip(const char* name) {
+    return QString::fromStdString((fs::path(CLIVORA_FIXTURES) / name).string());
+}
+
+// A prepared main window with its options dialog, the real catalogue and
+// engine, and recording services. Converted files go to `out`.
+struct Window {
+    QTemporaryDir dir;
+    QTemporaryDir out;
+    ScriptedMessageService messages;
+    RecordingShellService shell;
+    RecordingSoundService sound;
+    RecordingPowerService power;
+    RecordingFileManagerService fileManager;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm_option> options;
+
+    Window() {
+        av_log_set_level(AV_LOG_QUIET);
+        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat",
+                      fs::path(dir.path().toStdString()) / "format.dat");
+        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(dir.path().toStdString()),
+                                        messages, shell);
+        StartupChecks checks{.mediaLibraries = [] { return true; },
+                             .soundLibrary = [] { return true; },
+                             .dvdPlugIn = [] { return true; }};
+        EXPECT_FALSE(form->FormCreate(checks).has_value());
+        options = std::make_unique<TForm_option>(form->Settings(), messages, form.get());
+        form->setOptionsDialog(options.get());
+        form->setRunServices(sound, power, fileManager);
+        form->EDIT1->setText(out.path());
+    }
+    ~Window() {
+        // No run outlives its test.
+        form->Encoder().Stop(true);
+    }
+    // Adds the clips, each trimmed to its first `trimUs` (0: whole).
+    void Add(const QStringList& clips, std::int64_t trimUs = 1000000) {
+        form->setOpenFilesService([clips](QWidget*) { return clips; });
+        form->ADD_videoClick();
+        list().ForEach([&](TDVDItem& item) {
+            item.Checked = true;
+            if (trimUs > 0) item.TrimEndUs = trimUs;
+        });
+    }
+    TDVDItemList& list() { return form->Sources(); }
+    // Runs events until `done` holds; false after `ms` milliseconds.
+    bool RunUntil(const std::function<bool()>& done, int ms = 60000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done()) {
+            if (clock.elapsed() > ms) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+    bool RunToEnd() {
+        return RunUntil([this] {
+            return !form->Encoder().Working() && !form->Converting() &&
+                   form->RUN_Button->isEnabled();
+        });
+    }
+    QStringList OutputFiles() const {
+        QStringList files;
+        for (const auto& entry : fs::directory_iterator(out.path().toStdString()))
+            files << QString::fromStdString(entry.path().string());
+        files.sort();
+        return files;
+    }
+};
+
+std::int64_t DurationOf(const QString& file) {
+    media::FFDecoder decoder;
+    if (!decoder.Open(file.toStdString())) return -1;
+    return decoder.DurationUs();
+}
+
+// A file that opens and has a decodable picture.
+bool Playable(const QString& file) {
+    media::FFDecoder decoder;
+    return decoder.Open(file.toStdString()) && decoder.DecodeNextPicture();
+}
+
+TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuestion) {
+    Window w;
+    // Whole clips, so that the run lasts a few progress ticks.
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 0);
+    w.messages.Script(MessageAnswer::Yes);  // open the output folder
+    // Every status line the progress tick writes while the run goes.
+    QStringList lines;
+    QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
+        w.list().ForEach([&](TDVDItem& item) { lines << QString::fromStdString(item.StatusLine); });
+    });
+    bool cancelShown = false, controlsDisabled = false;
+    QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
+        cancelShown |= w.form->Converting() && w.form->RUN_Button->isHidden();
+        controlsDisabled |= !w.form->ADD_video->isEnabled() && !w.form->Option_button->isEnabled();
+    });
+
+    w.form->RUN_ButtonClick();
+    EXPECT_EQ(w.form->RunProgress().TaskToItem, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(w.form->Timer1->isActive());
+    ASSERT_TRUE(w.RunToEnd());
+
+    const QStringList files = w.OutputFiles();
+    ASSERT_EQ(files.size(), 3) << files.join(", ").toStdString();
+    for (int p = 0; p < 3; ++p) {
+        const QString file = QString::fromStdString(w.form->Encoder().OutputSettings(p)->name);
+        EXPECT_TRUE(files.contains(file)) << file.toStdString();
+        EXPECT_TRUE(Playable(file)) << file.toStdString();
+        EXPECT_NEAR(DurationOf(file), w.list().Get(p).DurationUs, 200000) << file.toStdString();
+    }
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(w.list().Get(p).Progress, 100);
+        EXPECT_TRUE(w.list().Get(p).StatusLine.empty());
+    }
+    // The sound after every finished task, the last file remembered.
+    EXPECT_EQ(w.sound.played.size(), 3);
+    EXPECT_EQ(w.sound.played.value(0), w.options->Edit3->text());
+    EXPECT_TRUE(files.contains(QString::fromStdString(w.form->lastOutputFile)));
+    // The default action asks, and "Yes" shows the last file in the file manager.
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_EQ(w.messages.Messages()[0].caption, "Tip");
+    EXPECT_EQ(w.messages.Messages()[0].text,
+              "3 tasks has been finished.\rDo you want to open output folder?");
+    EXPECT_EQ(w.fileManager.shown, QStringList{QString::fromStdString(w.form->lastOutputFile)});
+    EXPECT_FALSE(w.form->RunCancelled());
+    // The window during and after the run.
+    ASSERT_FALSE(lines.isEmpty());
+    const QRegularExpression line(
+        "^(|Waiting\\.\\.\\.|Elapsed time: \\d\\d:\\d\\d:\\d\\d   Remaining time: "
+        "(\\d\\d:\\d\\d:\\d\\d|\\?\\?:\\?\\?:\\?\\?))$");
+    for (const QString& l : lines) EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+    EXPECT_TRUE(lines.filter("Elapsed time: 00:00:01").size() > 0) << lines.join("|").toStdString();
+    EXPECT_TRUE(cancelShown);
+    EXPECT_TRUE(controlsDisabled);
+    EXPECT_FALSE(w.form->Timer1->isActive());
+    EXPECT_FALSE(w.form->RUN_Button->isHidden());
+    EXPECT_TRUE(w.form->cancel_Button->isHidden());
+    EXPECT_TRUE(w.form->ADD_video->isEnabled());
+    EXPECT_TRUE(w.form->Option_button->isEnabled());
+    EXPECT_FALSE(w.form->Timer_close->isActive());
+}
+
+TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
+    Window w;
+    // Merging joins whole sources: cuts do not apply.
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 0);
+    std::int64_t summedUs = 0;
+    w.list().ForEach([&](TDVDItem& item) { summedUs += item.DurationUs; });
+    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
+    // The first time merging is switched on, its explanation shows once.
+    w.form->Join_check->click();
+    w.form->Join_check->click();
+    w.form->Join_check->click();
+    EXPECT_TRUE(w.form->mergeOutputs);
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_EQ(w.messages.Messages()[0].text,
+              "1.After activate the \"Merge into one file\", all of selected items \r"
+              "  will be merged to one video file. \r"
+              "2.If you have used video cutting, this function will be disabled.");
+    EXPECT_EQ(w.form->Settings().Read(keys::kMergeTip), "1");
+
+    w.form->RUN_ButtonClick();
+    EXPECT_EQ(w.form->Encoder().TaskCount(), 1);
+    EXPECT_EQ(w.form->RunProgress().TaskToItem, (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(w.RunToEnd());
+    const QStringList files = w.OutputFiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(fs::path(files[0].toStdString()).stem(), fs::path(w.list().Get(2).OutputName).stem());
+    EXPECT_NEAR(DurationOf(files[0]), summedUs, 300000);
+    // The joined task's end goes to its first item.
+    EXPECT_EQ(w.list().Get(0).Progress, 100);
+    EXPECT_EQ(w.messages.Messages().size(), 1u) << "no action after the batch";
+}
+
+TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {
+    Window w;
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
+    w.options->ComboBox2->setCurrentIndex(1);  // one task at a time
+    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::Exit));
+    w.list().Get(1).ProfileName = "---";
+    // With one task at a time, the second task reports only after the first ended.
+    bool overlapped = false;
+    QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
+        overlapped |= w.list().Get(2).Progress > 0 && w.list().Get(0).Progress < 100;
+    });
+    w.form->RUN_ButtonClick();
+    EXPECT_EQ(w.form->Encoder().TaskCount(), 2);
+    EXPECT_EQ(w.form->RunProgress().TaskToItem, (std::vector<int>{0, 2, -1}));
+    ASSERT_TRUE(w.RunToEnd());
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(w.form->RunProgress().Running, (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.OutputFiles().size(), 2);
+    EXPECT_EQ(w.list().Get(1).Progress, 0);
+    // "Exit" closes the window one second after the batch.
+    EXPECT_TRUE(w.form->Timer_close->isActive());
+    w.form->show();
+    ASSERT_TRUE(w.RunUntil([&] { return !w.form->isVisible(); }, 5000));
+    EXPECT_FALSE(w.form->Timer_close->isActive());
+}
+
+TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
+    Window w;
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 3000000);
+    w.options->ComboBox2->setCurrentIndex(1);
+    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.RunUntil([&] { return w.list().Get(0).Progress == 100; }));
+    ASSERT_TRUE(w.form->Converting());
+    // The wheel still scrolls the list while tasks encode.
+    QScrollBar* bar = w.form->ScrollBox1->verticalScrollBar();
+    const int before = bar->value();
+    QWheelEvent wheel(QPointF(400, 200), w.form->mapToGlobal(QPointF(400, 200)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.form.get(), &wheel);
+    EXPECT_GT(bar->value(), before);
+    w.form->cancel_ButtonClick();
+    EXPECT_TRUE(w.form->RunCancelled());
+    EXPECT_FALSE(w.form->Timer1->isActive());
+    ASSERT_TRUE(w.RunToEnd());
+
+    EXPECT_EQ(w.list().Get(0).Progress, 100);
+    for (int p : {1, 2}) {
+        EXPECT_EQ(w.list().Get(p).Progress, 0) << p;
+        EXPECT_TRUE(w.list().Get(p).StatusLine.empty()) << p;
+    }
+    EXPECT_EQ(w.sound.played.size(), 1);
+    EXPECT_TRUE(w.power.requests.isEmpty());
+    EXPECT_TRUE(w.messages.Messages().empty());
+    EXPECT_TRUE(w.form->ADD_video->isEnabled());
+    EXPECT_TRUE(w.form->cancel_Button->isHidden());
+}
+
+TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
+    Window w;
+    QTemporaryDir sources;
+    const QString vanishing = sources.filePath("vanishing.mpg");
+    ASSERT_TRUE(QFile::copy(Clip("mpeg1.mpg"), vanishing));
+    w.Add({Clip("avi_xvid_divx.avi"), vanishing, Clip("wmv.wmv")});
+    w.options->ComboBox2->setCurrentIndex(1);
+    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::Restart));
+    w.form->RUN_ButtonClick();
+    // The second input goes away while the first task converts.
+    ASSERT_TRUE(QFile::remove(vanishing));
+    ASSERT_TRUE(w.RunToEnd());
+
+    const std::string failedOutput = w.form->Encoder().OutputSettings(1)->name;
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    const auto& warning = w.messages.Messages()[0];
+    EXPECT_EQ(warning.icon, MessageIcon::Warning);
+    EXPECT_EQ(warning.caption, "Clivora");
+    EXPECT_EQ(warning.text, "Title " + QString::fromStdString(failedOutput) +
+                                " can not be convert, click 'Ok' button continue.");
+    EXPECT_EQ(w.list().Get(0).Progress, 100);
+    EXPECT_EQ(w.list().Get(2).Progress, 100);
+    EXPECT_LT(w.list().Get(1).Progress, 100);
+    EXPECT_EQ(w.sound.played.size(), 2);
+    // The batch produced files, so the chosen action runs.
+    EXPECT_EQ(w.power.requests, QStringList{"reboot"});
+}
+
+TEST(ConversionRun, DeinterlaceFollowsTheBoxForTheSelectedItem) {
+    Window w;
+    w.form->Deinterlace_check->setChecked(true);
+    w.form->Deinterlace_checkClick();  // an empty list: nothing to change
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
+    w.list().SetSelected(1);
+    w.form->Deinterlace_checkClick();
+    EXPECT_TRUE(w.list().Get(1).OpenParams.Deinterlace);
+    EXPECT_FALSE(w.list().Get(0).OpenParams.Deinterlace);
+    w.form->Deinterlace_check->setChecked(false);
+    w.form->Deinterlace_checkClick();
+    EXPECT_FALSE(w.list().Get(1).OpenParams.Deinterlace);
+}
+
+TEST(ConversionRun, NothingToConvertSaysSo) {
+    Window w;
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
+    w.list().Get(0).Checked = false;
+    w.list().Get(1).SourceFile = w.out.filePath("gone.mpg").toStdString();
+    w.form->RUN_ButtonClick();
+    ASSERT_EQ(w.messages.Texts().size(), 2);
+    EXPECT_TRUE(w.messages.Texts()[0].startsWith("Title open error: "));
+    EXPECT_EQ(w.messages.Texts()[1], "Please select the files you want to rip!");
+    EXPECT_FALSE(w.form->Encoder().Working());
+    EXPECT_TRUE(w.form->RUN_Button->isEnabled());
+    EXPECT_TRUE(w.form->cancel_Button->isHidden());
+    EXPECT_FALSE(w.form->Timer1->isActive());
+    EXPECT_TRUE(w.form->ADD_video->isEnabled());
+}
+
+TEST(CompletionActions, QuestionTextFollowsTheFinishedCount) {
+    EXPECT_EQ(FinishedQuestion(0), "\rDo you want to open output folder?");
+    EXPECT_EQ(FinishedQuestion(1), "1 task has been finished.\rDo you want to open output folder?");
+    EXPECT_EQ(FinishedQuestion(2),
+              "2 tasks has been finished.\rDo you want to open output folder?");
+}
+
+TEST(CompletionActions, TheSoundPlaysWithoutWaiting) {
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    ASSERT_TRUE(StartSoundLibrary());
+    {
+        SdlSoundService sound;
+        QElapsedTimer clock;
+        clock.start();
+        // The shipped chime lasts 0.8 s; the call returns before it has played.
+        sound.PlayAsync(
+            QString::fromStdString((fs::path(CLIVORA_PROGRAM_DIR) / "Complete.wav").string()));
+        sound.PlayAsync(
+            QString::fromStdString((fs::path(CLIVORA_PROGRAM_DIR) / "Complete.wav").string()));
+        EXPECT_LT(clock.elapsed(), 500);
+        // A file that cannot be played is ignored.
+        sound.PlayAsync(QStringLiteral("/nonexistent/none.wav"));
+    }
+    StopSoundLibrary();
+}
+
+TEST(CompletionActions, OutputFolderButtonsChooseAndOpen) {
+    Window w;
+    QTemporaryDir chosen;
+    QString startFolder;
+    w.form->setFolderBrowseService([&](QWidget*, const QString& start) {
+        startFolder = start;
+        return chosen.path();
+    });
+    w.form->TarvButton1->clicked();
+    EXPECT_EQ(startFolder.toStdString(), w.form->Settings().DefaultOutputDir());
+    EXPECT_EQ(w.form->EDIT1->text(), chosen.path());
+    EXPECT_EQ(w.form->Settings().OutputDir(), chosen.path().toStdString());
+    // A cancelled dialog changes nothing.
+    w.form->setFolderBrowseService([](QWidget*, const QString&) { return QString(); });
+    w.form->TarvButton1->clicked();
+    EXPECT_EQ(w.form->EDIT1->text(), chosen.path());
+
+    // No output file yet: the folder opens.
+    w.form->TarvButton2->clicked();
+    EXPECT_EQ(w.shell.opened, QStringList{chosen.path()});
+    EXPECT_TRUE(w.fileManager.shown.isEmpty());
+    // An existing last file is shown selected; without a file manager the
+    // folder opens instead.
+    const QString file = chosen.filePath("made.mp4");
+    QFile(file).open(QIODevice::WriteOnly);
+    w.form->lastOutputFile = file.toStdString();
+    w.form->TarvButton2->clicked();
+    EXPECT_EQ(w.fileManager.shown, QStringList{file});
+    EXPECT_EQ(w.shell.opened.size(), 1);
+    w.fileManager.answer = false;
+    w.form->TarvButton2->clicked();
+    EXPECT_EQ(w.shell.opened.size(), 2);
+}
+
+TEST(CompletionActions, MenuAndOptionsListAreOneChoice) {
+    Window w;
+    QMenu* menu = w.form->PopupMenu_done;
+    const auto checkedItem = [&] {
+        const QList<QAction*> items = menu->actions();
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i]->isChecked()) return i;
+        return -1;
+    };
+    ASSERT_EQ(menu->actions().size(), 6);
+    EXPECT_EQ(checkedItem(), 2);
+    EXPECT_EQ(w.options->ComboBox1->currentIndex(), 2);
+
+    w.form->ShutDown1->trigger();
+    EXPECT_EQ(w.options->ComboBox1->currentIndex(), 5);
+    EXPECT_EQ(checkedItem(), 5);
+    // "Default" moves the menu's check mark to "No Action".
+    w.options->RESETALL_BUTTON->click();
+    EXPECT_EQ(checkedItem(), 0);
+    EXPECT_TRUE(w.form->NoAction1->isChecked());
+}
+
+TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
+    Window w;
+    TForm_option& o = *w.options;
+    const SettingsStore& s = w.form->Settings();
+    EXPECT_EQ(o.PriorityIndex(), 3);
+    EXPECT_EQ(o.ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(o.ComboBox1->currentIndex(), 2);
+
+    o.TakeSnapshot();  // the dialog opens
+    o.grpPriorityButtons->button(5)->click();
+    EXPECT_EQ(s.Read(keys::kThreadMode), 5);
+    o.ComboBox2->setCurrentIndex(4);
+    emit o.ComboBox2->activated(4);
+    EXPECT_EQ(s.Read(keys::kBatchCount), 4);
+    o.ComboBox3->setCurrentIndex(2);
+    emit o.ComboBox3->activated(2);
+    EXPECT_EQ(s.Read(keys::kAutoupdata), 2);
+    o.Sound_complete->click();
+    EXPECT_FALSE(o.Edit3->isEnabled());
+    EXPECT_FALSE(o.openfolderbutton->isEnabled());
+    EXPECT_FALSE(s.Read(keys::kSound));
+    w.form->ShutDown1->trigger();
+
+    o.CANCEL_BUTTON->click();
+    EXPECT_EQ(o.PriorityIndex(), 3);
+    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_EQ(o.ComboBox2->currentIndex(), 4);
+    EXPECT_EQ(s.Read(keys::kBatchCount), 4);
+    // The interval goes back in the dialog only.
+    EXPECT_EQ(o.ComboBox3->currentIndex(), 1);
+    EXPECT_EQ(s.Read(keys::kAutoupdata), 2);
+    EXPECT_TRUE(o.Sound_complete->isChecked());
+    EXPECT_TRUE(o.Edit3->isEnabled());
+    EXPECT_TRUE(s.Read(keys::kSound));
+    EXPECT_EQ(o.ComboBox1->currentIndex(), 2);
+    EXPECT_TRUE(w.form->OpenDestinationFolder1->isChecked());
+}
+
+TEST(OptionsDialog, StoredValuesAtCreationAndDefault) {
+    Window w;
+    const SettingsStore& s = w.form->Settings();
+    s.Write(keys::kSound, false);
+    s.Write(keys::kUpdata, false);
+    s.Write(keys::kThreadMode, 1);
+    s.Write(keys::kBatchCount, 7);
+    TForm_option o(s, w.messages);
+    EXPECT_FALSE(o.Edit3->isEnabled());
+    EXPECT_FALSE(o.openfolderbutton->isEnabled());
+    EXPECT_FALSE(o.ComboBox3->isEnabled());
+    EXPECT_EQ(o.PriorityIndex(), 1);
+    EXPECT_EQ(o.ComboBox2->currentIndex(), 7);
+    EXPECT_EQ(o.Edit3->text().toStdString(), s.SoundFile());
+
+    // A chosen sound file is written at once; a cancelled dialog keeps it.
+    o.setChooseSoundFile([](QWidget*) { return QStringLiteral("/tmp/ding.wav"); });
+    o.Sound_complete->click();
+    o.openfolderbutton->clicked();
+    EXPECT_EQ(s.SoundFile(), "/tmp/ding.wav");
+    o.setChooseSoundFile([](QWidget*) { return QString(); });
+    o.openfolderbutton->clicked();
+    EXPECT_EQ(o.Edit3->text(), "/tmp/ding.wav");
+
+    o.RESETALL_BUTTON->click();
+    EXPECT_EQ(o.ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(o.PriorityIndex(), 3);
+    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_EQ(s.SoundFile(), (s.Location().programDir / "Complete.wav").string());
+    EXPECT_TRUE(s.Read(keys::kUpdata));
+    EXPECT_TRUE(o.ComboBox3->isEnabled());
+    // The batch count and the interval are shown as defaults but stay stored.
+    EXPECT_EQ(o.ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(s.Read(keys::kBatchCount), 7);
+}
+
+}  // namespace
+}  // namespace clivora
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

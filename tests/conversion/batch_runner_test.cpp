@@ -1,0 +1,200 @@
+// Preparing a batch on the real engine: which items become tasks, the map
+// from tasks to list positions, merging, the messages for refused items, and
+// the starting chapter of DVD titles.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "conversion/BatchRunner.h"
+#include "profiles/Catalogue.h"
+#include "profiles/PanelValues.h"
+#include "sources/FileProbe.h"
+
+namespace clivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const char* name) { return std::string(CLIVORA_MEDIA_FIXTURES) + "/" + name; }
+
+// A list of probed fixture clips with the first profile of the catalogue.
+struct Batch {
+    ProfileCatalogue catalogue =
+        ProfileCatalogue::Load(std::string(CLIVORA_PROGRAM_DIR) + "/format.dat");
+    TDVDItemList list;
+    media::FFEncoder encoder;
+    TRunProgress run;
+    TBuildInputs window;
+    std::vector<TBatchNotice> notices;
+    std::vector<std::pair<int, int>> ready;  // task, position of the item whose effects apply
+    fs::path dir = fs::temp_directory_path() / "clivora_batch_runner_test";
+
+    explicit Batch(const std::vector<const char*>& clips) {
+        av_log_set_level(AV_LOG_QUIET);
+        for (const char* clip : clips) {
+            ProbeResult probe = ProbeFile(Fixture(clip), catalogue.At(0), 0, list.Count());
+            EXPECT_TRUE(probe.Accepted()) << clip;
+            FillPanel(catalogue, 0, probe.Item.get());
+            list.Append(std::move(probe.Item));
+        }
+        fs::create_directories(dir);
+        window.OutputFolder = dir.string();
+        window.ProcessorCount = 2;
+    }
+    TBatchPlan Prepare() {
+        TBatchHooks hooks;
+        hooks.notice = [this](const TBatchNotice& n) { notices.push_back(n); };
+        hooks.taskReady = [this](int task, const TDVDItem& item) {
+            for (int p = 0; p < list.Count(); ++p)
+                if (&list.Get(p) == &item) ready.emplace_back(task, p);
+        };
+        return PrepareBatch(list, encoder, window, run, hooks);
+    }
+    std::string OutputOf(int task) const { return encoder.OutputSettings(task)->name; }
+    // The output file a task writes for the item at `position`.
+    std::string OutputFor(int position) const {
+        const TDVDItem& item = list.Get(position);
+        return (dir / fs::path(item.OutputName).stem()).string() + item.OutExtension;
+    }
+};
+
+TEST(PrepareBatch, OneTaskPerCheckedItemAndAMapThatSkipsItemsWithoutOutput) {
+    Batch b({"avi_xvid_divx.avi", "flv.flv", "wmv.wmv", "3gp.3gp"});
+    b.list.Get(1).ProfileName = "---";  // makes no output
+    b.list.Get(3).Checked = false;
+    b.list.Get(3).Progress = 40;  // reset by every run, checked or not
+    const TBatchPlan plan = b.Prepare();
+
+    EXPECT_EQ(b.encoder.TaskCount(), 2);
+    EXPECT_EQ(b.run.TaskToItem, (std::vector<int>{0, 2, -1, -1}));
+    EXPECT_EQ(plan.itemsOfTask, (std::vector<std::vector<int>>{{0}, {2}}));
+    EXPECT_EQ(plan.mergeTask, -1);
+    EXPECT_EQ(b.list.Get(3).Progress, 0);
+    EXPECT_EQ(b.OutputOf(1), b.OutputFor(2)) << "the second task converts the third item";
+    EXPECT_EQ(b.ready, (std::vector<std::pair<int, int>>{{0, 0}, {1, 2}}));
+    // The "---" item is left out without an error message.
+    ASSERT_EQ(b.notices.size(), 1u);
+    EXPECT_EQ(b.notices[0].kind, TBatchNotice::NoOutput);
+    EXPECT_EQ(b.notices[0].position, 1);
+    // Two H.264 tasks on two processors: four threads asked for.
+    EXPECT_EQ(plan.threadDemand, 4);
+}
+
+TEST(PrepareBatch, ARefusedInputIsToldAndTakesNoSlot) {
+    Batch b({"avi_xvid_divx.avi", "flv.flv", "wmv.wmv"});
+    b.list.Get(1).SourceFile = (b.dir / "vanished.flv").string();
+    b.Prepare();
+    EXPECT_EQ(b.encoder.TaskCount(), 2);
+    // Slot 1 belongs to the third item, so its progress is shown on it.
+    EXPECT_EQ(b.run.TaskToItem, (std::vector<int>{0, 2, -1}));
+    ASSERT_EQ(b.notices.size(), 1u);
+    EXPECT_EQ(b.notices[0].kind, TBatchNotice::OpenError);
+    EXPECT_EQ(b.notices[0].position, 1);
+    EXPECT_EQ(b.notices[0].text.rfind("Title open error: ", 0), 0u) << b.notices[0].text;
+    EXPECT_GT(b.notices[0].text.size(), std::string("Title open error: ").size());
+}
+
+TEST(PrepareBatch, MergingJoinsEveryCheckedItemIntoTheLastOnesOutput) {
+    struct Case {
+        const char* name;
+        bool lastMakesNoOutput;
+        int outputItem;
+    } cases[] = {
+        {"the last checked item names the file", false, 2},
+        // The last checked item makes no output: the last one that does.
+        {"falls back to the last item with output", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Batch b({"avi_xvid_divx.avi", "flv.flv", "wmv.wmv"});
+        b.window.Merge = true;
+        for (int p = 0; p < 3; ++p) b.list.Get(p).TrimEndUs = 1000000 * (p + 1);
+        if (c.lastMakesNoOutput) b.list.Get(2).ProfileName = "---";
+        const TBatchPlan plan = b.Prepare();
+
+        ASSERT_EQ(b.encoder.TaskCount(), 1);
+        EXPECT_EQ(plan.mergeTask, 0);
+        EXPECT_EQ(plan.mergeOutputItem, c.outputItem);
+        EXPECT_EQ(b.OutputOf(0), b.OutputFor(c.outputItem));
+        EXPECT_TRUE(b.encoder.OutputSettings(0)->join);
+        EXPECT_EQ(b.ready, (std::vector<std::pair<int, int>>{{0, c.outputItem}}));
+        const std::vector<int> merged =
+            c.lastMakesNoOutput ? std::vector<int>{0, 1} : std::vector<int>{0, 1, 2};
+        EXPECT_EQ(plan.itemsOfTask, std::vector<std::vector<int>>{merged});
+        // Every merged item has a slot; task 0's reports go to the first.
+        EXPECT_EQ(b.run.TaskOf(0), 0);
+        EXPECT_EQ(b.run.TaskToItem[0], 0);
+        EXPECT_EQ(plan.totalDurationUs, c.lastMakesNoOutput ? 3000000 : 6000000);
+    }
+}
+
+TEST(PrepareBatch, NothingCheckedGivesNoTask) {
+    Batch b({"avi_xvid_divx.avi"});
+    b.list.Get(0).Checked = false;
+    const TBatchPlan plan = b.Prepare();
+    EXPECT_EQ(b.encoder.TaskCount(), 0);
+    EXPECT_TRUE(plan.itemsOfTask.empty());
+    EXPECT_TRUE(b.notices.empty());
+}
+
+TEST(MarkTaskFinished, FinishedAndCancelledItems) {
+    TDVDItemList list;
+    for (int i = 0; i < 4; ++i) {
+        auto item = std::make_unique<TDVDItem>();
+        item->Progress = 37;
+        item->StatusLine = "Elapsed time: 00:00:01   Remaining time: 00:00:02";
+        list.Append(std::move(item));
+    }
+    list.Get(3).Checked = false;
+    TRunProgress run;
+    run.Reset(4);
+    run.TaskToItem = {0, 2, -1, -1};
+    EXPECT_EQ(MarkTaskFinished(list, run, 1), 2);
+    EXPECT_EQ(MarkTaskFinished(list, run, 2), -1);
+    EXPECT_EQ(MarkTaskFinished(list, run, 7), -1);
+    EXPECT_EQ(list.Get(2).Progress, 100);
+    EXPECT_TRUE(list.Get(2).StatusLine.empty());
+
+    ResetUnfinished(list);
+    EXPECT_EQ(list.Get(0).Progress, 0);
+    EXPECT_TRUE(list.Get(0).StatusLine.empty());
+    EXPECT_EQ(list.Get(2).Progress, 100);
+    // Unchecked items were not part of the run.
+    EXPECT_EQ(list.Get(3).Progress, 37);
+}
+
+TEST(FindOpeningChapter, TriesChaptersUntilOneOpens) {
+    TDVDItem item;
+    item.Title.ChapterCount = 5;
+    item.OpenParams.TitleNumber = 2;
+    item.OpenParams.ToChapter = 5;
+    std::vector<std::string> tried;
+    const auto opensFromThird = [&](const std::string& address) {
+        tried.push_back(address);
+        return tried.size() == 3;
+    };
+    EXPECT_EQ(FindOpeningChapter(item, "/media/disc", opensFromThird), 3);
+    EXPECT_EQ(item.SourceFile,
+              "opendvd:/media/disc|Title=2,FromChapter=3,ToChapter=5,AudioID=0,SubtitleID=0,"
+              "AudioChannels=0,Deinterlace=0");
+    EXPECT_EQ(tried.size(), 3u);
+
+    // No chapter opens: the address of the last one tried stays.
+    EXPECT_EQ(FindOpeningChapter(item, "/media/disc", [](const std::string&) { return false; }), 5);
+    EXPECT_NE(item.SourceFile.find("FromChapter=5,"), std::string::npos);
+
+    TDVDItem noChapters;
+    noChapters.SourceFile = "kept";
+    EXPECT_EQ(
+        FindOpeningChapter(noChapters, "/media/disc", [](const std::string&) { return true; }), 0);
+    EXPECT_EQ(noChapters.SourceFile, "kept");
+}
+
+}  // namespace
+}  // namespace clivora
