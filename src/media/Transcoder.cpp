@@ -229,7 +229,11 @@ void Transcoder::State::OpenInputs(const std::vector<TaskInput>& list) {
         AVFormatContext* ic = input.ctx.get();
         std::int64_t timestamp = input.settings.startUs.value_or(0);
         if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
-        if (input.settings.startUs) {
+        // A start at the beginning needs no seek. A seek the demuxer cannot
+        // make leaves it wherever probing stopped (an FLV file without an
+        // index lost its first 1.7 s that way), so the input is read again
+        // from the beginning and the trim drops what comes before the start.
+        if (input.settings.startUs && *input.settings.startUs > 0) {
             std::int64_t seekTo = timestamp;
             if (!(ic->iformat->flags & AVFMT_SEEK_TO_PTS)) {
                 for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -239,7 +243,11 @@ void Transcoder::State::OpenInputs(const std::vector<TaskInput>& list) {
                     }
                 }
             }
-            avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0);
+            if (avformat_seek_file(ic, -1, INT64_MIN, seekTo, seekTo, 0) < 0) {
+                input.ctx = OpenInput(item.name, error);
+                if (!input.ctx) Fail(error);
+                ic = input.ctx.get();
+            }
         }
         input.tsOffsetUs = -timestamp;
         if (const DvdOptions* dvd = DvdOptionsOf(ic); dvd && dvd->burnSubtitles) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "media/Decoder.h"
 #include "media/Encoder.h"
 #include "media/Transcoder.h"
 
@@ -80,6 +81,20 @@ TEST_F(TranscoderTest, AudioSettingsDoNotTouchAVideoOnlySource) {
     std::atomic<bool> stop{false};
     t.Run(stop, nullptr);
     EXPECT_TRUE(fs::exists(Out("v.mp4")));
+}
+
+TEST_F(TranscoderTest, CutsRightInAFileItCannotSeekIn) {
+    // The FLV fixture has no seek index: a seek fails and used to leave the
+    // reading wherever probing had stopped, about 1.7 s into the clip.
+    for (const char* start : {" -ss 0", " -ss 1"}) {
+        const std::string out = Out(std::string("cut") + (start + 5) + ".mp4");
+        Transcoder t({{Fixture("flv.flv"), start}}, {out, " -c:v mpeg4 -t 1"});
+        std::atomic<bool> stop{false};
+        t.Run(stop, nullptr);
+        FFDecoder check;
+        ASSERT_TRUE(check.Open(out)) << start;
+        EXPECT_NEAR(check.VideoDurationUs(), 1000000, 80000) << start;
+    }
 }
 
 TEST_F(TranscoderTest, NeverReplacesItsInput) {
