@@ -58,15 +58,15 @@ SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
     });
 }
 
-bool SingleInstance::Acquire() {
+SingleInstance::Claim SingleInstance::Acquire() {
     // A copy that answers is running. A socket file nobody answers on was
     // left by a copy that crashed: take it over.
     QLocalSocket probe;
     probe.connectToServer(name_);
-    if (probe.waitForConnected(kConnectTimeoutMs)) return false;
-    if (server_.listen(name_)) return true;
+    if (probe.waitForConnected(kConnectTimeoutMs)) return Claim::OtherCopyRuns;
+    if (server_.listen(name_)) return Claim::Acquired;
     QLocalServer::removeServer(name_);
-    return server_.listen(name_);
+    return server_.listen(name_) ? Claim::Acquired : Claim::ChannelUnavailable;
 }
 
 bool SingleInstance::AskRunningCopyToRaise(const QString& name) {
@@ -131,9 +131,15 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
 
     const QString name = InstanceName();
     SingleInstance instance(name);
-    if (!instance.Acquire()) {
-        SingleInstance::AskRunningCopyToRaise(name);
-        return 0;
+    switch (instance.Acquire()) {
+        case SingleInstance::Claim::OtherCopyRuns:
+            SingleInstance::AskRunningCopyToRaise(name);
+            return 0;
+        case SingleInstance::Claim::ChannelUnavailable:
+            // Something else holds the channel's name and no copy answers on
+            // it: start all the same rather than end without a word.
+        case SingleInstance::Claim::Acquired:
+            break;
     }
 
     DialogMessageService messages;

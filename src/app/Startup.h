@@ -41,9 +41,13 @@ class SingleInstance : public QObject {
   public:
     explicit SingleInstance(QString name);
 
-    // Becomes the running copy; false when another copy already runs (and
-    // answers on the channel).
-    bool Acquire();
+    enum class Claim {
+        Acquired,            // this is the running copy
+        OtherCopyRuns,       // another copy answers on the channel
+        ChannelUnavailable,  // no copy answers, yet the channel cannot be opened
+    };
+    // Tries to become the running copy.
+    Claim Acquire();
     // Asks the running copy to bring its main window to the front; false when
     // no copy answered.
     static bool AskRunningCopyToRaise(const QString& name);

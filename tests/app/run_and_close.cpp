@@ -1,20 +1,30 @@
 // The whole program from its entry with the real program folder and the real
 // start-up checks: the splash is closed as soon as it shows and the main
-// window as soon as it shows. Exit status 0 means start-up and the orderly
-// end (windows, plug-in, libraries released) both went through.
+// window as soon as it shows. Exit status 0 means the main window showed and
+// the orderly end (windows, plug-in, libraries released) went through.
+// With --block-channel something that is not a running copy already holds
+// the single-instance channel's name; the program must start all the same.
+#include <QDir>
 #include <QTimer>
 #include <QWidget>
+#include <cstring>
 
 #include "app/MainWindow.h"
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && std::strcmp(argv[1], "--block-channel") == 0) {
+        QDir().mkpath(QDir::tempPath() + "/" + clivora::InstanceName());
+    }
+    bool shown = false;
     clivora::RunOptions options;
     options.location = clivora::ProgramLocation::ForProgramDir(CLIVORA_PROGRAM_DIR);
     options.splashShown = [](clivora::TLOGO_FLASH& splash) { splash.close(); };
-    options.mainShown = [](clivora::TForm1& main) {
+    options.mainShown = [&shown](clivora::TForm1& main) {
+        shown = true;
         QTimer::singleShot(0, &main, &QWidget::close);
     };
-    return clivora::RunProgram(argc, argv, options);
+    const int status = clivora::RunProgram(argc, argv, options);
+    return shown ? status : 3;
 }
