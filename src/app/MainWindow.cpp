@@ -45,6 +45,15 @@ void CentreOnScreen(QWidget& window) {
                 s.top() + s.height() / 2 - window.height() / 2);
 }
 
+// Moves a window that grew past the bottom of its screen's work area back up.
+void KeepOnScreen(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const int overflow = window.frameGeometry().bottom() - area.bottom();
+    if (overflow > 0) window.move(window.x(), std::max(area.top(), window.y() - overflow));
+}
+
 }  // namespace
 
 TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellService& shell)
@@ -465,6 +474,7 @@ void TForm1::TarvButton5Click() {
         TarvButton5->setPicture(expandBarCompact_);
     } else {
         setFixedSize(kWidth, kExpandedHeight);
+        KeepOnScreen(*this);
         MAIN_BACK->show();
         MAIN_DUAN->hide();
         TarvButton5->setPicture(expandBarExpanded_);

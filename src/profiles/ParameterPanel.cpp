@@ -16,15 +16,22 @@ namespace {
 constexpr int kRowTop[] = {2, 32, 62, 92};
 constexpr int kRowHeight = 24;
 constexpr int kFirstColumn = 58;
-constexpr int kColumnWidth = 201;
-constexpr int kCaptionWidth = 74;
-constexpr int kSelectorWidth = 118;
+constexpr int kColumnGap = 7;
+// Captions take what their longest text needs; the first column's selectors
+// are wider for entries such as "2 Channels Stereo".
+constexpr int kCaptionWidth[] = {74, 56, 68, 74};
+constexpr int kSelectorWidth[] = {142, 118, 118, 118};
 
+int ColumnLeft(int column) {
+    int left = kFirstColumn;
+    for (int c = 0; c < column; ++c) left += kCaptionWidth[c] + 2 + kSelectorWidth[c] + kColumnGap;
+    return left;
+}
 QRect CaptionPlace(int row, int column) {
-    return {kFirstColumn + column * kColumnWidth, kRowTop[row], kCaptionWidth, kRowHeight};
+    return {ColumnLeft(column), kRowTop[row], kCaptionWidth[column], kRowHeight};
 }
 QRect SelectorPlace(int row, int column) {
-    return {kFirstColumn + column * kColumnWidth + kCaptionWidth + 2, kRowTop[row], kSelectorWidth,
+    return {ColumnLeft(column) + kCaptionWidth[column] + 2, kRowTop[row], kSelectorWidth[column],
             kRowHeight};
 }
 
@@ -117,10 +124,10 @@ TParameterPanel::TParameterPanel(TDVDItemList& list, Hooks hooks, QWidget* paren
 
     VBR_CHECK = new QCheckBox(QStringLiteral("VBR"), this);
     VBR_CHECK->setObjectName(QStringLiteral("VBR_CHECK"));
-    VBR_CHECK->setGeometry(CaptionPlace(1, 2).adjusted(0, 0, kSelectorWidth, 0));
+    VBR_CHECK->setGeometry(CaptionPlace(1, 2).adjusted(0, 0, kSelectorWidth[2], 0));
     Join_check = new QCheckBox(QStringLiteral("Merge into one file"), this);
     Join_check->setObjectName(QStringLiteral("Join_check"));
-    Join_check->setGeometry(CaptionPlace(1, 3).adjusted(0, 0, kSelectorWidth, 0));
+    Join_check->setGeometry(CaptionPlace(1, 3).adjusted(0, 0, kSelectorWidth[3], 0));
     Deinterlace_check = new QCheckBox(this);
     Deinterlace_check->setObjectName(QStringLiteral("Deinterlace_check"));
     Deinterlace_check->setGeometry(CaptionPlace(3, 3).left(), kRowTop[3], 20, kRowHeight);

@@ -10,6 +10,7 @@
 #include <QLocalSocket>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
 #include <filesystem>
@@ -276,6 +277,14 @@ TEST_F(MainWindowTest, ExpandBarTwiceReturnsToTheCompactRoundedWindow) {
     form_->TarvButton5Click();
     EXPECT_EQ(form_->size(), QSize(877, 516));
     EXPECT_TRUE(form_->MAIN_DUAN->isVisible());
+
+    // Growing near the bottom of the screen moves the window up, at most to
+    // the top of the work area.
+    const QRect area = form_->screen()->availableGeometry();
+    form_->move(form_->x(), area.bottom() - 600);
+    form_->TarvButton5Click();
+    EXPECT_EQ(form_->y(), std::max(area.top(), area.bottom() + 1 - 680));
+    form_->TarvButton5Click();
     EXPECT_FALSE(form_->MAIN_BACK->isVisible());
     EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 516)));
 }
