@@ -48,6 +48,15 @@ MessageAnswer FirstAnswer(MessageButtons buttons) {
 MessageAnswer DialogMessageService::Show(const QString& caption, const QString& text,
                                          MessageIcon icon, MessageButtons buttons) {
     QMessageBox box(ToBoxIcon(icon), caption, text, ToBoxButtons(buttons), parent_);
+    // The program's dark look, as on its own windows.
+    box.setStyleSheet(QStringLiteral(
+        "QMessageBox { background: #1d2431; }"
+        "QMessageBox QLabel { color: #e6ebf2; font: 12px 'DejaVu Sans'; }"
+        "QPushButton { background: #2c3648; color: #e6ebf2; border: 1px solid #3a475c;"
+        " border-radius: 4px; padding: 5px 16px; min-width: 64px; font: 12px 'DejaVu Sans'; }"
+        "QPushButton:hover { background: #35425a; }"
+        "QPushButton:default { border-color: #2f8ff0; }"
+        "QPushButton:pressed { background: #2f8ff0; }"));
     switch (box.exec()) {
         case QMessageBox::Yes:
             return MessageAnswer::Yes;
