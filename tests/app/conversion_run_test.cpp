@@ -25,6 +25,7 @@ extern "C" {
 #include <filesystem>
 #include <functional>
 
+#include "PreparedWindow.h"
 #include "app/Completion.h"
 #include "app/FileManagerService.h"
 #include "app/MainWindow.h"
@@ -45,33 +46,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Clip(const char* name) {
-    return QString::fromStdString((fs::path(CLIVORA_FIXTURES) / name).string());
-}
-
 // A prepared main window with its options dialog, the real catalogue and
 // engine, and recording services. Converted files go to `out`.
-struct Window {
-    QTemporaryDir dir;
+struct Window : PreparedWindow {
     QTemporaryDir out;
-    ScriptedMessageService messages;
-    RecordingShellService shell;
     RecordingSoundService sound;
     RecordingPowerService power;
     RecordingFileManagerService fileManager;
-    std::unique_ptr<TForm1> form;
     std::unique_ptr<TForm_option> options;
 
     Window() {
         av_log_set_level(AV_LOG_QUIET);
-        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat",
-                      fs::path(dir.path().toStdString()) / "format.dat");
-        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(dir.path().toStdString()),
-                                        messages, shell);
-        StartupChecks checks{.mediaLibraries = [] { return true; },
-                             .soundLibrary = [] { return true; },
-                             .dvdPlugIn = [] { return true; }};
-        EXPECT_FALSE(form->FormCreate(checks).has_value());
         options = std::make_unique<TForm_option>(form->Settings(), messages, form.get());
         form->setOptionsDialog(options.get());
         form->setRunServices(sound, power, fileManager);
@@ -90,7 +75,6 @@ struct Window {
             if (trimUs > 0) item.TrimEndUs = trimUs;
         });
     }
-    TDVDItemList& list() { return form->Sources(); }
     // Runs events until `done` holds; false after `ms` milliseconds.
     bool RunUntil(const std::function<bool()>& done, int ms = 60000) {
         QElapsedTimer clock;

@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/version.h>
 }
 
+#include "PreparedWindow.h"
 #include "app/AboutWindow.h"
 #include "app/MainWindow.h"
 #include "app/MessageService.h"
@@ -26,10 +27,10 @@ extern "C" {
 #include "app/SplashWindow.h"
 #include "app/Startup.h"
 #include "app/TarvButton.h"
+#include "app/WindowShape.h"
 #include "editor/EditorWindow.h"
 #include "sources/DvdWindows.h"
 #include "update/UpdateWindow.h"
-#include "app/WindowShape.h"
 
 namespace clivora {
 namespace {
@@ -46,12 +47,6 @@ struct ProgramFolder {
         location = ProgramLocation::ForProgramDir(dir.path().toStdString());
     }
 };
-
-StartupChecks AllPass() {
-    return {.mediaLibraries = [] { return true; },
-            .soundLibrary = [] { return true; },
-            .dvdPlugIn = [] { return true; }};
-}
 
 bool AnyWindowVisible() {
     for (QWidget* w : QApplication::topLevelWidgets()) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "PreparedWindow.h"
 #include "app/MainWindow.h"
 #include "app/MessageService.h"
 #include "app/ShellService.h"
@@ -65,27 +66,13 @@ void Press(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) 
 
 // A started main window on a catalogue of three profiles: 0 and 1 on the
 // "Lumia" page, 2 (whose icon the program does not have) on "Nseries".
-struct Window {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingShellService shell;
-    std::unique_ptr<TForm1> form;
-
-    Window() {
-        std::ofstream(fs::path(dir.path().toStdString()) / "format.dat")
-            << "<Product>\n"
-            << Profile(1, 1, "LUMIA", "Phone A") << Profile(2, 1, "MP4", "Phone B")
-            << Profile(3, 2, "NO_SUCH_ICON", "Phone C") << "</Product>\n";
-        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(dir.path().toStdString()),
-                                        messages, shell);
-        StartupChecks checks{.mediaLibraries = [] { return true; },
-                             .soundLibrary = [] { return true; },
-                             .dvdPlugIn = [] { return true; }};
-        EXPECT_FALSE(form->FormCreate(checks).has_value());
-    }
+struct Window : PreparedWindow {
+    Window()
+        : PreparedWindow("<Product>\n" + Profile(1, 1, "LUMIA", "Phone A") +
+                         Profile(2, 1, "MP4", "Phone B") +
+                         Profile(3, 2, "NO_SUCH_ICON", "Phone C") + "</Product>\n") {}
     TProfilePicker& picker() { return *form->PRO_MENU; }
     TParameterPanel& panel() { return *form->ParameterPanel; }
-    TDVDItemList& list() { return form->Sources(); }
 
     // An item as adding a file makes it, with the current profile.
     TDVDItem& AddItem(int width, int height, std::int64_t durationUs, bool checked = true) {

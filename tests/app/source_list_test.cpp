@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
+#include "PreparedWindow.h"
 #include "app/MainWindow.h"
 #include "app/MessageService.h"
 #include "app/ShellService.h"
@@ -22,29 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString Clip(const char* name) {
-    return QString::fromStdString((fs::path(CLIVORA_FIXTURES) / name).string());
-}
-
 // A started main window with the real catalogue, scripted messages and a
 // scripted open dialog.
-struct Window {
-    QTemporaryDir dir;
-    ScriptedMessageService messages;
-    RecordingShellService shell;
-    std::unique_ptr<TForm1> form;
+struct Window : PreparedWindow {
     QStringList chosen;
     int dialogShown = 0;
 
     Window() {
-        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat",
-                      fs::path(dir.path().toStdString()) / "format.dat");
-        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(dir.path().toStdString()),
-                                        messages, shell);
-        StartupChecks checks{.mediaLibraries = [] { return true; },
-                             .soundLibrary = [] { return true; },
-                             .dvdPlugIn = [] { return true; }};
-        EXPECT_FALSE(form->FormCreate(checks).has_value());
         form->setOpenFilesService([this](QWidget*) {
             ++dialogShown;
             return chosen;
@@ -54,7 +39,6 @@ struct Window {
         chosen = paths;
         form->ADD_videoClick();
     }
-    TDVDItemList& list() { return form->Sources(); }
     bool ControlsEnabled() const {
         const bool buttons = form->Clear_button->isEnabled() && form->Edit_button->isEnabled() &&
                              form->RUN_Button->isEnabled();

@@ -1,0 +1,55 @@
+// The main window as the start-up makes it (every library check passing), in
+// a program folder of its own, with scripted messages and a recording shell.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/MainWindow.h"
+#include "app/MessageService.h"
+#include "app/ShellService.h"
+#include "app/StartupChecks.h"
+
+namespace clivora {
+
+inline StartupChecks AllPass() {
+    return {.mediaLibraries = [] { return true; },
+            .soundLibrary = [] { return true; },
+            .dvdPlugIn = [] { return true; }};
+}
+
+struct PreparedWindow {
+    QTemporaryDir dir;
+    ScriptedMessageService messages;
+    RecordingShellService shell;
+    std::unique_ptr<TForm1> form;
+
+    // `catalogue` is the text of "format.dat"; empty for the shipped one.
+    explicit PreparedWindow(const std::string& catalogue = {}) {
+        const std::filesystem::path folder = dir.path().toStdString();
+        if (catalogue.empty()) {
+            std::filesystem::copy_file(std::filesystem::path(CLIVORA_PROGRAM_DIR) / "format.dat",
+                                       folder / "format.dat");
+        } else {
+            std::ofstream(folder / "format.dat") << catalogue;
+        }
+        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(folder), messages, shell);
+        EXPECT_FALSE(form->FormCreate(AllPass()).has_value());
+    }
+    TDVDItemList& list() { return form->Sources(); }
+};
+
+#ifdef CLIVORA_FIXTURES
+// A clip of the media fixtures.
+inline QString Clip(const char* name) {
+    return QString::fromStdString((std::filesystem::path(CLIVORA_FIXTURES) / name).string());
+}
+#endif
+
+}  // namespace clivora
