@@ -37,6 +37,12 @@ const char* const kStyle =
     "QLineEdit:disabled, QComboBox:disabled { color: #4c5563; }"
     "QComboBox QAbstractItemView { background: #1d2431; selection-background-color: #2f8ff0; }"
     "QCheckBox:disabled, QRadioButton:disabled { color: #4c5563; }"
+    "QCheckBox::indicator, QRadioButton::indicator { width: 14px; height: 14px;"
+    " border: 1px solid #3a475c; background: #12171f; }"
+    "QCheckBox::indicator { border-radius: 3px; }"
+    "QRadioButton::indicator { border-radius: 7px; }"
+    "QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: #2f8ff0;"
+    " border-color: #2f8ff0; }"
     "QPushButton { background: #2a3446; border: 1px solid #3a475c; border-radius: 4px;"
     " padding: 4px 14px; }"
     "QPushButton:hover { background: #2f8ff0; border-color: #2f8ff0; }"
@@ -83,10 +89,10 @@ void TForm_option::BuildControls() {
     batch->setGeometry(10, 64, 414, 118);
     auto* maxLabel =
         new QLabel(QStringLiteral("The maximum number of batch conversion (1-10) :"), batch);
-    maxLabel->setGeometry(10, 24, 300, 22);
+    maxLabel->setGeometry(10, 24, 318, 22);
     ComboBox2 = new QComboBox(batch);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(316, 22, 86, 24);
+    ComboBox2->setGeometry(330, 22, 72, 24);
     ComboBox2->addItem(QStringLiteral("Auto"));
     for (int n = 1; n <= 10; ++n) ComboBox2->addItem(QString::number(n));
     // The three explanatory lines, wrapped to the group's width.
