@@ -942,7 +942,9 @@ void Transcoder::State::Hook(OutStream& s, AVFrame*& frame, const FrameHook& hoo
     const int w = frame->width, h = frame->height;
     const auto format = static_cast<AVPixelFormat>(frame->format);
     const int stride = (w * 3 + 3) & ~3;
-    s.hookPicture.resize(static_cast<std::size_t>(stride) * h);
+    // swscale's vector code reads a little past the last row of the picture it
+    // converts back; the padding keeps those reads inside the buffer.
+    s.hookPicture.resize(static_cast<std::size_t>(stride) * (h + 1) + AV_INPUT_BUFFER_PADDING_SIZE);
     s.toHook.reset(sws_getCachedContext(s.toHook.release(), w, h, format, w, h, AV_PIX_FMT_BGR24,
                                         kHookScaleFlags, nullptr, nullptr, nullptr));
     s.fromHook.reset(sws_getCachedContext(s.fromHook.release(), w, h, AV_PIX_FMT_BGR24, w, h, format,
