@@ -5,6 +5,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
+#include <QStringList>
 #include <array>
 
 #include "app/Artwork.h"
@@ -244,7 +246,52 @@ const IconStyle* FindStyle(const QString& iconName) {
 
 }  // namespace
 
-QImage ProfileIcon(const QString& iconName) {
+TIconCaption IconCaption(const QString& profileName, const QString& iconName) {
+    static const QRegularExpression kSize(QStringLiteral("\\b(\\d{3,4}x\\d{3,4}|\\d{3,4}p)\\b"));
+    static const QRegularExpression kFileType(QStringLiteral("\\(\\*\\.(\\w+)\\)"));
+    static const char* const kCodecs[] = {"H.265", "H.264",  "H.263",  "MPEG-4", "MPEG-2", "WMV",
+                                          "VP8",   "Theora", "Vorbis", "Opus",   "AAC"};
+    TIconCaption caption;
+    const QRegularExpressionMatch size = kSize.match(profileName);
+    const QRegularExpressionMatch type = kFileType.match(profileName);
+    const QString fileType = type.hasMatch() ? type.captured(1).toUpper() : QString();
+    // The title: the picture size, else the name's first word when it is a
+    // format's short name ("SVCD", or "Opus" for *.opus), else the icon's name.
+    const QString firstWord = profileName.section(QLatin1Char(' '), 0, 0);
+    static const QRegularExpression kShortName(QStringLiteral("^[A-Z0-9]+$"));
+    if (size.hasMatch()) {
+        caption.title = size.captured(1);
+    } else if (kShortName.match(firstWord).hasMatch()) {
+        caption.title = firstWord;
+    } else if (!fileType.isEmpty() && firstWord.toUpper() == fileType) {
+        caption.title = fileType;
+    } else {
+        caption.title = iconName.toUpper();
+    }
+    QStringList detail;
+    for (const char* codec : kCodecs) {
+        if (profileName.contains(QLatin1String(codec))) {
+            detail << QLatin1String(codec);
+            break;
+        }
+    }
+    for (const char* norm : {"PAL", "NTSC"}) {
+        if (profileName.contains(QLatin1String(norm))) detail << QLatin1String(norm);
+    }
+    if (!fileType.isEmpty()) detail << fileType;
+    // Nothing said twice, and nothing the title says already.
+    QStringList unique;
+    for (const QString& part : detail) {
+        const bool said = part.compare(caption.title, Qt::CaseInsensitive) == 0 ||
+                          unique.contains(part, Qt::CaseInsensitive);
+        if (!said) unique << part;
+    }
+    detail = unique;
+    caption.detail = detail.join(QLatin1Char(' '));
+    return caption;
+}
+
+QImage ProfileIcon(const QString& iconName, const TIconCaption& caption) {
     const IconStyle* style = FindStyle(iconName);
     if (style == nullptr) return {};
     QImage img(kProfileIconWidth, kProfileIconHeight, QImage::Format_RGB32);
@@ -257,15 +304,27 @@ QImage ProfileIcon(const QString& iconName) {
     p.setBrush(QColor(0xf8, 0xf9, 0xfb));
     p.drawRoundedRect(QRectF(0.5, 0.5, 81, 106), 7, 7);
     DrawShape(p, *style);
-    const QRectF band(5, 82, 72, 20);
+    const bool twoLines = !caption.detail.isEmpty();
+    const QRectF band = twoLines ? QRectF(5, 76, 72, 27) : QRectF(5, 82, 72, 20);
     p.setPen(Qt::NoPen);
     p.setBrush(kPanel);
     p.drawRoundedRect(band, 4, 4);
     p.setBrush(style->accent);
     p.drawRoundedRect(QRectF(band.left(), band.top(), 4, band.height()), 2, 2);
     p.setPen(kText);
-    p.setFont(IconFont(12, true));
-    p.drawText(band.adjusted(3, 0, 0, 0), Qt::AlignCenter, QLatin1String(style->name));
+    const QString title = caption.title.isEmpty() ? QLatin1String(style->name) : caption.title;
+    if (!twoLines) {
+        p.setFont(IconFont(12, true));
+        p.drawText(band.adjusted(3, 0, 0, 0), Qt::AlignCenter, title);
+        return img;
+    }
+    p.setFont(IconFont(11, true));
+    p.drawText(QRectF(band.left() + 4, band.top() + 1, band.width() - 5, 13), Qt::AlignCenter,
+               title);
+    p.setPen(QColor(0xb4, 0xbe, 0xcc));
+    p.setFont(IconFont(9, false));
+    p.drawText(QRectF(band.left() + 4, band.top() + 13, band.width() - 5, 12), Qt::AlignCenter,
+               caption.detail);
     return img;
 }
 

@@ -86,14 +86,16 @@ TProfilePicker::TProfilePicker(const ProfileCatalogue& catalogue, const Settings
 TProfilePicker::~TProfilePicker() = default;
 
 effects::TFastBMP TProfilePicker::IconFor(int profileIndex) {
-    const QString name = QString::fromStdString(catalogue_.At(profileIndex).IconName);
-    auto it = icons_.find(name);
+    auto it = icons_.find(profileIndex);
     if (it == icons_.end()) {
-        const QImage icon = art::ProfileIcon(name);
-        it =
-            icons_
-                .emplace(name, icon.isNull() ? effects::TFastBMP() : effects::CreateFromImage(icon))
-                .first;
+        const TFormat& profile = catalogue_.At(profileIndex);
+        const QString name = QString::fromStdString(profile.IconName);
+        const QImage icon = art::ProfileIcon(
+            name, art::IconCaption(QString::fromStdString(profile.DisplayName), name));
+        it = icons_
+                 .emplace(profileIndex,
+                          icon.isNull() ? effects::TFastBMP() : effects::CreateFromImage(icon))
+                 .first;
     }
     return it->second;
 }

@@ -110,7 +110,7 @@ class TProfilePicker : public QFrame {
     QImage barStrip_;
     QImage bitmap_;              // 24-bit, shared with surface_
     effects::TFastBMP surface_;  // the sprites' view of bitmap_
-    std::map<QString, effects::TFastBMP> icons_;
+    std::map<int, effects::TFastBMP> icons_;  // by profile index
 };
 
 }  // namespace clivora

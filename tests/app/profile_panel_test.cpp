@@ -171,6 +171,34 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     EXPECT_EQ(bar.size(), QSize(622, 21));
 }
 
+TEST(ProfilePickerTest, IconBandsTellTheProfilesOfAFamilyApart) {
+    const struct {
+        const char* name;
+        const char* icon;
+        const char* title;
+        const char* detail;
+    } cases[] = {
+        {"Lumia 800x480 H.264 (*.mp4)", "LUMIA", "800x480", "H.264 MP4"},
+        {"Lumia 800x480 WMV (*.wmv)", "LUMIA", "800x480", "WMV"},
+        {"Nseries 176x144 H.263 (*.3gp)", "PHONE", "176x144", "H.263 3GP"},
+        {"HD 1080p H.265 (*.mp4)", "HD", "1080p", "H.265 MP4"},
+        {"MKV H.264 Video (*.mkv)", "mkv", "MKV", "H.264"},
+        {"MP3 Audio (*.mp3)", "MP3", "MP3", ""},
+        {"SVCD PAL Video (*.mpg)", "VCD", "SVCD", "PAL MPG"},
+        {"Handheld Console Video (*.mp4)", "PSP", "PSP", "MP4"},
+        {"Opus Audio (*.opus)", "OGG", "OPUS", ""},
+    };
+    for (const auto& c : cases) {
+        const art::TIconCaption caption = art::IconCaption(c.name, c.icon);
+        EXPECT_EQ(caption.title, c.title) << c.name;
+        EXPECT_EQ(caption.detail, c.detail) << c.name;
+    }
+    // The caption changes the band, not the rule for unknown icon names.
+    EXPECT_TRUE(art::ProfileIcon("NO_SUCH_ICON", {"800x480", "H.264 MP4"}).isNull());
+    EXPECT_NE(art::ProfileIcon("LUMIA", {"800x480", "H.264 MP4"}),
+              art::ProfileIcon("LUMIA", {"800x480", "WMV"}));
+}
+
 TEST(ProfilePickerTest, TabsAndTheBorderCloseRule) {
     Window w;
     w.AddItem(640, 480, 1000000);
