@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -69,7 +71,7 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
     BuildSourceList();
     BuildParameterPanel();
     BuildRunControls();
-    busy_ = std::make_unique<BusyMode>(*this, nullptr, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
+    setWaitWindow(nullptr);
 }
 
 TForm1::~TForm1() = default;
@@ -221,7 +223,7 @@ void TForm1::BuildSourceList() {
         entry->setEnabled(false);
 }
 
-bool TForm1::Converting() const { return !cancel_Button->isHidden(); }
+bool TForm1::Converting() const { return !cancel_Button->isHidden() || RunActive(); }
 
 void TForm1::SetListControlsEnabled(bool enabled) {
     for (QWidget* button : {static_cast<QWidget*>(Clear_button), static_cast<QWidget*>(Edit_button),
@@ -245,14 +247,17 @@ void TForm1::paintEvent(QPaintEvent* event) {
 }
 
 void TForm1::BuildParameterPanel() {
-    ParameterPanel = new TParameterPanel(
-        sources_,
-        {.enableRun = [this] { RUN_Button->setEnabled(true); },
-         .repaintList = [this] { PaintBox1->PaintBox1Paint(); }},
-        this);
+    ParameterPanel = new TParameterPanel(sources_,
+                                         {.enableRun = [this] { RUN_Button->setEnabled(true); },
+                                          .repaintList = [this] { PaintBox1->PaintBox1Paint(); }},
+                                         this);
     Join_check = ParameterPanel->Join_check;
     Deinterlace_check = ParameterPanel->Deinterlace_check;
     Label20 = ParameterPanel->Label20;
+    // The wheel over the window scrolls the list. Over a selector it would
+    // otherwise step the selector and rewrite every item without a word.
+    for (QComboBox* selector : ParameterPanel->findChildren<QComboBox*>())
+        selector->installEventFilter(this);
 }
 
 void TForm1::BuildProfilePicker() {
@@ -276,7 +281,10 @@ void TForm1::CloseProfilePicker() {
 }
 
 void TForm1::PRO_MENUPick(int profile) {
-    if (sources_.Empty() || !catalogue_) return;
+    // A press on another icon while the pick lets pending events run would
+    // start a second pick inside this one and leave the saved profile behind.
+    if (sources_.Empty() || !catalogue_ || picking_) return;
+    const QScopedValueRollback<bool> picking(picking_, true);
     ApplyProfileToList(sources_, *catalogue_, profile);
     ParameterPanel->Fill(FillPanel(*catalogue_, profile, &sources_.Get(sources_.Count() - 1)));
     PaintBox1->PaintBox1Paint();
@@ -325,9 +333,8 @@ void TForm1::ADD_videoClick() {
                              [] { QCoreApplication::processEvents(); });
         }
     } catch (const std::exception&) {
-        // Busy mode is over already; the files added so far stay.
-        PaintBox1->PaintBox1Paint();
-        return;
+        // Busy mode is over already. The files added so far stay, and they
+        // are shown and usable as after a whole selection.
     }
     PaintBox1->PaintBox1Paint();
     if (sources_.Empty()) return;
@@ -342,9 +349,15 @@ void TForm1::ADD_videoClick() {
 
 void TForm1::Clear_buttonClick() {
     sources_.Clear();
+    ListEmptied();
+    PaintBox1->PaintBox1Paint();
+}
+
+void TForm1::ListEmptied() {
     LOGO_panel->show();
     LOGO_panel->raise();
-    PaintBox1->PaintBox1Paint();
+    // An open picker stays above the start picture.
+    if (PRO_MENU->isVisible()) PRO_MENU->raise();
     SetListControlsEnabled(false);
     ParameterPanel->SetSelectorsEnabled(false);
 }
@@ -357,12 +370,7 @@ void TForm1::Edit_buttonClick() {
 
 void TForm1::Delete1Click() {
     sources_.DeleteSelected();
-    if (sources_.Empty()) {
-        LOGO_panel->show();
-        LOGO_panel->raise();
-        SetListControlsEnabled(false);
-        ParameterPanel->SetSelectorsEnabled(false);
-    }
+    if (sources_.Empty()) ListEmptied();
     PaintBox1->PaintBox1Paint();
 }
 
@@ -384,7 +392,8 @@ void TForm1::wheelEvent(QWheelEvent* event) {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel &&
-        (watched == ScrollBox1->verticalScrollBar() || watched == ScrollBox1->viewport())) {
+        (watched == ScrollBox1->verticalScrollBar() || watched == ScrollBox1->viewport() ||
+         qobject_cast<QComboBox*>(watched) != nullptr)) {
         // The list's own step, not the scroll bar's.
         const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
         if (delta != 0) PaintBox1->WheelTurn(delta > 0);
@@ -412,6 +421,9 @@ void TForm1::BuildInfoMenu() {
 }
 
 void TForm1::setWaitWindow(TForm_wait* wait) {
+    // Both backgrounds stay enabled, so the window can be moved while busy in
+    // either state (leaving out only the expanded one would pin the compact
+    // window in place).
     busy_ = std::make_unique<BusyMode>(*this, wait, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
 }
 

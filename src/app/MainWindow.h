@@ -83,8 +83,10 @@ class TForm1 : public QWidget {
     int SelectedPosition() const { return sources_.Selected(); }
     // Replaces the open dialog (tests script the chosen files).
     void setOpenFilesService(OpenFilesService service) { openFiles_ = std::move(service); }
-    // A conversion is running (the cancel button shows).
+    // A conversion is running: the cancel button shows, or a run has started
+    // and not reported yet.
     bool Converting() const;
+    bool RunActive() const;
     // Hides the profile picker (a run starting closes it).
     void CloseProfilePicker();
 
@@ -176,7 +178,7 @@ class TForm1 : public QWidget {
 
     // The DVD source (drive, VIDEO_TS folder or ISO image) of the list in DVD mode.
     std::string dvdSource;
-    QTimer* Timer1 = nullptr;   // one-second progress tick while a run goes
+    QTimer* Timer1 = nullptr;  // one-second progress tick while a run goes
     QTimer* Timer_close = nullptr;
     QMenu* PopupMenu_done = nullptr;
     QAction* NoAction1 = nullptr;
@@ -227,6 +229,8 @@ class TForm1 : public QWidget {
     void OpenLink(const StringKey& key);
     void BuildSourceList();
     void SetListControlsEnabled(bool enabled);
+    // The list became empty: the start picture and the controls that need items.
+    void ListEmptied();
     void ListItemSelected(int position);
     // Fills the output parameter panel from the selected item and the current
     // profile, then enables it for the list's mode.
@@ -240,6 +244,7 @@ class TForm1 : public QWidget {
     ShellService& shell_;
     TForm_about* about_ = nullptr;
     TForm_EDIT* editor_ = nullptr;
+    bool picking_ = false;
     std::unique_ptr<BusyMode> busy_;
     std::optional<ProfileCatalogue> catalogue_;
     int currentProfile_ = 0;

@@ -77,6 +77,10 @@ struct TRunState {
     TRunProgress progress;
     TBatchPlan plan;
     bool cancelled = false;
+    // The warning of a failed task is open (its modal loop runs events), and
+    // the end of the run arrived meanwhile: it waits until the box closes.
+    int openWarnings = 0;
+    bool runEndWaiting = false;
     // Controls disabled for the run, with whether each was enabled before.
     std::vector<std::pair<QPointer<QWidget>, bool>> saved;
 
@@ -196,8 +200,11 @@ TBuildInputs TForm1::RunInputs() const {
     return inputs;
 }
 
+bool TForm1::RunActive() const { return run_ && run_->encoder.Working(); }
+
 void TForm1::RUN_ButtonClick() {
     TRunState& run = *run_;
+    if (run.encoder.Working()) return;
     CloseProfilePicker();
     // The preview player stops here once it exists.
     RUN_Button->setEnabled(false);
@@ -301,11 +308,20 @@ void TForm1::EncoderTerminate(int task, bool finished, bool error) {
             completion.TaskFinished(file, soundOn, soundFile);
         }
         if (error) {
+            ++run.openWarnings;
             messages_.Show(QString::fromLatin1(kCaption),
                            QStringLiteral("Title ") + QString::fromStdString(file) +
                                QStringLiteral(" can not be convert, click 'Ok' button continue."),
                            MessageIcon::Warning, MessageButtons::Ok);
+            if (--run.openWarnings == 0 && run.runEndWaiting) {
+                run.runEndWaiting = false;
+                EncoderTerminate(-1, false, false);
+            }
         }
+        return;
+    }
+    if (run.openWarnings > 0) {
+        run.runEndWaiting = true;
         return;
     }
 

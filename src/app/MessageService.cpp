@@ -76,6 +76,7 @@ MessageAnswer DialogMessageService::Show(const QString& caption, const QString& 
 MessageAnswer ScriptedMessageService::Show(const QString& caption, const QString& text,
                                            MessageIcon icon, MessageButtons buttons) {
     shown_.push_back({caption, text, icon, buttons});
+    if (whileShown) whileShown(shown_.back());
     if (answers_.empty()) return FirstAnswer(buttons);
     const MessageAnswer answer = answers_.front();
     answers_.pop_front();

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -48,6 +49,9 @@ class ScriptedMessageService : public MessageService {
                        MessageButtons buttons) override;
 
     void Script(MessageAnswer answer) { answers_.push_back(answer); }
+    // Runs while a box is "open", before it answers (a test can let events
+    // run there, as a real modal box does).
+    std::function<void(const Shown&)> whileShown;
     const std::vector<Shown>& Messages() const { return shown_; }
     QStringList Texts() const;
 

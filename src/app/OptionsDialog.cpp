@@ -84,6 +84,9 @@ void TForm_option::BuildControls() {
         button->setGeometry(10 + i * 67, 22, 66, 22);
         grpPriorityButtons->addButton(button, i);
     }
+    // "Normal" as the dialog is designed, so that a stored "Normal" is no
+    // change at start-up and is not written back.
+    grpPriorityButtons->button(kDefaultPriority)->setChecked(true);
 
     auto* batch = new QGroupBox(QStringLiteral("Batch Conversion"), this);
     batch->setGeometry(10, 64, 414, 118);
@@ -173,21 +176,38 @@ void TForm_option::BuildControls() {
 
 void TForm_option::FormCreate() {
     const SettingsView stored = settings_.Open();
-    SetSoundFile(QString::fromStdString(settings_.SoundFile()));
-    ComboBox2->setCurrentIndex(std::clamp(stored.Read(keys::kBatchCount), 0, 10));
-    SetPriorityIndex(std::clamp(stored.Read(keys::kThreadMode), 0, 5));
-    SetChecked(Sound_complete, stored.Read(keys::kSound), &TForm_option::Sound_completeClick);
-    SetChecked(update_check, stored.Read(keys::kUpdata), &TForm_option::update_checkClick);
-    ComboBox3->setCurrentIndex(std::clamp(stored.Read(keys::kAutoupdata), 0, 2));
+    RunSteps({
+        [&] { SetSoundFile(QString::fromStdString(settings_.SoundFile())); },
+        [&] { ComboBox2->setCurrentIndex(std::clamp(stored.Read(keys::kBatchCount), 0, 10)); },
+        [&] { SetPriorityIndex(std::clamp(stored.Read(keys::kThreadMode), 0, 5)); },
+        [&] {
+            SetChecked(Sound_complete, stored.Read(keys::kSound),
+                       &TForm_option::Sound_completeClick);
+        },
+        [&] {
+            SetChecked(update_check, stored.Read(keys::kUpdata), &TForm_option::update_checkClick);
+        },
+        [&] { ComboBox3->setCurrentIndex(std::clamp(stored.Read(keys::kAutoupdata), 0, 2)); },
+    });
 }
 
 void TForm_option::Store(const std::function<void()>& write) {
     try {
         write();
     } catch (const SettingsWriteError& e) {
+        writeRefused_ = true;
         messages_.Show(QStringLiteral("Clivora"), QString::fromUtf8(e.what()), MessageIcon::Error,
                        MessageButtons::Ok);
     }
+}
+
+bool TForm_option::RunSteps(std::initializer_list<std::function<void()>> steps) {
+    writeRefused_ = false;
+    for (const auto& step : steps) {
+        step();
+        if (writeRefused_) return false;
+    }
+    return true;
 }
 
 int TForm_option::PriorityIndex() const {
@@ -264,25 +284,33 @@ void TForm_option::Button_nowClick() {
 }
 
 void TForm_option::RESETALL_BUTTONClick() {
-    ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
-    SetSoundFile(DefaultSoundFile(settings_));
-    ComboBox2->setCurrentIndex(0);
-    SetPriorityIndex(kDefaultPriority);
-    SetChecked(Sound_complete, true, &TForm_option::Sound_completeClick);
-    SetChecked(update_check, true, &TForm_option::update_checkClick);
-    ComboBox3->setCurrentIndex(1);
+    RunSteps({
+        [&] { ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction)); },
+        [&] { SetSoundFile(DefaultSoundFile(settings_)); },
+        [&] { ComboBox2->setCurrentIndex(0); },
+        [&] { SetPriorityIndex(kDefaultPriority); },
+        [&] { SetChecked(Sound_complete, true, &TForm_option::Sound_completeClick); },
+        [&] { SetChecked(update_check, true, &TForm_option::update_checkClick); },
+        [&] { ComboBox3->setCurrentIndex(1); },
+    });
 }
 
 void TForm_option::OK_BUTTONClick() { accept(); }
 
-void TForm_option::CANCEL_BUTTONClick() {
-    ComboBox1->setCurrentIndex(snapshot_.action);
-    SetPriorityIndex(snapshot_.priority);
-    SetSoundFile(snapshot_.soundFile);
-    SetChecked(Sound_complete, snapshot_.sound, &TForm_option::Sound_completeClick);
-    SetChecked(update_check, snapshot_.update, &TForm_option::update_checkClick);
-    ComboBox3->setCurrentIndex(snapshot_.interval);
-    reject();
+void TForm_option::CANCEL_BUTTONClick() { reject(); }
+
+// Esc and the window's close button leave the dialog as "Cancel" does. A
+// refused write keeps it open.
+void TForm_option::reject() {
+    const bool restored = RunSteps({
+        [&] { ComboBox1->setCurrentIndex(snapshot_.action); },
+        [&] { SetPriorityIndex(snapshot_.priority); },
+        [&] { SetSoundFile(snapshot_.soundFile); },
+        [&] { SetChecked(Sound_complete, snapshot_.sound, &TForm_option::Sound_completeClick); },
+        [&] { SetChecked(update_check, snapshot_.update, &TForm_option::update_checkClick); },
+        [&] { ComboBox3->setCurrentIndex(snapshot_.interval); },
+    });
+    if (restored) QDialog::reject();
 }
 
 }  // namespace clivora

@@ -81,6 +81,9 @@ class TForm_option : public QDialog {
     // The end-of-batch action changed (the main window checks its menu item).
     void completionActionChanged(int index);
 
+  public slots:
+    void reject() override;
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -92,7 +95,12 @@ class TForm_option : public QDialog {
     // Sets a check box; its handler runs as if the user had clicked it.
     void SetChecked(QCheckBox* box, bool checked, void (TForm_option::*handler)());
     // Runs a settings write; a refused write shows its error and stops there.
+    // Writes a setting; a refused write is shown and ends the action that
+    // was writing (see RunSteps).
     void Store(const std::function<void()>& write);
+    // Runs the steps of one action in order, up to a refused write; false
+    // when one was refused.
+    bool RunSteps(std::initializer_list<std::function<void()>> steps);
 
     struct Snapshot {
         int action = 2;
@@ -105,6 +113,7 @@ class TForm_option : public QDialog {
 
     const SettingsStore& settings_;
     MessageService& messages_;
+    bool writeRefused_ = false;
     std::function<QString(QWidget*)> chooseSoundFile_;
     std::function<void()> checkNow_;
     Snapshot snapshot_;

@@ -1,5 +1,6 @@
 #include "app/SourceListView.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -78,6 +79,15 @@ TCardTexts CardTexts(const TDVDItem& item, int index, bool dvdMode) {
     return t;
 }
 
+namespace {
+
+// The rectangle from left,top up to but not including right,bottom.
+QRect Box(int left, int top, int right, int bottom) {
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
 int ProgressBarRight(int progress) {
     // nearbyint rounds half to even in the default rounding mode.
     return 2 + static_cast<int>(std::nearbyint(progress * 5.22));
@@ -153,9 +163,8 @@ void TSourceListView::DrawCard(QPainter& p, const TDVDItem& item, int index, int
 
     p.setPen(selected ? kSelectedRowColour : kOtherRowColour);
     p.setFont(Arial(8, true));
-    TextIn(p, QRect(QPoint(86, top + 36), QPoint(258, top + 52)), QStringLiteral("Source File"));
-    TextIn(p, QRect(QPoint(328, top + 36), QPoint(500, top + 52)),
-           QStringLiteral("Destination File"));
+    TextIn(p, Box(86, top + 36, 258, top + 52), QStringLiteral("Source File"));
+    TextIn(p, Box(328, top + 36, 500, top + 52), QStringLiteral("Destination File"));
     p.setFont(Arial(8));
     TextAt(p, 86, top + 58, t.sourceSize);
     TextAt(p, 160, top + 58, t.sourceDuration);
@@ -173,9 +182,9 @@ void TSourceListView::DrawCard(QPainter& p, const TDVDItem& item, int index, int
     p.setFont(Arial(10));
     TextAt(p, 15, top + 19, t.caption);
     const int right = (t.effectsIcon || t.cropIcon) ? 450 : 508;
-    TextIn(p, QRect(QPoint(79, top + 10), QPoint(right, top + 30)), t.outputName);
+    TextIn(p, Box(79, top + 10, right, top + 30), t.outputName);
 
-    const QRect bar(QPoint(2, top + 98), QPoint(ProgressBarRight(item.Progress), top + 112));
+    const QRect bar = Box(2, top + 98, ProgressBarRight(item.Progress), top + 112);
     if (bar.width() > 0) p.drawImage(bar, progress_[item.Progress >= 100 ? 1 : 0]);
     if (item.Progress > 0) TextAt(p, 278, top + 55, t.percent);
     p.setPen(Qt::white);
@@ -232,6 +241,8 @@ void TSourceListView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TSourceListView::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    lastPress_.start();
     const QPoint at = event->position().toPoint();
     // The pointer is where the last move put it; a press without a move
     // before it (a synthetic click) gets the same cursor rule first.
@@ -239,11 +250,19 @@ void TSourceListView::mousePressEvent(QMouseEvent* event) {
     PaintBox1MouseDown(at.y() + ScrollPosition());
 }
 
+// A release or a double click counts only after a press on the list itself.
+// A double click on a profile icon closes the picker with its first press,
+// and the window system then hands the rest of it to whatever lies beneath:
+// it must not select or toggle an item there.
 void TSourceListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    pressed_ = false;
     PaintBox1MouseUp(event->button(), event->globalPosition().toPoint());
 }
 
 void TSourceListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!lastPress_.isValid() || lastPress_.elapsed() > QApplication::doubleClickInterval()) return;
+    pressed_ = true;
     // The second press of a double click is a press as well.
     const QPoint at = event->position().toPoint();
     PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());

@@ -4,6 +4,7 @@
 // reads the list and its selected position.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -98,6 +99,8 @@ class TSourceListView : public QWidget {
     QScrollArea& scrollBox_;
     std::function<bool()> converting_;
     bool handPointer_ = false;
+    bool pressed_ = false;
+    QElapsedTimer lastPress_;
     QImage rows_[2];
     QImage checks_[4];
     QImage icons_[4];

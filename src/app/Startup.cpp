@@ -1,8 +1,10 @@
 #include "app/Startup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QScreen>
 #include <QTimer>
 
@@ -59,6 +61,12 @@ SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
 }
 
 SingleInstance::Claim SingleInstance::Acquire() {
+    // Copies started at the same moment would each find nobody answering
+    // and the later one would take the channel from the earlier: the lock
+    // makes asking and listening one step. A copy that cannot get the lock
+    // in time goes on without it.
+    QLockFile lock(QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".lock")));
+    lock.tryLock(kConnectTimeoutMs * 5);
     // A copy that answers is running. A socket file nobody answers on was
     // left by a copy that crashed: take it over.
     QLocalSocket probe;
@@ -103,8 +111,8 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
         std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
     windows->Form1->setAboutWindow(windows->Form_about.get());
     // 4. The options dialog.
-    windows->Form_option = std::make_unique<TForm_option>(windows->Form1->Settings(), messages,
-                                                          windows->Form1.get());
+    windows->Form_option =
+        std::make_unique<TForm_option>(windows->Form1->Settings(), messages, windows->Form1.get());
     windows->Form1->setOptionsDialog(windows->Form_option.get());
     // 5. The update window.
     windows->form_updata = std::make_unique<Tform_updata>();
@@ -147,9 +155,10 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     SdlSoundService sound;
     SystemdPowerService power;
     DBusFileManagerService fileManager;
-    const ProgramLocation location = options.location.value_or(ProgramLocation::ForRunningProgram());
-    StartupResult started = CreateProgramWindows(
-        location, DefaultStartupChecks(location.programDir), messages, shell);
+    const ProgramLocation location =
+        options.location.value_or(ProgramLocation::ForRunningProgram());
+    StartupResult started =
+        CreateProgramWindows(location, DefaultStartupChecks(location.programDir), messages, shell);
     if (!started.windows) {
         StopSoundLibrary();
         return started.exitCode;

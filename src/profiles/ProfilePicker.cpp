@@ -100,11 +100,10 @@ effects::TFastBMP TProfilePicker::IconFor(int profileIndex) {
     return it->second;
 }
 
-void TProfilePicker::FillPageIcons(int page, const std::vector<int>& recent) {
+void TProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
     TMYPages& record = Pages[static_cast<std::size_t>(page)];
     record.Engine = std::make_unique<TSpriteEngine>(&surface_);
-    FillPage(*record.Engine, catalogue_, PageProfiles(catalogue_, page, recent),
-             [this](int index) { return IconFor(index); });
+    FillPage(*record.Engine, catalogue_, profiles, [this](int index) { return IconFor(index); });
 }
 
 void TProfilePicker::Setup(TTarvImage* bar, int currentProfile) {
@@ -118,7 +117,7 @@ void TProfilePicker::Setup(TTarvImage* bar, int currentProfile) {
         page.Selected = false;
         page.Hover = false;
         page.Caption = QString::fromLatin1(kPageCaptions[static_cast<std::size_t>(i)]);
-        FillPageIcons(i, recent);
+        FillPageIcons(i, PageProfiles(catalogue_, i, recent));
     }
     CurrentPage = 1;
     Pages[1].Selected = true;
@@ -135,7 +134,7 @@ void TProfilePicker::Setup(TTarvImage* bar, int currentProfile) {
 }
 
 void TProfilePicker::RebuildRecentPage() {
-    FillPageIcons(0, ReadRecentProfiles(settings_));
+    FillPageIcons(0, RecentPageProfiles(catalogue_, ReadRecentProfiles(settings_)));
     Pages[0].Engine->SetSurface(&surface_);
 }
 

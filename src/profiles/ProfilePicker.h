@@ -41,7 +41,10 @@ class TProfilePicker : public QFrame {
     static constexpr QSize kSize{868, 306};
     static constexpr QRect kCanvas{8, 8, 852, 296};
     static constexpr QPoint kHoverNameAt{5, 280};
-    static constexpr int kAniIntervalMs = 1;
+    // "As often as the system timer allows" where the animation was tuned,
+    // about 15 ms. A real 1 ms timer would run the opening in a few tens of
+    // milliseconds and keep a processor busy while the picker is open.
+    static constexpr int kAniIntervalMs = 15;
 
     // What the picker asks of its window.
     struct Hooks {
@@ -95,7 +98,7 @@ class TProfilePicker : public QFrame {
   private:
     bool InTabStrip(QPoint at) const;
     int TabAt(QPoint at) const;
-    void FillPageIcons(int page, const std::vector<int>& recent);
+    void FillPageIcons(int page, const std::vector<int>& profiles);
     effects::TFastBMP IconFor(int profileIndex);
     void BarEntered();
     void BarLeft();
@@ -108,8 +111,8 @@ class TProfilePicker : public QFrame {
     TTarvImage* bar_ = nullptr;
     int barProfile_ = 0;
     QImage barStrip_;
-    QImage bitmap_;              // 24-bit, shared with surface_
-    effects::TFastBMP surface_;  // the sprites' view of bitmap_
+    QImage bitmap_;                           // 24-bit, shared with surface_
+    effects::TFastBMP surface_;               // the sprites' view of bitmap_
     std::map<int, effects::TFastBMP> icons_;  // by profile index
 };
 

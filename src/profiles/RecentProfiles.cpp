@@ -37,14 +37,19 @@ void PushRecentProfile(const SettingsStore& settings, int profile) {
     settings.Write(keys::Recent(1), profile);
 }
 
+std::vector<int> RecentPageProfiles(const ProfileCatalogue& catalogue,
+                                    const std::vector<int>& recentSlots) {
+    std::vector<int> profiles;
+    for (const int index : recentSlots) {
+        if (index >= 0 && index < catalogue.Count()) profiles.push_back(index);
+    }
+    return profiles;
+}
+
 std::vector<int> PageProfiles(const ProfileCatalogue& catalogue, int page,
                               const std::vector<int>& recentSlots) {
     std::vector<int> profiles;
-    if (page == 0) {
-        for (const int index : recentSlots) {
-            if (index >= 0 && index < catalogue.Count()) profiles.push_back(index);
-        }
-    }
+    if (page == 0) profiles = RecentPageProfiles(catalogue, recentSlots);
     for (int i = 0; i < catalogue.Count(); ++i) {
         if (catalogue.At(i).Category == page) profiles.push_back(i);
     }

@@ -37,7 +37,12 @@ std::vector<int> ReadRecentProfiles(const SettingsStore& settings);
 // occurrence of `profile` becomes a gap and the value in slot 16 falls off.
 void PushRecentProfile(const SettingsStore& settings, int profile);
 
-// The catalogue indices a page shows, in order: page 0 the recent slots
+// The recent slots that name a profile of the catalogue, in slot order: the
+// "Recent" page as a pick rebuilds it.
+std::vector<int> RecentPageProfiles(const ProfileCatalogue& catalogue,
+                                    const std::vector<int>& recentSlots);
+
+// The catalogue indices a page shows at start-up, in order: page 0 the recent slots
 // (gaps and indices outside the catalogue skipped) followed by any profile of
 // category 0; page i the profiles of category i in catalogue order.
 std::vector<int> PageProfiles(const ProfileCatalogue& catalogue, int page,

@@ -13,8 +13,10 @@ extern "C" {
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -23,6 +25,7 @@ extern "C" {
 #include <QTimer>
 #include <QWheelEvent>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "PreparedWindow.h"
@@ -291,6 +294,56 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     EXPECT_EQ(w.power.requests, QStringList{"reboot"});
 }
 
+TEST(ConversionRun, TheListIgnoresClicksFromTheStartOfARun) {
+    Window w;
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.form->Converting());
+    // Before the first progress report: a click on a check box neither
+    // toggles it nor offers a second start.
+    TSourceListView* view = w.form->PaintBox1;
+    const QPointF box(30, 50);
+    for (const QEvent::Type type :
+         {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, box, view->mapToGlobal(box), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+    }
+    EXPECT_TRUE(w.list().Get(0).Checked);
+    EXPECT_FALSE(w.form->RUN_Button->isEnabled());
+    w.form->RUN_ButtonClick();
+    EXPECT_EQ(w.form->Encoder().TaskCount(), 2);
+    ASSERT_TRUE(w.RunToEnd());
+    EXPECT_EQ(w.OutputFiles().size(), 2);
+}
+
+TEST(ConversionRun, TheRunEndsAfterTheWarningOfItsLastTaskCloses) {
+    Window w;
+    QTemporaryDir sources;
+    const QString vanishing = sources.filePath("vanishing.mpg");
+    ASSERT_TRUE(QFile::copy(Clip("mpeg1.mpg"), vanishing));
+    w.Add({Clip("avi_xvid_divx.avi"), vanishing});
+    w.options->ComboBox2->setCurrentIndex(1);
+    // The warning stays open a while, its modal loop running events as a
+    // real box does; the end of the run arrives meanwhile.
+    bool endedWhileOpen = false;
+    w.messages.whileShown = [&](const ScriptedMessageService::Shown& shown) {
+        if (shown.icon != MessageIcon::Warning) return;
+        QElapsedTimer open;
+        open.start();
+        while (open.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        endedWhileOpen = !w.form->RUN_Button->isHidden();
+    };
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(QFile::remove(vanishing));
+    ASSERT_TRUE(w.RunToEnd());
+    EXPECT_FALSE(endedWhileOpen);
+    ASSERT_EQ(w.messages.Messages().size(), 2u);
+    EXPECT_EQ(w.messages.Messages()[0].icon, MessageIcon::Warning);
+    EXPECT_EQ(w.messages.Messages()[1].caption, "Tip");  // the folder question comes after
+}
+
 TEST(ConversionRun, DeinterlaceFollowsTheBoxForTheSelectedItem) {
     Window w;
     w.form->Deinterlace_check->setChecked(true);
@@ -439,6 +492,44 @@ TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
     EXPECT_TRUE(s.Read(keys::kSound));
     EXPECT_EQ(o.ComboBox1->currentIndex(), 2);
     EXPECT_TRUE(w.form->OpenDestinationFolder1->isChecked());
+}
+
+TEST(OptionsDialog, EscCancelsAndARefusedWriteEndsTheAction) {
+    Window w;
+    TForm_option& o = *w.options;
+    const SettingsStore& s = w.form->Settings();
+    const fs::path file = s.Location().SettingsFile();
+    // A priority that is "Normal" already is not written back at creation.
+    std::ifstream created(file);
+    const std::string text((std::istreambuf_iterator<char>(created)), {});
+    EXPECT_EQ(text.find("ThreadMode"), std::string::npos) << text;
+
+    // Esc leaves the dialog as "Cancel" does.
+    o.show();
+    o.TakeSnapshot();
+    o.grpPriorityButtons->button(5)->click();
+    o.reject();
+    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_FALSE(o.isVisible());
+
+    // With the settings file refused, "Default" stops at its first write and
+    // "Cancel" keeps the dialog open.
+    o.show();
+    o.TakeSnapshot();
+    o.grpPriorityButtons->button(5)->click();
+    o.Sound_complete->click();
+    ASSERT_FALSE(o.Sound_complete->isChecked());
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    o.RESETALL_BUTTON->click();
+    EXPECT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_FALSE(o.Sound_complete->isChecked());  // the step after the refused one
+    o.reject();
+    EXPECT_EQ(w.messages.Messages().size(), 2u);
+    EXPECT_TRUE(o.isVisible());
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    o.reject();
+    EXPECT_FALSE(o.isVisible());
+    EXPECT_TRUE(s.Read(keys::kSound));
 }
 
 TEST(OptionsDialog, StoredValuesAtCreationAndDefault) {

@@ -489,6 +489,43 @@ TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
     }
 }
 
+TEST(SingleInstanceTest, CopiesStartedTogetherLeaveOneRunning) {
+    const QString instance = QString("clivora-together-%1").arg(QCoreApplication::applicationPid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("CLIVORA_TEST_INSTANCE", instance);
+    const QString program = QString(CLIVORA_PROGRAM_DIR) + "/Clivora";
+    std::vector<std::unique_ptr<QProcess>> copies;
+    for (int i = 0; i < 3; ++i) {
+        copies.push_back(std::make_unique<QProcess>());
+        copies.back()->setProcessEnvironment(env);
+        copies.back()->start(program, {});
+    }
+    for (auto& copy : copies) ASSERT_TRUE(copy->waitForStarted(5000));
+    // The later copies hand over to the running one and end.
+    QElapsedTimer clock;
+    clock.start();
+    auto running = [&] {
+        return std::count_if(copies.begin(), copies.end(),
+                             [](const auto& copy) { return copy->state() == QProcess::Running; });
+    };
+    while (running() > 1 && clock.elapsed() < 15000) {
+        for (auto& copy : copies) copy->waitForFinished(50);
+    }
+    QThread::msleep(500);
+    for (auto& copy : copies) copy->waitForFinished(10);
+    EXPECT_EQ(running(), 1);
+    for (auto& copy : copies) {
+        if (copy->state() == QProcess::Running) {
+            copy->terminate();
+            if (!copy->waitForFinished(5000)) copy->kill();
+            copy->waitForFinished(5000);
+        } else {
+            EXPECT_EQ(copy->exitCode(), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace clivora
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <filesystem>
 
 #include "PreparedWindow.h"
@@ -17,6 +19,7 @@
 #include "app/ShellService.h"
 #include "app/SourceListView.h"
 #include "app/TarvButton.h"
+#include "profiles/ParameterPanel.h"
 
 namespace clivora {
 namespace {
@@ -122,6 +125,9 @@ TEST(AddFilesTest, RealFilesFillTheCardsAndEnableTheControls) {
         for (int x = 0; x < caption.width(); ++x)
             captionInk |= qBlue(caption.pixel(x, y)) > qRed(caption.pixel(x, y)) + 60;
     EXPECT_TRUE(captionInk);
+    // Before any run the bar is empty: its track looks the same where the bar
+    // would start as further along.
+    EXPECT_EQ(painted.pixel(2, 118 + 105), painted.pixel(300, 118 + 105));
 }
 
 TEST(AddFilesTest, DuplicatesAndUnusableFilesAreSkipped) {
@@ -198,6 +204,20 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
     wheel(120);
     EXPECT_EQ(view.ScrollPosition(), bottom - 30);
 
+    // Over a selector of the parameter panel the wheel scrolls the list too,
+    // and the selector with every item's setting stays as it was.
+    QComboBox* size = w.form->ParameterPanel->Video_size1;
+    const int entry = size->currentIndex();
+    ASSERT_GT(size->count(), entry + 1);  // a turn down would pick the next entry
+    const int width = w.list().Get(0).OutWidth;
+    QWheelEvent overSelector(QPointF(5, 5), size->mapToGlobal(QPointF(5, 5)), QPoint(),
+                             QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                             false);
+    QApplication::sendEvent(size, &overSelector);
+    EXPECT_EQ(view.ScrollPosition(), bottom);
+    EXPECT_EQ(size->currentIndex(), entry);
+    EXPECT_EQ(w.list().Get(0).OutWidth, width);
+
     // Scrolled, a click is in list coordinates: the visible top of the view
     // lies in the first card while scrolled by less than a card.
     Click(&view, QPoint(200, 118 - view.ScrollPosition() + 5));
@@ -240,6 +260,16 @@ TEST(SourceListTest, ClickDoubleClickAndRightClickRules) {
     EXPECT_FALSE(second.Checked);
     DoubleClick(view, CardBody(1));
     EXPECT_TRUE(second.Checked);
+
+    // The rest of a double click whose first press closed the picker above
+    // the list reaches the list: it neither selects nor toggles.
+    QThread::msleep(static_cast<unsigned long>(QApplication::doubleClickInterval()) + 50);
+    Send(view, QEvent::MouseMove, CheckBoxOf(0), Qt::NoButton);
+    Send(view, QEvent::MouseButtonRelease, CheckBoxOf(0), Qt::LeftButton);
+    Send(view, QEvent::MouseButtonDblClick, CheckBoxOf(0), Qt::LeftButton);
+    Send(view, QEvent::MouseButtonRelease, CheckBoxOf(0), Qt::LeftButton);
+    EXPECT_EQ(w.list().Selected(), 1);
+    EXPECT_FALSE(first.Checked);
 
     // A right click on a check box toggles before the list menu opens.
     w.form->RUN_Button->setEnabled(false);
