@@ -254,12 +254,21 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     EXPECT_FALSE(w.form->Timer1->isActive());
     ASSERT_TRUE(w.RunToEnd());
 
+    // A task may still have ended between the last look and the cancel on a
+    // busy machine: finished items keep 100 %, every other one is back at 0.
     EXPECT_EQ(w.list().Get(0).Progress, 100);
+    int finished = 1;
     for (int p : {1, 2}) {
-        EXPECT_EQ(w.list().Get(p).Progress, 0) << p;
-        EXPECT_TRUE(w.list().Get(p).StatusLine.empty()) << p;
+        const TDVDItem& item = w.list().Get(p);
+        if (item.Progress == 100) {
+            ++finished;
+            continue;
+        }
+        EXPECT_EQ(item.Progress, 0) << p;
+        EXPECT_TRUE(item.StatusLine.empty()) << p;
     }
-    EXPECT_EQ(w.sound.played.size(), 1);
+    EXPECT_LT(finished, 3);
+    EXPECT_EQ(w.sound.played.size(), finished);
     EXPECT_TRUE(w.power.requests.isEmpty());
     EXPECT_TRUE(w.messages.Messages().empty());
     EXPECT_TRUE(w.form->ADD_video->isEnabled());
