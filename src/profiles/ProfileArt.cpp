@@ -408,6 +408,7 @@ QImage DrawProfileBar(const QImage& strip, int segment, const QString& name,
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(IconFont(12, false));
     const QRect textRect(25, 3, kProfileBarWidth - 20 - 25, kProfileBarHeight - 3);
+    // Light text: the bar's segments are dark in this look.
     p.setPen(kText);
     p.drawText(textRect, Qt::AlignLeft | Qt::AlignTop,
                p.fontMetrics().elidedText(name, Qt::ElideRight, textRect.width()));
