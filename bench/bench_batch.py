@@ -35,7 +35,7 @@ import tempfile
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from bench_engine import MEDIA, last_line, make_source, measure  # noqa: E402
+from bench_engine import MEDIA, last_line, make_clip, make_source, measure  # noqa: E402
 
 BATCH_RATIO_TARGET = 0.6
 
@@ -47,25 +47,9 @@ PROFILES = [
 
 
 def make_wmv_source(seconds):
-    """The WMV source clip, made once: written under a temporary name, then renamed."""
-    MEDIA.mkdir(parents=True, exist_ok=True)
-    path = MEDIA / f"source_640x480_25fps_{seconds}s.wmv"
-    if path.exists():
-        return path
-    tmp = MEDIA / f".part-{os.getpid()}-{path.name}"
-    cmd = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-           "-f", "lavfi", "-i", f"testsrc2=size=640x480:rate=25:duration={seconds}",
-           "-f", "lavfi", "-i",
-           f"sine=frequency=440:beep_factor=4:sample_rate=44100:duration={seconds}",
-           "-c:v", "wmv2", "-b:v", "2000k", "-c:a", "wmav2", "-ac", "2", "-ar", "44100",
-           "-b:a", "128k", "-t", str(seconds), "-f", "asf", str(tmp)]
-    try:
-        subprocess.run(cmd, check=True, stdin=subprocess.DEVNULL)
-        os.replace(tmp, path)
-    finally:
-        if tmp.exists():
-            tmp.unlink()
-    return path
+    """The WMV source clip (wmv2 + wmav2)."""
+    return make_clip(f"source_640x480_25fps_{seconds}s.wmv", seconds,
+                     ["-c:v", "wmv2", "-b:v", "2000k", "-c:a", "wmav2", "-f", "asf"])
 
 
 def profile_indices(cli):

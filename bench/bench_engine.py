@@ -39,10 +39,11 @@ CONVERSIONS = [
 INPUT_OPTIONS = " -ss 0"
 
 
-def make_source(seconds):
-    """The source clip, made once: written under a temporary name, then renamed."""
+def make_clip(name, seconds, codec_args):
+    """A 640x480 25 fps test clip with a beeping tone in media/, made once:
+    written under a temporary name, then renamed."""
     MEDIA.mkdir(parents=True, exist_ok=True)
-    path = MEDIA / f"source_640x480_25fps_{seconds}s.avi"
+    path = MEDIA / name
     if path.exists():
         return path
     tmp = MEDIA / f".part-{os.getpid()}-{path.name}"
@@ -50,8 +51,7 @@ def make_source(seconds):
            "-f", "lavfi", "-i", f"testsrc2=size=640x480:rate=25:duration={seconds}",
            "-f", "lavfi", "-i",
            f"sine=frequency=440:beep_factor=4:sample_rate=44100:duration={seconds}",
-           "-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame", "-ac", "2", "-ar", "44100",
-           "-b:a", "128k", "-t", str(seconds), str(tmp)]
+           *codec_args, "-ac", "2", "-ar", "44100", "-b:a", "128k", "-t", str(seconds), str(tmp)]
     try:
         subprocess.run(cmd, check=True, stdin=subprocess.DEVNULL)
         os.replace(tmp, path)
@@ -59,6 +59,12 @@ def make_source(seconds):
         if tmp.exists():
             tmp.unlink()
     return path
+
+
+def make_source(seconds):
+    """The MPEG-4/MP3 AVI source clip."""
+    return make_clip(f"source_640x480_25fps_{seconds}s.avi", seconds,
+                     ["-c:v", "mpeg4", "-q:v", "4", "-c:a", "libmp3lame"])
 
 
 def measure(cmd):

@@ -15,15 +15,15 @@ void SdlSoundService::CloseDevice() {
 
 void SdlSoundService::PlayAsync(const QString& file) {
     CloseDevice();
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* samples = nullptr;
     Uint32 length = 0;
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 ||
-        SDL_LoadWAV(file.toUtf8().constData(), &spec, &samples, &length) == nullptr) {
+        SDL_LoadWAV(file.toUtf8().constData(), &format, &samples, &length) == nullptr) {
         QApplication::beep();
         return;
     }
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &format, nullptr, 0);
     if (device_ != 0) {
         // The queued samples play on SDL's own audio thread.
         SDL_QueueAudio(device_, samples, length);
