@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -439,7 +440,7 @@ std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
                             ScrollBox1->height());
     lastOutputFile.clear();
     firstShow = true;
-    mergeOutputs = false;
+    Join_check->setChecked(false);
 
     LOGO_panel->move(8, 95);
     LOGO_panel->show();

@@ -93,7 +93,8 @@ class TForm1 : public QWidget {
     // Shared state used by the other parts of the window.
     std::string lastOutputFile;
     bool firstShow = true;
-    bool mergeOutputs = false;
+    // Merge mode: the merge box's own state.
+    bool MergeOutputs() const;
 
     // Backgrounds (compact and expanded).
     DragBackground* MAIN_DUAN = nullptr;

@@ -194,7 +194,7 @@ TBuildInputs TForm1::RunInputs() const {
     inputs.NormText = ParameterPanel->Norm->currentText().toStdString();
     inputs.FirstAudioEncoderSelected = ParameterPanel->Audio_Encoder->currentIndex() <= 0;
     inputs.OutputFolder = EDIT1->text().toStdString();
-    inputs.Merge = Join_check->isChecked();
+    inputs.Merge = MergeOutputs();
     inputs.DVDMode = sources_.DVDMode();
     inputs.ProcessorCount = std::max(1, QThread::idealThreadCount());
     return inputs;
@@ -367,9 +367,10 @@ void TForm1::Timer_closeTimer() {
     close();
 }
 
+bool TForm1::MergeOutputs() const { return Join_check->isChecked(); }
+
 void TForm1::Join_checkClick() {
-    mergeOutputs = Join_check->isChecked();
-    if (!mergeOutputs) return;
+    if (!MergeOutputs()) return;
     try {
         if (settings_.Read(keys::kMergeTip) != "0") return;
         messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kMergeTipText),

@@ -187,7 +187,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
     w.form->Join_check->click();
     w.form->Join_check->click();
     w.form->Join_check->click();
-    EXPECT_TRUE(w.form->mergeOutputs);
+    EXPECT_TRUE(w.form->MergeOutputs());
     ASSERT_EQ(w.messages.Messages().size(), 1u);
     EXPECT_EQ(w.messages.Messages()[0].text,
               "1.After activate the \"Merge into one file\", all of selected items \r"
