@@ -39,15 +39,6 @@ TTarvButton* MakeButton(QWidget* parent, const char* name, const QImage& strip, 
     return button;
 }
 
-void CentreOnScreen(QWidget& window) {
-    const QScreen* screen =
-        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    const QRect s = screen->geometry();
-    window.move(s.left() + s.width() / 2 - window.width() / 2,
-                s.top() + s.height() / 2 - window.height() / 2);
-}
-
 // Moves a window that grew past the bottom of its screen's work area back up.
 void KeepOnScreen(QWidget& window) {
     const QScreen* screen = window.screen();

@@ -419,12 +419,7 @@ void TForm1::PopupMenu_doneClick(int index) {
 void TForm1::Option_buttonClick() {
     TForm_option* options = run_->options;
     if (options == nullptr) return;
-    if (const QScreen* screen =
-            options->screen() ? options->screen() : QGuiApplication::primaryScreen()) {
-        const QRect s = screen->geometry();
-        options->move(s.left() + s.width() / 2 - options->width() / 2,
-                      s.top() + s.height() / 2 - options->height() / 2);
-    }
+    CentreOnScreen(*options);
     options->exec();
     FocusListScrollBar();
 }

@@ -18,6 +18,7 @@
 #include "app/SoundService.h"
 #include "app/SplashWindow.h"
 #include "app/WaitWindow.h"
+#include "app/WindowShape.h"
 #include "editor/EditorWindow.h"
 #include "sources/DvdWindows.h"
 #include "update/UpdateWindow.h"
@@ -180,11 +181,7 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
 
     // The splash shows modally, centred on the screen, and goes when it closes.
     if (TLOGO_FLASH* splash = started.windows->LOGO_FLASH.get()) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect s = screen->geometry();
-            splash->move(s.width() / 2 - splash->width() / 2,
-                         s.height() / 2 - splash->height() / 2);
-        }
+        CentreOnScreen(*splash);
         if (options.splashShown) {
             // At the first fade step, when the splash is on screen and its own
             // event loop runs.

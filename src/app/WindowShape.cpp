@@ -1,6 +1,8 @@
 #include "app/WindowShape.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QWindow>
 #include <cmath>
 
@@ -47,6 +49,15 @@ void DragBackground::mouseMoveEvent(QMouseEvent* event) {
 void DragBackground::mouseReleaseEvent(QMouseEvent* event) {
     manualMove_ = false;
     TTarvImage::mouseReleaseEvent(event);
+}
+
+void CentreOnScreen(QWidget& window) {
+    const QScreen* screen =
+        window.screen() != nullptr ? window.screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect s = screen->geometry();
+    window.move(s.left() + s.width() / 2 - window.width() / 2,
+                s.top() + s.height() / 2 - window.height() / 2);
 }
 
 }  // namespace clivora

@@ -19,6 +19,10 @@ QRegion RoundedRegion(QSize size, int ellipse = kCornerEllipse);
 // Shapes `window` to its rounded region for its current size.
 void ApplyRoundedRegion(QWidget* window);
 
+// Moves `window` to the middle of its screen (screen size div 2 minus window
+// size div 2).
+void CentreOnScreen(QWidget& window);
+
 // A window background picture: pressing any mouse button but the right one on
 // it drags its window.
 class DragBackground : public TTarvImage {
