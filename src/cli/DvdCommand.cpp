@@ -305,10 +305,12 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     const TPanelFill fill = FillPanel(*catalogue, flags.profile, item.get());
 
     const TBuildInputs window = MakeBuildInputs(
-        {.NormIndex = fill.Norm.ItemIndex,
+        {.VbrLevel = std::nullopt,
+         .NormIndex = fill.Norm.ItemIndex,
          .FirstAudioEncoderSelected =
              PickEntry(fill.Audio_Encoder.Entries, item->OutAudioEncoder) == 0},
         {.OutputFolder = flags.outputDir ? *flags.outputDir : SettingsStore(location).OutputDir(),
+         .Merge = false,
          .DVDMode = true});
     int threadDemand = 0;
     const std::optional<TOutputOptions> output = BuildOutputOptions(*item, window, threadDemand);
@@ -316,6 +318,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         std::printf("Title %d: the profile produces no output\n", flags.title);
         return 1;
     }
+    ApplyWriteBack(*item, output->WriteBack);
     const TInputOptions input = BuildInputOptions(*item);
 
     media::FFEncoder encoder;

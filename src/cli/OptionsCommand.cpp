@@ -520,6 +520,7 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
     const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
     int threadDemand = 0;
     const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
+    if (output) ApplyWriteBack(item, output->WriteBack);
     const TInputOptions input = BuildInputOptions(item);
     flags.json ? PrintJson(input, output, threadDemand) : PrintText(input, output, threadDemand);
     return 0;

@@ -388,6 +388,8 @@ TEST(CommandBuilder, ItemChangesHooksAndThreadDemand) {
     window.ProcessorCount = 2;
     int demand = 0;
     auto out = BuildOutputOptions(*item, window, demand);
+    EXPECT_EQ(item->OutWidth, -1);  // the caller writes the resolved values back
+    ApplyWriteBack(*item, out->WriteBack);
     EXPECT_EQ(item->OutWidth, 640);
     EXPECT_EQ(item->OutHeight, 480);
     EXPECT_EQ(item->OutVideoEncoder, "");

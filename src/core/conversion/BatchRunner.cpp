@@ -26,6 +26,7 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
             tell(TBatchNotice::NoOutput, position, "the profile produces no output");
             continue;
         }
+        ApplyWriteBack(item, output->WriteBack);
         const TInputOptions input = BuildInputOptions(item);
         plan.totalDurationUs += item.TrimEndUs - item.TrimStartUs;
 

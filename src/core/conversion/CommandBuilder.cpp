@@ -10,20 +10,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "BuildState.h"
 #include "TextFormats.h"
 
 namespace clivora {
-namespace {
+namespace build {
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return text;
 }
 
@@ -35,52 +30,37 @@ bool OneOf(const std::string& text, std::initializer_list<const char*> options) 
     return std::any_of(options.begin(), options.end(), [&](const char* o) { return text == o; });
 }
 
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
 // The codec name up to its first "(".
 std::string CodecBase(const std::string& codec) { return codec.substr(0, codec.find('(')); }
 
 long long Round(double value) { return static_cast<long long>(RoundHalfEven(value)); }
-long long Half(long long value) { return value / 2; }
-long long Even(long long value) { return 2 * (value / 2); }
 
-// "pad=" with the padded size and the picture's place in it.
-std::string PadFilter(long long w, long long h, long long top, long long bottom, long long left,
-                      long long right) {
-    return "pad=" + std::to_string(w + left + right) + ":" + std::to_string(h + top + bottom) +
-           ":" + std::to_string(left) + ":" + std::to_string(top) + ":black";
+bool NoChoice(const std::string& encoder) {
+    return encoder.empty() || encoder == "-1" || encoder == "Smart Fit";
 }
 
-bool Finite(std::initializer_list<double> values) {
-    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
-}
-
-// Working values of one build.
-struct Build {
-    std::string options;
-    std::string ext;
-    std::string vcodec, acodec, vdefault, adefault;
-    std::string channels, samplerate, framerate, resolution, aspect, filters;
-    long long Ws = 0, Hs = 0, Wo = 0, Ho = 0, Nw = 0, Nh = 0;
-    bool resize = false;
-    bool standard = false;
-
-    void Append(const std::string& option) { options += " " + option; }
-    void AddFilter(const std::string& filter) {
-        filters = filters.empty() ? filter : filters + "," + filter;
-    }
-};
-
+// A DVD title's aspect by its record value.
 std::string AspectName(int titleAspect) {
     if (titleAspect == 0) return "TV(4:3)";
     if (titleAspect == 1) return "HDTV(16:9)";
     return "Unknown";
 }
 
-// Step 9's bit rate when none is chosen and VBR is off.
-long long SmartFitVideoBitRate(const TDVDItem& item, const Build& b, bool dvdMode) {
-    const double S = static_cast<double>(item.SourceBitRate);
-    const std::string& VE = item.OutVideoEncoder;
-    const bool keep = VE.empty() || VE == "-1" || VE == "Smart Fit";
-    const bool h264 = VE == "H264" || VE == "AVC1";
+// The video bit rate when none is chosen and VBR is off, from the source's.
+// `encoder` is the item's video encoder choice in upper case.
+long long SmartFitVideoBitRate(const TDVDItem& item, const std::string& encoder,
+                               const BuildState& b, bool dvdMode) {
+    const double source = static_cast<double>(item.SourceBitRate);
+    const bool keep = encoder.empty() || encoder == "-1" || encoder == "Smart Fit";
+    const bool h264 = encoder == "H264" || encoder == "AVC1";
     const std::string& ext = b.ext;
     const bool mp4Family = OneOf(ext, {".mp4", ".m4v", ".mov"});
     const bool h264Source = Contains(item.SourceVideoCodec, "h264") || Contains(item.SourceVideoCodec, "avc");
@@ -88,81 +68,16 @@ long long SmartFitVideoBitRate(const TDVDItem& item, const Build& b, bool dvdMod
     const bool realSource = format == "rmvb" || format == "rm";
 
     if (dvdMode && h264) return 3000000;
-    if (dvdMode) return Round(S * 0.8);
+    if (dvdMode) return Round(source * 0.8);
     if (h264Source && (keep || h264) && !OneOf(ext, {".mpg", ".asf", ".wmv", ".avi"})) {
         return item.SourceBitRate;
     }
-    if (h264Source && ext == ".avi" && VE == "H264") return item.SourceBitRate;
-    if (h264Source) return Round(S * 2);
-    if (realSource && (h264 || ext == ".mkv" || (mp4Family && keep))) return Round(S * 2);
-    if (realSource) return Round(S * 4);
-    if (h264 || ext == ".mkv" || (mp4Family && keep)) return Round(S * 0.5);
+    if (h264Source && ext == ".avi" && encoder == "H264") return item.SourceBitRate;
+    if (h264Source) return Round(source * 2);
+    if (realSource && (h264 || ext == ".mkv" || (mp4Family && keep))) return Round(source * 2);
+    if (realSource) return Round(source * 4);
+    if (h264 || ext == ".mkv" || (mp4Family && keep)) return Round(source * 0.5);
     return item.SourceBitRate;
-}
-
-// Step 20: a pad filter that keeps the display aspect in the output frame.
-void AddPadding(const TDVDItem& item, Build& b, const std::string& aspectName) {
-    const double Ws = static_cast<double>(b.Ws), Hs = static_cast<double>(b.Hs);
-    const double Wo = static_cast<double>(b.Wo), Ho = static_cast<double>(b.Ho);
-    // A zero-size standard frame (".svcd", or ".vcd"/".dvd" with norm "Auto")
-    // or a source without a picture gives nothing to pad against; the aspect
-    // chosen earlier stays.
-    if (Wo <= 0 || Ho <= 0 || Ws <= 0 || Hs <= 0) return;
-    const double R = Wo / Ho;
-
-    double t = 0;
-    if (aspectName != "Unknown") {
-        t = aspectName == "TV(4:3)" ? 4.0 / 3.0 : 16.0 / 9.0;
-    } else {
-        t = ParseDecimal(item.SourceAspectText, 0.0);
-        if (t == 0) t = Ws / Hs;
-    }
-    b.aspect = DecimalText(R);
-    if (!(t > 0) || !std::isfinite(t)) return;
-
-    if (b.standard && item.CropActive) {
-        b.aspect.clear();
-        if (Ws < Hs) {
-            const long long P = Even(Half(std::llabs(Round((Ws / (Ws / Hs)) * t / R - Ws))));
-            if (P > 0) b.AddFilter(PadFilter(b.Ws, b.Hs, 0, 0, P, P));
-        } else {
-            const long long P = Even(Half(std::llabs(Round(Hs * (Ws / Hs) / t * R - Hs))));
-            if (P > 0) b.AddFilter(PadFilter(b.Ws, b.Hs, P, P, 0, 0));
-        }
-    } else if (b.standard) {
-        // Letterbox inside the standard frame Nw x Nh.
-        const double Nh = static_cast<double>(b.Nh);
-        if (b.Nw <= 0 || b.Nh <= 0) return;
-        const double A = static_cast<double>(Round(Nh * t));
-        if (A <= 0) return;
-        const double B = static_cast<double>(Round(Nh / (A / t) * Nh));
-        const double C = static_cast<double>(Round(B / (Nh / (A / R))));
-        if (!Finite({A, B, C})) return;
-        const long long P = Even(Half(static_cast<long long>(C) - b.Nh));
-        // The bars are worked out in rows of the standard frame, but the pad
-        // applies to the source picture: a pad of the frame's own size would
-        // be narrower than a larger source (the task fails) or leave the
-        // picture off-centre in a smaller one. Carry the bars over in source rows.
-        const long long rows = P > 0 ? Even(Round(static_cast<double>(P) * Hs / Nh)) : 0;
-        if (rows > 0) b.AddFilter(PadFilter(b.Ws, b.Hs, rows, rows, 0, 0));
-    } else if (Ws > Hs) {
-        if (Round(Wo / t) > b.Ho) {
-            const long long P = Even(Half(Round(Ws / t * R) - b.Ws));
-            if (P > 0) b.AddFilter(PadFilter(b.Ws, b.Hs, 0, 0, P, P));
-        } else {
-            const long long P = Even(Half(Round(Hs * t / R) - b.Hs));
-            if (P > 0) b.AddFilter(PadFilter(b.Ws, b.Hs, P, P, 0, 0));
-        }
-    } else {
-        if (item.SourceWidth <= 0 || item.SourceHeight <= 0) return;
-        const double s = static_cast<double>(item.SourceWidth) / item.SourceHeight;
-        const double k = t - s + 1;
-        if (k == 0) return;
-        const double y = (R * Hs - k * Ws) / k / 2;
-        if (!std::isfinite(y)) return;
-        const long long P = Even(Round(y));
-        if (P > 0) b.AddFilter(PadFilter(b.Ws, b.Hs, 0, 0, P, P));
-    }
 }
 
 std::string OutputFileName(const TDVDItem& item, const std::string& folderText,
@@ -179,7 +94,215 @@ std::string OutputFileName(const TDVDItem& item, const std::string& folderText,
     return name;
 }
 
+// The item's values as the build resolves them: a -1 size is the source's,
+// encoder choices in upper case (for the rate rules) until NormaliseEncoders.
+TItemWriteBack ResolveItem(const TDVDItem& item) {
+    TItemWriteBack resolved;
+    resolved.OutWidth = item.OutWidth == -1 ? item.SourceWidth : item.OutWidth;
+    resolved.OutHeight = item.OutHeight == -1 ? item.SourceHeight : item.OutHeight;
+    resolved.OutVideoEncoder =
+        item.OutVideoEncoder != "Smart Fit" ? Upper(item.OutVideoEncoder) : item.OutVideoEncoder;
+    resolved.OutAudioEncoder =
+        item.OutAudioEncoder != "Smart Fit" ? Upper(item.OutAudioEncoder) : item.OutAudioEncoder;
+    resolved.HasEffects =
+        std::any_of(item.Effects.begin(), item.Effects.end(), [](int v) { return v != 0; });
+    return resolved;
+}
+
+// No choice ("-1", "Smart Fit") becomes empty; names go to lower case.
+void NormaliseEncoders(TItemWriteBack& resolved) {
+    for (std::string* encoder : {&resolved.OutVideoEncoder, &resolved.OutAudioEncoder}) {
+        if (*encoder == "-1" || *encoder == "Smart Fit") encoder->clear();
+        *encoder = Lower(*encoder);
+    }
+}
+
+// Six channels for AC-3 and AAC when more than two are asked for (or the
+// source has more and nothing is chosen), else two; one or two as chosen;
+// otherwise the source's own mono or stereo.
+std::string ChooseChannels(const TDVDItem& item, const TItemWriteBack& resolved,
+                           const BuildState& b) {
+    const int chosen = item.OutChannels;
+    if (chosen > 2 || (chosen <= 0 && item.SourceChannels > 2)) {
+        std::string encoder = NoChoice(resolved.OutAudioEncoder) ? b.defaultAudioCodec
+                                                                 : resolved.OutAudioEncoder;
+        encoder = Lower(encoder);
+        if (Contains(encoder, "ac3")) encoder = "ac3";
+        if (Contains(encoder, "aac")) encoder = "aac";
+        return (encoder == "ac3" || encoder == "aac") ? "6" : "2";
+    }
+    if (chosen == 1 || chosen == 2) return std::to_string(chosen);
+    if (item.SourceChannels > 0 && item.SourceChannels <= 2) {
+        return std::to_string(item.SourceChannels);
+    }
+    return "";
+}
+
+// The chosen rate, or the source's when it lies between 12 and 30 fps
+// (truncated to hundredths), else 23.976.
+std::string ChooseFrameRate(const TDVDItem& item) {
+    if (item.OutFrameRate > 0) return DecimalText(item.OutFrameRate);
+    const double f = item.SourceFrameRate;
+    return (f < 12 || f >= 30) ? "23.976" : DecimalText(std::trunc(f * 100) / 100);
+}
+
+void AppendVideoRate(const TDVDItem& item, const TItemWriteBack& resolved, BuildState& b,
+                     const TBuildInputs& window) {
+    if (window.Vbr) {
+        const double q = window.VbrLevel == 1 ? 4 : window.VbrLevel == 2 ? 100 : 0.01;
+        b.Append("-qscale " + DecimalText(q) + " ");
+    } else if (item.OutVideoBitRate > 0) {
+        b.Append("-b:v " + std::to_string(item.OutVideoBitRate / 1000) + "k");
+    } else {
+        const long long rate =
+            SmartFitVideoBitRate(item, resolved.OutVideoEncoder, b, window.DVDMode);
+        b.Append("-b:v " + std::to_string(rate / 1000) + "k");
+    }
+}
+
+void AppendAudioRate(const TDVDItem& item, BuildState& b) {
+    if (item.OutAudioBitRate >= 64000 && item.OutAudioBitRate <= 192000) {
+        b.Append("-b:a " + std::to_string(item.OutAudioBitRate / 1000) + "k");
+    } else {
+        b.Append("-b:a 128k");
+    }
+}
+
+// Whether the source's codec is the one wanted. A default that FFmpeg does
+// not know (empty) never counts: an unknown source codec would otherwise
+// "match" it and be copied into a container that cannot hold it.
+bool SameCodec(const std::string& sourceCodec, const std::string& wanted, EncoderKind kind) {
+    if (wanted.empty()) return false;
+    return sourceCodec == wanted || DefaultEncoder("aaa." + sourceCodec, kind) == wanted;
+}
+
+// The codecs: the chosen encoders, and "copy" where the source's stream can
+// go into the output unchanged.
+void ChooseCodecs(const TDVDItem& item, const TItemWriteBack& resolved, BuildState& b) {
+    if (!resolved.OutVideoEncoder.empty()) {
+        b.videoCodec = resolved.OutVideoEncoder;
+        b.defaultVideoCodec = b.videoCodec;
+    }
+    const std::string sameContainer = "." + Lower(item.SourceFormat);
+    const bool keepPicture =
+        !resolved.HasEffects &&
+        (item.OutVideoBitRate == -1 || item.OutVideoBitRate == item.SourceBitRate) &&
+        (item.OutFrameRate < 0 || item.OutFrameRate == item.SourceFrameRate) &&
+        resolved.OutWidth == item.SourceWidth && resolved.OutHeight == item.SourceHeight;
+    if (keepPicture) {
+        if (SameCodec(CodecBase(item.SourceVideoCodec), b.defaultVideoCodec, EncoderKind::Video)) {
+            b.videoCodec = "copy";
+        }
+        if (sameContainer == b.ext && resolved.OutVideoEncoder.empty()) b.videoCodec = "copy";
+    }
+
+    if (!resolved.OutAudioEncoder.empty()) {
+        b.audioCodec = resolved.OutAudioEncoder;
+        b.defaultAudioCodec = b.audioCodec;
+    } else if (b.ext == ".mkv") {
+        b.audioCodec = "ac3";
+        b.defaultAudioCodec = "ac3";
+    }
+    const bool keepSound =
+        (item.OutAudioBitRate == -1 || item.OutAudioBitRate == item.SourceAudioBitRate) &&
+        (item.OutChannels == -1 || item.OutChannels == item.SourceChannels) &&
+        (item.OutSampleRate == -1 || item.OutSampleRate == item.SourceSampleRate);
+    if (keepSound) {
+        const std::string source = CodecBase(item.SourceAudioCodec);
+        if (source == "ac3" && b.audioCodec.empty() && b.ext == ".mp4") b.defaultAudioCodec = "ac3";
+        if (SameCodec(source, b.defaultAudioCodec, EncoderKind::Audio)) b.audioCodec = "copy";
+        if (sameContainer == b.ext && resolved.OutVideoEncoder.empty()) b.audioCodec = "copy";
+    }
+}
+
+// -ac, -ar, -r, -c:a and -c:v, with FFmpeg's names for a few encoders.
+void AppendStreamOptions(BuildState& b) {
+    if (!b.channels.empty()) b.Append("-ac " + b.channels);
+    if (!b.sampleRate.empty()) b.Append("-ar " + b.sampleRate);
+    if (!b.frameRate.empty()) b.Append("-r " + b.frameRate);
+    if (b.audioCodec == "dts") b.audioCodec = "dca";
+    if (b.audioCodec == "mp3") b.audioCodec = "libmp3lame";
+    if (!b.audioCodec.empty()) b.Append("-c:a " + b.audioCodec);
+    if (b.audioCodec == "aac") b.Append("-astrict experimental");
+    if (b.videoCodec == "xvid") b.videoCodec = "libxvid";
+    if (b.videoCodec == "x264" || b.videoCodec == "h264") b.videoCodec = "libx264";
+    if (b.videoCodec == "divx") {
+        b.videoCodec.clear();
+        b.Append("-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
+        if (b.frameRate.empty()) b.Append("-r 15000/1001");
+    }
+    if (!b.videoCodec.empty()) b.Append("-c:v " + b.videoCodec);
+}
+
+// -aspect: the DVD title's own for an unchanged picture, else the one chosen
+// or the source's.
+void AppendAspect(const TDVDItem& item, const TItemWriteBack& resolved,
+                  const std::string& aspectName, BuildState& b) {
+    if (aspectName != "Unknown" && !item.CropActive && resolved.OutWidth == item.SourceWidth &&
+        resolved.OutHeight == item.SourceHeight) {
+        const auto open = aspectName.find('(');
+        b.aspect = aspectName.substr(open + 1, aspectName.find(')') - open - 1);
+        b.Append("-aspect " + b.aspect);
+    } else if (!b.aspect.empty() && ParseDecimal(b.aspect, 1.0) > 0) {
+        // An aspect of 0 (a source that told none and has no picture size)
+        // would refuse the whole task; leaving it out keeps the picture's own.
+        b.Append("-aspect " + b.aspect);
+    }
+}
+
+void AddScale(BuildState& b) {
+    if (b.resolution.empty()) return;
+    std::string scale = b.resolution;
+    scale[scale.find('x')] = ':';
+    b.AddFilter("scale=" + scale);
+}
+
+void AppendSubtitles(const TDVDItem& item, const TBuildInputs& window, BuildState& b) {
+    if (window.DVDMode) return;
+    if (item.SubtitleIndex == 1) {
+        b.Append("-sn");
+    } else if (b.ext == ".mkv") {
+        b.Append("-c:s copy");
+    }
+}
+
+// x264 gets every processor; the task's demand counts those threads, and
+// once more for the containers whose muxing keeps a processor busy.
+void AppendThreads(const TBuildInputs& window, BuildState& b, int& threadDemand) {
+    const int processors = std::max(1, window.ProcessorCount);
+    if (b.videoCodec == "libx264" && processors > 1) {
+        b.Append("-threads " + std::to_string(processors));
+        threadDemand += processors;
+    }
+    if (OneOf(b.ext, {".mkv", ".mov", ".m4v"}) && b.videoCodec != "mpeg4") {
+        threadDemand += processors;
+    }
+}
+
+// Effects run on the smaller picture: before scaling when the output is
+// larger, after it otherwise.
+void ChooseHooks(const TDVDItem& item, const TItemWriteBack& resolved, TOutputOptions& out) {
+    if (!resolved.HasEffects || resolved.OutWidth + resolved.OutHeight <= 0) return;
+    if (std::int64_t{item.SourceWidth} * item.SourceHeight <
+        std::int64_t{resolved.OutWidth} * resolved.OutHeight) {
+        out.VideoInputHook = true;
+    } else {
+        out.VideoOutputHook = true;
+    }
+}
+
 }  // namespace
+}  // namespace build
+
+using namespace build;
+
+void ApplyWriteBack(TDVDItem& item, const TItemWriteBack& writeBack) {
+    item.OutWidth = writeBack.OutWidth;
+    item.OutHeight = writeBack.OutHeight;
+    item.OutVideoEncoder = writeBack.OutVideoEncoder;
+    item.OutAudioEncoder = writeBack.OutAudioEncoder;
+    item.HasEffects = writeBack.HasEffects;
+}
 
 std::string DefaultEncoder(const std::string& fileName, EncoderKind kind) {
     const AVOutputFormat* format = av_guess_format(nullptr, fileName.c_str(), nullptr);
@@ -208,333 +331,67 @@ TInputOptions BuildInputOptions(const TDVDItem& item) {
     return in;
 }
 
-std::optional<TOutputOptions> BuildOutputOptions(TDVDItem& item, const TBuildInputs& window,
+std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBuildInputs& window,
                                                  int& threadDemand) {
-    // 1. Skip.
     if (item.ProfileName == "---") return std::nullopt;
 
-    // 2. Prepare the item.
-    Build b;
-    if (item.OutWidth == -1) item.OutWidth = item.SourceWidth;
-    if (item.OutHeight == -1) item.OutHeight = item.SourceHeight;
-    if (item.OutVideoEncoder != "Smart Fit") item.OutVideoEncoder = Upper(item.OutVideoEncoder);
-    if (item.OutAudioEncoder != "Smart Fit") item.OutAudioEncoder = Upper(item.OutAudioEncoder);
+    TItemWriteBack resolved = ResolveItem(item);
+    BuildState b;
     b.ext = Lower(item.OutExtension);
-    b.Ws = item.SourceWidth;
-    b.Hs = item.SourceHeight;
-    b.vdefault = DefaultEncoder(b.ext, EncoderKind::Video);
-    b.adefault = DefaultEncoder(b.ext, EncoderKind::Audio);
+    b.sourceWidth = item.SourceWidth;
+    b.sourceHeight = item.SourceHeight;
+    b.defaultVideoCodec = DefaultEncoder(b.ext, EncoderKind::Video);
+    b.defaultAudioCodec = DefaultEncoder(b.ext, EncoderKind::Audio);
 
-    // 3. Channels.
-    const int c = item.OutChannels;
-    if (c > 2 || (c <= 0 && item.SourceChannels > 2)) {
-        std::string e = item.OutAudioEncoder;
-        if (e.empty() || e == "-1" || e == "Smart Fit") e = b.adefault;
-        e = Lower(e);
-        if (Contains(e, "ac3")) e = "ac3";
-        if (Contains(e, "aac")) e = "aac";
-        b.channels = (e == "ac3" || e == "aac") ? "6" : "2";
-    } else if (c == 1 || c == 2) {
-        b.channels = std::to_string(c);
-    } else if (item.SourceChannels > 0 && item.SourceChannels <= 2) {
-        b.channels = std::to_string(item.SourceChannels);
-    }
-
-    // 4. Volume.
+    b.channels = ChooseChannels(item, resolved, b);
     if (item.Volume != -1) b.Append("-vol " + std::to_string(item.Volume));
-
-    // 5. Sample rate.
-    b.samplerate = std::to_string(item.OutSampleRate > 0 ? item.OutSampleRate : item.SourceSampleRate);
-
-    // 6. Resolution.
-    if (item.OutWidth > 0 && item.OutHeight > 0) {
-        b.resolution = std::to_string(item.OutWidth) + "x" + std::to_string(item.OutHeight);
-        b.Wo = item.OutWidth;
-        b.Ho = item.OutHeight;
+    b.sampleRate =
+        std::to_string(item.OutSampleRate > 0 ? item.OutSampleRate : item.SourceSampleRate);
+    if (resolved.OutWidth > 0 && resolved.OutHeight > 0) {
+        b.resolution = std::to_string(resolved.OutWidth) + "x" + std::to_string(resolved.OutHeight);
+        b.frameWidth = resolved.OutWidth;
+        b.frameHeight = resolved.OutHeight;
     }
-
-    const bool hasPicture = item.OutWidth + item.OutHeight > 0;
-    // 7. Frame rate.
-    if (hasPicture) {
-        if (item.OutFrameRate > 0) {
-            b.framerate = DecimalText(item.OutFrameRate);
-        } else {
-            const double f = item.SourceFrameRate;
-            b.framerate = (f < 12 || f >= 30) ? "23.976" : DecimalText(std::trunc(f * 100) / 100);
-        }
-    }
-
-    // 8. Aspect.
+    const bool hasPicture = resolved.OutWidth + resolved.OutHeight > 0;
+    if (hasPicture) b.frameRate = ChooseFrameRate(item);
     b.aspect = (!item.OutAspect.empty() && item.OutAspect != "Auto") ? item.OutAspect
                                                                        : item.SourceAspectText;
+    if (hasPicture) AppendVideoRate(item, resolved, b, window);
+    AppendAudioRate(item, b);
 
-    // 9. Video rate.
-    if (hasPicture) {
-        if (window.Vbr) {
-            const double q = window.VbrLevel == 1 ? 4 : window.VbrLevel == 2 ? 100 : 0.01;
-            b.Append("-qscale " + DecimalText(q) + " ");
-        } else if (item.OutVideoBitRate > 0) {
-            b.Append("-b:v " + std::to_string(item.OutVideoBitRate / 1000) + "k");
-        } else {
-            b.Append("-b:v " + std::to_string(SmartFitVideoBitRate(item, b, window.DVDMode) / 1000) + "k");
-        }
-    }
-
-    // 10. Audio bit rate.
-    if (item.OutAudioBitRate >= 64000 && item.OutAudioBitRate <= 192000) {
-        b.Append("-b:a " + std::to_string(item.OutAudioBitRate / 1000) + "k");
-    } else {
-        b.Append("-b:a 128k");
-    }
-
-    // 11. Normalise the encoder choices.
-    for (std::string* encoder : {&item.OutVideoEncoder, &item.OutAudioEncoder}) {
-        if (*encoder == "-1" || *encoder == "Smart Fit") encoder->clear();
-        *encoder = Lower(*encoder);
-    }
-    if (!item.OutVideoEncoder.empty()) {
-        b.vcodec = item.OutVideoEncoder;
-        b.vdefault = b.vcodec;
-    }
-
-    // 12. Effects.
-    item.HasEffects = std::any_of(item.Effects.begin(), item.Effects.end(), [](int v) { return v != 0; });
-
-    const std::string sameContainer = "." + Lower(item.SourceFormat);
-    // A default that FFmpeg does not know (empty) never counts as the same
-    // codec: an unknown source codec would otherwise "match" it and be copied
-    // into a container that cannot hold it.
-    const auto matchesDefault = [](const std::string& sourceCodec, const std::string& wanted,
-                                   EncoderKind kind) {
-        if (wanted.empty()) return false;
-        return sourceCodec == wanted || DefaultEncoder("aaa." + sourceCodec, kind) == wanted;
-    };
-
-    // 13. Video stream copy.
-    if (!item.HasEffects &&
-        (item.OutVideoBitRate == -1 || item.OutVideoBitRate == item.SourceBitRate) &&
-        (item.OutFrameRate < 0 || item.OutFrameRate == item.SourceFrameRate) &&
-        item.OutWidth == item.SourceWidth && item.OutHeight == item.SourceHeight) {
-        if (matchesDefault(CodecBase(item.SourceVideoCodec), b.vdefault, EncoderKind::Video)) {
-            b.vcodec = "copy";
-        }
-        if (sameContainer == b.ext && item.OutVideoEncoder.empty()) b.vcodec = "copy";
-    }
-
-    // 14. Audio encoder.
-    if (!item.OutAudioEncoder.empty()) {
-        b.acodec = item.OutAudioEncoder;
-        b.adefault = b.acodec;
-    } else if (b.ext == ".mkv") {
-        b.acodec = "ac3";
-        b.adefault = "ac3";
-    }
-
-    // 15. Audio stream copy.
-    if ((item.OutAudioBitRate == -1 || item.OutAudioBitRate == item.SourceAudioBitRate) &&
-        (item.OutChannels == -1 || item.OutChannels == item.SourceChannels) &&
-        (item.OutSampleRate == -1 || item.OutSampleRate == item.SourceSampleRate)) {
-        const std::string s = CodecBase(item.SourceAudioCodec);
-        if (s == "ac3" && b.acodec.empty() && b.ext == ".mp4") b.adefault = "ac3";
-        if (matchesDefault(s, b.adefault, EncoderKind::Audio)) b.acodec = "copy";
-        if (sameContainer == b.ext && item.OutVideoEncoder.empty()) b.acodec = "copy";
-    }
-
-    // 16. Container rules.
-    const auto unlessCopy = [](std::string& codec, const std::string& value) {
-        if (codec != "copy") codec = value;
-    };
-    const std::string& ext = b.ext;
-    if (ext == ".flv" || ext == ".swf") {
-        if (!OneOf(b.samplerate, {"11025", "22050", "44100"})) b.samplerate = "44100";
-    } else if (ext == ".ogg") {
-        unlessCopy(b.acodec, "libvorbis");
-        unlessCopy(b.vcodec, "libtheora");
-    } else if (ext == ".psp" || ext == ".ipod") {
-        // Handheld players: MPEG-4 and AAC at 320x240 in an MP4 file.
-        if (ext == ".psp") b.Append("-f psp");
-        unlessCopy(b.vcodec, "mpeg4");
-        unlessCopy(b.acodec, AacEncoderName());
-        b.resolution = "320x240";
-        b.Wo = 320;
-        b.Ho = 240;
-        b.resize = true;
-        if (ext == ".psp") b.samplerate = "24000";
-        if (ext == ".psp" || b.framerate.empty()) b.framerate = "15000/1001";
-        b.ext = ext == ".psp" ? "_psp.mp4" : "_ipod.mp4";
-    } else if (ext == ".mp4") {
-        unlessCopy(b.acodec, AacEncoderName());
-        if (b.vcodec.empty()) b.vcodec = "libx264";
-    } else if (ext == ".m4v") {
-        unlessCopy(b.acodec, AacEncoderName());
-    } else if (ext == ".mov") {
-        if (window.FirstAudioEncoderSelected) unlessCopy(b.acodec, AacEncoderName());
-    } else if (ext == ".rm10") {
-        unlessCopy(b.vcodec, "rv10");
-        b.ext = "_rv10.rm";
-    } else if (ext == ".rm") {
-        unlessCopy(b.vcodec, "rv20");
-        b.ext = "_rv20.rm";
-    } else if (ext == ".webm") {
-        b.Append("-f webm");
-        unlessCopy(b.vcodec, "libvpx");
-        unlessCopy(b.acodec, "libvorbis");
-    } else if (ext == ".wmv") {
-        unlessCopy(b.vcodec, "wmv2");
-        unlessCopy(b.acodec, "wmav2");
-    } else if (ext == ".mkv") {
-        unlessCopy(b.vcodec, "libx264");
-    } else if (ext == ".wma") {
-        b.Append("-vn");
-        unlessCopy(b.acodec, "wmav2");
-    } else if (ext == ".3gp" || ext == ".3g2") {
-        b.channels = "1";
-        b.samplerate = "8000";
-        b.Append("-b:a 12.2k");
-    } else if (ext == ".dv") {
-        b.framerate.clear();
-    } else if (Contains(".vcd.svcd.dvd", ext)) {
-        b.framerate.clear();
-        b.standard = true;
-        b.resize = true;
-        std::string target = Contains(ext, "svcd") ? "svcd" : Contains(ext, "dvd") ? "dvd" : "vcd";
-        if (target == "dvd" && b.acodec == "mp2") b.acodec = "aac";
-        if (window.NormIndex == 1) {
-            if (target == "vcd") b.Nw = 352, b.Nh = 288;
-            if (target == "dvd") b.Nw = 720, b.Nh = 576;
-            target = "pal-" + target;
-        } else if (window.NormIndex == 2) {
-            if (target == "vcd") b.Nw = 352, b.Nh = 240;
-            if (target == "dvd") b.Nw = 720, b.Nh = 480;
-            target = "ntsc-" + target;
-        }
-        b.Wo = b.Nw;
-        b.Ho = b.Nh;
-        b.Append("-target " + target);
-    } else if (ext == ".vob") {
-        b.framerate.clear();
-        b.standard = true;
-        std::string target = "dvd";
-        if (b.acodec == "mp2") b.acodec = "ac3";
-        if (window.NormIndex == 1) {
-            b.Nw = 720, b.Nh = 576;
-            target = "pal-" + target;
-        } else if (window.NormIndex == 2) {
-            b.Nw = 720, b.Nh = 480;
-            target = "ntsc-" + target;
-        }
-        b.Append("-target " + target);
-        if (item.SourceWidth == b.Wo && item.SourceHeight == b.Ho) {
-            b.resize = false;
-            b.standard = false;
-        }
-    }
-
-    // 17. Stream options.
-    if (!b.channels.empty()) b.Append("-ac " + b.channels);
-    if (!b.samplerate.empty()) b.Append("-ar " + b.samplerate);
-    if (!b.framerate.empty()) b.Append("-r " + b.framerate);
-    if (b.acodec == "dts") b.acodec = "dca";
-    if (b.acodec == "mp3") b.acodec = "libmp3lame";
-    if (!b.acodec.empty()) b.Append("-c:a " + b.acodec);
-    if (b.acodec == "aac") b.Append("-astrict experimental");
-    if (b.vcodec == "xvid") b.vcodec = "libxvid";
-    if (b.vcodec == "x264" || b.vcodec == "h264") b.vcodec = "libx264";
-    if (b.vcodec == "divx") {
-        b.vcodec.clear();
-        b.Append("-c:v mpeg4 -tag:v DIVX -vstrict unofficial");
-        if (b.framerate.empty()) b.Append("-r 15000/1001");
-    }
-    if (!b.vcodec.empty()) b.Append("-c:v " + b.vcodec);
-
-    // 18. Standard file ending.
+    NormaliseEncoders(resolved);
+    ChooseCodecs(item, resolved, b);
+    ApplyContainerRules(b, window);
+    AppendStreamOptions(b);
+    // VCD, SVCD and DVD files end in the norm and the format: "_pal_dvd.mpg".
     if (Contains(".vcd.svcd.dvd", b.ext) && b.ext != ".dv") {
         b.ext = "_" + Lower(window.NormText) + "_" + b.ext.substr(1) + ".mpg";
     }
+    if (item.CropActive) AddCrop(item, b);
 
-    // 19. Crop.
-    if (item.CropActive) {
-        const TCropEdges& r = item.CropRect;
-        if (r.Top > 0 || item.SourceHeight - r.Bottom > 0 || r.Left > 0 ||
-            item.SourceWidth - r.Right > 0) {
-            b.AddFilter("crop=" + std::to_string(r.Right - r.Left) + ":" +
-                        std::to_string(r.Bottom - r.Top) + ":" + std::to_string(r.Left) + ":" +
-                        std::to_string(r.Top));
-        }
-        b.Ws = r.Right - r.Left;
-        b.Hs = r.Bottom - r.Top;
-        b.resize = true;
-    }
-
-    // 20. Picture geometry.
     const std::string aspectName = AspectName(item.Title.Aspect);
     if (!hasPicture) {
         b.Append("-vn ");
-    } else if (b.Ws != b.Wo || b.Hs != b.Ho || b.resize || OneOf(b.ext, {".wmv", ".asf", ".avi"})) {
+    } else if (b.sourceWidth != b.frameWidth || b.sourceHeight != b.frameHeight || b.resize ||
+               OneOf(b.ext, {".wmv", ".asf", ".avi"})) {
         AddPadding(item, b, aspectName);
-        if (b.Wo > 0 && b.Ho > 0) {
-            b.resolution = std::to_string(b.Wo) + "x" + std::to_string(b.Ho);
+        if (b.frameWidth > 0 && b.frameHeight > 0) {
+            b.resolution = std::to_string(b.frameWidth) + "x" + std::to_string(b.frameHeight);
         }
     }
+    AppendAspect(item, resolved, aspectName, b);
+    AddScale(b);
 
-    // 21. Aspect option.
-    if (aspectName != "Unknown" && !item.CropActive && item.OutWidth == item.SourceWidth &&
-        item.OutHeight == item.SourceHeight) {
-        const auto open = aspectName.find('(');
-        b.aspect = aspectName.substr(open + 1, aspectName.find(')') - open - 1);
-        b.Append("-aspect " + b.aspect);
-    } else if (!b.aspect.empty() && ParseDecimal(b.aspect, 1.0) > 0) {
-        // An aspect of 0 (a source that told none and has no picture size)
-        // would refuse the whole task; leaving it out keeps the picture's own.
-        b.Append("-aspect " + b.aspect);
-    }
-
-    // 22. Scale.
-    if (!b.resolution.empty()) {
-        std::string scale = b.resolution;
-        scale[scale.find('x')] = ':';
-        b.AddFilter("scale=" + scale);
-    }
-
-    // 23. Output file name.
     TOutputOptions out;
     out.FileName = OutputFileName(item, window.OutputFolder, b.ext);
     out.Join = window.Merge;
-
-    // 24. Duration.
     b.Append("-t " + DecimalText(static_cast<double>(item.TrimEndUs - item.TrimStartUs) / 1000000.0));
-
-    // 25. Subtitles.
-    if (!window.DVDMode) {
-        if (item.SubtitleIndex == 1) {
-            b.Append("-sn");
-        } else if (b.ext == ".mkv") {
-            b.Append("-c:s copy");
-        }
-    }
-
-    // 26. Filters.
+    AppendSubtitles(item, window, b);
     if (!b.filters.empty()) b.Append("-vf \"" + b.filters + "\"");
-
-    // 27. Threads.
-    const int processors = std::max(1, window.ProcessorCount);
-    if (b.vcodec == "libx264" && processors > 1) {
-        b.Append("-threads " + std::to_string(processors));
-        threadDemand += processors;
-    }
-    if (OneOf(b.ext, {".mkv", ".mov", ".m4v"}) && b.vcodec != "mpeg4") threadDemand += processors;
-
-    // 28. Effect hooks.
-    if (item.HasEffects && hasPicture) {
-        if (std::int64_t{item.SourceWidth} * item.SourceHeight <
-            std::int64_t{item.OutWidth} * item.OutHeight) {
-            out.VideoInputHook = true;
-        } else {
-            out.VideoOutputHook = true;
-        }
-    }
-
+    AppendThreads(window, b, threadDemand);
+    ChooseHooks(item, resolved, out);
     out.Options = b.options;
+    out.WriteBack = resolved;
     return out;
 }
 

@@ -3,6 +3,7 @@
 // settings of one encoder task, in the option syntax of the FFmpeg tools.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,12 +17,25 @@ struct TInputOptions {
     std::string Options;   // e.g. " -vn -ss 0"
 };
 
+// What building an item's settings resolves in the item: a -1 size becomes
+// the source's, the encoder choices their normalised names ("" for none,
+// lower case), and whether any effect is set. The caller writes it back with
+// ApplyWriteBack.
+struct TItemWriteBack {
+    std::int32_t OutWidth = -1;
+    std::int32_t OutHeight = -1;
+    std::string OutVideoEncoder;
+    std::string OutAudioEncoder;
+    bool HasEffects = false;
+};
+
 struct TOutputOptions {
     std::string FileName;  // UTF-8
     std::string Options;
     bool VideoInputHook = false;
     bool VideoOutputHook = false;
     bool Join = false;
+    TItemWriteBack WriteBack;
 };
 
 // The engine's output settings of a task from the builder's record.
@@ -53,10 +67,13 @@ std::string AacEncoderName();
 
 TInputOptions BuildInputOptions(const TDVDItem& item);
 
-// Builds the output settings and writes the builder's changes back into the
-// item; adds the task's thread demand to `threadDemand`. Nothing for an item
-// whose profile name is "---".
-std::optional<TOutputOptions> BuildOutputOptions(TDVDItem& item, const TBuildInputs& window,
+// Builds the output settings of an item and adds the task's thread demand to
+// `threadDemand`. Nothing for an item whose profile name is "---". What the
+// build resolves in the item comes back in WriteBack.
+std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBuildInputs& window,
                                                  int& threadDemand);
+
+// Writes a build's resolved values into its item.
+void ApplyWriteBack(TDVDItem& item, const TItemWriteBack& writeBack);
 
 }  // namespace clivora
