@@ -1,8 +1,11 @@
 # Where an installation at CMAKE_INSTALL_PREFIX puts the program folder and
 # the desktop files. Used by the install-time scripts.
 function(clivora_install_places program_var data_var)
+  # CPack hands the root over as an empty prefix.
   set(prefix "${CMAKE_INSTALL_PREFIX}")
-  if(NOT IS_ABSOLUTE "${prefix}")
+  if(prefix STREQUAL "")
+    set(prefix "/")
+  elseif(NOT IS_ABSOLUTE "${prefix}")
     get_filename_component(prefix "${prefix}" ABSOLUTE)
   endif()
   string(REGEX REPLACE "(.)/+$" "\\1" prefix "${prefix}")

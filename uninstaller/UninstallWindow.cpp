@@ -63,9 +63,10 @@ void TForm1::BuildControls() {
     AddLabel(this, QStringLiteral("Please wait while Clivora is removed from your computer."), 43,
              32);
     AddLabel(this, QStringLiteral("Uninstall Clivora..."), 43, 80);
-    Label30 = AddLabel(this, QString::fromStdString(folder_.string()), 43, 100);
+    Label30 = AddLabel(this, QString(), 43, 100);
     Label30->setObjectName(QStringLiteral("Label30"));
     Label30->setFixedWidth(kClientWidth - 43 - 16);
+    ShowPath(QString::fromStdString(folder_.string()));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(ZapwellIcon(32));
@@ -79,6 +80,12 @@ void TForm1::BuildControls() {
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->hide();
+}
+
+// A long path keeps its start and its file name; the whole path is the tip.
+void TForm1::ShowPath(const QString& path) {
+    Label30->setText(Label30->fontMetrics().elidedText(path, Qt::ElideMiddle, Label30->width()));
+    Label30->setToolTip(path);
 }
 
 void TForm1::FormCreate() {
@@ -178,7 +185,7 @@ void TForm1::RemoveLogEntry(const Remover& remover, int line) {
             ProgressBar1->setValue(line - 1);
             break;
         case EntryKind::File:
-            Label30->setText(QString::fromStdString(text));
+            ShowPath(QString::fromStdString(text));
             remover.RemoveFile(entry.path);
             ProgressBar1->setValue(line - 1);
             Wait(pace_.fileMs);

@@ -52,6 +52,7 @@ class TForm1 : public QWidget {
   private:
     void FormCreate();
     void BuildControls();
+    void ShowPath(const QString& path);
     void Wait(int ms);
     void RemoveLogEntry(const Remover& remover, int line);
 

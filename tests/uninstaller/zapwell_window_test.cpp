@@ -76,14 +76,14 @@ class ZapwellTest : public ::testing::Test {
         form.show();
         EXPECT_TRUE(finished.wait(20000));
         EXPECT_FALSE(form.isVisible());
-        lastLabel = form.findChild<QLabel*>("Label30")->text();
+        lastPath = form.findChild<QLabel*>("Label30")->toolTip();
         const auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
         lastProgress = bar->value();
         lastProgressMaximum = bar->maximum();
         return true;
     }
 
-    QString lastLabel;
+    QString lastPath;
     int lastProgress = -1;
     int lastProgressMaximum = -1;
 
@@ -198,7 +198,7 @@ TEST_F(ZapwellTest, SkippedLinesDoNotStopTheRun) {
     EXPECT_EQ(ReadFile(root / "user.txt"), "user data");
     EXPECT_EQ(ReadFile(root / "linked.txt"), "user data");
     // The path label ends on the last file line; the bar on the last line.
-    EXPECT_EQ(lastLabel, QString::fromStdString(i + "/last.txt"));
+    EXPECT_EQ(lastPath, QString::fromStdString(i + "/last.txt"));
     EXPECT_EQ(lastProgressMaximum, 10);
     EXPECT_EQ(lastProgress, 10);
 }
