@@ -231,14 +231,14 @@ TEST_F(InstalledTest, TheInstallPutsACompleteProgramFolderAndItsLog) {
     // Everything the build's program folder holds but the files the program
     // writes while it runs.
     const fs::path built = CLIVORA_PROGRAM_DIR;
-    for (auto it = fs::recursive_directory_iterator(built);
-         it != fs::recursive_directory_iterator(); ++it) {
+    std::error_code ec;  // other tests may add and remove files there meanwhile
+    for (fs::recursive_directory_iterator it(built, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path relative = it->path().lexically_relative(built);
         const std::string top = relative.begin()->string();
         if ((top == "OutputVideo" || top == "OutputPicture") && relative != top) continue;
         if (relative.filename().string().rfind("Se001.ini", 0) == 0) continue;
         if (relative == "Update.dat") continue;
-        EXPECT_TRUE(Exists(program / relative)) << relative;
+        EXPECT_TRUE(Exists(program / relative)) << relative << " is not installed";
     }
     EXPECT_TRUE(Exists(program / "Zapwell"));
     EXPECT_TRUE(fs::is_directory(program / "OutputVideo"));
