@@ -108,7 +108,8 @@ void TForm1::FormCreate() {
                       QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    for (const auto& line : *lines) ListBox1->addItem(QString::fromStdString(line));
+    lines_ = *lines;
+    for (const auto& line : lines_) ListBox1->addItem(QString::fromStdString(line));
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -155,7 +156,7 @@ void TForm1::Timer1Timer() {
     Timer1.stop();
     if (aborted_ || working_) return;
     working_ = true;
-    const int count = ListBox1->count();
+    const int count = static_cast<int>(lines_.size());
     ProgressBar1->setRange(1, std::max(1, count - 1));
     ProgressBar1->reset();
     show();
@@ -176,7 +177,8 @@ void TForm1::Timer1Timer() {
 
 // Line `line` of the log, counted from 1 for the title line.
 void TForm1::RemoveLogEntry(const Remover& remover, int line) {
-    const std::string text = ListBox1->item(line - 1)->text().toStdString();
+    // The log's own bytes, not the list's text: a file name need not be UTF-8.
+    const std::string& text = lines_[line - 1];
     const LogEntry entry = ParseLogLine(text);
     switch (entry.kind) {
         case EntryKind::FolderAndParents:

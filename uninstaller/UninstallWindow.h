@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 class QLabel;
 class QListWidget;
@@ -60,6 +62,7 @@ class TForm1 : public QWidget {
     Pace pace_;
     std::filesystem::path executable_;
     std::filesystem::path folder_;
+    std::vector<std::string> lines_;  // the log, also shown in ListBox1
     bool aborted_ = false;
     bool working_ = false;
 

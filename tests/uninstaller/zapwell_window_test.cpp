@@ -174,16 +174,18 @@ TEST_F(ZapwellTest, SkippedLinesDoNotStopTheRun) {
     WriteFile(inst / "first.txt", "installed");
     WriteFile(inst / "locked/kept.txt", "installed");
     WriteFile(inst / "last.txt", "installed");
+    const std::string latin1Name = "caf\xe9.txt";  // not UTF-8
+    WriteFile(inst / latin1Name, "installed");
     fs::create_directories(inst / "a/b/c");
     WriteFile(root / "user.txt", "user data");
     WriteFile(root / "linked.txt", "user data");
     fs::create_symlink(root / "linked.txt", inst / "link");
     const std::string i = inst.string();
-    WriteFile(inst / kLogFileName, "Clivora Uninstall\n" + i + "/first.txt\n" + i +
-                                       "/missing.txt\n" + i + "/locked/kept.txt\n" +
-                                       (root / "user.txt").string() + "\n" + i + "/link\n" +
-                                       "relative.txt\n\n<SDIR>" + i + "/a/b/c\n<DIR>" + i +
-                                       "/locked\n" + i + "/last.txt\n");
+    WriteFile(inst / kLogFileName,
+              "Clivora Uninstall\n" + i + "/first.txt\n" + i + "/missing.txt\n" + i +
+                  "/locked/kept.txt\n" + (root / "user.txt").string() + "\n" + i + "/link\n" +
+                  "relative.txt\n\n<SDIR>" + i + "/a/b/c\n<DIR>" + i + "/locked\n" + i + "/" +
+                  latin1Name + "\n" + i + "/last.txt\n");
     DeletionRefused refused(inst / "locked");
     if (!refused.active()) GTEST_SKIP() << "this file system cannot refuse a deletion";
 
@@ -192,6 +194,7 @@ TEST_F(ZapwellTest, SkippedLinesDoNotStopTheRun) {
     EXPECT_EQ(prompts.Texts(), QStringList({kSuccess}));
     EXPECT_FALSE(Exists(inst / "first.txt"));
     EXPECT_FALSE(Exists(inst / "last.txt"));
+    EXPECT_FALSE(Exists(inst / latin1Name));
     EXPECT_FALSE(Exists(inst / "link"));
     EXPECT_FALSE(Exists(inst / "a"));
     EXPECT_EQ(ReadFile(inst / "locked/kept.txt"), "installed");
@@ -199,8 +202,8 @@ TEST_F(ZapwellTest, SkippedLinesDoNotStopTheRun) {
     EXPECT_EQ(ReadFile(root / "linked.txt"), "user data");
     // The path label ends on the last file line; the bar on the last line.
     EXPECT_EQ(lastPath, QString::fromStdString(i + "/last.txt"));
-    EXPECT_EQ(lastProgressMaximum, 10);
-    EXPECT_EQ(lastProgress, 10);
+    EXPECT_EQ(lastProgressMaximum, 11);
+    EXPECT_EQ(lastProgress, 11);
 }
 
 // The real install step into the temporary home, as `make install` runs it.
