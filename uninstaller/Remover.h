@@ -1,0 +1,59 @@
+// Removes what the install log names, keeping the log from reaching anything
+// but the installation. The log is plain text that anyone able to write the
+// program folder can change, so every path in it is checked first:
+//  - only paths inside the installation (the folder that holds the log) and
+//    the installer's own desktop entry and icon files are touched;
+//  - a symbolic link is removed as a link, its target is never emptied, and a
+//    path that reaches outside through a linked folder is refused;
+//  - folder removal never climbs out of the installation and never removes
+//    the home folder, an XDG base folder or a top-level folder.
+// A refused or failed entry is skipped; the caller goes on with the next one.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zapwell {
+
+// The folders the removal rules depend on.
+struct Places {
+    std::filesystem::path installation;  // the folder that holds the log
+    std::filesystem::path dataHome;      // $XDG_DATA_HOME, by default ~/.local/share
+    std::vector<std::filesystem::path> protectedFolders;  // never removed
+
+    // The installation folder given, the rest from HOME and the XDG variables.
+    static Places FromEnvironment(const std::filesystem::path& installation);
+};
+
+// The per-user desktop entry that lists Clivora among the installed programs.
+std::filesystem::path DesktopEntryFile(const Places& places);
+
+class Remover {
+  public:
+    explicit Remover(Places places);
+
+    // Empties a file and deletes it, or deletes a link or special file as it
+    // is. A file whose deletion is refused keeps its content. True when the
+    // entry is gone.
+    bool RemoveFile(const std::string& path) const;
+    // Removes an empty folder. True when it is gone.
+    bool RemoveEmptyFolder(const std::string& path) const;
+    // Removes a folder and then each parent it leaves empty, stopping before
+    // the first folder outside the installation.
+    void RemoveFolderAndEmptyParents(const std::string& path) const;
+    // Removes the desktop entry that lists Clivora as installed.
+    bool RemoveDesktopEntry() const;
+
+  private:
+    std::optional<std::filesystem::path> Resolve(const std::string& path) const;
+    bool InsideInstallation(const std::filesystem::path& path) const;
+    bool IsInstallerDesktopFile(const std::filesystem::path& path) const;
+    bool IsProtected(const std::filesystem::path& folder) const;
+    bool RemoveResolvedFile(const std::filesystem::path& path) const;
+
+    Places places_;
+};
+
+}  // namespace zapwell

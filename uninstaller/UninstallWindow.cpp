@@ -1,0 +1,202 @@
+#include "UninstallWindow.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QProgressBar>
+#include <algorithm>
+
+#include "InstallLog.h"
+#include "Prompts.h"
+#include "Remover.h"
+#include "ZapwellIcon.h"
+
+namespace zapwell {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kClientWidth = 496;
+constexpr int kClientHeight = 360;
+constexpr int kGreyAreaTop = 61;
+constexpr int kLineY = 312;
+
+QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, bool bold = false) {
+    auto* label = new QLabel(text, parent);
+    if (bold) {
+        QFont font = label->font();
+        font.setBold(true);
+        label->setFont(font);
+    }
+    label->move(x, y);
+    label->adjustSize();
+    return label;
+}
+
+}  // namespace
+
+TForm1::TForm1(const fs::path& executable, Prompts& prompts, Pace pace, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::MSWindowsFixedSizeDialogHint),
+      prompts_(prompts),
+      pace_(pace),
+      executable_(executable),
+      folder_(executable.parent_path()) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setWindowIcon(ZapwellIcon(32));
+    setFixedSize(kClientWidth, kClientHeight);
+    BuildControls();
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(pace_.startMs);
+    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    FormCreate();
+}
+
+void TForm1::BuildControls() {
+    AddLabel(this, QStringLiteral("Uninstall Status"), 27, 10, true);
+    AddLabel(this, QStringLiteral("Please wait while Clivora is removed from your computer."), 43,
+             32);
+    AddLabel(this, QStringLiteral("Uninstall Clivora..."), 43, 80);
+    Label30 = AddLabel(this, QString(), 43, 100);
+    Label30->setObjectName(QStringLiteral("Label30"));
+    Label30->setFixedWidth(kClientWidth - 43 - 16);
+    ShowPath(QString::fromStdString(folder_.string()));
+
+    auto* icon = new QLabel(this);
+    icon->setPixmap(ZapwellIcon(32));
+    icon->setGeometry(454, 13, 32, 32);
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(44, 120, 410, 17);
+    ProgressBar1->setTextVisible(false);
+
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->hide();
+}
+
+// A long path keeps its start and its file name; the whole path is the tip.
+void TForm1::ShowPath(const QString& path) {
+    Label30->setText(Label30->fontMetrics().elidedText(path, Qt::ElideMiddle, Label30->width()));
+    Label30->setToolTip(path);
+}
+
+void TForm1::FormCreate() {
+    aborted_ = false;
+    if (executable_.filename() == "Zapwell") {
+        const auto answer = prompts_.Show(
+            QStringLiteral("Tip"),
+            QStringLiteral(
+                "Are you sure you want to completely remove Clivora and all of it's components?"),
+            QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            aborted_ = true;
+            return;
+        }
+    }
+    const auto lines = ReadInstallLog(folder_ / kLogFileName);
+    if (!lines) {
+        aborted_ = true;
+        prompts_.Show(QString::fromUtf8(kApplicationTitle), QStringLiteral("Uninstall error!"),
+                      QMessageBox::Warning, QMessageBox::Ok);
+        return;
+    }
+    lines_ = *lines;
+    for (const auto& line : lines_) ListBox1->addItem(QString::fromStdString(line));
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!working_ && !Timer1.isActive()) Timer1.start();
+}
+
+void TForm1::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    // The white panel with its lowered bevel.
+    p.fillRect(rect(), Qt::white);
+    p.setPen(QColor(160, 160, 160));
+    p.drawLine(0, 0, width() - 1, 0);
+    p.drawLine(0, 0, 0, height() - 1);
+    // The light grey work area with its silver edge.
+    p.setPen(QColor(192, 192, 192));
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRect(1, kGreyAreaTop, width() - 3, height() - kGreyAreaTop - 2);
+    // The raised line above the bottom of the window.
+    p.setPen(QColor(160, 160, 160));
+    p.drawLine(2, kLineY, width() - 3, kLineY);
+    p.setPen(Qt::white);
+    p.drawLine(2, kLineY + 1, width() - 3, kLineY + 1);
+}
+
+// Once the work has started it runs to its end.
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (working_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TForm1::Wait(int ms) {
+    QCoreApplication::processEvents();
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void TForm1::Timer1Timer() {
+    Timer1.stop();
+    if (aborted_ || working_) return;
+    working_ = true;
+    const int count = static_cast<int>(lines_.size());
+    ProgressBar1->setRange(1, std::max(1, count - 1));
+    ProgressBar1->reset();
+    show();
+    Wait(pace_.settleMs);
+
+    const Remover remover(Places::FromEnvironment(folder_));
+    remover.RemoveDesktopEntry();
+    for (int i = 2; i <= count; ++i) RemoveLogEntry(remover, i);
+
+    prompts_.Show(QStringLiteral("Tip"),
+                  QStringLiteral("Clivora was successfully removed from your computer."),
+                  QMessageBox::Question, QMessageBox::Ok);
+    QCoreApplication::processEvents();
+    working_ = false;
+    close();
+    emit finished();
+}
+
+// Line `line` of the log, counted from 1 for the title line.
+void TForm1::RemoveLogEntry(const Remover& remover, int line) {
+    // The log's own bytes, not the list's text: a file name need not be UTF-8.
+    const std::string& text = lines_[line - 1];
+    const LogEntry entry = ParseLogLine(text);
+    switch (entry.kind) {
+        case EntryKind::FolderAndParents:
+            Wait(pace_.folderMs);
+            remover.RemoveFolderAndEmptyParents(entry.path);
+            ProgressBar1->setValue(line - 1);
+            break;
+        case EntryKind::File:
+            ShowPath(QString::fromStdString(text));
+            remover.RemoveFile(entry.path);
+            ProgressBar1->setValue(line - 1);
+            Wait(pace_.fileMs);
+            break;
+        case EntryKind::Folder:
+            remover.RemoveEmptyFolder(entry.path);
+            ProgressBar1->setValue(line - 1);
+            break;
+    }
+}
+
+}  // namespace zapwell
