@@ -217,7 +217,7 @@ std::int64_t ProbeTitle(TDVDItem& item) {
     item.SourceSampleRate = probe.AudioSampleRate();
     item.SourceChannels = probe.AudioChannels();
     item.SourceAudioBitRate = item.SourceChannels > 2 ? 384000 : 128000;
-    item.SourceAspectText = DecimalText(probe.Stream0DisplayAspect());
+    item.SourceAspectText = DecimalText(probe.DisplayAspect());
     return probe.DurationUs();
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "media/Input.h"
+#include "media/Logging.h"
 #include "media/TranscodeSupport.h"
 
 extern "C" {
@@ -17,13 +19,19 @@ OutputStream::OutputStream(AVMediaType type, AVStream* in, const StreamContext& 
 }
 
 std::string OutputStream::InputTrim(const InputFile& input) const {
-    const InputSettings& in = input.settings;
     if (task_.joined) return "";
+    std::optional<std::int64_t> start = input.settings.startUs;
+    std::optional<std::int64_t> duration = input.settings.durationUs;
+    if (const DvdOptions* dvd = DvdOptionsOf(input.ctx.get())) {
+        // A chapter range's sound may start a little before its first picture
+        // and end a little after its last: both are cut to the range.
+        start = start.value_or(0);
+        if (!duration && dvd->durationUs > 0) duration = std::max<std::int64_t>(dvd->durationUs - *start, 0);
+    }
     std::string args;
-    if (in.startUs) args = "starti=0";
-    if (in.durationUs) {
-        args += (args.empty() ? "" : ":") + std::string("durationi=") +
-                std::to_string(*in.durationUs) + "us";
+    if (start) args = "starti=0";
+    if (duration) {
+        args += (args.empty() ? "" : ":") + std::string("durationi=") + std::to_string(*duration) + "us";
     }
     return args;
 }
@@ -94,7 +102,7 @@ void EncodedStream::PullFiltered() {
         if (rc == AVERROR(EAGAIN)) return;
         if (rc == AVERROR_EOF) {
             // The trims ended the stream: drain the encoder once.
-            if (!finished_.exchange(true)) SendToEncoder(nullptr);
+            if (!finished_.exchange(true)) Submit(nullptr);
             return;
         }
         Check(rc, "Cannot read filtered frames");
@@ -121,10 +129,13 @@ void EncodedStream::SendToEncoder(AVFrame* frame) {
 void EncodedStream::Flush(InputFile& input) {
     if (Finished()) return;
     Decode(nullptr, input);
-    if (Finished()) return;
+    if (!Finished()) EndFilters();
+}
+
+void EncodedStream::EndFilters() {
     Check(av_buffersrc_add_frame_flags(src_, nullptr, 0), "Cannot end the filters");
     PullFiltered();
-    if (!finished_.exchange(true)) SendToEncoder(nullptr);
+    if (!finished_.exchange(true)) Submit(nullptr);
 }
 
 // Like the tools, encoders use every processor unless -threads says otherwise.
@@ -133,6 +144,7 @@ void EncodedStream::OpenEncoder(const AVCodec* codec, char kind) {
     if (std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.first == "threads"; })) {
         entries.emplace_back("threads", "auto");
     }
+    AddQuietOptions(codec->name, entries);
     if (task_.muxer.WantsGlobalHeader()) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     OpenCodec(enc_.get(), codec, entries, "encoder");
     Check(avcodec_parameters_from_context(out_->codecpar, enc_.get()),

@@ -43,11 +43,13 @@ public:
     virtual void EndInput(InputFile& input) { (void)input; }
     // Goes on with `next` of the joined task's next input (nullptr: none).
     virtual void StartInput(AVStream* next, InputFile& input);
-    // The last input, `input`, has ended.
+    // The last input, `input`, has ended: what the stream holds is written.
     virtual void Flush(InputFile& input) {
         (void)input;
         finished_ = true;
     }
+    // The task stops or failed: work still under way is dropped.
+    virtual void Abandon() {}
 
 protected:
     const AVMediaType type_;
@@ -90,8 +92,12 @@ protected:
     void Filter(AVFrame* frame);
     void PullFiltered();
     virtual void Encode(AVFrame* frame) = 0;
+    // Passes a frame (nullptr: the end) on to the encoder.
+    virtual void Submit(AVFrame* frame) { SendToEncoder(frame); }
     // Sends a frame (nullptr: the end) to the encoder and writes its packets.
     void SendToEncoder(AVFrame* frame);
+    // Gives the filters their end and passes on what they still hold.
+    void EndFilters();
     // Opens enc_ with the codec options of its kind ('v' or 'a') and fills
     // in the output stream from it.
     void OpenEncoder(const AVCodec* codec, char kind);

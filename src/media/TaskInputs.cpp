@@ -60,8 +60,7 @@ InputFile TaskInputs::Open(const TaskInput& item) {
     std::string error;
     input.ctx = OpenInput(item.name, error);
     if (!input.ctx) Fail(error);
-    std::int64_t timestamp = input.settings.startUs.value_or(0);
-    if (input.ctx->start_time != AV_NOPTS_VALUE) timestamp += input.ctx->start_time;
+    std::int64_t timestamp = input.settings.startUs.value_or(0) + StartTimeOf(input.ctx.get());
     // A start at the beginning needs no seek. A seek the demuxer cannot
     // make leaves it wherever probing stopped (an FLV file without an
     // index lost its first 1.7 s that way), so the input is read again

@@ -56,6 +56,7 @@ struct Transcoder::State {
     OutputStream* StreamFor(const AVPacket* pkt);
     bool NextInput();
     bool AllFinished() const;
+    void Abandon();
     std::vector<std::string> InputNames() const;
 };
 
@@ -203,6 +204,10 @@ bool Transcoder::State::NextInput() {
     return true;
 }
 
+void Transcoder::State::Abandon() {
+    for (auto& s : streams) s->Abandon();
+}
+
 bool Transcoder::State::AllFinished() const {
     // Subtitles come and go; they never keep the run going on their own.
     return std::all_of(streams.begin(), streams.end(), [](const auto& s) {
@@ -236,8 +241,14 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
     try {
         st.muxer.Open(st.InputNames(), st.settings.formatOptions);
         st.Write(stop, tick);
+        if (st.stopped) st.Abandon();
+        if (!st.stopped && st.muxer.PacketsWritten() == 0) {
+            Fail("Nothing to write to " + st.muxer.Name() +
+                 ": the input holds no pictures or sound in the chosen range");
+        }
         st.muxer.Finish();
     } catch (const TranscodeError&) {
+        st.Abandon();
         st.muxer.Discard();
         throw;
     }

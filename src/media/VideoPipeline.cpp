@@ -1,5 +1,8 @@
 #include "media/VideoPipeline.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <cmath>
 
 extern "C" {
@@ -25,7 +28,7 @@ VideoPipeline::VideoPipeline(InputFile& input, AVStream* in, const AVCodec* code
         last = chain_.Add(last, "trim", trim);
     }
     const AVRational rate = OutputFrameRate(codec, dec_->framerate);
-    sink_ = chain_.Add(AddOutputFilters(last, codec, rate), "buffersink", "");
+    sink_ = chain_.Add(AddOutputFilters(last, codec), "buffersink", "");
     chain_.Configure("video filters");
     ChooseSync(input);
     SetUpEncoder(codec, rate);
@@ -53,8 +56,7 @@ AVFilterContext* VideoPipeline::AddSource(const InputFile& input) {
     return src_;
 }
 
-AVFilterContext* VideoPipeline::AddOutputFilters(AVFilterContext* last, const AVCodec* codec,
-                                                 AVRational rate) {
+AVFilterContext* VideoPipeline::AddOutputFilters(AVFilterContext* last, const AVCodec* codec) {
     const OutputSettings& settings = task_.settings;
     if (!settings.videoFilters.empty()) last = chain_.AddText(last, settings.videoFilters);
     if (settings.width > 0 && settings.height > 0) {
@@ -68,13 +70,9 @@ AVFilterContext* VideoPipeline::AddOutputFilters(AVFilterContext* last, const AV
         }
     }
     if (!formats.empty()) last = chain_.Add(last, "format", "pix_fmts=" + formats);
+    // The rate is converted after the cut, when the pictures are timed for
+    // the encoder (see Repeats), as the tools do.
     if (const std::string trim = OutputTrim(); !trim.empty()) last = chain_.Add(last, "trim", trim);
-    // A rate change keeps the pictures nearest to each output time; it comes
-    // after the cut, as the tools convert the rate of what was kept.
-    const AVRational inRate = dec_->framerate;
-    if (inRate.num <= 0 || av_cmp_q(rate, inRate) != 0) {
-        last = chain_.Add(last, "fps", RationalText(rate));
-    }
     return last;
 }
 
@@ -127,16 +125,126 @@ void VideoPipeline::SetUpEncoder(const AVCodec* codec, AVRational rate) {
     out_->avg_frame_rate = rate;
     out_->sample_aspect_ratio = enc->sample_aspect_ratio;
     encTimeBase_ = enc->time_base;
+    inTimeBase_ = in_->time_base;
+    last_ = MakeFrame();
+    if (!last_) Fail("Out of memory");
     encAspect_ = enc->sample_aspect_ratio;
     encQuality_ = enc->global_quality;
 }
 
+namespace {
+
+// A queue closed under a thread that still had work: it just ends.
+struct Closed {};
+
+}  // namespace
+
+VideoPipeline::~VideoPipeline() { Abandon(); }
+
+void VideoPipeline::StartThreads() {
+    if (filters_.joinable()) return;
+    // Named, so that a look at the process's threads tells them apart.
+    filters_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "video-filters");
+        RunFilters();
+    });
+    encoder_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "video-encoder");
+        RunEncoder();
+    });
+}
+
+void VideoPipeline::RunFilters() {
+    try {
+        FramePtr frame;
+        while (toFilters_.Pop(frame)) {
+            if (!frame) {
+                if (!Finished()) EndFilters();
+                return;
+            }
+            if (!Finished()) FilterPicture(frame.get());
+        }
+    } catch (const Closed&) {
+    } catch (...) {
+        Abort(std::current_exception());
+    }
+}
+
+void VideoPipeline::RunEncoder() {
+    try {
+        FramePtr frame;
+        while (toEncoder_.Pop(frame)) {
+            SendToEncoder(frame.get());
+            if (!frame) return;
+        }
+    } catch (...) {
+        Abort(std::current_exception());
+    }
+}
+
+void VideoPipeline::Abort(std::exception_ptr error) {
+    {
+        std::lock_guard lock(errorMutex_);
+        if (!error_) error_ = std::move(error);
+    }
+    toFilters_.Close();
+    toEncoder_.Close();
+}
+
+void VideoPipeline::Join() {
+    if (filters_.joinable()) filters_.join();
+    if (encoder_.joinable()) encoder_.join();
+}
+
+// A queue refused a frame: another thread failed (its error goes on) or the
+// task is being abandoned.
+void VideoPipeline::ThrowClosed() {
+    std::lock_guard lock(errorMutex_);
+    if (error_) std::rethrow_exception(error_);
+    throw Closed{};
+}
+
+void VideoPipeline::Flush(InputFile& input) {
+    if (!Finished()) Decode(nullptr, input);
+    StartThreads();
+    toFilters_.Push(FramePtr());
+    Join();
+    finished_ = true;
+    std::lock_guard lock(errorMutex_);
+    if (error_) std::rethrow_exception(error_);
+}
+
+void VideoPipeline::Abandon() {
+    toFilters_.Close();
+    toEncoder_.Close();
+    Join();
+}
+
 void VideoPipeline::Frame(AVFrame* frame, InputFile& input) {
     if (!Stamp(frame, input)) return;
+    StartThreads();
+    FramePtr picture = MakeFrame();
+    if (!picture) Fail("Out of memory");
+    av_frame_move_ref(picture.get(), frame);
+    if (toFilters_.Push(std::move(picture))) return;
+    std::lock_guard lock(errorMutex_);
+    if (error_) std::rethrow_exception(error_);
+}
+
+void VideoPipeline::FilterPicture(AVFrame* frame) {
     AVFrame* picture = Conform(frame);
     if (!picture) return;
     if (hooks_.input) picture = hooks_.input.Apply(picture);
     Filter(picture);
+}
+
+void VideoPipeline::Submit(AVFrame* frame) {
+    FramePtr copy;
+    if (frame) {
+        copy.reset(av_frame_clone(frame));
+        if (!copy) Fail("Out of memory");
+    }
+    if (!toEncoder_.Push(std::move(copy))) ThrowClosed();
 }
 
 bool VideoPipeline::Stamp(AVFrame* frame, InputFile& input) {
@@ -185,36 +293,75 @@ AVFrame* VideoPipeline::Conform(AVFrame* frame) {
 }
 
 void VideoPipeline::Encode(AVFrame* frame) {
+    if (Finished()) return;
     if (hooks_.output) frame = hooks_.output.Apply(frame);
-    const long long repeats = Repeats(frame);
-    for (long long i = 0; i < repeats; ++i) {
-        frame->pts = syncOpts_;
-        frame->pict_type = AV_PICTURE_TYPE_NONE;
-        frame->quality = encQuality_;  // -qscale reaches the encoder through each frame
-        frame->sample_aspect_ratio = encAspect_;
-        SendToEncoder(frame);
+    const Repeat repeat = Repeats(frame);
+    for (long long i = 0; i < repeat.count && !Finished(); ++i) {
+        // A gap before this picture is filled with the one before it.
+        AVFrame* picture = i < repeat.previous && last_->buf[0] ? last_.get() : frame;
+        picture->pts = syncOpts_;
+        if (PastTheEnd()) return;
+        picture->pict_type = AV_PICTURE_TYPE_NONE;
+        picture->quality = encQuality_;  // -qscale reaches the encoder through each frame
+        picture->sample_aspect_ratio = encAspect_;
+        Submit(picture);
         ++syncOpts_;
         ++framesOut_;
     }
+    av_frame_unref(last_.get());
+    if (av_frame_ref(last_.get(), frame) < 0) Fail("Out of memory");
 }
 
-long long VideoPipeline::Repeats(AVFrame* frame) {
+// The output's -t counts encoded frames, not the pictures that were cut:
+// the stream ends with the first frame that would start at or after it.
+bool VideoPipeline::PastTheEnd() {
+    const auto& duration = task_.settings.durationUs;
+    if (task_.joined || !duration) return false;
+    if (av_compare_ts(syncOpts_, encTimeBase_, *duration, AV_TIME_BASE_Q) < 0) return false;
+    if (!finished_.exchange(true)) Submit(nullptr);
+    return true;
+}
+
+// The picture's time in output frames, with a few more bits than the frame
+// count has, nudged off exact halves so that rounding goes one way.
+double VideoPipeline::OutputTime(const AVFrame* frame) const {
+    if (frame->pts == AV_NOPTS_VALUE) return static_cast<double>(syncOpts_);
     const AVRational filterTb = av_buffersink_get_time_base(sink_);
-    const std::int64_t startUs = task_.settings.startUs.value_or(0);
-    double syncIpts = frame->pts == AV_NOPTS_VALUE
-                          ? static_cast<double>(syncOpts_)
-                          : (frame->pts * av_q2d(filterTb) - startUs / 1e6) / av_q2d(encTimeBase_);
+    AVRational fine = encTimeBase_;
+    const int extraBits = av_clip(29 - av_log2(static_cast<unsigned>(fine.den)), 0, 16);
+    fine.den <<= extraBits;
+    double time = static_cast<double>(
+        av_rescale_q(frame->pts, filterTb, fine) -
+        av_rescale_q(task_.settings.startUs.value_or(0), AV_TIME_BASE_Q, fine));
+    time /= 1 << extraBits;
+    return time + (time > 0 ? 1.0 : time < 0 ? -1.0 : 0.0) / (1 << 17);
+}
+
+// How long a picture lasts in output frames: what the filters' rate gives,
+// at most one frame; without a -vf chain, the length the source states.
+double VideoPipeline::FrameLength(const AVFrame* frame) const {
+    // Joined inputs have rates of their own: each picture counts as one.
+    if (task_.joined) return 1.0;
+    double length = 0;
     const AVRational filterRate = av_buffersink_get_frame_rate(sink_);
-    // A frame lasts one output frame, or less when the filters give a higher rate.
-    // (Joined inputs have rates of their own: each picture counts as one.)
-    double duration = 1.0;
-    if (!task_.joined && filterRate.num > 0 && filterRate.den > 0) {
-        duration = 1.0 / (av_q2d(filterRate) * av_q2d(encTimeBase_));
+    if (filterRate.num > 0 && filterRate.den > 0) {
+        length = std::min(1.0, 1.0 / (av_q2d(filterRate) * av_q2d(encTimeBase_)));
     }
+    if (task_.settings.videoFilters.empty() && frame->pkt_duration > 0) {
+        const long stated =
+            std::lrint(frame->pkt_duration * av_q2d(inTimeBase_) / av_q2d(encTimeBase_));
+        if (stated > 0) length = static_cast<double>(stated);
+    }
+    return length;
+}
+
+VideoPipeline::Repeat VideoPipeline::Repeats(const AVFrame* frame) {
+    double syncIpts = OutputTime(frame);
+    double duration = FrameLength(frame);
     double delta0 = syncIpts - static_cast<double>(syncOpts_);
     double delta = delta0 + duration;
     if (delta0 < 0 && delta > 0 && sync_ != VideoSync::Passthrough) {
-        if (delta0 >= -0.6) syncIpts = static_cast<double>(syncOpts_);
+        syncIpts = static_cast<double>(syncOpts_);
         duration += delta0;
         delta0 = 0;
     }
@@ -222,21 +369,23 @@ long long VideoPipeline::Repeats(AVFrame* frame) {
         case VideoSync::StartCfr:
             if (framesOut_ == 0 && delta0 >= 0.5) {
                 delta = duration;
-                syncOpts_ = std::llround(syncIpts);
+                delta0 = 0;
+                syncOpts_ = std::llrint(syncIpts);
             }
             [[fallthrough]];
         case VideoSync::Cfr:
-            if (delta < -1.1) return 0;
-            return delta > 1.1 ? std::lrint(delta) : 1;
+            if (delta < -1.1) return {0, 0};
+            if (delta <= 1.1) return {1, 0};
+            return {std::lrint(delta), delta0 > 1.1 ? std::llrint(delta0 - 0.6) : 0};
         case VideoSync::Vfr:
-            if (delta <= -0.6) return 0;
+            if (delta <= -0.6) return {0, 0};
             if (delta > 0.6) syncOpts_ = std::llrint(syncIpts);
-            return 1;
+            return {1, 0};
         case VideoSync::Passthrough:
             syncOpts_ = std::llrint(syncIpts);
-            return 1;
+            return {1, 0};
     }
-    return 1;
+    return {1, 0};
 }
 
 }  // namespace clivora::media

@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
 
+#include "media/FrameQueue.h"
 #include "media/OutputStream.h"
 #include "media/PictureHook.h"
 
@@ -18,33 +22,63 @@ struct VideoHooks {
     PictureHook output;  // after them
 };
 
+// The pictures run through three threads: the task's own (reading and
+// decoding), one for the filters and hooks, and one that feeds the encoder,
+// linked by small queues. Each picture passes every step in order.
 class VideoPipeline : public EncodedStream {
 public:
     VideoPipeline(InputFile& input, AVStream* in, const AVCodec* codec, const StreamContext& task,
                   VideoHooks hooks);
+    ~VideoPipeline() override;
+
+    void Flush(InputFile& input) override;
+    void Abandon() override;
 
 protected:
     void Frame(AVFrame* frame, InputFile& input) override;
     void Encode(AVFrame* frame) override;
+    void Submit(AVFrame* frame) override;
 
 private:
     AVFilterContext* AddSource(const InputFile& input);
-    AVFilterContext* AddOutputFilters(AVFilterContext* last, const AVCodec* codec, AVRational rate);
+    AVFilterContext* AddOutputFilters(AVFilterContext* last, const AVCodec* codec);
     AVRational OutputFrameRate(const AVCodec* codec, AVRational inRate) const;
     void ChooseSync(const InputFile& input);
     void SetUpEncoder(const AVCodec* codec, AVRational rate);
 
+    void StartThreads();
+    void RunFilters();
+    void RunEncoder();
+    // Keeps the first error of a thread and stops the others.
+    void Abort(std::exception_ptr error);
+    void Join();
+    [[noreturn]] void ThrowClosed();
+
     // Puts a decoded picture on the output's time line; false when a joined
     // input's cut drops it.
     bool Stamp(AVFrame* frame, InputFile& input);
+    void FilterPicture(AVFrame* frame);
     // Brings a picture to the format the filters were set up for.
     AVFrame* Conform(AVFrame* frame);
-    // How many times the filtered picture `frame` is encoded (0 drops it),
-    // and the time of the first.
-    long long Repeats(AVFrame* frame);
+    // How many frames the filtered picture `frame` becomes (0 drops it), and
+    // how many of them show the picture before it instead.
+    struct Repeat {
+        long long count = 1;
+        long long previous = 0;
+    };
+    Repeat Repeats(const AVFrame* frame);
+    double OutputTime(const AVFrame* frame) const;
+    double FrameLength(const AVFrame* frame) const;
+    // Ends the stream once the next frame would start at the output's -t.
+    bool PastTheEnd();
 
     VideoHooks hooks_;
-
+    // Decoded pictures on their way to the filters, and frames to the encoder.
+    FrameQueue toFilters_{4};
+    FrameQueue toEncoder_{4};
+    std::thread filters_, encoder_;
+    std::mutex errorMutex_;
+    std::exception_ptr error_;
     // What the filter graph's source was set up for.
     int srcWidth_ = 0, srcHeight_ = 0;
     AVRational srcTimeBase_{1, 1};
@@ -55,7 +89,9 @@ private:
     VideoSync sync_ = VideoSync::Cfr;
     std::int64_t syncOpts_ = 0;
     std::int64_t framesOut_ = 0;
+    FramePtr last_;  // the picture encoded last
     AVRational encTimeBase_{1, 25};
+    AVRational inTimeBase_{1, 25};
     AVRational encAspect_{0, 1};
     int encQuality_ = 0;
 };
