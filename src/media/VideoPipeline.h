@@ -73,9 +73,12 @@ private:
     bool PastTheEnd();
 
     VideoHooks hooks_;
-    // Decoded pictures on their way to the filters, and frames to the encoder.
-    FrameQueue toFilters_{4};
-    FrameQueue toEncoder_{4};
+    // Decoded pictures on their way to the filters, and frames to the
+    // encoder. A decoded picture is the large one: one waits while the
+    // filters work on the next; a few filtered frames smooth the encoder's
+    // uneven pace.
+    FrameQueue toFilters_{1};
+    FrameQueue toEncoder_{3};
     std::thread filters_, encoder_;
     std::mutex errorMutex_;
     std::exception_ptr error_;
