@@ -14,6 +14,10 @@ namespace {
 
 constexpr int kSector = DVD_VIDEO_LB_LEN;
 constexpr int kWindowSectors = 64;
+// At most this much of the chapter after the range is read for the sound
+// of the range's last moments: a DVD carries its pictures up to a second
+// ahead of the sound that plays with them.
+constexpr std::int64_t kTailSectors = 1024;
 
 struct AlignedFree {
     void operator()(unsigned char* p) const { std::free(p); }
@@ -58,16 +62,53 @@ std::int64_t PacketPts(const unsigned char* packet, int length) {
            p[4] >> 1;
 }
 
+// Calls `take(packet, length)` for each packet of a pack, in order; stops at
+// the end code or a damaged packet.
+template <typename Take>
+void ForEachPacket(unsigned char* pack, Take take) {
+    if (!IsPackStart(pack)) return;
+    int pos = 14 + (pack[13] & 7);
+    while (pos + 9 <= kSector) {
+        unsigned char* packet = pack + pos;
+        if (packet[0] != 0 || packet[1] != 0 || packet[2] != 1) return;
+        const int length = 6 + (packet[4] << 8 | packet[5]);
+        if (packet[3] == 0xB9 || pos + length > kSector) return;
+        take(packet, length);
+        pos += length;
+    }
+}
+
+// The disc's number of the audio (0x80-0xAF, 0xC0-0xDF) or subpicture
+// (0x20-0x3F) stream a packet belongs to; -1 for any other packet.
+int StreamKey(const unsigned char* packet, int length, bool& subpicture) {
+    const int streamId = packet[3];
+    subpicture = false;
+    if (streamId == 0xBD && 9 + packet[8] < length) {
+        // Private stream 1: the sub-stream number follows the PES header.
+        const int sub = packet[9 + packet[8]];
+        subpicture = sub >= 0x20 && sub <= 0x3F;
+        return subpicture || (sub >= 0x80 && sub <= 0xAF) ? sub : -1;
+    }
+    return streamId >= 0xC0 && streamId <= 0xDF ? streamId : -1;
+}
+
 // Decides which packets of a pack stay: video, navigation and padding, the
 // audio stream `audioId` and the subpicture stream `subtitleId`. Audio and
 // subpicture packets of those streams that belong before the range's first
 // picture (its first cell still carries the end of the chapter before) go
-// too. Packets that go become padding packets of the same length.
+// too; of the audio, the packet that holds the sound of that picture stays
+// (its samples before the picture are cut by whoever plays the stream). In
+// the tail read after the range only the packets of those two streams that
+// play before the range's end stay. Packets that go become padding packets
+// of the same length.
 struct PackFilter {
     int audioId = 0;
     int subtitleId = 0;
-    std::int64_t startPts = -1;  // time of the range's first picture, 90 kHz
+    std::int64_t startPts = -1;      // time of the range's first picture, 90 kHz
+    std::int64_t audioFromPts = -1;  // time of the first audio packet that stays
     std::int64_t firstCellSectors = 0;
+    std::int64_t tailSector = -1;  // stream sector where the tail starts; -1: none
+    std::int64_t endPts = -1;      // time the range ends at, 90 kHz
     // Per stream: whether its last packet went, so that the rest of a frame
     // that lacks a time of its own goes with it.
     bool dropping[256] = {};
@@ -81,38 +122,26 @@ struct PackFilter {
     void Apply(unsigned char* pack, std::int64_t streamSector) {
         // Later cells may come from other VOBs whose clocks start anew.
         const bool inFirstCell = startPts >= 0 && streamSector < firstCellSectors;
-        if (!IsPackStart(pack)) return;
-        int pos = 14 + (pack[13] & 7);
-        while (pos + 9 <= kSector) {
-            unsigned char* packet = pack + pos;
-            if (packet[0] != 0 || packet[1] != 0 || packet[2] != 1) return;
-            const int streamId = packet[3];
-            const int length = 6 + (packet[4] << 8 | packet[5]);
-            if (streamId == 0xB9 || pos + length > kSector) return;
-            int key = -1;  // the stream's number on the disc
+        const bool inTail = tailSector >= 0 && streamSector >= tailSector;
+        ForEachPacket(pack, [&](unsigned char* packet, int length) {
             bool subpicture = false;
-            if (streamId == 0xBD && 9 + packet[8] < length) {
-                // Private stream 1: the sub-stream number follows the PES header.
-                const int sub = packet[9 + packet[8]];
-                subpicture = sub >= 0x20 && sub <= 0x3F;
-                if (subpicture || (sub >= 0x80 && sub <= 0xAF)) key = sub;
-            } else if (streamId >= 0xC0 && streamId <= 0xDF) {
-                key = streamId;
-            }
+            const int key = StreamKey(packet, length, subpicture);
+            bool drop = inTail && packet[3] != 0xBE;
             if (key >= 0) {
-                bool drop = key != (subpicture ? subtitleId : audioId);
-                if (!drop && inFirstCell) {
+                drop = key != (subpicture ? subtitleId : audioId);
+                if (!drop && (inFirstCell || inTail)) {
                     const std::int64_t pts = PacketPts(packet, length);
-                    drop = pts >= 0 ? pts < startPts : dropping[key];
+                    const std::int64_t from = subpicture ? startPts : audioFromPts;
+                    const bool outside = inTail ? pts >= endPts : pts < from;
+                    drop = pts >= 0 ? outside : dropping[key];
                     dropping[key] = drop;
                 }
-                if (drop) {
-                    packet[3] = 0xBE;
-                    std::memset(packet + 6, 0xFF, static_cast<std::size_t>(length - 6));
-                }
             }
-            pos += length;
-        }
+            if (drop) {
+                packet[3] = 0xBE;
+                std::memset(packet + 6, 0xFF, static_cast<std::size_t>(length - 6));
+            }
+        });
     }
 };
 
@@ -133,9 +162,11 @@ struct DVDTitleStream {
     std::int64_t windowFirst = -1;  // stream sector of window[0]
     std::int64_t windowSectors = 0;
 
-    // Appends a cell; returns the sectors it adds.
-    std::int64_t Add(const dvddec::Cell& cell, std::int64_t fileSectors) {
+    // Appends a cell, at most `limit` sectors of it; returns the sectors it adds.
+    std::int64_t Add(const dvddec::Cell& cell, std::int64_t fileSectors,
+                     std::int64_t limit = INT64_MAX) {
         std::int64_t last = cell.lastSector;
+        if (limit < last - cell.firstSector + 1) last = cell.firstSector + limit - 1;
         // A cell beyond the end of the VOB files is cut to what exists.
         if (fileSectors > 0) last = std::min<std::int64_t>(last, fileSectors - 1);
         if (last < cell.firstSector) return 0;
@@ -151,6 +182,55 @@ struct DVDTitleStream {
         extents.push_back({cell.firstSector, count, sectors});
         sectors += count;
         return count;
+    }
+
+    // Finds the audio packet that holds the sound of the range's first
+    // picture: the last one of the chosen stream to start at or before it.
+    void FindAudioStart() {
+        filter.audioFromPts = filter.startPts;
+        if (filter.startPts < 0 || extents.empty()) return;
+        const Extent& first = extents.front();
+        const std::int64_t count = std::min<std::int64_t>(
+            {filter.firstCellSectors, first.sectors, kWindowSectors * 8});
+        std::int64_t best = -1;
+        for (std::int64_t done = 0; done < count; done += kWindowSectors) {
+            const std::int64_t n = std::min<std::int64_t>(kWindowSectors, count - done);
+            if (DVDReadBlocks(vobs.get(), static_cast<int>(first.firstSector + done),
+                              static_cast<std::size_t>(n), window.get()) != n) {
+                return;
+            }
+            for (std::int64_t i = 0; i < n; ++i) {
+                ForEachPacket(window.get() + i * kSector, [&](unsigned char* packet, int length) {
+                    bool subpicture = false;
+                    if (StreamKey(packet, length, subpicture) != filter.audioId || subpicture) return;
+                    const std::int64_t pts = PacketPts(packet, length);
+                    if (pts >= 0 && pts <= filter.startPts) best = std::max(best, pts);
+                });
+            }
+        }
+        if (best >= 0) filter.audioFromPts = best;
+    }
+
+    // Appends the start of the chapter after the range, when there is one,
+    // for the sound that plays before the range ends.
+    void AddTail(const ifo_handle_t* vts, int titleInSet, int nextChapter,
+                 std::int64_t fileSectors) {
+        if (nextChapter > dvddec::ChapterCount(vts, titleInSet)) return;
+        const auto cells = dvddec::ChapterCells(vts, titleInSet, nextChapter);
+        if (cells.empty()) return;
+        // The chapter after starts where the range ends, on the same clock.
+        if (DVDReadBlocks(vobs.get(), static_cast<int>(cells.front().firstSector), 1,
+                          window.get()) != 1) {
+            return;
+        }
+        filter.endPts = VobuStartPts(window.get());
+        if (filter.endPts < 0) return;
+        filter.tailSector = sectors;
+        std::int64_t left = kTailSectors;
+        for (const dvddec::Cell& cell : cells) {
+            if (left <= 0) break;
+            left -= Add(cell, fileSectors, left);
+        }
     }
 
     // Reads the window holding stream sector `sector`; false on a read error.
@@ -216,8 +296,10 @@ DVDTitleStream* DVDOpenTitleStream(const char* source, int titleNumber, int from
                       stream->window.get()) == 1) {
         stream->filter.startPts = VobuStartPts(stream->window.get());
     }
+    stream->AddTail(vts, place.titleInSet, toChapter + 1, fileSectors);
     stream->filter.audioId = audioId;
     stream->filter.subtitleId = subtitleId;
+    stream->FindAudioStart();
     return stream.release();
 }
 

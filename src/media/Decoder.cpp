@@ -190,7 +190,7 @@ const AVStream* FFDecoder::Stream(int index) const {
 }
 
 std::int64_t FFDecoder::StartTimeUs() const {
-    return format_ && format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+    return format_ ? StartTimeOf(format_.get()) : 0;
 }
 
 void FFDecoder::ResetDecodingState() {
@@ -460,12 +460,19 @@ int FFDecoder::AudioSampleRate() const {
     return stream ? stream->codecpar->sample_rate : -1;
 }
 
-double FFDecoder::Stream0DisplayAspect() const {
-    const AVStream* stream = Stream(0);
-    if (!stream || stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) return -1;
+double FFDecoder::DisplayAspect() const {
+    const AVStream* stream = nullptr;
+    for (int i = 0; i < StreamCount() && !stream; ++i) {
+        const AVStream* candidate = Stream(i);
+        if (candidate->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(candidate->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            stream = candidate;
+        }
+    }
+    if (!stream) return -1;
     const AVCodecParameters* par = stream->codecpar;
-    const AVRational sar =
-        av_guess_sample_aspect_ratio(format_.get(), format_->streams[0], nullptr);
+    const AVRational sar = av_guess_sample_aspect_ratio(
+        format_.get(), const_cast<AVStream*>(stream), nullptr);
     if (sar.num <= 0 || sar.den <= 0 || par->width <= 0 || par->height <= 0) return -1;
     AVRational dar{};
     av_reduce(&dar.num, &dar.den, static_cast<std::int64_t>(par->width) * sar.num,

@@ -110,10 +110,11 @@ class FFDecoder {
     int AudioChannels() const;
     int AudioSampleRate() const;
 
-    // Display aspect ratio of stream 0 (width x sample aspect / height); -1
-    // when stream 0 is not a video stream or states no sample aspect, in
-    // which case a caller takes width / height.
-    double Stream0DisplayAspect() const;
+    // Display aspect ratio of the first video stream (width x sample aspect
+    // / height), which need not be stream 0: DVD-style program streams carry
+    // their navigation data first. -1 without a video stream or when it states
+    // no sample aspect, in which case a caller takes width / height.
+    double DisplayAspect() const;
 
     // The file information in the style of FFmpeg's own dump:
     //   Input #0, avi, from 'clip.avi':

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Logging.h"
+
 namespace clivora::media {
 namespace {
 
@@ -29,7 +31,20 @@ const DvdOptions* DvdOptionsOf(const AVFormatContext* ctx) {
 
 bool IsDvdAddress(const std::string& name) { return name.rfind("opendvd:", 0) == 0; }
 
+std::int64_t StartTimeOf(const AVFormatContext* ctx) {
+    if (DvdOptionsOf(ctx)) {
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            const AVStream* st = ctx->streams[i];
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && st->start_time != AV_NOPTS_VALUE) {
+                return av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
+            }
+        }
+    }
+    return ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
+}
+
 InputFormatPtr OpenInput(const std::string& name, std::string& error) {
+    SetUpLogging();
     InputFormatPtr ctx;
     if (IsDvdAddress(name)) {
         DvdSourceHook hook;

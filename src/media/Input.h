@@ -41,6 +41,12 @@ void SetDvdSourceHook(DvdSourceHook hook);
 
 bool IsDvdAddress(const std::string& name);
 
+// Where an input's time line starts, in microseconds (0 when unknown): the
+// container's start time; for a DVD chapter range, its first picture's (the
+// range also carries the sound that plays with that picture, which may
+// start a little earlier).
+std::int64_t StartTimeOf(const AVFormatContext* ctx);
+
 // Opens `name` (UTF-8 path or DVD address), no forced format, and reads the
 // stream information. Returns nullptr with `error` filled on failure.
 InputFormatPtr OpenInput(const std::string& name, std::string& error);

@@ -183,6 +183,45 @@ TEST_F(DvdStreamTest, ConversionStartsAtTheInputsSeek) {
     EXPECT_NEAR(pictures, 2.5 * 25, 0.2 * 25);
 }
 
+// Length of a stream of a file, in microseconds.
+std::int64_t StreamLengthUs(const std::string& file, AVMediaType type) {
+    std::string error;
+    const media::InputFormatPtr ctx = media::OpenInput(file, error);
+    if (!ctx) return -1;
+    const AVStream* st = FirstStream(ctx.get(), type);
+    if (!st || st->duration == AV_NOPTS_VALUE) return -1;
+    return av_rescale_q(st->duration, st->time_base, AV_TIME_BASE_Q);
+}
+
+TEST_F(DvdStreamTest, SoundAndPictureOfAChapterRangeCoverTheRange) {
+    // The sound of a range's last moments sits in the sectors after its last
+    // cell (a DVD carries the picture ahead of the sound): it still belongs.
+    const fs::path work = WorkFolder();
+    struct Case {
+        std::string source;
+        int title, from, to, audio;
+        std::int64_t durationUs;
+    } cases[] = {
+        {kFolder, 1, 1, 2, 0x81, 2880000},
+        {kIso, 1, 2, 2, 0x80, 1440000},
+        {kFolder, 2, 1, 1, 0x80, 2880000},
+        {kIso, 4, 1, 2, 0xC0, 1920000},
+        {kFolder, 4, 2, 3, 0xC0, 2040000},  // to the title's end
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string address = Address(c.source, c.title, c.from, c.to, c.audio);
+        SCOPED_TRACE(address);
+        // Plain samples: no encoder delay blurs the sound's length.
+        const std::string output = (work / (std::to_string(n++) + ".mov")).string();
+        media::Transcoder transcoder({{address, ""}}, {output, " -c:v mpeg4 -c:a pcm_s16le"});
+        std::atomic<bool> stop{false};
+        transcoder.Run(stop, nullptr);
+        EXPECT_NEAR(StreamLengthUs(output, AVMEDIA_TYPE_VIDEO), c.durationUs, 40000);
+        EXPECT_NEAR(StreamLengthUs(output, AVMEDIA_TYPE_AUDIO), c.durationUs, 40000);
+    }
+}
+
 TEST_F(DvdStreamTest, AudioTakesTheAddressChannelsWhenTheOutputSetsNone) {
     const fs::path work = WorkFolder();
     struct Case {

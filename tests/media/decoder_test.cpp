@@ -68,14 +68,14 @@ TEST(FFDecoder, ReportsContainerAndStreamFacts) {
     EXPECT_EQ(decoder.AudioChannels(), 2);
     EXPECT_EQ(decoder.AudioSampleRate(), 44100);
     EXPECT_EQ(decoder.AudioBitRate(), 128000);
-    EXPECT_DOUBLE_EQ(decoder.Stream0DisplayAspect(), 4.0 / 3.0);
+    EXPECT_DOUBLE_EQ(decoder.DisplayAspect(), 4.0 / 3.0);
     // The stream's coded size before any picture is decoded.
     EXPECT_EQ(decoder.PictureWidth(), 640);
     EXPECT_EQ(decoder.PictureHeight(), 480);
     EXPECT_FALSE(decoder.HasPicture());
 }
 
-TEST(FFDecoder, DisplayAspectOfStreamZero) {
+TEST(FFDecoder, DisplayAspectOfTheFirstVideoStream) {
     struct Case {
         const char* file;
         double aspect;
@@ -84,13 +84,14 @@ TEST(FFDecoder, DisplayAspectOfStreamZero) {
         {"anamorphic_16x9.mpg", 16.0 / 9.0},
         {"anamorphic_4x3.mkv", 4.0 / 3.0},
         {"odd_size.avi", 321.0 / 239.0},
-        {"audio_only.mp3", -1},  // stream 0 is not a picture
-        {"dvd.vob", -1},         // stream 0 is the DVD navigation data
+        {"audio_only.mp3", -1},    // no picture at all
+        {"dvd.vob", 4.0 / 3.0},    // stream 0 is the DVD navigation data
+        {"dvd_16x9.vob", 16.0 / 9.0},
     };
     for (const Case& c : cases) {
         FFDecoder decoder;
         ASSERT_TRUE(decoder.Open(Fixture(c.file))) << decoder.ErrorText();
-        EXPECT_DOUBLE_EQ(decoder.Stream0DisplayAspect(), c.aspect) << c.file;
+        EXPECT_DOUBLE_EQ(decoder.DisplayAspect(), c.aspect) << c.file;
     }
 }
 
@@ -352,7 +353,7 @@ TEST(FFDecoder, EveryCallIsSafeOnAClosedDecoder) {
         EXPECT_EQ(decoder->AudioBitRate(), -1);
         EXPECT_EQ(decoder->AudioChannels(), -1);
         EXPECT_EQ(decoder->AudioSampleRate(), -1);
-        EXPECT_EQ(decoder->Stream0DisplayAspect(), -1);
+        EXPECT_EQ(decoder->DisplayAspect(), -1);
         EXPECT_EQ(decoder->FileInfoText(), "");
     }
 }

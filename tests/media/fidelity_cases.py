@@ -34,6 +34,8 @@ class Row:
     note: str = ""
     # Frames the duration may differ by beyond the one every row allows.
     extra_frames: int = 0
+    # The video streams hold exactly as many frames.
+    same_frame_count: bool = False
 
 
 AVI = "avi_mpeg4_mp3.avi"     # 640x480 25 fps 4:3, mpeg4 + mp3 stereo 44100, 3.04 s
@@ -42,6 +44,10 @@ MKV_SUBS = "mkv_h264_vorbis.mkv"  # 320x240 25 fps, h264 + vorbis + a subrip tra
 
 # Conversions whose result must agree with ffmpeg's.
 CONVERSIONS = [
+    # --- a rate change over a cut long enough for the rates to drift apart -----
+    Row("rate_change_with_cut", "video_30fps_30s.mp4", " -ss 0", "out_rate.mp4",
+        " -b:v 300k -r 29.97 -c:v mpeg4 -t 20 -vf \"scale=160:120\"", same_frame_count=True,
+        note="ffmpeg keeps 600 frames: it ends the stream at -t, not the pictures before it"),
     # --- one row (at least) per container the program writes -----------------
     Row("flv", AVI, " -ss 0", "out.flv",
         " -b:v 512k -b:a 64k -ac 2 -ar 22050 -r 25 -c:a libmp3lame -c:v flv"

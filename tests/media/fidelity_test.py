@@ -203,6 +203,9 @@ def compare(row, ref, eng):
             if ra.get(key) != ea.get(key):
                 differ(f"audio {key}", ra.get(key), ea.get(key))
 
+    if row.same_frame_count and rv and ev and rv.get("nb_frames") != ev.get("nb_frames"):
+        differ("video frames", rv.get("nb_frames"), ev.get("nb_frames"))
+
     rs, es = ref["subtitle"], eng["subtitle"]
     if rs and es and rs.get("codec_name") != es.get("codec_name"):
         differ("subtitle codec_name", rs.get("codec_name"), es.get("codec_name"))

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "CommandBuilder.h"
 #include "Decoder.h"
+#include "Transcoder.h"
 #include "Catalogue.h"
 #include "FileProbe.h"
 
@@ -88,10 +92,11 @@ TEST(ProbeFile, AcceptsVideoFilesAndSkipsTheRest) {
          "00:00:03", "AVI"},
         {"avi_xvid_divx.avi", nullptr, 320, 240, "mpeg4", "mp3", 25, 22050, 1, "1.33333333333333",
          "00:00:03", "AVI"},
-        // Stream 0 of a VOB is the navigation data, so the aspect falls back
-        // to width / height.
-        {"dvd.vob", nullptr, 720, 480, "mpeg2video", "ac3", 30000.0 / 1001, 48000, 2, "1.5",
-         "00:00:03", "VOB"},
+        // Stream 0 of a VOB is the navigation data; the aspect is the picture's.
+        {"dvd.vob", nullptr, 720, 480, "mpeg2video", "ac3", 30000.0 / 1001, 48000, 2,
+         "1.33333333333333", "00:00:03", "VOB"},
+        {"dvd_16x9.vob", nullptr, 720, 576, "mpeg2video", "ac3", 25, 48000, 2,
+         "1.77777777777778", "00:00:03", "VOB"},
         {"flv.flv", nullptr, 320, 240, "flv1", "mp3", 25, 22050, 2, "1.33333333333333", "00:00:03",
          "FLV"},
         {"h264_aac.mov", nullptr, 640, 360, "h264", "aac", 30, 48000, 2, "1.77777777777778",
@@ -181,6 +186,62 @@ TEST(ProbeFile, AcceptsVideoFilesAndSkipsTheRest) {
         EXPECT_EQ(item.OutVideoEncoder, "H264");
         ++itemsBefore;
     }
+}
+
+namespace {
+
+// Columns and rows of a picture that hold anything but black bars.
+std::pair<int, int> ActiveSize(const std::string& path) {
+    media::FFDecoder decoder;
+    if (!decoder.Open(path) || !decoder.DecodeNextPicture()) return {0, 0};
+    std::vector<std::uint8_t> bgr;
+    int stride = 0;
+    if (!decoder.CopyPicture(24, bgr, stride)) return {0, 0};
+    const int width = decoder.PictureWidth(), height = decoder.PictureHeight();
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &bgr[static_cast<std::size_t>(y) * stride + x * 3];
+            if (p[0] + p[1] + p[2] < 3 * 40) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    return {right - left + 1, bottom - top + 1};
+}
+
+}  // namespace
+
+TEST(ProbeFile, ADvdProgramStreamKeepsItsAspectThroughTheConversion) {
+    // Stream 0 of such a file is the DVD navigation data, not the picture:
+    // the 16:9 picture must fill the width of a wider-than-4:3 profile,
+    // with bars above and below, not squeezed between bars at the sides.
+    TFormat profile = TestProfile();
+    profile.Width = 800;
+    profile.Height = 480;
+    const ProbeResult result = ProbeFile(Fixture("dvd_16x9.vob"), profile, 0, 0);
+    ASSERT_TRUE(result.Accepted()) << result.SkipReason;
+    TDVDItem& item = *result.Item;
+    EXPECT_EQ(item.SourceAspectText, "1.77777777777778");
+
+    const fs::path dir = fs::path(CLIVORA_MEDIA_FIXTURES).parent_path() / "file_probe_test" /
+                         ("aspect-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    item.TrimEndUs = 400000;
+    TBuildInputs window;
+    window.OutputFolder = dir.string();
+    int threadDemand = 0;
+    const auto output = BuildOutputOptions(item, window, threadDemand);
+    ASSERT_TRUE(output);
+    const TInputOptions input = BuildInputOptions(item);
+    media::Transcoder task({{input.FileName, input.Options}}, TaskOutputOf(*output));
+    std::atomic<bool> stop{false};
+    task.Run(stop, nullptr);
+
+    const auto [width, height] = ActiveSize(output->FileName);
+    EXPECT_GE(width, 796) << output->Options;
+    EXPECT_NEAR(height, 450, 8) << output->Options;
+    fs::remove_all(dir);
 }
 
 TEST(ProbeFile, FillsTheTextsOfAKnownFile) {

@@ -12,7 +12,7 @@
 # OUTDIR/fixtures.json lists every file with the facts tests may rely on.
 set -euo pipefail
 
-FIXTURES_VERSION=2
+FIXTURES_VERSION=3
 
 if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2
@@ -128,6 +128,9 @@ clip mpegts.ts $(vsrc 640x360 25) $(asrc 48000) \
   -c:v mpeg2video -b:v 1500k -c:a mp2 -ac 2 -ar 48000 -b:a 128k -f mpegts -t $D
 clip dvd.vob $(vsrc 720x480 30000/1001 smptebars) $(asrc 48000) \
   -target ntsc-dvd -b:v 2000k -aspect 4:3 -ac 2 -t $D
+# A PAL DVD program stream of 16:9: its stream 0 is the navigation data.
+clip dvd_16x9.vob $(vsrc 720x576 25 smptebars) $(asrc 48000) \
+  -target pal-dvd -b:v 2000k -aspect 16:9 -ac 2 -t $D
 
 # ---- one kind of stream only ------------------------------------------------
 clip video_only.mp4 $(vsrc 320x240 25) \
@@ -159,6 +162,10 @@ clip join_2_green_silent_3s.mp4 -f lavfi -i color=c=green:size=640x360:rate=30:d
 clip join_3_blue_4s.mkv -f lavfi -i color=c=blue:size=176x144:rate=15:duration=4 \
   -f lavfi -i sine=frequency=660:sample_rate=22050:duration=4 \
   -c:v mpeg4 -q:v 5 -c:a libvorbis -ac 1 -ar 22050 -q:a 3 -t 4
+
+# ---- 30 s at 30 fps, for rate changes over a longer cut ----------------------
+clip video_30fps_30s.mp4 -f lavfi -i testsrc2=size=160x120:rate=30:duration=30 \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -an -t 30
 
 # ---- one frame of 40 ms -------------------------------------------------------
 clip one_frame_40ms.avi $(vsrc 320x240 25) -c:v mpeg4 -q:v 5 -frames:v 1
@@ -207,6 +214,7 @@ extra = {
     "anamorphic_4x3.mkv": {"display_aspect": "4:3"},
     "mkv_h264_vorbis.mkv": {"has_subtitle": True},
     "dvd.vob": {"norm": "ntsc"},
+    "dvd_16x9.vob": {"norm": "pal", "display_aspect": "16:9"},
 }
 
 def frac(s):

@@ -97,6 +97,29 @@ TEST_F(TranscoderTest, CutsRightInAFileItCannotSeekIn) {
     }
 }
 
+TEST_F(TranscoderTest, ATaskThatWritesNothingFails) {
+    // A cut that starts after the end leaves nothing to write: the task fails
+    // with a reason instead of finishing with an empty file.
+    const struct {
+        const char* inputOptions;
+        const char* outputOptions;
+    } cases[] = {
+        {" -ss 10", " -c:v mpeg4"},
+        {" -ss 0", " -c:v mpeg4 -ss 20"},
+    };
+    for (const auto& c : cases) {
+        Transcoder t({{Fixture("avi_mpeg4_mp3.avi"), c.inputOptions}}, {Out("empty.avi"), c.outputOptions});
+        std::atomic<bool> stop{false};
+        try {
+            t.Run(stop, nullptr);
+            ADD_FAILURE() << c.inputOptions << c.outputOptions << " finished";
+        } catch (const TranscodeError& e) {
+            EXPECT_NE(std::string(e.what()).find("Nothing to write"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(Out("empty.avi"))) << c.inputOptions << c.outputOptions;
+    }
+}
+
 TEST_F(TranscoderTest, NeverReplacesItsInput) {
     fs::copy_file(Fixture("avi_mpeg4_mp3.avi"), dir_ / "same.avi");
     const auto size = fs::file_size(dir_ / "same.avi");

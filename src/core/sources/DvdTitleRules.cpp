@@ -103,7 +103,7 @@ std::int64_t ApplyDvdProbe(TDVDItem& item, const media::FFDecoder& probe) {
     item.SourceSampleRate = probe.AudioSampleRate();
     item.SourceChannels = probe.AudioChannels();
     item.SourceAudioBitRate = item.SourceChannels > 2 ? 384000 : 128000;
-    item.SourceAspectText = DecimalText(probe.Stream0DisplayAspect());
+    item.SourceAspectText = DecimalText(probe.DisplayAspect());
     return probe.DurationUs();
 }
 

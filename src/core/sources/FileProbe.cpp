@@ -185,7 +185,7 @@ ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const 
     item->SourceSampleRate = decoder.AudioSampleRate();
     item->SourceAudioBitRate = decoder.AudioBitRate();
     item->SourceChannels = decoder.AudioChannels();
-    item->SourceAspectText = SourceAspectText(decoder.Stream0DisplayAspect(), width, height);
+    item->SourceAspectText = SourceAspectText(decoder.DisplayAspect(), width, height);
 
     const std::int64_t audioRate =
         profile.AudioBitRate == -1 ? item->SourceAudioBitRate : profile.AudioBitRate;

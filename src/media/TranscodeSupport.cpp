@@ -1,0 +1,47 @@
+#include "TranscodeSupport.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+namespace clivora::media {
+
+void Fail(const std::string& text) { throw TranscodeError(text); }
+
+void Check(int rc, const std::string& what) {
+    if (rc < 0) Fail(what + ": " + ErrorText(rc));
+}
+
+Dictionary MakeDictionary(const std::vector<std::pair<std::string, std::string>>& entries) {
+    AVDictionary* d = nullptr;
+    for (const auto& [key, value] : entries) av_dict_set(&d, key.c_str(), value.c_str(), 0);
+    return Dictionary(d);
+}
+
+std::string RationalText(AVRational q) {
+    return std::to_string(q.num) + "/" + std::to_string(q.den);
+}
+
+std::string LayoutText(const AVChannelLayout& layout) {
+    char buffer[128] = {};
+    av_channel_layout_describe(&layout, buffer, sizeof buffer);
+    return buffer;
+}
+
+CodecContextPtr NewCodecContext(const AVCodec* codec) {
+    CodecContextPtr ctx(avcodec_alloc_context3(codec));
+    if (!ctx) Fail("Out of memory");
+    return ctx;
+}
+
+void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
+               const std::vector<std::pair<std::string, std::string>>& entries,
+               const char* kind) {
+    Dictionary opts = MakeDictionary(entries);
+    AVDictionary* raw = opts.release();
+    const int rc = avcodec_open2(ctx, codec, &raw);
+    opts.reset(raw);
+    Check(rc, std::string("Cannot open the ") + codec->name + " " + kind);
+}
+
+}  // namespace clivora::media

@@ -1,0 +1,37 @@
+// Small helpers the stages of a transcoding task share: failing with a
+// reason, option dictionaries, texts for filter arguments, codec contexts.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "FFmpegPtr.h"
+#include "Transcoder.h"
+
+namespace clivora::media {
+
+[[noreturn]] void Fail(const std::string& text);
+
+// Fails with "what: FFmpeg's reason" when `rc` is an error code.
+void Check(int rc, const std::string& what);
+
+struct DictionaryDeleter {
+    void operator()(AVDictionary* d) const { av_dict_free(&d); }
+};
+using Dictionary = std::unique_ptr<AVDictionary, DictionaryDeleter>;
+
+Dictionary MakeDictionary(const std::vector<std::pair<std::string, std::string>>& entries);
+
+std::string RationalText(AVRational q);
+std::string LayoutText(const AVChannelLayout& layout);
+
+// A new codec context for `codec`; fails when out of memory.
+CodecContextPtr NewCodecContext(const AVCodec* codec);
+
+// avcodec_open2 with the options of `entries`; fails with the codec's name.
+void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
+               const std::vector<std::pair<std::string, std::string>>& entries,
+               const char* kind);
+
+}  // namespace clivora::media

@@ -1,0 +1,102 @@
+// The video of a task: decoded pictures go through the filters (the input
+// cut, -vf, the target's size and pixel format, the output cut, the frame
+// rate), the frame hooks and the encoder, timed against the output rate.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "FrameQueue.h"
+#include "OutputStream.h"
+#include "PictureHook.h"
+
+namespace clivora::media {
+
+// How encoded video frames are timed against the output frame rate.
+enum class VideoSync { Cfr, StartCfr, Vfr, Passthrough };
+
+struct VideoHooks {
+    PictureHook input;   // before the -vf chain and the scaling
+    PictureHook output;  // after them
+};
+
+// The pictures run through three threads: the task's own (reading and
+// decoding), one for the filters and hooks, and one that feeds the encoder,
+// linked by small queues. Each picture passes every step in order.
+class VideoPipeline : public EncodedStream {
+public:
+    VideoPipeline(InputFile& input, AVStream* in, const AVCodec* codec, const StreamContext& task,
+                  VideoHooks hooks);
+    ~VideoPipeline() override;
+
+    void Flush(InputFile& input) override;
+    void Abandon() override;
+
+protected:
+    void Frame(AVFrame* frame, InputFile& input) override;
+    void Encode(AVFrame* frame) override;
+    void Submit(AVFrame* frame) override;
+
+private:
+    AVFilterContext* AddSource(const InputFile& input);
+    AVFilterContext* AddOutputFilters(AVFilterContext* last, const AVCodec* codec);
+    AVRational OutputFrameRate(const AVCodec* codec, AVRational inRate) const;
+    void ChooseSync(const InputFile& input);
+    void SetUpEncoder(const AVCodec* codec, AVRational rate);
+
+    void StartThreads();
+    void RunFilters();
+    void RunEncoder();
+    // Keeps the first error of a thread and stops the others.
+    void Abort(std::exception_ptr error);
+    void Join();
+    [[noreturn]] void ThrowClosed();
+
+    // Puts a decoded picture on the output's time line; false when a joined
+    // input's cut drops it.
+    bool Stamp(AVFrame* frame, InputFile& input);
+    void FilterPicture(AVFrame* frame);
+    // Brings a picture to the format the filters were set up for.
+    AVFrame* Conform(AVFrame* frame);
+    // How many frames the filtered picture `frame` becomes (0 drops it), and
+    // how many of them show the picture before it instead.
+    struct Repeat {
+        long long count = 1;
+        long long previous = 0;
+    };
+    Repeat Repeats(const AVFrame* frame);
+    double OutputTime(const AVFrame* frame) const;
+    double FrameLength(const AVFrame* frame) const;
+    // Ends the stream once the next frame would start at the output's -t.
+    bool PastTheEnd();
+
+    VideoHooks hooks_;
+    // Decoded pictures on their way to the filters, and frames to the
+    // encoder. A decoded picture is the large one: one waits while the
+    // filters work on the next; a few filtered frames smooth the encoder's
+    // uneven pace.
+    FrameQueue toFilters_{1};
+    FrameQueue toEncoder_{3};
+    std::thread filters_, encoder_;
+    std::mutex errorMutex_;
+    std::exception_ptr error_;
+    // What the filter graph's source was set up for.
+    int srcWidth_ = 0, srcHeight_ = 0;
+    AVRational srcTimeBase_{1, 1};
+    AVPixelFormat srcFormat_ = AV_PIX_FMT_NONE;
+    SwsPtr conform_;
+    FramePtr conformed_;
+    // Timing of the encoded frames.
+    VideoSync sync_ = VideoSync::Cfr;
+    std::int64_t syncOpts_ = 0;
+    std::int64_t framesOut_ = 0;
+    FramePtr last_;  // the picture encoded last
+    AVRational encTimeBase_{1, 25};
+    AVRational inTimeBase_{1, 25};
+    AVRational encAspect_{0, 1};
+    int encQuality_ = 0;
+};
+
+}  // namespace clivora::media
