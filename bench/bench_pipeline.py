@@ -165,7 +165,7 @@ def thread_use(cmd):
         if tid == main_tid:
             label = "task (read, decode calls, audio, mux)"
         elif name == main_name:
-            label = "codec threads (decoder, encoders)"
+            label = "library threads (codecs, filter slices)"
         else:
             label = name
         by_name[label][0] += 1
