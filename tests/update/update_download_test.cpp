@@ -10,7 +10,7 @@
 #include "TempFolder.h"
 #include "core/update/HttpService.h"
 #include "core/update/HttpTransfer.h"
-#include "core/update/UpdateCheck.h"
+#include "core/update/UpdateOffer.h"
 #include "core/update/UpdateCompletion.h"
 #include "core/update/UpdateDownloader.h"
 #include "core/update/UpdatePaths.h"

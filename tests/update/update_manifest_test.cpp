@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/update/UpdateDownloader.h"
 #include "core/update/UpdateManifest.h"
 #include "core/update/UpdatePaths.h"
 #include "core/update/UpdateSettings.h"
@@ -175,4 +176,12 @@ TEST(UpdateSettingsTest, IntervalsAndStoredCounts) {
     ResetStartDays(settings, today.addDays(5));
     EXPECT_EQ(settings.Read(keys::kDate), "2026-12-20");
     EXPECT_EQ(settings.Read(keys::kDateCount), 0);
+}
+
+TEST(UpdateTextsTest, PercentOfAFile) {
+    EXPECT_EQ(PercentText(0, 1000), "0 %");
+    EXPECT_EQ(PercentText(125, 1000), "12 %");  // 12.5: halves to even
+    EXPECT_EQ(PercentText(135, 1000), "14 %");  // 13.5
+    EXPECT_EQ(PercentText(999, 1000), "100 %");
+    EXPECT_EQ(PercentText(0, 0), "100 %");
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "conversion/TextFormats.h"
 #include "core/update/HttpTransfer.h"
 #include "core/update/UpdatePaths.h"
 
@@ -38,6 +39,11 @@ std::optional<QList<PlannedDownload>> PlanDownloads(const QList<ManifestFile>& f
         planned.append({address, *relative});
     }
     return planned;
+}
+
+QString PercentText(qint64 received, qint64 length) {
+    const double percent = length > 0 ? 100.0 * double(received) / double(length) : 100.0;
+    return QString::number(RoundHalfEven(percent)) + QStringLiteral(" %");
 }
 
 UpdateDownloader::UpdateDownloader(HttpService& http, fs::path stagingDir, int timeoutMs,

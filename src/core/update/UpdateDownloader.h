@@ -32,6 +32,10 @@ std::optional<QList<PlannedDownload>> PlanDownloads(const QList<ManifestFile>& f
                                                     const QUrl& manifestAddress,
                                                     const std::filesystem::path& programDir);
 
+// The share of a file received, as the update window shows it: a whole
+// percentage (halves to even) followed by " %"; a file of no length is "100 %".
+QString PercentText(qint64 received, qint64 length);
+
 class UpdateDownloader : public QObject {
     Q_OBJECT
 

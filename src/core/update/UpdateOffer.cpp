@@ -1,4 +1,4 @@
-#include "core/update/UpdateCheck.h"
+#include "core/update/UpdateOffer.h"
 
 #include "core/update/HttpTransfer.h"
 #include "core/update/UpdateSettings.h"
