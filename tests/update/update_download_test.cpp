@@ -241,6 +241,14 @@ TEST_F(DownloadTest, ManifestFromTheConfiguredServer) {
     EXPECT_EQ(CheckForUpdate(http_, settings_, "6.0").kind, UpdateOffer::Kind::Unavailable);
 }
 
+TEST_F(DownloadTest, OfflineServiceAnswersNothing) {
+    OfflineHttpService offline;
+    settings_.Write(keys::kUpdateServer, server_.Base().toStdString());
+    server_.Set("/update/Clivora/up.txt", {"6.1\nm\n<download>\n"});
+    EXPECT_EQ(CheckForUpdate(offline, settings_, "6.0").kind, UpdateOffer::Kind::Unavailable);
+    EXPECT_TRUE(server_.Requests().isEmpty());
+}
+
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -36,4 +36,11 @@ QNetworkReply* QtHttpService::Get(const QUrl& address) {
     return manager_.get(request);
 }
 
+OfflineHttpService::OfflineHttpService() { manager_.setProxy(QNetworkProxy::NoProxy); }
+
+QNetworkReply* OfflineHttpService::Get(const QUrl&) {
+    // A scheme no backend serves: the reply fails without touching the network.
+    return manager_.get(QNetworkRequest(QUrl(QStringLiteral("offline:nothing"))));
+}
+
 }  // namespace clivora

@@ -28,4 +28,15 @@ class QtHttpService : public HttpService {
     QNetworkAccessManager manager_;
 };
 
+// Reaches no server: every request fails at once. For runs of the whole
+// program in tests and benchmarks, which must not go out to the network.
+class OfflineHttpService : public HttpService {
+  public:
+    OfflineHttpService();
+    QNetworkReply* Get(const QUrl& address) override;
+
+  private:
+    QNetworkAccessManager manager_;
+};
+
 }  // namespace clivora
