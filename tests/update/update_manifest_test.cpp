@@ -121,6 +121,8 @@ TEST(ManifestTest, SymbolicLinksBelowTheProgramFolderAreRefused) {
     EXPECT_FALSE(IsSafeDestination(root, "../x"));
     EXPECT_FALSE(IsSafeDestination(root, "/etc/passwd"));
     EXPECT_FALSE(IsSafeDestination(root, ""));
+    EXPECT_FALSE(IsSafeDestination(root, "Update.dat"));
+    EXPECT_FALSE(IsSafeDestination(root, "UpdateFiles/Clivora"));
 }
 
 TEST(UpdateSettingsTest, ManifestAddressFromTheServerSetting) {

@@ -8,6 +8,9 @@ namespace clivora {
 
 bool IsSafeDestination(const fs::path& root, const fs::path& relative) {
     if (relative.empty() || relative.has_root_path()) return false;
+    // Upgrade removes these when it is done; nothing may be installed there.
+    const fs::path first = *relative.begin();
+    if (first == kUpdateListName || first == kStagingName) return false;
     fs::path at = root;
     auto part = relative.begin();
     while (part != relative.end()) {
