@@ -18,7 +18,7 @@ struct UpgradeMove {
 struct UpgradePlan {
     std::string programName;  // started again when done
     std::vector<UpgradeMove> moves;
-    std::string error;        // not empty: the list is refused as a whole
+    std::string error;  // not empty: the list is refused as a whole
 };
 
 // Reads and checks the list: the program name is a plain file name, every

@@ -10,9 +10,9 @@
 #include "TempFolder.h"
 #include "core/update/HttpService.h"
 #include "core/update/HttpTransfer.h"
-#include "core/update/UpdateOffer.h"
 #include "core/update/UpdateCompletion.h"
 #include "core/update/UpdateDownloader.h"
+#include "core/update/UpdateOffer.h"
 #include "core/update/UpdatePaths.h"
 #include "core/update/UpdateSettings.h"
 
@@ -160,8 +160,8 @@ TEST_F(DownloadTest, BodyPastItsLengthIsCutOff) {
 
 TEST_F(DownloadTest, CancelStopsAndDiscards) {
     server_.Set("/big", {Bytes(200000, 'b'), 200, {}, 100000});
-    const Outcome outcome = Download({{server_.Url("/big"), "big.bin"}}, 5000,
-                                     [](UpdateDownloader& d) { d.Cancel(); });
+    const Outcome outcome =
+        Download({{server_.Url("/big"), "big.bin"}}, 5000, [](UpdateDownloader& d) { d.Cancel(); });
     EXPECT_EQ(outcome, Outcome::Cancelled);
     EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
 }
@@ -208,7 +208,8 @@ TEST_F(DownloadTest, CompletionThatCannotStartUpgradeLeavesNoList) {
 TEST_F(DownloadTest, ManifestFromTheConfiguredServer) {
     settings_.Write(keys::kUpdateServer, server_.Base().toStdString());
     settings_.Write(keys::kUpdateTimeout, 1);
-    server_.Set("/update/Clivora/up.txt", {"6.1\nNews\n<link>https://example.org/new\n<download>\n"});
+    server_.Set("/update/Clivora/up.txt",
+                {"6.1\nNews\n<link>https://example.org/new\n<download>\n"});
     UpdateOffer offer = CheckForUpdate(http_, settings_, "6.0");
     EXPECT_EQ(offer.kind, UpdateOffer::Kind::Link);
     EXPECT_EQ(offer.message, "News\n\n");  // the link line's feed stays
@@ -223,12 +224,14 @@ TEST_F(DownloadTest, ManifestFromTheConfiguredServer) {
         UpdateOffer::Kind kind;
     };
     const Case cases[] = {
-        {"too long to be a manifest", {Bytes(kManifestMaxBytes + 1, 'x')},
+        {"too long to be a manifest",
+         {Bytes(kManifestMaxBytes + 1, 'x')},
          UpdateOffer::Kind::Unavailable},
         {"silent server", {{}, 200, {}, -1, true}, UpdateOffer::Kind::Unavailable},
         {"not newer", {"6.0\nm\n<download>\n"}, UpdateOffer::Kind::NotNewer},
         {"no download", {"6.1\nm\n"}, UpdateOffer::Kind::NoDownload},
-        {"link that is no web page", {"6.1\nm\n<link>file:///etc/passwd\n<download>\n"},
+        {"link that is no web page",
+         {"6.1\nm\n<link>file:///etc/passwd\n<download>\n"},
          UpdateOffer::Kind::Unreadable},
         {"files", {"6.1\nm\n<download>\nhttp://h/a\n{app}   \n"}, UpdateOffer::Kind::Files},
     };

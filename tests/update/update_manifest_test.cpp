@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
+#include "TempFolder.h"
 #include "core/update/UpdateDownloader.h"
 #include "core/update/UpdateManifest.h"
 #include "core/update/UpdatePaths.h"
 #include "core/update/UpdateSettings.h"
-#include "TempFolder.h"
 
 using namespace clivora;
 using clivora::testing::TempFolder;
@@ -40,18 +40,34 @@ TEST(ManifestTest, ReadsWhatTheManifestOffers) {
         {"not a number reads 0", "abc\nmsg\n<download>\n", Kind::NotNewer},
         {"no first line feed", "6.1", Kind::NoDownload},
         {"no download marker", "6.1\nJust news.\n", Kind::NoDownload},
-        {"files", kFilesText, Kind::Files, "A new version is here.\n", "",
+        {"files",
+         kFilesText,
+         Kind::Files,
+         "A new version is here.\n",
+         "",
          {{"http://h/u/Clivora", "{app}   "}, {"http://h/u/libdvddec.so", "{app}   \\Data"}}},
         {"link", "6.1\nSee the page.\n<link>https://example.org/new\n<download>\n", Kind::Link,
          "See the page.\n\n", "https://example.org/new"},
         {"link on the message line", "6.1\nSee <link>https://e.org/n\n<download>\n", Kind::Link,
          "See \n", "https://e.org/n"},
-        {"list without end", "7\nm\n<download>\nhttp://h/a\n{app}   \nhttp://h/b\n{app}   ",
-         Kind::Files, "m\n", "", {{"http://h/a", "{app}   "}, {"http://h/b", "{app}   "}}},
-        {"address without destination", "7\nm\n<download>\nhttp://h/a", Kind::Files, "m\n", "",
+        {"list without end",
+         "7\nm\n<download>\nhttp://h/a\n{app}   \nhttp://h/b\n{app}   ",
+         Kind::Files,
+         "m\n",
+         "",
+         {{"http://h/a", "{app}   "}, {"http://h/b", "{app}   "}}},
+        {"address without destination",
+         "7\nm\n<download>\nhttp://h/a",
+         Kind::Files,
+         "m\n",
+         "",
          {{"http://h/a", ""}}},
-        {"carriage returns stay in the lines", "6.1\r\nm\r\n<download>\nhttp://h/a\r\n{app}   \r\n",
-         Kind::Files, "m\r\n", "", {{"http://h/a\r", "{app}   \r"}}},
+        {"carriage returns stay in the lines",
+         "6.1\r\nm\r\n<download>\nhttp://h/a\r\n{app}   \r\n",
+         Kind::Files,
+         "m\r\n",
+         "",
+         {{"http://h/a\r", "{app}   \r"}}},
     };
     for (const ManifestCase& c : cases) {
         SCOPED_TRACE(c.name);

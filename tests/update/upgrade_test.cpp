@@ -1,6 +1,8 @@
 // "Upgrade" on a temporary program folder: files into place with the right
 // permission bits, the program started again, and lists that break a rule
 // refused with nothing changed.
+#include "upgrade/Upgrade.h"
+
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <map>
 
 #include "TempFolder.h"
-#include "upgrade/Upgrade.h"
 
 using namespace clivora;
 using namespace clivora::testing;

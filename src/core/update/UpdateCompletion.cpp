@@ -34,7 +34,8 @@ void DiscardUpdate(const ProgramLocation& location) {
 bool ProcessUpgradeLauncher::Start(const ProgramLocation& location) {
     const QString program = PathText(location.programDir / kUpgradeProgram);
     return QProcess::startDetached(
-        program, {QStringLiteral("--wait-pid"), QString::number(QCoreApplication::applicationPid())},
+        program,
+        {QStringLiteral("--wait-pid"), QString::number(QCoreApplication::applicationPid())},
         PathText(location.programDir));
 }
 

@@ -30,8 +30,8 @@ UpdateOffer ReadOffer(const QByteArray& manifest, const QUrl& manifestAddress,
             break;
         case UpdateManifest::Kind::Link:
             offer.link = QUrl(parsed.link.trimmed(), QUrl::StrictMode);
-            offer.kind = IsWebPage(offer.link) ? UpdateOffer::Kind::Link
-                                               : UpdateOffer::Kind::Unreadable;
+            offer.kind =
+                IsWebPage(offer.link) ? UpdateOffer::Kind::Link : UpdateOffer::Kind::Unreadable;
             break;
         case UpdateManifest::Kind::Files:
             offer.kind = UpdateOffer::Kind::Files;
