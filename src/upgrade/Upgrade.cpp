@@ -1,4 +1,4 @@
-#include "upgrade/Upgrade.h"
+#include "Upgrade.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <set>
 #include <thread>
 
-#include "core/update/UpdatePaths.h"
+#include "UpdatePaths.h"
 
 namespace fs = std::filesystem;
 

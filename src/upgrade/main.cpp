@@ -8,9 +8,9 @@
 #include <iostream>
 #include <string>
 
-#include "app/Settings.h"
-#include "core/update/UpdatePaths.h"
-#include "upgrade/Upgrade.h"
+#include "Settings.h"
+#include "UpdatePaths.h"
+#include "Upgrade.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "profiles/Catalogue.h"
-#include "sources/DVDItem.h"
+#include "Catalogue.h"
+#include "DVDItem.h"
 
 using namespace clivora;
 

@@ -6,15 +6,15 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include "HttpService.h"
+#include "HttpTransfer.h"
 #include "LocalHttpServer.h"
 #include "TempFolder.h"
-#include "core/update/HttpService.h"
-#include "core/update/HttpTransfer.h"
-#include "core/update/UpdateCompletion.h"
-#include "core/update/UpdateDownloader.h"
-#include "core/update/UpdateOffer.h"
-#include "core/update/UpdatePaths.h"
-#include "core/update/UpdateSettings.h"
+#include "UpdateCompletion.h"
+#include "UpdateDownloader.h"
+#include "UpdateOffer.h"
+#include "UpdatePaths.h"
+#include "UpdateSettings.h"
 
 using namespace clivora;
 using namespace clivora::testing;

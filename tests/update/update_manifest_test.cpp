@@ -3,10 +3,10 @@
 #include <filesystem>
 
 #include "TempFolder.h"
-#include "core/update/UpdateDownloader.h"
-#include "core/update/UpdateManifest.h"
-#include "core/update/UpdatePaths.h"
-#include "core/update/UpdateSettings.h"
+#include "UpdateDownloader.h"
+#include "UpdateManifest.h"
+#include "UpdatePaths.h"
+#include "UpdateSettings.h"
 
 using namespace clivora;
 using clivora::testing::TempFolder;

@@ -1,7 +1,7 @@
 // "Upgrade" on a temporary program folder: files into place with the right
 // permission bits, the program started again, and lists that break a rule
 // refused with nothing changed.
-#include "upgrade/Upgrade.h"
+#include "Upgrade.h"
 
 #include <gtest/gtest.h>
 #include <spawn.h>

@@ -1,4 +1,4 @@
-#include "core/update/HttpService.h"
+#include "HttpService.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
-#include "core/update/HttpTransfer.h"
+#include "HttpTransfer.h"
 
 #include <QEventLoop>
 #include <QNetworkReply>
 
-#include "core/update/HttpService.h"
+#include "HttpService.h"
 
 namespace clivora {
 

@@ -1,12 +1,12 @@
-#include "core/update/UpdateCompletion.h"
+#include "UpdateCompletion.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QSaveFile>
 
-#include "core/update/UpdatePaths.h"
-#include "core/update/UpdateSettings.h"
+#include "UpdatePaths.h"
+#include "UpdateSettings.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QStringList>
 
-#include "app/Settings.h"
+#include "Settings.h"
 
 namespace clivora {
 

@@ -1,11 +1,11 @@
-#include "core/update/UpdateDownloader.h"
+#include "UpdateDownloader.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "conversion/TextFormats.h"
-#include "core/update/HttpTransfer.h"
-#include "core/update/UpdatePaths.h"
+#include "HttpTransfer.h"
+#include "TextFormats.h"
+#include "UpdatePaths.h"
 
 namespace fs = std::filesystem;
 

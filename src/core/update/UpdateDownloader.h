@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/update/UpdateManifest.h"
+#include "UpdateManifest.h"
 
 namespace clivora {
 

@@ -1,4 +1,4 @@
-#include "core/update/UpdateManifest.h"
+#include "UpdateManifest.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
-#include "core/update/UpdateOffer.h"
+#include "UpdateOffer.h"
 
-#include "core/update/HttpTransfer.h"
-#include "core/update/UpdateSettings.h"
+#include "HttpTransfer.h"
+#include "UpdateSettings.h"
 
 namespace clivora {
 

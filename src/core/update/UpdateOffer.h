@@ -6,8 +6,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "app/Settings.h"
-#include "core/update/UpdateManifest.h"
+#include "Settings.h"
+#include "UpdateManifest.h"
 
 namespace clivora {
 

@@ -1,4 +1,4 @@
-#include "core/update/UpdatePaths.h"
+#include "UpdatePaths.h"
 
 #include <system_error>
 

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "app/Settings.h"
+#include "Settings.h"
 
 namespace clivora {
 

@@ -1,4 +1,4 @@
-#include "core/update/UpdateSettings.h"
+#include "UpdateSettings.h"
 
 #include <algorithm>
 
