@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "HttpService.h"
 #include "MainWindow.h"
 #include "SplashWindow.h"
 #include "Startup.h"
@@ -27,7 +28,9 @@ long long NowNs() {
 
 int main(int argc, char* argv[]) {
     const bool skipSplash = argc > 1 && std::strcmp(argv[1], "--skip-splash") == 0;
+    clivora::OfflineHttpService offline;  // the update check must not go out
     clivora::RunOptions options;
+    options.http = &offline;
     options.location = clivora::ProgramLocation::ForProgramDir(CLIVORA_PROGRAM_DIR);
     options.splashShown = [skipSplash](clivora::TLOGO_FLASH& splash) {
         std::printf("splash %lld\n", NowNs());

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "HttpService.h"
 #include "MainWindow.h"
 #include "SplashWindow.h"
 #include "Startup.h"
@@ -18,8 +19,10 @@ int main(int argc, char* argv[]) {
         QDir().mkpath(QDir::tempPath() + "/" + clivora::InstanceName());
     }
     bool shown = false;
+    clivora::OfflineHttpService offline;  // the update check must not go out
     clivora::RunOptions options;
     options.location = clivora::ProgramLocation::ForProgramDir(CLIVORA_PROGRAM_DIR);
+    options.http = &offline;
     options.splashShown = [](clivora::TLOGO_FLASH& splash) { splash.close(); };
     options.mainShown = [&shown](clivora::TForm1& main) {
         shown = true;

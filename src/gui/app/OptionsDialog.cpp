@@ -17,6 +17,7 @@
 #include "MessageService.h"
 #include "Settings.h"
 #include "TarvButton.h"
+#include "UpdateSettings.h"
 
 namespace clivora {
 
@@ -46,7 +47,8 @@ const char* const kStyle =
     "QPushButton { background: #2a3446; border: 1px solid #3a475c; border-radius: 4px;"
     " padding: 4px 14px; }"
     "QPushButton:hover { background: #2f8ff0; border-color: #2f8ff0; }"
-    "QPushButton:default { border-color: #2f8ff0; }";
+    "QPushButton:default { border-color: #2f8ff0; }"
+    "QPushButton:disabled { color: #4c5563; }";
 
 QString DefaultSoundFile(const SettingsStore& settings) {
     return QString::fromStdString((settings.Location().programDir / "Complete.wav").string());
@@ -290,7 +292,19 @@ void TForm_option::ComboBox3Change() {
 void TForm_option::ComboBox1Change() { emit completionActionChanged(ComboBox1->currentIndex()); }
 
 void TForm_option::Button_nowClick() {
+    Button_now->setEnabled(false);
     if (checkNow_) checkNow_();
+    Button_now->setEnabled(true);
+}
+
+void TForm_option::AutomaticCheck(const QDate& today) {
+    bool due = false;
+    try {
+        due = CountStartDay(settings_, today, ComboBox3->currentIndex());
+    } catch (const SettingsWriteError&) {
+        // A settings file that cannot be written skips the automatic check.
+    }
+    if (due && update_check->isChecked()) Button_nowClick();
 }
 
 void TForm_option::RESETALL_BUTTONClick() {

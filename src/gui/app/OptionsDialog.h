@@ -4,6 +4,7 @@
 // the program runs; every change is written to the settings file at once.
 #pragma once
 
+#include <QDate>
 #include <QDialog>
 #include <functional>
 
@@ -52,6 +53,9 @@ class TForm_option : public QDialog {
     }
     // What "Check Now" runs (the update check).
     void setCheckNow(std::function<void()> checkNow) { checkNow_ = std::move(checkNow); }
+    // The main window's first show: counts the start day and, once the chosen
+    // interval has passed and automatic checks are on, runs "Check Now".
+    void AutomaticCheck(const QDate& today);
 
     int PriorityIndex() const;  // grpPriority
     void SetPriorityIndex(int index);

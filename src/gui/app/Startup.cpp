@@ -3,13 +3,17 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QScreen>
 #include <QTimer>
 
 #include "AboutWindow.h"
+#include "DvdWindows.h"
+#include "EditorWindow.h"
 #include "FileManagerService.h"
+#include "HttpService.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "OptionsDialog.h"
@@ -17,11 +21,11 @@
 #include "ShellService.h"
 #include "SoundService.h"
 #include "SplashWindow.h"
+#include "UpdateCheck.h"
+#include "UpdateCompletion.h"
+#include "UpdateWindow.h"
 #include "WaitWindow.h"
 #include "WindowShape.h"
-#include "EditorWindow.h"
-#include "DvdWindows.h"
-#include "UpdateWindow.h"
 
 namespace clivora {
 
@@ -116,7 +120,7 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
         std::make_unique<TForm_option>(windows->Form1->Settings(), messages, windows->Form1.get());
     windows->Form1->setOptionsDialog(windows->Form_option.get());
     // 5. The update window.
-    windows->form_updata = std::make_unique<Tform_updata>();
+    windows->form_updata = std::make_unique<Tform_updata>(windows->Form1->Settings(), messages);
     // 6. The splash.
     windows->LOGO_FLASH = std::make_unique<TLOGO_FLASH>();
     // 7.-8. The two DVD windows.
@@ -166,6 +170,21 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     }
     TForm1& main = *started.windows->Form1;
     main.setRunServices(sound, power, fileManager);
+    // The update check: "Check Now" and the main window's first show.
+    QtHttpService network;
+    HttpService& http = options.http ? *options.http : network;
+    ProcessUpgradeLauncher upgrade;
+    Tform_updata& updateWindow = *started.windows->form_updata;
+    updateWindow.setServices(http, upgrade);
+    TForm_option& optionsDialog = *started.windows->Form_option;
+    TUpdateCheck updateCheck(main.Settings(), messages, shell, http, updateWindow,
+                             started.windows->Form_about->ver->text());
+    optionsDialog.setCheckNow([&] { updateCheck.Check(optionsDialog.isVisible()); });
+    // Queued, so that the main window is drawn before the check runs.
+    QObject::connect(
+        &main, &TForm1::firstShown, &optionsDialog,
+        [&optionsDialog] { optionsDialog.AutomaticCheck(QDate::currentDate()); },
+        Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&main] {
         main.BringToFront();
         NoteRaisedForTests();

@@ -14,6 +14,7 @@
 
 namespace clivora {
 
+class HttpService;
 class MessageService;
 class ShellService;
 class TForm1;
@@ -92,6 +93,7 @@ struct RunOptions {
     std::optional<ProgramLocation> location;  // default: the executable's folder
     std::function<void(TLOGO_FLASH& splash)> splashShown;
     std::function<void(TForm1& main)> mainShown;
+    HttpService* http = nullptr;  // default: the network, through Qt
 };
 
 // The whole program: single-instance check, windows, event loop.

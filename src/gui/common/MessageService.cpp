@@ -58,6 +58,8 @@ MessageAnswer DialogMessageService::Show(const QString& caption, const QString& 
         "QPushButton:default { border-color: #2f8ff0; }"
         "QPushButton:pressed { background: #2f8ff0; }"));
     switch (box.exec()) {
+        case QMessageBox::Ok:
+            return MessageAnswer::Ok;
         case QMessageBox::Yes:
             return MessageAnswer::Yes;
         case QMessageBox::No:

@@ -1,0 +1,62 @@
+// One GET watched from start to end: the announced length must arrive with
+// the headers, the body may not run past it, and a server that sends nothing
+// for the time limit ends the transfer.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <optional>
+
+class QNetworkReply;
+
+namespace clivora {
+
+class HttpService;
+
+class HttpTransfer : public QObject {
+    Q_OBJECT
+
+  public:
+    enum class Result {
+        Complete,     // the whole announced length arrived
+        Unavailable,  // no answer, an error status, or no announced length
+        Broken,       // the body broke off, ran past its length, or stalled
+        Aborted,      // Abort() was called
+    };
+    Q_ENUM(Result)
+
+    // Starts the GET at once.
+    HttpTransfer(HttpService& http, const QUrl& address, int timeoutMs, QObject* parent = nullptr);
+    ~HttpTransfer() override;
+
+    qint64 Length() const { return length_; }  // -1 until announced
+    qint64 Received() const { return received_; }
+    // Ends the transfer; `done` follows with Result::Aborted.
+    void Abort();
+
+  signals:
+    void lengthKnown(qint64 length);
+    void received(const QByteArray& block);
+    void done(clivora::HttpTransfer::Result result);
+
+  private:
+    void HeadersArrived();
+    void DataArrived();
+    void Finished();
+    void End(Result result);
+
+    QPointer<QNetworkReply> reply_;
+    QTimer silence_;
+    qint64 length_ = -1;
+    qint64 received_ = 0;
+    bool ended_ = false;
+};
+
+// Fetches a short text, such as the manifest, waiting for it while events
+// run. Nothing when it is unavailable, broken, or longer than `maxBytes`.
+std::optional<QByteArray> FetchText(HttpService& http, const QUrl& address, int timeoutMs,
+                                    qint64 maxBytes);
+
+}  // namespace clivora
