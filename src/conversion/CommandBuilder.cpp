@@ -69,12 +69,6 @@ struct Build {
     }
 };
 
-std::string AspectName(int titleAspect) {
-    if (titleAspect == 0) return "TV(4:3)";
-    if (titleAspect == 1) return "HDTV(16:9)";
-    return "Unknown";
-}
-
 // Step 9's bit rate when none is chosen and VBR is off.
 long long SmartFitVideoBitRate(const TDVDItem& item, const Build& b, bool dvdMode) {
     const double S = static_cast<double>(item.SourceBitRate);
@@ -467,7 +461,7 @@ std::optional<TOutputOptions> BuildOutputOptions(TDVDItem& item, const TBuildInp
     }
 
     // 20. Picture geometry.
-    const std::string aspectName = AspectName(item.Title.Aspect);
+    const std::string aspectName = TitleAspectName(item.Title.Aspect);
     if (!hasPicture) {
         b.Append("-vn ");
     } else if (b.Ws != b.Wo || b.Hs != b.Ho || b.resize || OneOf(b.ext, {".wmv", ".asf", ".avi"})) {

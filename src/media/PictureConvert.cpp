@@ -95,3 +95,25 @@ bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int heigh
 }
 
 }  // namespace clivora::media
+
+namespace clivora::media {
+
+bool ScaleBgr24(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
+                std::uint8_t* destination, int width, int height, int destinationStride,
+                int swsFlags, const double* swsParams) {
+    if (!source || !destination || sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 ||
+        height <= 0) {
+        return false;
+    }
+    SwsPtr scaler(sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_BGR24, width, height,
+                                 AV_PIX_FMT_BGR24, swsFlags, nullptr, nullptr, swsParams));
+    if (!scaler) return false;
+    const std::uint8_t* sourcePlanes[4] = {source, nullptr, nullptr, nullptr};
+    const int sourceStrides[4] = {sourceStride, 0, 0, 0};
+    std::uint8_t* planes[4] = {destination, nullptr, nullptr, nullptr};
+    const int strides[4] = {destinationStride, 0, 0, 0};
+    return sws_scale(scaler.get(), sourcePlanes, sourceStrides, 0, sourceHeight, planes, strides) ==
+           height;
+}
+
+}  // namespace clivora::media

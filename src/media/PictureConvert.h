@@ -19,3 +19,14 @@ bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int heigh
                     std::uint8_t* destination, int destinationStride);
 
 }  // namespace clivora::media
+
+namespace clivora::media {
+
+// Resamples a 24-bit BGR picture (`sourceStride` bytes a row) to `width` x
+// `height` into `destination` (`destinationStride` bytes a row) with the
+// swscale filter `swsFlags` and its parameters (may be null).
+bool ScaleBgr24(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
+                std::uint8_t* destination, int width, int height, int destinationStride,
+                int swsFlags, const double* swsParams);
+
+}  // namespace clivora::media
