@@ -120,6 +120,7 @@ std::int64_t FFPlayer::DurationUs() const { return session_ ? session_->Duration
 std::int64_t FFPlayer::PositionUs() const { return session_ ? session_->PositionUs() : -1; }
 std::int64_t FFPlayer::MasterClockUs() const { return session_ ? session_->MasterClockUs() : -1; }
 std::int64_t FFPlayer::AudioClockUs() const { return session_ ? session_->AudioClockUs() : -1; }
+int FFPlayer::DroppedPictures() const { return session_ ? session_->DroppedPictures() : 0; }
 bool FFPlayer::HasSound() const { return session_ && session_->HasSound(); }
 
 bool FFPlayer::CurrentFrame(std::vector<std::uint8_t>& pixels, int& width, int& height) const {

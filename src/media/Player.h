@@ -96,6 +96,8 @@ class FFPlayer {
     // -1 when there is none.
     std::int64_t MasterClockUs() const;
     std::int64_t AudioClockUs() const;
+    // Pictures left out so far because they would have shown late.
+    int DroppedPictures() const;
     // Whether the open media plays sound through a device.
     bool HasSound() const;
 

@@ -17,10 +17,11 @@ using namespace std::chrono_literals;
 
 // Bounds of what is read ahead: the packet queues stop the reader at this
 // many bytes, or when every stream holds this many packets; at most this many
-// decoded pictures wait; the sound queue holds about a fifth of a second.
+// decoded pictures wait (a few hundred milliseconds, so that a busy machine
+// does not make pictures late at once); the sound queue holds about a fifth of a second.
 constexpr std::size_t kMaxQueuedBytes = 15 * 1024 * 1024;
 constexpr std::size_t kEnoughPackets = 50;
-constexpr std::size_t kMaxPictures = 3;
+constexpr std::size_t kMaxPictures = 8;
 constexpr int kSoundQueueDivisor = 5;
 // Position reports while playing, at most this often.
 constexpr auto kPositionInterval = 100ms;
@@ -151,6 +152,9 @@ bool FFPlayer::Session::Open(const std::string& name, std::string& error) {
 }
 
 bool FFPlayer::Session::OpenVideo(std::string& error) {
+    const AVRational rate =
+        av_guess_frame_rate(format_.get(), format_->streams[videoStream_], nullptr);
+    if (rate.num > 0 && rate.den > 0) videoIntervalUs_ = av_rescale(1000000, rate.den, rate.num);
     videoCodec_ = OpenDecoder(format_->streams[videoStream_], error);
     return videoCodec_ != nullptr;
 }
@@ -256,6 +260,11 @@ std::int64_t FFPlayer::Session::PositionUs() const {
 std::int64_t FFPlayer::Session::MasterClockUs() const {
     std::lock_guard lock(mutex_);
     return MasterClock(Clock::now());
+}
+
+int FFPlayer::Session::DroppedPictures() const {
+    std::lock_guard lock(mutex_);
+    return droppedPictures_;
 }
 
 std::int64_t FFPlayer::Session::AudioClockUs() const {
@@ -512,11 +521,8 @@ void FFPlayer::Session::HandVideoFrame(FramePtr frame, int serial, Target& targe
     const AVStream* stream = format_->streams[videoStream_];
     if (target.abandoned) return;
     std::int64_t timeUs = FrameTimeUs(frame.get(), stream);
-    if (timeUs == -1) {
-        // No time stamp: one picture interval after the previous picture.
-        const AVRational rate = av_guess_frame_rate(format_.get(), format_->streams[videoStream_], nullptr);
-        timeUs = lastVideoTimeUs_ + (rate.num > 0 ? av_rescale(1000000, rate.den, rate.num) : 40000);
-    }
+    // No time stamp: one picture interval after the previous picture.
+    if (timeUs == -1) timeUs = lastVideoTimeUs_ + videoIntervalUs_;
     lastVideoTimeUs_ = timeUs;
     frame->pts = av_rescale_q(timeUs + startTimeUs_, AV_TIME_BASE_Q, stream->time_base);
     if (burner_) {
@@ -547,6 +553,14 @@ bool FFPlayer::Session::PushPicture(FramePtr frame, int serial) {
         return abort_ || serial != serial_ || pictures_.size() < kMaxPictures;
     });
     if (abort_ || serial != serial_) return false;
+    // A picture that is already a whole interval behind the clock would only
+    // show late: leave it out while playing (a machine too busy to keep up).
+    const std::int64_t master = MasterClock(Clock::now());
+    if (!paused_ && !firstPicturePending_ && pictures_.empty() && master >= 0 &&
+        master - timeUs > videoIntervalUs_) {
+        ++droppedPictures_;
+        return true;
+    }
     pictures_.push_back({std::move(frame), timeUs, serial});
     changed_.notify_all();
     return true;
@@ -778,6 +792,7 @@ void FFPlayer::Session::Presenter() {
         }
         // Late: when the following picture is due as well, skip this one.
         if (pictures_.size() >= 2 && master >= pictures_[1].timeUs) {
+            ++droppedPictures_;
             pictures_.pop_front();
             changed_.notify_all();
             continue;

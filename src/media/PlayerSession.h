@@ -64,6 +64,7 @@ class FFPlayer::Session {
     std::int64_t PositionUs() const;
     std::int64_t MasterClockUs() const;
     std::int64_t AudioClockUs() const;
+    int DroppedPictures() const;
     bool HasSound() const { return audioDevice_.IsOpen(); }
     // A new reference to the picture on show, or null.
     FramePtr CurrentPicture() const;
@@ -152,7 +153,8 @@ class FFPlayer::Session {
     int outRate_ = 48000;
     AudioDevice audioDevice_;
     SwsPtr sinkScaler_;
-    std::int64_t lastVideoTimeUs_ = 0;  // on the picture decoder's thread  // for the sink's conversions, on the presenter thread
+    std::int64_t lastVideoTimeUs_ = 0;  // on the picture decoder's thread
+    std::int64_t videoIntervalUs_ = 40000;  // between two pictures  // for the sink's conversions, on the presenter thread
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -183,6 +185,7 @@ class FFPlayer::Session {
     bool endReported_ = false;
 
     MediaClock audioClock_, systemClock_;
+    int droppedPictures_ = 0;  // left out for being late
     FramePtr current_;
     std::int64_t currentTimeUs_ = -1;
     std::int64_t lastPositionUs_ = -1;
