@@ -196,13 +196,16 @@ void FFPlayer::Session::Start(std::int64_t startUs) {
 
 bool FFPlayer::Session::Pause() {
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (paused_) return false;
         paused_ = true;
         const auto now = Clock::now();
         audioClock_.Freeze(now);
         systemClock_.Freeze(now);
         changed_.notify_all();
+        // A picture being handed over finishes first: after a pause nothing
+        // more reaches the sink.
+        changed_.wait(lock, [&] { return !presenting_; });
     }
     audioDevice_.Pause(true);  // outside the lock: SDL waits for a running callback
     return true;
@@ -769,8 +772,8 @@ void FFPlayer::Session::Presenter() {
             // while paused, and starts the clock.
             firstPicturePending_ = false;
             systemClock_.Set(next.timeUs, now, serial_);
-            Present(lock, true);
-            SeekDone(true);
+            // A seek made while the picture was handed over has its own first picture.
+            if (Present(lock, true)) SeekDone(true);
             continue;
         }
         if (paused_) {
@@ -804,22 +807,26 @@ void FFPlayer::Session::Presenter() {
     }
 }
 
-void FFPlayer::Session::Present(std::unique_lock<std::mutex>& lock, bool forceReport) {
+bool FFPlayer::Session::Present(std::unique_lock<std::mutex>& lock, bool forceReport) {
     Picture picture = std::move(pictures_.front());
     pictures_.pop_front();
     changed_.notify_all();
+    presenting_ = true;
     lock.unlock();
     if (config_.sink) config_.sink(PlayerPicture(picture.frame.get(), picture.timeUs, sinkScaler_));
     lock.lock();
-    if (picture.serial != serial_) return;
+    presenting_ = false;
+    changed_.notify_all();
+    if (picture.serial != serial_) return false;
     current_ = std::move(picture.frame);
     currentTimeUs_ = picture.timeUs;
     const auto now = Clock::now();
-    if (!forceReport && now - lastReport_ < kPositionInterval) return;
+    if (!forceReport && now - lastReport_ < kPositionInterval) return true;
     lastReport_ = now;
     lock.unlock();
     ReportPosition(picture.timeUs);
     lock.lock();
+    return true;
 }
 
 }  // namespace clivora::media

@@ -132,7 +132,9 @@ class FFPlayer::Session {
     void PushSound(std::vector<std::uint8_t> bytes, std::int64_t timeUs, int serial);
     void FillAudio(std::uint8_t* stream, int length);
     void Presenter();
-    void Present(std::unique_lock<std::mutex>& lock, bool forceReport);
+    // Hands the first picture to the sink and puts it on show; false when a
+    // seek came meanwhile (the picture is from the old place).
+    bool Present(std::unique_lock<std::mutex>& lock, bool forceReport);
     bool EndReached() const;
     std::int64_t MasterClock(Clock::time_point now) const;
     std::int64_t FrameTimeUs(const AVFrame* frame, const AVStream* stream) const;
@@ -161,6 +163,7 @@ class FFPlayer::Session {
     bool abort_ = false;
     bool paused_ = false;
     bool stepRequested_ = false;
+    bool presenting_ = false;  // the presenter is in the sink
     int serial_ = 0;
     // Seeks: requested by the front end, made by the reader, done when the
     // presenter shows the first picture from the target.

@@ -23,7 +23,12 @@ using namespace std::chrono_literals;
 
 class Recorder {
   public:
-    explicit Recorder(FFPlayer& player) {
+    // The player's threads end before the recorder they report to.
+    ~Recorder() { player_.Stop(true); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    explicit Recorder(FFPlayer& player) : player_(player) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         player.SetDispatcher([this](std::function<void()> event) {
             std::lock_guard lock(mutex_);
@@ -105,6 +110,7 @@ class Recorder {
     }
     void CheckThread() { offThread |= std::this_thread::get_id() != testThread_; }
 
+    FFPlayer& player_;
     const std::thread::id testThread_ = std::this_thread::get_id();
     mutable std::mutex mutex_;
     std::condition_variable changed_;
