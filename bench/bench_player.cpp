@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "media/Player.h"
+#include "Player.h"
 
 using namespace clivora::media;
 using Clock = std::chrono::steady_clock;

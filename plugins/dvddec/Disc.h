@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "sources/DVDTitle.h"
+#include "DVDTitle.h"
 
 namespace dvddec {
 

@@ -1,4 +1,4 @@
-#include "cli/SnapshotCommand.h"
+#include "SnapshotCommand.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -8,11 +8,12 @@ extern "C" {
 #include <cctype>
 #include <iostream>
 
-#include "app/Settings.h"
-#include "conversion/TextFormats.h"
-#include "snapshot/Snapshot.h"
-#include "sources/DVDItem.h"
-#include "sources/DVDPlugIn.h"
+#include "Settings.h"
+#include "TextFormats.h"
+#include "Snapshot.h"
+#include "DVDItem.h"
+#include "DVDPlugIn.h"
+#include "DvdTitleRules.h"
 
 namespace clivora::cli {
 namespace {
@@ -82,7 +83,7 @@ SnapshotFlags ParseFlags(const std::vector<std::string>& args) {
     return flags;
 }
 
-// The address and aspect name of title N of a DVD source, all its chapters
+// The address and aspect name of title N of a DVD source: the whole title
 // with its first sound stream, as loading the DVD makes the item.
 bool DvdTitleSource(DVDPlugIn& plugIn, const SnapshotFlags& flags, std::string& address,
                     std::string& aspectName, std::string& error) {
@@ -92,15 +93,9 @@ bool DvdTitleSource(DVDPlugIn& plugIn, const SnapshotFlags& flags, std::string& 
         error = "no title " + std::to_string(flags.title) + " in " + flags.source;
         return false;
     }
-    TOpenParams open;
-    open.TitleNumber = flags.title;
-    open.FromChapter = 1;
-    open.ToChapter = std::max(title.ChapterCount, 1);
-    if (title.AudioCount > 0) {
-        open.AudioID = title.Audio[0].Id;
-        open.AudioChannels = std::min(title.Audio[0].Channels, 2);
-    }
-    address = OpenDvdAddress(flags.source, open);
+    TDVDItem item;
+    FillItemFromTitle(item, title, flags.title - 1, std::string(), title.Duration);
+    address = OpenDvdAddress(flags.source, item.OpenParams);
     aspectName = TitleAspectName(title.Aspect);
     return true;
 }

@@ -1,12 +1,12 @@
-#include "cli/TranscodeCommand.h"
+#include "TranscodeCommand.h"
 
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
 
-#include "conversion/TextFormats.h"
-#include "media/Encoder.h"
+#include "TextFormats.h"
+#include "Encoder.h"
 
 namespace clivora::cli {
 namespace {

@@ -10,15 +10,15 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
-#include "app/Settings.h"
-#include "cli/DvdCommand.h"
-#include "cli/Json.h"
-#include "cli/OptionsCommand.h"
-#include "cli/ProbeCommand.h"
-#include "cli/SnapshotCommand.h"
-#include "cli/TranscodeCommand.h"
-#include "conversion/TextFormats.h"
-#include "profiles/Catalogue.h"
+#include "Settings.h"
+#include "DvdCommand.h"
+#include "Json.h"
+#include "OptionsCommand.h"
+#include "ProbeCommand.h"
+#include "SnapshotCommand.h"
+#include "TranscodeCommand.h"
+#include "TextFormats.h"
+#include "Catalogue.h"
 
 namespace {
 
@@ -73,9 +73,7 @@ int Usage() {
                  "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
                  "       clivora-cli dvd-titles SOURCE [--json]\n"
                  "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
-                 "[--output-options \"...\"]\n"
-                 "       clivora-cli snapshot SOURCE --at TIME --output FILE.jpg|FILE.bmp "
-                 "[--title N]\n";
+                 "[--output-options \"...\"]\n";
     return 2;
 }
 
@@ -117,6 +115,5 @@ int main(int argc, char* argv[]) {
     }
     if (command == "dvd-titles") return cli::RunDvdTitlesCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
-    if (command == "snapshot") return cli::RunSnapshotCommand(args);
     return Usage();
 }

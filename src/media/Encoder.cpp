@@ -1,4 +1,4 @@
-#include "media/Encoder.h"
+#include "Encoder.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "media/Input.h"
+#include "Input.h"
 
 namespace clivora::media {
 namespace {

@@ -1,4 +1,4 @@
-#include "media/PictureConvert.h"
+#include "PictureConvert.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "media/FFmpegPtr.h"
+#include "FFmpegPtr.h"
 
 namespace clivora::media {
 

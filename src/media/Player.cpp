@@ -1,9 +1,9 @@
-#include "media/Player.h"
+#include "Player.h"
 
 #include <algorithm>
 
-#include "media/PictureConvert.h"
-#include "media/PlayerSession.h"
+#include "PictureConvert.h"
+#include "PlayerSession.h"
 
 namespace clivora::media {
 

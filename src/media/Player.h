@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/PlayerPicture.h"
+#include "PlayerPicture.h"
 
 namespace clivora::media {
 

@@ -1,4 +1,4 @@
-#include "media/PlayerAudio.h"
+#include "PlayerAudio.h"
 
 #include <cstring>
 #include <mutex>

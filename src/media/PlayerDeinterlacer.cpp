@@ -1,4 +1,4 @@
-#include "media/PlayerDeinterlacer.h"
+#include "PlayerDeinterlacer.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "media/FFmpegPtr.h"
+#include "FFmpegPtr.h"
 
 namespace clivora::media {
 

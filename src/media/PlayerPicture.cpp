@@ -1,6 +1,6 @@
-#include "media/PlayerPicture.h"
+#include "PlayerPicture.h"
 
-#include "media/PictureConvert.h"
+#include "PictureConvert.h"
 
 namespace clivora::media {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "media/FFmpegPtr.h"
+#include "FFmpegPtr.h"
 
 namespace clivora::media {
 

@@ -1,4 +1,4 @@
-#include "media/PlayerSession.h"
+#include "PlayerSession.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -7,8 +7,8 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
-#include "media/Input.h"
-#include "media/PlayerDeinterlacer.h"
+#include "Input.h"
+#include "PlayerDeinterlacer.h"
 
 namespace clivora::media {
 namespace {

@@ -19,11 +19,11 @@
 #include <thread>
 #include <vector>
 
-#include "media/FFmpegPtr.h"
-#include "media/Player.h"
-#include "media/PlayerAudio.h"
-#include "media/PlayerDeinterlacer.h"
-#include "media/SubpictureBurner.h"
+#include "FFmpegPtr.h"
+#include "Player.h"
+#include "PlayerAudio.h"
+#include "PlayerDeinterlacer.h"
+#include "SubpictureBurner.h"
 
 namespace clivora::media {
 

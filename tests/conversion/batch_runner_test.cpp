@@ -11,10 +11,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "conversion/BatchRunner.h"
-#include "profiles/Catalogue.h"
-#include "profiles/PanelValues.h"
-#include "sources/FileProbe.h"
+#include "BatchRunner.h"
+#include "Catalogue.h"
+#include "PanelValues.h"
+#include "FileProbe.h"
 
 namespace clivora {
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <functional>
 
-#include "conversion/CommandBuilder.h"
+#include "CommandBuilder.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;

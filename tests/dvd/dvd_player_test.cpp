@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "../media/PlayerRecorder.h"
-#include "media/Player.h"
-#include "sources/DVDItem.h"
-#include "sources/DVDPlugIn.h"
+#include "PlayerRecorder.h"
+#include "Player.h"
+#include "DVDItem.h"
+#include "DVDPlugIn.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "media/Player.h"
+#include "Player.h"
 
 namespace clivora::media::test {
 

@@ -1,7 +1,7 @@
 // The preview player without a display: a sink records the pictures and their
 // times, SDL plays the sound on its dummy driver, and the events come through
 // a dispatcher that this thread pumps, as a window's event loop would.
-#include "media/Player.h"
+#include "Player.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "PlayerRecorder.h"
-#include "media/Decoder.h"
+#include "Decoder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;

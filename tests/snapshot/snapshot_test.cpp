@@ -1,6 +1,6 @@
 // Snapshots without a display: the aspect stretch, the names, the file
 // formats, and the exact picture at a time compared with the probing decoder.
-#include "snapshot/Snapshot.h"
+#include "Snapshot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "media/Decoder.h"
-#include "media/Player.h"
-#include "sources/DVDItem.h"
-#include "sources/DVDPlugIn.h"
+#include "Decoder.h"
+#include "Player.h"
+#include "DVDItem.h"
+#include "DVDPlugIn.h"
 
 namespace fs = std::filesystem;
 

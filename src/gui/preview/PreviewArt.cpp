@@ -1,10 +1,10 @@
-#include "gui/preview/PreviewArt.h"
+#include "PreviewArt.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
 
-#include "app/Artwork.h"
+#include "Artwork.h"
 
 namespace clivora::art {
 namespace {

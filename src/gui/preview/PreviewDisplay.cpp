@@ -1,4 +1,4 @@
-#include "gui/preview/PreviewDisplay.h"
+#include "PreviewDisplay.h"
 
 #include <QMetaObject>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <atomic>
 
-#include "media/Player.h"
+#include "Player.h"
 
 namespace clivora {
 

@@ -1,4 +1,4 @@
-#include "gui/preview/PreviewPanel.h"
+#include "PreviewPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,14 +11,14 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/MessageService.h"
-#include "app/Settings.h"
-#include "app/ShellService.h"
-#include "app/TarvButton.h"
-#include "conversion/TextFormats.h"
-#include "gui/preview/PreviewArt.h"
-#include "gui/preview/PreviewDisplay.h"
-#include "sources/DVDItem.h"
+#include "MessageService.h"
+#include "Settings.h"
+#include "ShellService.h"
+#include "TarvButton.h"
+#include "TextFormats.h"
+#include "PreviewArt.h"
+#include "PreviewDisplay.h"
+#include "DVDItem.h"
 
 namespace clivora {
 namespace {

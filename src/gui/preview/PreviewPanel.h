@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "media/Player.h"
+#include "Player.h"
 
 class QAction;
 class QLabel;

@@ -9,13 +9,13 @@
 #include <QMenu>
 #include <ctime>
 
-#include "app/MessageService.h"
-#include "app/Settings.h"
-#include "app/ShellService.h"
-#include "app/TarvButton.h"
-#include "gui/preview/PreviewPanel.h"
-#include "snapshot/Snapshot.h"
-#include "sources/DVDItem.h"
+#include "MessageService.h"
+#include "Settings.h"
+#include "ShellService.h"
+#include "TarvButton.h"
+#include "PreviewPanel.h"
+#include "Snapshot.h"
+#include "DVDItem.h"
 
 namespace clivora {
 namespace {
