@@ -54,10 +54,6 @@ bool ParseInt(std::string_view text, int& value) {
     return !text.empty() && ec == std::errc() && end == text.data() + text.size();
 }
 
-const char* AspectText(int aspect) {
-    return aspect == 0 ? "TV(4:3)" : aspect == 1 ? "HDTV(16:9)" : "Unknown";
-}
-
 // The plug-in beside the program; on failure the start-up's message.
 bool LoadPlugIn(DVDPlugIn& plugIn) {
     if (plugIn.Load(ProgramLocation::ForRunningProgram().programDir)) return true;
@@ -116,7 +112,7 @@ void PrintTitlesText(const std::string& label, const Titles& titles) {
     for (const auto& [index, t] : titles.records) {
         std::cout << "title " << index + 1 << " (index " << index
                   << "): " << DecimalText(t.Duration) << " s, " << t.Width << "x" << t.Height
-                  << ", aspect " << t.Aspect << " " << AspectText(t.Aspect) << ", "
+                  << ", aspect " << t.Aspect << " " << TitleAspectName(t.Aspect) << ", "
                   << t.ChapterCount << " chapter(s)\n";
         for (int a = 0; a < AudioStreamCount(t); ++a) {
             const TDVDAudio& audio = t.Audio[a];

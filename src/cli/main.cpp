@@ -15,6 +15,7 @@ extern "C" {
 #include "Json.h"
 #include "OptionsCommand.h"
 #include "ProbeCommand.h"
+#include "SnapshotCommand.h"
 #include "TranscodeCommand.h"
 #include "TextFormats.h"
 #include "Catalogue.h"
@@ -72,7 +73,9 @@ int Usage() {
                  "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
                  "       clivora-cli dvd-titles SOURCE [--json]\n"
                  "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
-                 "[--output-options \"...\"]\n";
+                 "[--output-options \"...\"]\n"
+                 "       clivora-cli snapshot SOURCE --at TIME --output FILE.jpg|FILE.bmp "
+                 "[--title N]\n";
     return 2;
 }
 
@@ -114,5 +117,6 @@ int main(int argc, char* argv[]) {
     }
     if (command == "dvd-titles") return cli::RunDvdTitlesCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
+    if (command == "snapshot") return cli::RunSnapshotCommand(args);
     return Usage();
 }

@@ -14,6 +14,7 @@ extern "C" {
 #include <system_error>
 
 #include "Input.h"
+#include "PictureConvert.h"
 #include "TextFormats.h"
 
 namespace clivora::media {

@@ -47,13 +47,6 @@ bool NoChoice(const std::string& encoder) {
     return encoder.empty() || encoder == "-1" || encoder == "Smart Fit";
 }
 
-// A DVD title's aspect by its record value.
-std::string AspectName(int titleAspect) {
-    if (titleAspect == 0) return "TV(4:3)";
-    if (titleAspect == 1) return "HDTV(16:9)";
-    return "Unknown";
-}
-
 // The video bit rate when none is chosen and VBR is off, from the source's.
 // `encoder` is the item's video encoder choice in upper case.
 long long SmartFitVideoBitRate(const TDVDItem& item, const std::string& encoder,
@@ -369,7 +362,7 @@ std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBu
     }
     if (item.CropActive) AddCrop(item, b);
 
-    const std::string aspectName = AspectName(item.Title.Aspect);
+    const std::string aspectName = TitleAspectName(item.Title.Aspect);
     if (!hasPicture) {
         b.Append("-vn ");
     } else if (b.sourceWidth != b.frameWidth || b.sourceHeight != b.frameHeight || b.resize ||

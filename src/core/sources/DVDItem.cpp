@@ -20,6 +20,12 @@ void TDVDItem::ApplyProfile(const TFormat& profile, std::int32_t profileIndex) {
     OutNorm = profile.Norm;
 }
 
+std::string TitleAspectName(std::int32_t aspect) {
+    if (aspect == 0) return "TV(4:3)";
+    if (aspect == 1) return "HDTV(16:9)";
+    return "Unknown";
+}
+
 std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& p) {
     return "opendvd:" + dvdSource + "|Title=" + std::to_string(p.TitleNumber) +
            ",FromChapter=" + std::to_string(p.FromChapter) +

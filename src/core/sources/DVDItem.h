@@ -115,6 +115,10 @@ struct TDVDItem {
     void ResetProgress();
 };
 
+// The name of a title's display aspect code: "TV(4:3)" for 0, "HDTV(16:9)"
+// for 1, "Unknown" for any other (file items carry 999).
+std::string TitleAspectName(std::int32_t aspect);
+
 // The address through which the media engine opens a DVD title:
 // "opendvd:<source>|Title=..,FromChapter=..,ToChapter=..,AudioID=..,SubtitleID=..,
 // AudioChannels=..,Deinterlace=0|1".

@@ -25,6 +25,7 @@
 #include "WindowShape.h"
 #include "EditorWindow.h"
 #include "ParameterPanel.h"
+#include "PreviewPanel.h"
 #include "ProfilePicker.h"
 
 namespace clivora {
@@ -63,6 +64,7 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
     BuildSourceList();
     BuildParameterPanel();
     BuildRunControls();
+    BuildPreview();
     setWaitWindow(nullptr);
 }
 
@@ -297,8 +299,8 @@ void TForm1::LoadPanelFromSelectedItem() {
 }
 
 void TForm1::ListItemSelected(int position) {
-    // The preview player follows the selected item once it exists.
     if (position < 0 || position >= sources_.Count()) return;
+    preview_->FollowItem(position);
     ParameterPanel->ItemSelected(sources_.Get(position), sources_.DVDMode());
 }
 
@@ -313,6 +315,7 @@ void TForm1::ADD_videoClick() {
     }
     const QStringList paths = openFiles_ ? openFiles_(this) : QStringList();
     if (paths.isEmpty()) return;
+    preview_->StopPreview();
     try {
         BusyScope busy(*busy_, {PRO_MENU});
         if (sources_.DVDMode()) {
@@ -333,12 +336,14 @@ void TForm1::ADD_videoClick() {
     sources_.SetSelected(0);
     sources_.Get(0).Checked = true;
     sources_.Changed();
+    preview_->FollowItem(0);
     SetListControlsEnabled(true);
     LoadPanelFromSelectedItem();
     FocusListScrollBar();
 }
 
 void TForm1::Clear_buttonClick() {
+    preview_->StopPreview();
     sources_.Clear();
     ListEmptied();
 }
@@ -359,6 +364,7 @@ void TForm1::Edit_buttonClick() {
 }
 
 void TForm1::Delete1Click() {
+    preview_->StopPreview();
     sources_.DeleteSelected();
     if (sources_.Empty()) ListEmptied();
 }

@@ -44,6 +44,7 @@ class ShellService;
 class TForm_EDIT;
 class TForm_about;
 class TParameterPanel;
+class TPreviewPanel;
 class TProfilePicker;
 class TSourceListView;
 class TTarvButton;
@@ -213,6 +214,15 @@ class TForm1 : public QWidget {
     void RestoreAfterRun();
     std::shared_ptr<TRunState> run_;
     // ---- end of the conversion run block ----
+
+    // ---- The preview and snapshots (MainWindowPreview.cpp) ----
+  public:
+    TPreviewPanel& Preview() { return *preview_; }
+
+  private:
+    void BuildPreview();
+    std::unique_ptr<TPreviewPanel> preview_;
+    // ---- end of the preview block ----
 
   signals:
     // The first show, after pending events ran: the date-based update check

@@ -20,6 +20,7 @@
 #include "Completion.h"
 #include "FileManagerService.h"
 #include "MainWindow.h"
+#include "PreviewPanel.h"
 #include "MessageService.h"
 #include "OptionsDialog.h"
 #include "PowerService.h"
@@ -204,7 +205,7 @@ void TForm1::RUN_ButtonClick() {
     TRunState& run = *run_;
     if (run.encoder.Working()) return;
     CloseProfilePicker();
-    // The preview player stops here once it exists.
+    Preview().StopPreview();
     RUN_Button->setEnabled(false);
     const TBuildInputs inputs = RunInputs();
     {

@@ -1,0 +1,161 @@
+// The preview of the main window: the screen `Display`, the play, pause and
+// stop buttons, the seek bar with its fill and times, the sound switch and
+// volume bar, and the snapshot buttons with their menu. It plays the
+// selected source item through the engine's player and follows the player's
+// reports; the main window tells it which item is selected and when the
+// list changes or a conversion starts.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "Player.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSlider;
+class QTimer;
+class QWidget;
+
+namespace clivora {
+
+class MessageService;
+class SettingsStore;
+class ShellService;
+class TDVDItemList;
+class TPreviewDisplay;
+class TTarvButton;
+
+class TPreviewPanel : public QObject {
+    Q_OBJECT
+
+  public:
+    // What the main window lends the preview.
+    struct Hooks {
+        std::function<void()> enterBusy, leaveBusy;
+        // The DVD source of the list in DVD mode.
+        std::function<std::string()> dvdSource;
+        // Folder dialog: start folder in, chosen folder out ("" when cancelled).
+        std::function<QString(QWidget*, const QString&)> browseFolder;
+        // Save dialog: folder, proposed name, preselected filter entry (1 JPEG,
+        // 2 BMP); returns the chosen name and filter entry, nothing when cancelled.
+        struct SaveAnswer {
+            QString file;
+            int filter = 1;
+        };
+        std::function<std::optional<SaveAnswer>(QWidget*, const QString& folder,
+                                                const QString& proposed, int filter)>
+            savePicture;
+    };
+
+    TPreviewPanel(QWidget* window, TDVDItemList& list, const SettingsStore& settings,
+                  MessageService& messages, ShellService& shell, Hooks hooks);
+    ~TPreviewPanel() override;
+
+    media::FFPlayer& Player() { return player_; }
+    // The state the window keeps for the preview.
+    bool Stopped() const { return stopped_; }
+    bool Dragging() const { return dragging_; }
+    bool Settling() const { return settling_; }
+    bool WasPlaying() const { return wasPlaying_; }
+    std::int64_t DurationUs() const { return durationUs_; }
+    const std::string& Source() const { return source_; }
+    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+    // The selected item changed (or the list was refilled): the player's
+    // open file is closed and its source, duration and Label7 follow the
+    // item; the play button is enabled and shown.
+    void FollowItem(int position);
+    // Stops the preview without waiting (the list changes, a run starts).
+    void StopPreview();
+    // A DVD title's audio or subtitle choice changed: when the preview is
+    // not stopped, the title is opened again with the new streams.
+    void ReopenDvdPreview();
+
+    // Controls, named as the window names them.
+    TPreviewDisplay* Display = nullptr;
+    TTarvButton* Play_Button = nullptr;
+    TTarvButton* Pause_Button = nullptr;
+    TTarvButton* Stop_Button = nullptr;
+    QSlider* bsSkinTrackBar1 = nullptr;  // seek bar, 0..279
+    QWidget* Gauge1 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label7 = nullptr;
+    TTarvButton* SOUND_button = nullptr;
+    TTarvButton* Mute_button = nullptr;
+    QSlider* bsSkinTrackBar2 = nullptr;  // volume, 0..128
+    QWidget* Gauge2 = nullptr;
+    QTimer* seek_timer = nullptr;
+    TTarvButton* snap_button = nullptr;
+    TTarvButton* snot_button = nullptr;
+    QMenu* snap_menu = nullptr;
+    QAction* Jpeg1 = nullptr;
+    QAction* Bmp1 = nullptr;
+    QAction* Selectoutputfolder1 = nullptr;
+    QAction* Openoutputfolder1 = nullptr;
+
+  public slots:
+    void Play_ButtonClick();
+    void Pause_ButtonClick();
+    void Stop_ButtonClick();
+    void SOUND_buttonClick();
+    void Mute_buttonClick();
+    void bsSkinTrackBar1Change();
+    void bsSkinTrackBar1MouseDown();
+    void bsSkinTrackBar1MouseUp();
+    void bsSkinTrackBar2Change();
+    void seek_timerTimer();
+    void snap_buttonClick();
+    void snot_buttonClick();
+    void Jpeg1Click();
+    void Bmp1Click();
+    void Selectoutputfolder1Click();
+    void Openoutputfolder1Click();
+
+    // The player's reports.
+    void FFPlayerFileOpen(std::int64_t durationUs);
+    void FFPlayerPosition(std::int64_t positionUs);
+    void FFPlayerState(media::PlayerState state);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildControls(QWidget* window);
+    void BuildSnapMenu(QWidget* window);
+    void ShowPlaying(bool playing);
+    void SetPlayingControlsEnabled(bool enabled);
+    // Opens the selected DVD title from its first chapter that opens; true
+    // when one did.
+    bool OpenDvdTitle();
+    void OpenDvdError();
+    const class TDVDItem* SelectedItem() const;
+    QString SnapFolder() const;
+    void SaveSnapshot();
+
+    QWidget* window_;
+    TDVDItemList& list_;
+    const SettingsStore& settings_;
+    MessageService& messages_;
+    ShellService& shell_;
+    Hooks hooks_;
+
+    std::int64_t durationUs_ = 0;
+    std::string source_;
+    bool stopped_ = true;
+    bool dragging_ = false;
+    bool settling_ = false;
+    bool wasPlaying_ = false;
+    bool seekLeftDown_ = false;  // the left button is held on the seek bar
+
+    // Last: stopped and joined before the controls go.
+    media::FFPlayer player_;
+};
+
+}  // namespace clivora

@@ -1,0 +1,200 @@
+// One opened media of the player with its four threads: the reader (demuxes
+// into bounded packet queues and makes the seeks), the picture decoder, the
+// sound decoder (into a bounded sample queue that SDL's audio thread plays)
+// and the presenter (hands each picture to the sink when it is due).
+//
+// Every seek starts a new generation ("serial"): data of older generations is
+// dropped wherever it is met, so nothing of the old place shows after a seek.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FFmpegPtr.h"
+#include "Player.h"
+#include "PlayerAudio.h"
+#include "PlayerDeinterlacer.h"
+#include "SubpictureBurner.h"
+
+namespace clivora::media {
+
+// Volume and mute, read by SDL's audio thread while the front end sets them.
+struct PlayerControls {
+    std::atomic<int> volume{128};
+    std::atomic<bool> mute{false};
+};
+
+class FFPlayer::Session {
+  public:
+    struct Config {
+        FFPlayer::Events events;
+        std::function<void(std::function<void()>)> emit;
+        FFPlayer::VideoSink sink;
+        FFPlayer::AudioTap tap;
+        std::shared_ptr<PlayerControls> controls;
+        bool audio = true;
+    };
+
+    explicit Session(Config config);
+    ~Session();  // aborts and joins
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Open(const std::string& name, std::string& error);
+    // Starts the threads, at `startUs` (exact picture) when above 0.
+    void Start(std::int64_t startUs);
+    void Abort();
+
+    bool Pause();
+    bool Resume();
+    void Step();
+    bool Paused() const;
+    bool Seek(std::int64_t positionUs, bool anyFrame, bool wait);
+
+    std::int64_t DurationUs() const;
+    std::int64_t PositionUs() const;
+    std::int64_t MasterClockUs() const;
+    std::int64_t AudioClockUs() const;
+    int DroppedPictures() const;
+    bool HasSound() const { return audioDevice_.IsOpen(); }
+    // A new reference to the picture on show, or null.
+    FramePtr CurrentPicture() const;
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    // A clock that runs on from where it was last set, unless paused.
+    struct MediaClock {
+        std::int64_t ptsUs = -1;
+        Clock::time_point at;
+        int serial = -1;
+        bool paused = false;
+        std::int64_t Get(Clock::time_point now) const;
+        void Set(std::int64_t pts, Clock::time_point now, int newSerial);
+        void Freeze(Clock::time_point now);
+        void Thaw(Clock::time_point now);
+    };
+    struct Packet {
+        PacketPtr packet;  // null: the end of the stream, drain the decoder
+        int serial = 0;
+    };
+    struct PacketQueue {
+        std::deque<Packet> packets;
+        std::size_t bytes = 0;
+        void Clear() {
+            packets.clear();
+            bytes = 0;
+        }
+    };
+    struct Picture {
+        FramePtr frame;
+        std::int64_t timeUs = 0;
+        int serial = 0;
+    };
+    struct SoundChunk {
+        std::vector<std::uint8_t> bytes;
+        std::size_t offset = 0;
+        std::int64_t timeUs = 0;  // of bytes[0]
+        int serial = 0;
+    };
+    // Where a seek goes: pictures land at or before it (and after an exact
+    // seek nothing before it shows), sound of an exact seek starts there.
+    struct Target {
+        bool active = false;
+        std::int64_t timeUs = 0;
+        std::int64_t backOffUs = 0;  // how far before it the demuxer was sent
+        bool exact = false;          // an any-frame seek: decode on to the target
+        bool abandoned = false;      // landed after it: seeking again from further back
+    };
+
+    bool OpenVideo(std::string& error);
+    bool OpenAudio(std::string& error);
+    void Reader();
+    void DoSeek(std::unique_lock<std::mutex>& lock);
+    void SeekDemuxer(std::int64_t ts);
+    bool SeekFurtherBack(const Target& target, int serial);
+    bool QueuesFull() const;
+    void VideoDecoder();
+    void DecodeVideoPacket(const AVPacket* packet, int serial, Target& target, FramePtr& held,
+                           PlayerDeinterlacer& deinterlacer);
+    void HandVideoFrame(FramePtr frame, int serial, Target& target, FramePtr& held);
+    bool PushPicture(FramePtr frame, int serial);
+    void AudioDecoder();
+    void DecodeAudioPacket(const AVPacket* packet, int serial, Target& target);
+    void PushSound(std::vector<std::uint8_t> bytes, std::int64_t timeUs, int serial);
+    void FillAudio(std::uint8_t* stream, int length);
+    void Presenter();
+    // Hands the first picture to the sink and puts it on show; false when a
+    // seek came meanwhile (the picture is from the old place).
+    bool Present(std::unique_lock<std::mutex>& lock, bool forceReport);
+    bool EndReached() const;
+    std::int64_t MasterClock(Clock::time_point now) const;
+    std::int64_t FrameTimeUs(const AVFrame* frame, const AVStream* stream) const;
+    void ReportPosition(std::int64_t positionUs);
+    void SeekDone(bool ok);
+
+    Config config_;
+    InputFormatPtr format_;
+    std::int64_t startTimeUs_ = 0;  // the container's first time stamp
+    int videoStream_ = -1;
+    int audioStream_ = -1;
+    CodecContextPtr videoCodec_, audioCodec_;
+    std::unique_ptr<SubpictureBurner> burner_;
+    std::mutex burnerMutex_;  // fed by the reader, used by the picture decoder
+    bool deinterlace_ = false;
+    SwrPtr resampler_;
+    int outChannels_ = 2;
+    int outRate_ = 48000;
+    AudioDevice audioDevice_;
+    SwsPtr sinkScaler_;
+    std::int64_t lastVideoTimeUs_ = 0;  // on the picture decoder's thread
+    std::int64_t videoIntervalUs_ = 40000;  // between two pictures  // for the sink's conversions, on the presenter thread
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    bool abort_ = false;
+    bool paused_ = false;
+    bool stepRequested_ = false;
+    bool presenting_ = false;  // the presenter is in the sink
+    int serial_ = 0;
+    // Seeks: requested by the front end, made by the reader, done when the
+    // presenter shows the first picture from the target.
+    bool seekPending_ = false;
+    std::int64_t seekTargetUs_ = 0;
+    bool seekAnyFrame_ = false;
+    std::int64_t seekBackOffUs_ = 0;
+    std::uint64_t seekRequested_ = 0;
+    std::uint64_t seekServing_ = 0;  // the request of the current serial
+    std::uint64_t seekDone_ = 0;
+    bool seekOk_ = true;
+    bool firstPicturePending_ = true;
+    Target videoTarget_, audioTarget_;  // for the current serial
+
+    PacketQueue videoPackets_, audioPackets_;
+    std::deque<Picture> pictures_;
+    std::deque<SoundChunk> sound_;
+    std::size_t soundBytes_ = 0;
+    bool readerEof_ = false;
+    int videoDoneSerial_ = -1;
+    int audioDoneSerial_ = -1;
+    bool endReported_ = false;
+
+    MediaClock audioClock_, systemClock_;
+    int droppedPictures_ = 0;  // left out for being late
+    FramePtr current_;
+    std::int64_t currentTimeUs_ = -1;
+    std::int64_t lastPositionUs_ = -1;
+    Clock::time_point lastReport_;
+
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace clivora::media

@@ -1,0 +1,82 @@
+// The preview on the main window: adding files points it at the first item,
+// selecting another item, changing the list and starting a conversion stop it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+
+#include "MainWindow.h"
+#include "PreparedWindow.h"
+#include "PreviewPanel.h"
+#include "SourceListView.h"
+#include "TarvButton.h"
+
+namespace clivora {
+namespace {
+
+bool RunUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct Window : PreparedWindow {
+    QStringList chosen;
+    Window() {
+        form->setOpenFilesService([this](QWidget*) { return chosen; });
+        form->show();
+    }
+    TPreviewPanel& preview() { return form->Preview(); }
+    void AddAndPlay() {
+        chosen = {Clip("h264_aac.mp4"), Clip("avi_mpeg4_mp3.avi")};
+        form->ADD_videoClick();
+        ASSERT_EQ(preview().Source(), Clip("h264_aac.mp4").toStdString());
+        EXPECT_EQ(preview().Label7->text(), "00:00:03");
+        EXPECT_TRUE(preview().Play_Button->isEnabled());
+        preview().Play_Button->clicked();
+        ASSERT_TRUE(RunUntil([&] { return preview().Player().IsOpen() && !preview().Stopped(); }));
+        EXPECT_TRUE(preview().Pause_Button->isVisible());
+    }
+};
+
+TEST(MainWindowPreview, ChangesOfTheListAndItsSelectionStopThePreview) {
+    struct Case {
+        const char* what;
+        std::function<void(Window&)> act;
+    } cases[] = {
+        {"another item", [](Window& w) { w.form->PaintBox1->itemSelected(1); }},
+        {"clear", [](Window& w) { w.form->Clear_buttonClick(); }},
+        {"delete", [](Window& w) { w.form->Delete1Click(); }},
+        {"run", [](Window& w) { w.form->RUN_ButtonClick(); w.form->cancel_ButtonClick(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.AddAndPlay();
+        c.act(w);
+        ASSERT_TRUE(RunUntil([&] { return w.preview().Stopped(); }));
+        EXPECT_FALSE(w.preview().Player().IsOpen());
+        EXPECT_TRUE(w.preview().Play_Button->isVisible());
+    }
+    // Selecting the second item points the preview at it.
+    Window w;
+    w.AddAndPlay();
+    w.form->PaintBox1->itemSelected(1);
+    EXPECT_EQ(w.preview().Source(), Clip("avi_mpeg4_mp3.avi").toStdString());
+}
+
+}  // namespace
+}  // namespace clivora
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

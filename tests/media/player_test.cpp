@@ -1,0 +1,274 @@
+// The preview player without a display: a sink records the pictures and their
+// times, SDL plays the sound on its dummy driver, and the events come through
+// a dispatcher that this thread pumps, as a window's event loop would.
+#include "Player.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PlayerRecorder.h"
+#include "Decoder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using clivora::media::FFDecoder;
+using clivora::media::FFPlayer;
+using clivora::media::kSeekAnyFrame;
+using clivora::media::PlayerPicture;
+using clivora::media::PlayerState;
+using clivora::media::test::Recorder;
+
+namespace {
+
+std::string Fixture(const std::string& name) {
+    return (fs::path(CLIVORA_MEDIA_FIXTURES) / name).string();
+}
+
+// The picture the probing decoder shows at `timeUs`: the last one at or
+// before it, in 24 bits, decoded from the start.
+std::vector<std::uint8_t> DecoderPictureAt(const std::string& file, std::int64_t timeUs) {
+    FFDecoder decoder;
+    EXPECT_TRUE(decoder.Open(file)) << decoder.ErrorText();
+    std::vector<std::uint8_t> shown;
+    int stride = 0;
+    while (decoder.DecodeNextPicture() && decoder.PictureTimeUs() <= timeUs) {
+        decoder.CopyPicture(24, shown, stride);
+    }
+    return shown;
+}
+
+TEST(FFPlayer, PlaysToTheEndWithItsStatesInOrderAtThePaceOfItsClock) {
+    struct Case {
+        std::string file;
+        bool sound;
+        int pictures;  // in the clip
+    };
+    for (const Case& c : {Case{"h264_aac.mp4", true, 90}, Case{"video_only.mp4", false, 75}}) {
+        SCOPED_TRACE(c.file);
+        FFPlayer player;
+        Recorder rec(player);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(player.Open(Fixture(c.file))) << player.ErrorText();
+        EXPECT_EQ(player.HasSound(), c.sound);
+        ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::End); }));
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+
+        EXPECT_FALSE(rec.offThread);
+        EXPECT_EQ(rec.states, (std::vector{PlayerState::Play, PlayerState::End}));
+        EXPECT_NEAR(rec.durationUs, 3000000, 100000);
+        // Played at its own pace, not as fast as it decodes.
+        EXPECT_GT(elapsed, 2500ms);
+        const auto times = rec.PictureTimes();
+        EXPECT_GE(static_cast<int>(times.size()), c.pictures / 2);  // a busy machine drops some
+        EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+        EXPECT_EQ(times.front(), 0);
+        EXPECT_GT(times.back(), 2800000);
+        ASSERT_FALSE(rec.positions.empty());
+        EXPECT_TRUE(std::is_sorted(rec.positions.begin(), rec.positions.end()));
+        EXPECT_FALSE(player.IsPausedOrIdle());
+
+        player.Stop(true);
+        rec.PumpUntil([&] { return rec.Saw(PlayerState::Stop); }, 1s);
+        EXPECT_EQ(rec.states.back(), PlayerState::Stop);
+        EXPECT_TRUE(player.IsPausedOrIdle());
+    }
+}
+
+TEST(FFPlayer, PauseHoldsThePictureAndResumePlaysOn) {
+    FFPlayer player;
+    Recorder rec(player);
+    ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+    ASSERT_TRUE(rec.PumpUntil([&] { return !rec.positions.empty() && rec.positions.back() > 500000; }));
+    player.Pause();
+    ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Pause); }));
+    EXPECT_TRUE(player.IsPaused());
+    const auto before = rec.PictureTimes().size();
+    const std::int64_t clock = player.MasterClockUs();
+    rec.PumpFor(300ms);
+    EXPECT_EQ(rec.PictureTimes().size(), before);
+    EXPECT_EQ(player.MasterClockUs(), clock);
+    player.Pause();  // no second report while paused
+
+    player.Step();
+    ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Step); }));
+    EXPECT_EQ(rec.PictureTimes().size(), before + 1);
+
+    player.Resume();
+    player.Resume();  // only once
+    ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::End); }));
+    EXPECT_EQ(rec.states, (std::vector{PlayerState::Play, PlayerState::Pause, PlayerState::Step,
+                                       PlayerState::Resume, PlayerState::End}));
+}
+
+TEST(FFPlayer, AnExactSeekShowsThePictureTheDecoderShowsAtThatTime) {
+    struct Case {
+        std::string file;
+        std::int64_t timeUs;
+    };
+    const Case cases[] = {
+        {"h264_aac.mp4", 1000000},  // on a picture
+        {"h264_aac.mp4", 1050000},  // between two pictures: the earlier one
+        {"h264_aac.mp4", 2950000},  // near the end
+        {"avi_mpeg4_mp3.avi", 1240000},
+        {"mpeg2.mpg", 1800000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " at " + std::to_string(c.timeUs));
+        FFPlayer player;
+        Recorder rec(player);
+        player.SetFrameBits(24);
+        ASSERT_TRUE(player.Open(Fixture(c.file)));
+        player.Pause();
+        ASSERT_TRUE(player.Seek(c.timeUs, kSeekAnyFrame, true));
+        EXPECT_TRUE(player.IsPaused());
+        std::vector<std::uint8_t> shown;
+        int width = 0, height = 0;
+        ASSERT_TRUE(player.CurrentFrame(shown, width, height));
+        EXPECT_LE(player.PositionUs(), c.timeUs);
+        EXPECT_GT(player.PositionUs(), c.timeUs - 45000);
+        const auto expected = DecoderPictureAt(Fixture(c.file), c.timeUs);
+        ASSERT_EQ(shown.size(), expected.size());
+        EXPECT_TRUE(shown == expected);
+    }
+}
+
+TEST(FFPlayer, AKeyFrameSeekLandsAtOrBeforeTheTarget) {
+    FFPlayer player;
+    Recorder rec(player);
+    ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+    player.Pause();
+    for (const std::int64_t target : {2500000, 1200000, 0}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(player.Seek(target, 0, true));
+        EXPECT_LE(player.PositionUs(), target);
+        EXPECT_GE(player.PositionUs(), 0);
+    }
+}
+
+TEST(FFPlayer, TheStartPositionAppliesToTheNextOpening) {
+    FFPlayer player;
+    Recorder rec(player);
+    player.SetStartPosition(2000000);
+    ASSERT_TRUE(player.Open(Fixture("avi_mpeg4_mp3.avi")));
+    ASSERT_TRUE(rec.PumpUntil([&] { return !rec.PictureTimes().empty(); }));
+    EXPECT_EQ(rec.PictureTimes().front(), 2000000);
+}
+
+TEST(FFPlayer, VolumeAndMuteReachTheSound) {
+    FFPlayer player;
+    Recorder rec(player);
+    std::mutex mutex;
+    int peak = 0;
+    int buffers = 0;
+    player.SetAudioTap([&](const std::int16_t* samples, int count, int) {
+        std::lock_guard lock(mutex);
+        ++buffers;
+        for (int i = 0; i < count; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+    });
+    auto buffersSoFar = [&] {
+        std::lock_guard lock(mutex);
+        return buffers;
+    };
+    // The loudest sample of the next few buffers that are mixed after a change.
+    auto peakOver = [&](int count) {
+        const int skip = buffersSoFar() + 1;  // one may be mixing right now
+        rec.PumpUntil([&] { return buffersSoFar() > skip; });
+        {
+            std::lock_guard lock(mutex);
+            peak = 0;
+        }
+        const int until = buffersSoFar() + count;
+        rec.PumpUntil([&] { return buffersSoFar() >= until; });
+        std::lock_guard lock(mutex);
+        return peak;
+    };
+    player.SetAudioVolume(128);
+    ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+    ASSERT_TRUE(player.HasSound());
+    const int full = peakOver(8);
+    player.SetAudioVolume(64);
+    const int half = peakOver(8);
+    player.SetMute(true);
+    const int muted = peakOver(8);
+    player.SetMute(false);
+    player.SetAudioVolume(0);
+    const int zero = peakOver(8);
+
+    EXPECT_GT(full, 2000);
+    EXPECT_NEAR(half, full / 2, full / 20);
+    EXPECT_EQ(muted, 0);
+    EXPECT_EQ(zero, 0);
+    EXPECT_EQ(player.AudioVolume(), 0);
+}
+
+TEST(FFPlayer, StoppingWhilePlayingIsQuickWaitingOrNot) {
+    for (const bool wait : {true, false}) {
+        SCOPED_TRACE(wait);
+        FFPlayer player;
+        Recorder rec(player);
+        ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+        ASSERT_TRUE(rec.PumpUntil([&] { return !rec.positions.empty(); }));
+        const auto start = std::chrono::steady_clock::now();
+        player.Stop(wait);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+        EXPECT_TRUE(player.IsPausedOrIdle());
+        ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Stop); }, 2s));
+        const auto pictures = rec.PictureTimes().size();
+        rec.PumpFor(100ms);
+        EXPECT_EQ(rec.PictureTimes().size(), pictures);
+    }
+    // Destroyed while playing, and while paused in a waiting seek's wake.
+    {
+        FFPlayer player;
+        Recorder rec(player);
+        ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+        player.Seek(2000000, kSeekAnyFrame, false);
+    }
+}
+
+TEST(FFPlayer, AnEndedMediaPausedAndSoughtToTheStartPlaysAgain) {
+    FFPlayer player;
+    Recorder rec(player);
+    player.SetStartPosition(2500000);
+    ASSERT_TRUE(player.Open(Fixture("avi_mpeg4_mp3.avi")));
+    ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::End); }));
+    player.Pause();
+    ASSERT_TRUE(player.Seek(0, 0, true));
+    EXPECT_EQ(player.PositionUs(), 0);
+    EXPECT_TRUE(player.IsPaused());
+    ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Pause); }));
+    rec.states.clear();
+    player.Resume();
+    ASSERT_TRUE(rec.PumpUntil([&] { return !rec.positions.empty() && rec.positions.back() > 300000; }));
+    EXPECT_EQ(rec.states, std::vector{PlayerState::Resume});
+}
+
+TEST(FFPlayer, MediaThatCannotBeOpenedFailsWithoutAState) {
+    for (const std::string name : {"no such file.mp4", "zero_bytes.avi", "text_as_video.avi",
+                                   "opendvd:/nowhere|Title=1,FromChapter=1,ToChapter=1,AudioID=128,"
+                                   "SubtitleID=0,AudioChannels=2,Deinterlace=0"}) {
+        SCOPED_TRACE(name);
+        FFPlayer player;
+        Recorder rec(player);
+        EXPECT_FALSE(player.Open(name.rfind("opendvd:", 0) == 0 ? name : Fixture(name)));
+        EXPECT_FALSE(player.ErrorText().empty());
+        rec.PumpFor(50ms);
+        EXPECT_TRUE(rec.states.empty());
+        EXPECT_EQ(rec.durationUs, -1);
+        EXPECT_TRUE(player.IsPausedOrIdle());
+        EXPECT_FALSE(player.Seek(0, 0, true));
+    }
+}
+
+}  // namespace

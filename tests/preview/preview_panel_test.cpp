@@ -1,0 +1,402 @@
+// The preview controls offscreen with the real player (SDL's dummy sound):
+// the buttons and the state reactions, the end of a clip, seeking by
+// dragging with its settle time, the sound switch and volume fill, the
+// blink of very short items, and snapshots through a scripted save dialog.
+#include "PreviewPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSlider>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "MessageService.h"
+#include "Settings.h"
+#include "ShellService.h"
+#include "TarvButton.h"
+#include "PreviewDisplay.h"
+#include "DVDItem.h"
+#include "DVDPlugIn.h"
+
+namespace fs = std::filesystem;
+
+namespace clivora {
+namespace {
+
+std::string Clip(const char* name) { return (fs::path(CLIVORA_MEDIA_FIXTURES) / name).string(); }
+
+// Runs events until `done` holds (or ten seconds pass).
+bool RunUntil(const std::function<bool()>& done, int limitMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void RunFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+std::string FirstBytes(const std::string& file, std::size_t count) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    return bytes.substr(0, static_cast<std::size_t>(in.gcount()));
+}
+
+// A window holding the preview, with one file item selected.
+struct PreviewFixture {
+    QTemporaryDir dir;
+    QWidget window;
+    TDVDItemList list;
+    SettingsStore settings{ProgramLocation::ForProgramDir(dir.path().toStdString())};
+    ScriptedMessageService messages;
+    RecordingShellService shell;
+    int busyEntered = 0, busyLeft = 0;
+    // What the scripted save dialog answers, given the folder and the proposal.
+    std::function<std::optional<TPreviewPanel::Hooks::SaveAnswer>(const QString&, const QString&)>
+        saveAnswer;
+    QString saveFolder, saveProposed;
+    int saveFilter = 0;
+    std::string dvdSource;
+    std::unique_ptr<TPreviewPanel> preview;
+
+    explicit PreviewFixture(const std::string& file = Clip("h264_aac.mp4"),
+                            std::int64_t durationUs = 3000000) {
+        window.resize(877, 516);
+        TPreviewPanel::Hooks hooks;
+        hooks.enterBusy = [this] { ++busyEntered; };
+        hooks.leaveBusy = [this] { ++busyLeft; };
+        hooks.dvdSource = [this] { return dvdSource; };
+        hooks.savePicture = [this](QWidget*, const QString& folder, const QString& proposed,
+                                   int filter) {
+            saveFolder = folder;
+            saveProposed = proposed;
+            saveFilter = filter;
+            return saveAnswer ? saveAnswer(folder, proposed)
+                              : std::optional<TPreviewPanel::Hooks::SaveAnswer>();
+        };
+        preview = std::make_unique<TPreviewPanel>(&window, list, settings, messages, shell, hooks);
+        auto item = std::make_unique<TDVDItem>();
+        item->SourceFile = file;
+        item->DurationUs = durationUs;
+        item->DurationText = "00:00:03";
+        item->Title.Aspect = 999;
+        list.Append(std::move(item));
+        list.SetSelected(0);
+        preview->FollowItem(0);
+    }
+    TPreviewPanel& p() { return *preview; }
+    media::FFPlayer& player() { return preview->Player(); }
+    bool Playing() { return p().Pause_Button->isVisible() && !p().Play_Button->isVisible(); }
+    void PlayUntilShown() {
+        window.show();
+        p().Play_Button->clicked();
+        ASSERT_TRUE(RunUntil([&] { return Playing() && !p().Display->Picture().isNull(); }));
+    }
+};
+
+TEST(Preview, ButtonsFollowTheStatesOfThePlayer) {
+    PreviewFixture f;
+    TPreviewPanel& p = f.p();
+    EXPECT_TRUE(p.Stopped());
+    EXPECT_TRUE(p.Play_Button->isEnabled());
+    EXPECT_TRUE(p.Pause_Button->isHidden());
+    EXPECT_FALSE(p.Stop_Button->isEnabled());
+    EXPECT_FALSE(p.snap_button->isEnabled());
+    EXPECT_FALSE(p.bsSkinTrackBar1->isEnabled());
+
+    f.PlayUntilShown();
+    EXPECT_FALSE(p.Stopped());
+    EXPECT_TRUE(p.Stop_Button->isEnabled());
+    EXPECT_TRUE(p.snap_button->isEnabled());
+    EXPECT_TRUE(p.bsSkinTrackBar1->isEnabled());
+    EXPECT_EQ(f.busyEntered, 1);
+    EXPECT_EQ(f.busyLeft, 1);
+    EXPECT_EQ(f.player().FrameBits(), 32);
+    ASSERT_TRUE(RunUntil([&] { return p.Label8->text() == "00:00:01"; }));
+    EXPECT_GT(p.bsSkinTrackBar1->value(), 0);
+
+    p.Pause_Button->clicked();
+    ASSERT_TRUE(RunUntil([&] { return p.Play_Button->isVisible(); }));
+    EXPECT_TRUE(p.Pause_Button->isHidden());
+    EXPECT_TRUE(f.player().IsPaused());
+
+    // Play while paused resumes: nothing is opened again.
+    p.Play_Button->clicked();
+    ASSERT_TRUE(RunUntil([&] { return f.Playing(); }));
+    EXPECT_EQ(f.busyEntered, 1);
+    EXPECT_FALSE(f.player().IsPaused());
+
+    p.Stop_Button->clicked();
+    ASSERT_TRUE(RunUntil([&] { return p.Stopped(); }));
+    EXPECT_TRUE(p.Play_Button->isVisible());
+    EXPECT_TRUE(p.Play_Button->isEnabled());
+    EXPECT_FALSE(p.Stop_Button->isEnabled());
+    EXPECT_FALSE(p.snap_button->isEnabled());
+    EXPECT_FALSE(p.bsSkinTrackBar1->isEnabled());
+    EXPECT_EQ(p.bsSkinTrackBar1->value(), 0);
+    EXPECT_EQ(p.Gauge1->width(), 0);
+    EXPECT_TRUE(p.Display->Picture().isNull());
+}
+
+TEST(Preview, TheEndLeavesThePreviewPausedAtTheFirstPicture) {
+    PreviewFixture f(Clip("avi_mpeg4_mp3.avi"));
+    f.PlayUntilShown();
+    ASSERT_TRUE(RunUntil([&] { return f.p().Play_Button->isVisible(); }));
+    ASSERT_TRUE(RunUntil([&] { return f.player().PositionUs() == 0; }));
+    EXPECT_TRUE(f.player().IsPaused());
+    EXPECT_TRUE(f.p().Play_Button->isEnabled());
+    EXPECT_FALSE(f.p().Stopped());
+    f.p().Play_Button->clicked();
+    ASSERT_TRUE(RunUntil([&] { return f.player().PositionUs() > 400000; }));
+    EXPECT_EQ(f.busyEntered, 1);
+}
+
+TEST(Preview, DraggingTheSeekBarPausesFollowsTheThumbAndSettles) {
+    PreviewFixture f;
+    TPreviewPanel& p = f.p();
+    f.PlayUntilShown();
+    p.bsSkinTrackBar1MouseDown();
+    p.bsSkinTrackBar1->setValue(93);  // a third of the way: 1 s
+    EXPECT_TRUE(f.player().IsPaused());
+    EXPECT_TRUE(p.WasPlaying());
+    EXPECT_TRUE(p.Dragging());
+    EXPECT_TRUE(p.Settling());
+    EXPECT_LE(f.player().PositionUs(), 1000000);  // the key picture before the thumb
+    p.bsSkinTrackBar1->setValue(186);            // 2 s
+    p.bsSkinTrackBar1MouseUp();
+    EXPECT_FALSE(p.Dragging());
+    EXPECT_FALSE(p.WasPlaying());
+    EXPECT_TRUE(p.seek_timer->isActive());
+    EXPECT_EQ(p.seek_timer->interval(), 5000);
+    // Released: the exact place, playing on; the bar stays where it was let go.
+    ASSERT_TRUE(RunUntil([&] { return f.player().PositionUs() >= 2000000; }));
+    EXPECT_FALSE(f.player().IsPaused());
+    RunFor(300);
+    EXPECT_EQ(p.bsSkinTrackBar1->value(), 186);
+    EXPECT_EQ(p.Gauge1->width(), 177);  // 186 x 0.9535 = 177.35
+    // After the settle time the bar follows the position again.
+    p.seek_timer->timeout({});
+    EXPECT_FALSE(p.Settling());
+    EXPECT_FALSE(p.seek_timer->isActive());
+    ASSERT_TRUE(RunUntil([&] { return p.bsSkinTrackBar1->value() != 186; }));
+
+    // A drag that starts paused stays paused.
+    p.Pause_Button->clicked();
+    ASSERT_TRUE(RunUntil([&] { return p.Play_Button->isVisible(); }));
+    p.bsSkinTrackBar1MouseDown();
+    p.bsSkinTrackBar1->setValue(50);
+    p.bsSkinTrackBar1MouseUp();
+    EXPECT_TRUE(f.player().IsPaused());
+    RunFor(200);
+    EXPECT_TRUE(f.player().IsPaused());
+    EXPECT_TRUE(p.Play_Button->isVisible());
+}
+
+TEST(Preview, FillsFollowTheBars) {
+    PreviewFixture f;
+    TPreviewPanel& p = f.p();
+    EXPECT_EQ(p.bsSkinTrackBar2->value(), 80);
+    EXPECT_EQ(p.Gauge2->width(), 45);
+    struct Case {
+        int value, width;
+    };
+    for (const Case c : {Case{128, 71}, Case{80, 45}, Case{64, 36}, Case{0, 0}}) {
+        p.bsSkinTrackBar2->setValue(c.value);
+        EXPECT_EQ(p.Gauge2->width(), c.width) << c.value;
+        EXPECT_EQ(f.player().AudioVolume(), c.value);
+    }
+    for (const Case c : {Case{279, 266}, Case{100, 95}, Case{1, 1}}) {
+        p.bsSkinTrackBar1->setValue(c.value);
+        EXPECT_EQ(p.Gauge1->width(), c.width) << c.value;
+    }
+}
+
+TEST(Preview, WithTheSoundSwitchedOffThePreviewStartsMuted) {
+    PreviewFixture f;
+    TPreviewPanel& p = f.p();
+    p.SOUND_button->clicked();
+    EXPECT_TRUE(p.SOUND_button->isHidden());
+    EXPECT_FALSE(p.Mute_button->isHidden());
+    EXPECT_FALSE(p.bsSkinTrackBar2->isEnabled());
+    p.bsSkinTrackBar2->setValue(100);
+    f.PlayUntilShown();
+    EXPECT_TRUE(f.player().Mute());
+    EXPECT_EQ(f.player().AudioVolume(), 100);
+    p.Mute_button->clicked();
+    EXPECT_FALSE(f.player().Mute());
+    EXPECT_TRUE(p.bsSkinTrackBar2->isEnabled());
+}
+
+TEST(Preview, ItemsUnderHalfASecondOnlyBlink) {
+    PreviewFixture f(Clip("one_frame_40ms.avi"), 400000);
+    f.window.show();
+    f.p().Play_Button->clicked();
+    EXPECT_FALSE(f.player().IsOpen());
+    EXPECT_EQ(f.busyEntered, 0);
+    EXPECT_TRUE(f.p().Play_Button->isVisible());
+    EXPECT_TRUE(f.p().Pause_Button->isHidden());
+}
+
+TEST(Preview, AFileThatCannotBeOpenedLeavesTheButtonsAlone) {
+    PreviewFixture f(Clip("zero_bytes.avi"));
+    f.window.show();
+    f.p().Play_Button->clicked();
+    RunFor(100);
+    EXPECT_FALSE(f.player().IsOpen());
+    EXPECT_TRUE(f.p().Stopped());
+    EXPECT_TRUE(f.p().Play_Button->isVisible());
+    EXPECT_FALSE(f.p().Stop_Button->isEnabled());
+    EXPECT_TRUE(f.messages.Messages().empty());
+}
+
+TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
+    PreviewFixture f;
+    TPreviewPanel& p = f.p();
+    f.PlayUntilShown();
+    const std::string folder = f.dir.path().toStdString();
+    struct Case {
+        bool paused;
+        QString typed;
+        int filter;
+        std::string file, magic;
+    } cases[] = {
+        {true, "", 2, "", "BM"},  // the proposed name, BMP chosen
+        {false, "X.BMP", 1, "X.jpg", "\xFF\xD8\xFF"},
+        {true, "shot.jpg", 2, "shot.bmp", "BM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        if (c.paused != f.player().IsPaused()) {
+            c.paused ? p.Pause_Button->clicked() : p.Play_Button->clicked();
+        }
+        ASSERT_TRUE(RunUntil([&] { return f.player().IsPaused() == c.paused; }));
+        QString accepted;
+        f.saveAnswer = [&](const QString& dir, const QString& proposed) {
+            accepted = dir + (c.typed.isEmpty() ? proposed : c.typed);
+            return TPreviewPanel::Hooks::SaveAnswer{accepted, c.filter};
+        };
+        p.snap_button->clicked();
+        const std::string saved =
+            c.file.empty() ? accepted.toStdString() + ".bmp"
+                           : QFileInfo(accepted).path().toStdString() + "/" + c.file;
+        EXPECT_EQ(FirstBytes(saved, c.magic.size()), c.magic);
+        EXPECT_EQ(f.player().IsPaused(), c.paused);
+        EXPECT_EQ(f.player().FrameBits(), 32);
+        EXPECT_FALSE(p.WasPlaying());
+    }
+    // The proposal: "Title1(YYYY-MM-DD HH.MM.SS)" in the snapshot folder, the
+    // filter entry of the "Snap" setting.
+    EXPECT_TRUE(QRegularExpression(R"(^Title1\(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)")
+                    .match(f.saveProposed)
+                    .hasMatch())
+        << f.saveProposed.toStdString();
+    EXPECT_EQ(f.saveFolder.toStdString(), f.settings.SnapDir());
+    EXPECT_TRUE(f.saveFolder.endsWith('/'));
+    EXPECT_EQ(f.saveFilter, 1);
+    EXPECT_TRUE(f.messages.Messages().empty());
+
+    // A folder that cannot be written to.
+    f.saveAnswer = [&](const QString&, const QString&) {
+        return TPreviewPanel::Hooks::SaveAnswer{
+            QString::fromStdString(folder) + "/no such folder/x.jpg", 1};
+    };
+    p.snap_button->clicked();
+    ASSERT_EQ(f.messages.Messages().size(), 1u);
+    EXPECT_EQ(f.messages.Messages()[0].caption, "Tips");
+    EXPECT_EQ(f.messages.Messages()[0].text, "Error, picture has not been saved.");
+}
+
+TEST(Preview, TheSnapshotMenuKeepsTheFormatAndTheFolder) {
+    PreviewFixture f;
+    TPreviewPanel& p = f.p();
+    EXPECT_TRUE(p.Jpeg1->isChecked());
+    EXPECT_FALSE(p.Bmp1->isChecked());
+    p.Bmp1->trigger();
+    EXPECT_TRUE(p.Bmp1->isChecked());
+    EXPECT_FALSE(p.Jpeg1->isChecked());
+    EXPECT_FALSE(f.settings.SnapIsJpeg());
+    p.Jpeg1->trigger();
+    EXPECT_TRUE(f.settings.SnapIsJpeg());
+
+    const std::string start = f.settings.SnapDir();
+    f.p().setHooks({.browseFolder = [](QWidget*, const QString&) { return QString(); }});
+    p.Selectoutputfolder1->trigger();
+    EXPECT_EQ(f.settings.SnapDir(), start);  // cancelled: the start folder is kept
+    const QString chosen = f.dir.path() + "/pictures";
+    f.p().setHooks({.browseFolder = [&](QWidget*, const QString& from) {
+        EXPECT_EQ(from.toStdString(), start);
+        return chosen;
+    }});
+    p.Selectoutputfolder1->trigger();
+    EXPECT_EQ(QDir::cleanPath(QString::fromStdString(f.settings.SnapDir())), chosen);
+    p.Openoutputfolder1->trigger();
+    ASSERT_FALSE(f.shell.opened.empty());
+    EXPECT_EQ(f.shell.opened.back().toStdString(), f.settings.SnapDir());
+}
+
+TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAspect) {
+    DVDPlugIn plugIn;
+    ASSERT_TRUE(plugIn.Load(CLIVORA_PROGRAM_DIR)) << plugIn.LoadError();
+    PreviewFixture f;
+    TDVDItem& item = f.list.Get(0);
+    f.list.SetDVDMode(true);
+    f.dvdSource = std::string(CLIVORA_DVD_FIXTURES) + "/disc";
+    item.Title.Aspect = 1;
+    item.Title.ChapterCount = 2;
+    item.Title.Duration = 6.0;
+    item.OpenParams = {.TitleNumber = 2, .FromChapter = 1, .ToChapter = 2, .AudioID = 0x80,
+                       .AudioChannels = 2};
+    f.p().FollowItem(0);
+    EXPECT_EQ(f.p().Label7->text(), "00:00:06");
+    f.PlayUntilShown();
+    EXPECT_TRUE(f.messages.Messages().empty());
+
+    f.saveAnswer = [&](const QString&, const QString&) {
+        return TPreviewPanel::Hooks::SaveAnswer{f.dir.path() + "/title.bmp", 2};
+    };
+    f.p().snap_button->clicked();
+    QImage saved(f.dir.path() + "/title.bmp");
+    EXPECT_EQ(saved.size(), QSize(1024, 576));
+
+    // A subtitle change while it plays opens the title again.
+    item.OpenParams.AudioID = 0x80;
+    f.p().ReopenDvdPreview();
+    EXPECT_EQ(f.busyEntered, 2);
+    ASSERT_TRUE(RunUntil([&] { return f.Playing(); }));
+
+    // No chapter opens: the error, and the player stays idle.
+    f.dvdSource = std::string(CLIVORA_DVD_FIXTURES) + "/notdvd";
+    f.p().Stop_Button->clicked();
+    ASSERT_TRUE(RunUntil([&] { return f.p().Stopped(); }));
+    f.p().Play_Button->clicked();
+    ASSERT_EQ(f.messages.Messages().size(), 1u);
+    EXPECT_EQ(f.messages.Messages()[0].caption, "Clivora");
+    EXPECT_EQ(f.messages.Messages()[0].text, "Open DVD Error! Code=003");
+    EXPECT_FALSE(f.player().IsOpen());
+}
+
+}  // namespace
+}  // namespace clivora
+
+int main(int argc, char** argv) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
