@@ -53,11 +53,11 @@ TEST(TimeStrip, DragsStopAtTheOtherMarkerAndTheEnds) {
         {true, 100, 50, 400, 150},     // free move
         {true, 100, 500, 400, 389},    // past the end marker: end - 11
         {true, 100, 295, 400, 389},    // within 10 of it: end - 11
-        {true, 20, -50, 400, 20},      // below the strip's start: stays
+        {true, 20, -50, 400, 11},      // below the strip's start: at its start
         {true, 20, -9, 400, 11},       // down to 11
         {false, 400, -50, 100, 350},   // free move
         {false, 400, -500, 100, 111},  // past the start marker: start + 11
-        {false, 700, 50, 100, 700},    // beyond the duration: refused
+        {false, 700, 50, 100, 714},    // beyond the duration: at the duration
         {false, 700, 14, 100, 714},    // up to the duration
     };
     for (const Case& c : cases) {
@@ -208,7 +208,7 @@ TEST(ExactSeek, ThePictureAtTheTargetNotTheKeyPictureBefore) {
         ASSERT_TRUE(decoder.CopyPicture(24, bytes, stride));
         EXPECT_TRUE(bytes == pictures[index].second);
     }
-    // A target between two pictures shows the nearer one.
+    // A target between two pictures shows the next one.
     ASSERT_TRUE(SeekToPicture(decoder, pictures[60].first + 15000));
-    EXPECT_EQ(decoder.PictureTimeUs(), pictures[60].first);
+    EXPECT_EQ(decoder.PictureTimeUs(), pictures[61].first);
 }

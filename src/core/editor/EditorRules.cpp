@@ -38,17 +38,14 @@ std::int64_t MarkerTime(int left, std::int64_t durationUs) {
 int EndMarkerMax() { return kStripWidth + kMarkerOffset; }
 
 int DragStartMarker(int left, int delta, int endLeft) {
-    const int wanted = left + delta;
-    if (wanted > kStartMarkerMin && left < endLeft - kMarkerGap) left = wanted;
-    if (left >= endLeft - kMarkerGap) left = endLeft - kMarkerOffset;
-    return std::max(left, std::min(kMarkerOffset, endLeft - kMarkerOffset));
+    // A fast drag past either end stops at that end instead of being refused.
+    const int high = endLeft - kMarkerOffset;
+    return std::max(std::min(left + delta, high), std::min(kStartMarkerMin + 1, high));
 }
 
 int DragEndMarker(int left, int delta, int startLeft) {
-    const int wanted = left + delta;
-    if (wanted <= EndMarkerMax() && startLeft + kMarkerGap < left) left = wanted;
-    if (startLeft + kMarkerGap >= left) left = startLeft + kMarkerOffset;
-    return std::min(left, std::max(EndMarkerMax(), startLeft + kMarkerOffset));
+    const int low = startLeft + kMarkerOffset;
+    return std::min(std::max(left + delta, low), std::max(EndMarkerMax(), low));
 }
 
 StripSpan ClipSpan(int startLeft, int endLeft) {

@@ -38,11 +38,11 @@ std::int64_t MarkerTime(int left, std::int64_t durationUs);
 // The right-most left edge of the end marker: the duration itself.
 int EndMarkerMax();
 
-// A drag of the start marker by `delta` pixels: the new left edge. It stays
-// above kStartMarkerMin and at most endLeft - 11.
+// A drag of the start marker by `delta` pixels: the new left edge, held
+// within kStartMarkerMin + 1 .. endLeft - 11.
 int DragStartMarker(int left, int delta, int endLeft);
-// A drag of the end marker by `delta` pixels: the new left edge. It stays at
-// or below EndMarkerMax() and at least startLeft + 11.
+// A drag of the end marker by `delta` pixels: the new left edge, held within
+// startLeft + 11 .. EndMarkerMax().
 int DragEndMarker(int left, int delta, int startLeft);
 
 struct StripSpan {

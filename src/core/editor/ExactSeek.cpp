@@ -4,13 +4,9 @@ namespace clivora::editor {
 
 namespace {
 
-// Half a picture's duration: a picture stamped this little after the target
-// counts as the one on screen at it (time stamps are rounded).
-std::int64_t Tolerance(const media::FFDecoder& decoder) {
-    const int num = decoder.FrameRateNumerator(), den = decoder.FrameRateDenominator();
-    if (num <= 0 || den <= 0) return 1000;
-    return 500000LL * den / num;
-}
+// Time stamps are rounded to microseconds: a picture this little before the
+// target counts as at it.
+constexpr std::int64_t kRounding = 1000;
 
 }  // namespace
 
@@ -20,9 +16,9 @@ bool SeekToPicture(media::FFDecoder& decoder, std::int64_t targetUs, int maxPict
         if (!decoder.Seek(0)) return false;
     }
     if (!decoder.DecodeNextPicture()) return false;
-    // Forward to the first picture that is not more than half a picture
-    // before the target: the one nearest to it.
-    const std::int64_t from = targetUs - Tolerance(decoder);
+    // Forward to the first picture at or after the target, the picture the
+    // ffmpeg tool's own seek gives.
+    const std::int64_t from = targetUs - kRounding;
     for (int n = 0; n < maxPictures && decoder.PictureTimeUs() < from; ++n) {
         if (!decoder.DecodeNextPicture()) break;
     }

@@ -13,9 +13,8 @@ namespace clivora::editor {
 inline constexpr int kMaxSeekPictures = 1500;
 
 // Seeks to the key picture at or before `targetUs` and decodes forward to the
-// picture nearest to that time: the first one stamped no more than half a
-// picture before it (or the last picture of a shorter source). True when a
-// picture is ready.
+// first picture stamped at or after that time (or the last picture of a
+// shorter source). True when a picture is ready.
 bool SeekToPicture(media::FFDecoder& decoder, std::int64_t targetUs,
                    int maxPictures = kMaxSeekPictures);
 
