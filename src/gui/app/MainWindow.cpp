@@ -359,8 +359,12 @@ void TForm1::ListEmptied() {
 
 void TForm1::Edit_buttonClick() {
     if (editor_ == nullptr || sources_.Empty()) return;
+    hide();
+    editor_->PrepareShowing(dvdSource);
     CentreOnScreen(*editor_);
     editor_->exec();
+    show();
+    RUN_Button->setEnabled(true);
 }
 
 void TForm1::Delete1Click() {

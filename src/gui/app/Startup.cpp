@@ -110,7 +110,15 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
         return result;
     }
     // 2. The editor.
-    windows->Form_EDIT = std::make_unique<TForm_EDIT>();
+    windows->Form_EDIT = std::make_unique<TForm_EDIT>(windows->Form1->Sources(), messages,
+                                                      location.programDir.string());
+    if (const QString code = windows->Form_EDIT->CreationFailure(); !code.isEmpty()) {
+        messages.Show(QStringLiteral("Clivora"), InitFailedMessage(code), MessageIcon::Error,
+                      MessageButtons::Ok);
+        result.failureCode = code;
+        result.exitCode = 1;
+        return result;
+    }
     // 3. The About window.
     windows->Form_about =
         std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
@@ -131,6 +139,10 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     windows->Form_wait = std::make_unique<TForm_wait>(QString::fromStdString(animation.string()));
     windows->Form_wait->setCentreTargets(windows->Form1.get(), windows->Form_EDIT.get());
     windows->Form1->setEditorWindow(windows->Form_EDIT.get());
+    windows->Form_EDIT->busyWindow = [wait = windows->Form_wait.get()](bool busy) {
+        if (busy) wait->show();
+        else wait->close();
+    };
     windows->Form1->setWaitWindow(windows->Form_wait.get());
 
     result.windows = std::move(windows);

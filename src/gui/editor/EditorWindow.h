@@ -1,16 +1,196 @@
-// The editor window: trim, crop and picture effects of one source item.
-// For now the empty window of its final size; the editing controls follow.
+// The editor window: trim, crop and picture effects of one source item at a
+// time, with a preview of the decoded picture (carrying the crop box) and of
+// the same picture after the effects, playback, and a strip of the items.
+//
+// Trim and crop go into the item at every accepted change; the effect levels
+// go into the current item when the window closes.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DVDItem.h"
+#include "Decoder.h"
+#include "EffectPipeline.h"
+#include "FastBMP.h"
 #include "PictureWindow.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
 
 namespace clivora {
 
+class MessageService;
+class TCropBox;
+class TEffectPage;
+class TItemStrip;
+class TPreview;
+class TTarvImage;
+
 class TForm_EDIT : public TPictureWindow {
+    Q_OBJECT
+
   public:
     static constexpr QSize kSize{750, 608};
-    explicit TForm_EDIT(QWidget* parent = nullptr)
-        : TPictureWindow(QStringLiteral("TForm_EDIT"), QStringLiteral("Edit"), kSize, parent) {}
+    static constexpr int kTickMs = 33;
+    // "Data/oldfilm.dat" and the decoding libraries are looked up in the
+    // program folder.
+    TForm_EDIT(TDVDItemList& list, MessageService& messages, const std::string& programDir,
+               QWidget* parent = nullptr);
+    ~TForm_EDIT() override;
+
+    // The failure code ("005": the Old Film clip could not be opened) that
+    // ends the program; empty when the window was made.
+    const QString& CreationFailure() const { return creationFailure_; }
+
+    // What the main window does before showing the editor: clears
+    // EditorClosed, so the next activation sets the window up.
+    void PrepareShowing(const std::string& dvdSource);
+    // Shows or hides the program's busy window around a long operation.
+    std::function<void(bool busy)> busyWindow;
+
+    // Trim markers: press, move and release at a screen x.
+    void StartMarkerDown(int screenX);
+    void StartMarkerMove(int screenX);
+    void EndMarkerDown(int screenX);
+    void EndMarkerMove(int screenX);
+    void MarkerUp(bool endMarker);
+
+    // Playback.
+    void PlayClick();
+    void PauseClick();
+    void StopClick();
+    void PlaybackTick();
+    void StartButtonClick();
+    void EndButtonClick();
+
+    // Item strip, modes, reset.
+    void SelectStripItem(int index);
+    void SetCropMode();
+    void SetEffectMode();
+    void ResetClick();
+
+    // The working values.
+    std::int64_t WorkStart() const { return workStart_; }
+    std::int64_t WorkEnd() const { return workEnd_; }
+    std::int64_t WorkDuration() const { return workDuration_; }
+    int CurrentItem() const { return current_; }
+    bool CropMode() const { return cropMode_; }
+    bool Playing() const { return Timer1.isActive(); }
+    const effects::TFastBMP& PreviewFrame() const { return previewFrame_; }
+    std::int64_t PreviewTimeUs() const { return previewTimeUs_; }
+    const effects::EffectPipeline& Pipeline() const { return pipeline_; }
+
+    // Controls.
+    TPreview* Image32 = nullptr;
+    TPreview* Image = nullptr;
+    TCropBox* CropBox = nullptr;
+    TTarvButton* Play_Button = nullptr;
+    TTarvButton* pause_button = nullptr;
+    TTarvButton* stop_button = nullptr;
+    TTarvButton* start_button = nullptr;
+    TTarvButton* end_button = nullptr;
+    TTarvButton* TarvButton_start = nullptr;
+    TTarvButton* TarvButoon_end = nullptr;
+    QWidget* Image_clip = nullptr;
+    QWidget* Image_play = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label3 = nullptr;
+    QScrollArea* bsSkinScrollBox2 = nullptr;
+    TItemStrip* file_samll_bmp = nullptr;
+    TTarvImage* Crop_button = nullptr;
+    TTarvImage* Effect_button = nullptr;
+    QWidget* CropPanel = nullptr;
+    QSpinBox* NEdit1 = nullptr;  // Left
+    QSpinBox* NEdit3 = nullptr;  // Top
+    QSpinBox* NEdit2 = nullptr;  // Right
+    QSpinBox* NEdit4 = nullptr;  // Bottom
+    QSpinBox* nedit_x = nullptr;  // Width
+    QSpinBox* nedit_y = nullptr;  // Height
+    QPushButton* bsSkinButton6 = nullptr;
+    TEffectPage* EFFECT_PAGE = nullptr;
+    QPushButton* SpeedButton1 = nullptr;
+    QPushButton* SpeedButton2 = nullptr;
+    TTarvButton* TarvButton3 = nullptr;
+    TTarvButton* TarvButton1 = nullptr;
+    QTimer Timer1;
+
+  protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+
+  private:
+    class BusySection;
+
+    void BuildControls();
+    void BuildTrimControls();
+    void BuildCropControls();
+    void BuildEffectControls();
+    void Activate();
+    void OpenEditor();
+    TDVDItem* Item();
+    void LoadItemValues();
+    void ShowTimes();
+    void PlaceMarkers();
+    void PlaceClip();
+    void WriteTimeFields();
+    bool OpenSource();
+    void LoadFirstFrame();
+    void FitCropToPicture(bool fromItem);
+    bool ShowDecodedPicture();
+    void ProcessPreview();
+    void SeekAndShow(bool endMarker);
+    void StopPlayback();
+    void StartTextChanged();
+    void EndTextChanged();
+    void CropFieldChanged(int which);
+    bool StoreCropFromPipeline(const TCropEdges& crop);
+    void EffectLevelChanged(int index, int value);
+    void PaintModeButtons();
+    void ShowMessage(const QString& text);
+    void Closing();
+
+    TDVDItemList& list_;
+    MessageService& messages_;
+    std::string programDir_;
+    std::string dvdSource_;
+    QString creationFailure_;
+
+    media::FFDecoder probe_;  // the current item's picture source
+    effects::EffectPipeline pipeline_;
+    effects::TFastBMP previewFrame_;
+    std::int64_t previewTimeUs_ = -1;
+
+    std::int64_t workStart_ = 0, workEnd_ = 0, workDuration_ = 0;
+    int current_ = 0;
+    bool dragging_ = false;
+    int dragX_ = 0;
+    bool editorClosed_ = true;
+    bool activated_ = false;
+    bool cropMode_ = false;
+    bool writingTimes_ = false;
+    bool writingCrop_ = false;
+    bool loadingLevels_ = false;
+    // Playback follows the pictures' time stamps from where it started.
+    QElapsedTimer playClock_;
+    std::int64_t playOriginUs_ = 0;
+    QImage cropNormal_, effectNormal_;
+    std::vector<QImage> modeCells_[2];
 };
 
 }  // namespace clivora

@@ -1,0 +1,84 @@
+#include "EffectPage.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <cmath>
+
+namespace clivora {
+
+namespace {
+
+struct TabInfo {
+    EffectIndex index;
+    const char* caption;
+};
+
+// Tab order (the item's Effects have another order).
+constexpr std::array<TabInfo, kEffectCount> kTabs{{
+    {kBrightness, "Brightness"},
+    {kContrast, "Contrast"},
+    {kSaturation, "Saturation"},
+    {kMosaic, "Mosaic"},
+    {kBlur, "Blur"},
+    {kSharpen, "Sharpen"},
+    {kEmboss, "Emboss"},
+    {kNoise, "Noise"},
+    {kOldFilm, "Old Film"},
+    {kRed, "Red"},
+    {kGreen, "Green"},
+    {kBlue, "Blue"},
+}};
+
+}  // namespace
+
+TEffectPage::TEffectPage(QWidget* parent) : QTabWidget(parent) {
+    setObjectName(QStringLiteral("EFFECT_PAGE"));
+    for (const TabInfo& tab : kTabs) AddTab(tab.index, QString::fromLatin1(tab.caption));
+}
+
+void TEffectPage::AddTab(int index, const QString& caption) {
+    auto* page = new QWidget(this);
+    auto* label = new QLabel(caption + QStringLiteral("："), page);
+    label->setGeometry(10, 14, 90, 20);
+    auto* field = new QSpinBox(page);
+    field->setRange(-255, 255);
+    field->setGeometry(100, 12, 64, 24);
+    auto* slider = new QSlider(Qt::Horizontal, page);
+    const effects::EffectRange range = effects::kEffectRanges[static_cast<std::size_t>(index)];
+    slider->setRange(range.Low, range.High);
+    slider->setGeometry(176, 14, 300, 20);
+    auto* restore = new QPushButton(QStringLiteral("Restore"), page);
+    restore->setGeometry(490, 10, 80, 26);
+    field->setObjectName(QStringLiteral("effectField%1").arg(index));
+    slider->setObjectName(QStringLiteral("effectSlider%1").arg(index));
+    Fields[static_cast<std::size_t>(index)] = field;
+    Sliders[static_cast<std::size_t>(index)] = slider;
+    RestoreButtons[static_cast<std::size_t>(index)] = restore;
+
+    connect(slider, &QSlider::valueChanged, this, [this, index, field](int value) {
+        writingField_ = true;
+        field->setValue(value);
+        writingField_ = false;
+        emit levelChanged(index, value);
+    });
+    // Every field takes typing the same way, Old Film's too.
+    connect(field, &QSpinBox::valueChanged, this, [this, slider](int value) {
+        if (!writingField_) slider->setValue(value);
+    });
+    connect(restore, &QPushButton::clicked, this, [slider] { slider->setValue(0); });
+    addTab(page, caption);
+}
+
+effects::EffectLevels TEffectPage::Levels() const {
+    effects::EffectLevels levels{};
+    for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = Sliders[i]->value();
+    return levels;
+}
+
+void TEffectPage::SetLevels(const effects::EffectLevels& levels) {
+    for (std::size_t i = 0; i < levels.size(); ++i) Sliders[i]->setValue(levels[i]);
+}
+
+}  // namespace clivora
