@@ -71,6 +71,7 @@ int Usage() {
                  "       clivora-cli convert --profile INDEX --dvd SOURCE --title N [--chapters A-B]\n"
                  "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
                  "       clivora-cli dvd-titles SOURCE [--json]\n"
+                 "       clivora-cli dvd-load SOURCE [--main-movie] [--profile INDEX] [--json]\n"
                  "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
                  "[--output-options \"...\"]\n";
     return 2;
@@ -113,6 +114,7 @@ int main(int argc, char* argv[]) {
         return dvd ? cli::RunDvdConvertCommand(args) : cli::RunConvertCommand(args);
     }
     if (command == "dvd-titles") return cli::RunDvdTitlesCommand(args);
+    if (command == "dvd-load") return cli::RunDvdLoadCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
     return Usage();
 }
