@@ -257,6 +257,15 @@ TEST_F(DvdLoaderTest, AnUnreadableTitleIsLeftOutAndTheOthersKeepTheirNumbers) {
     EXPECT_EQ(list.Get(0).OpenParams.TitleNumber, 1);
 }
 
+TEST(DvdDrivesTest, OpticalDrivesAreTheSrDevicesInOrder) {
+    const fs::path sys = fs::path(CLIVORA_TEST_WORK) / "sys-block";
+    fs::remove_all(sys);
+    for (const char* name : {"sr10", "sda", "sr2", "sr0", "srx", "loop0"})
+        fs::create_directories(sys / name);
+    EXPECT_EQ(OpticalDrives(sys), (std::vector<std::string>{"/dev/sr0", "/dev/sr2", "/dev/sr10"}));
+    EXPECT_TRUE(OpticalDrives(sys / "missing").empty());
+}
+
 TEST(DvdItemTest, ATitleThatOpensForNoChapterGetsTheValuesOfNothingOpen) {
     TDVDTitle title{};
     title.Duration = 10;

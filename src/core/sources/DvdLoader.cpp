@@ -13,6 +13,23 @@
 
 namespace clivora {
 
+std::vector<std::string> OpticalDrives(const std::filesystem::path& sysBlock) {
+    std::vector<std::string> drives;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(sysBlock, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 2 && name.rfind("sr", 0) == 0 &&
+            name.find_first_not_of("0123456789", 2) == std::string::npos) {
+            drives.push_back("/dev/" + name);
+        }
+    }
+    // sr2 before sr10.
+    std::sort(drives.begin(), drives.end(), [](const std::string& a, const std::string& b) {
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    return drives;
+}
+
 DvdLoadStep DvdLoadStepOf(DvdLoadMode mode, int index, int count) {
     if (mode == DvdLoadMode::MainMovie) return {1, 1, "Add: 1 / 1"};
     return {index, count, "Add: " + std::to_string(index) + " / " + std::to_string(count)};

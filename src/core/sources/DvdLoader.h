@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "DVDItem.h"
 
@@ -18,6 +20,10 @@ struct TFormat;
 namespace media {
 class FFDecoder;
 }
+
+// The optical drives the kernel lists under `sysBlock` (sr0, sr1, ...) as
+// device paths, in order: "/dev/sr0".
+std::vector<std::string> OpticalDrives(const std::filesystem::path& sysBlock = "/sys/block");
 
 // What a DVD source that gives no titles shows.
 inline constexpr const char* kNoDvdTitles = "No DVD title(s) found. Maybe not a valid DVD.";
