@@ -177,9 +177,14 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
         DvdWindow w;
         w.form->Settings().Write(keys::kLoadDVDTip, false);
         w.form->dvdSource = Fixture("twins.iso");
+        // The user acts once the dialog is on screen.
         bool shown = false;
-        QTimer::singleShot(0, &w.dialog, [&] {
-            shown = w.dialog.isVisible();
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!w.dialog.isVisible()) return;
+            poll.stop();
+            shown = true;
             (c.mainMovie ? w.dialog.RadioButton1 : w.dialog.RadioButton2)->setChecked(true);
             w.dialog.CheckBox1->setChecked(c.dontShow);
             if (c.pressOk) {
@@ -188,6 +193,7 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
                 emit w.dialog.sys_max->clicked();
             }
         });
+        poll.start();
         w.form->DVD_ButtonClick();
         EXPECT_TRUE(shown);
         EXPECT_EQ(w.list().Count(), c.expectedItems);

@@ -67,7 +67,7 @@ void TForm1::BuildSourceMenu(const std::vector<std::string>& drives) {
             Qt::UniqueConnection);
     connect(select_Button, &TTarvButton::clicked, this, &TForm1::select_ButtonClick,
             Qt::UniqueConnection);
-    delete PopupMenu1;
+    if (PopupMenu1 != nullptr) PopupMenu1->deleteLater();
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     PopupMenu1->setStyleSheet(PopupMenu_info->styleSheet() +
