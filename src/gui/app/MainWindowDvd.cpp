@@ -16,6 +16,7 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
+#include "ProfilePicker.h"
 #include "SourceListView.h"
 #include "TarvButton.h"
 #include "WindowShape.h"
