@@ -68,8 +68,9 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     EXPECT_TRUE(w.form->LOGO_panel->isHidden());
     for (QWidget* control : {static_cast<QWidget*>(w.form->Clear_button),
                              static_cast<QWidget*>(w.form->Edit_button),
-                             static_cast<QWidget*>(w.form->RUN_Button), w.form->DVD_Button,
-                             w.form->ADD_video})
+                             static_cast<QWidget*>(w.form->RUN_Button),
+                             static_cast<QWidget*>(w.form->DVD_Button),
+                             static_cast<QWidget*>(w.form->ADD_video)})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     for (QAction* entry : {w.form->Edit2, w.form->Delete1, w.form->SelectAll1,
                            w.form->ClearAllSelect1, w.form->Clear1})

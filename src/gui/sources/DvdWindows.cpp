@@ -47,7 +47,8 @@ QImage DvdTitleCard(int titleNumber, const QString& duration) {
     QImage card(kDvdCardWidth, kDvdCardHeight, QImage::Format_RGB888);
     card.fill(Qt::black);
     QPainter p(&card);
-    p.fillRect(QRect(QPoint(5, 5), QPoint(59, 44)), QColor(0, 100, 0));
+    // The field and its frame cover x 5..58 and y 5..43.
+    p.fillRect(QRect(5, 5, 54, 39), QColor(0, 100, 0));
     // A small, plain face: antialiasing off keeps 9-pixel text crisp on the
     // green field.
     QFont font(QStringLiteral("DejaVu Sans"));
@@ -61,7 +62,7 @@ QImage DvdTitleCard(int titleNumber, const QString& duration) {
     p.drawText(QPoint(11, 25 + ascent), duration);
     p.setPen(QColor(200, 200, 200));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRect(QPoint(5, 5), QPoint(58, 43)));
+    p.drawRect(QRect(5, 5, 53, 38));
     return card;
 }
 
