@@ -28,6 +28,10 @@ int main(int argc, char** argv) {
     const QString iso = QString::fromLocal8Bit(argv[1]);
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
+    // The title card at its own size and four times enlarged.
+    const QImage card = DvdTitleCard(12, QStringLiteral("01:02:03"));
+    card.save(out + "/0-card.png");
+    card.scaled(card.size() * 4).save(out + "/0-card-x4.png");
     QTemporaryDir dir;
     std::filesystem::copy_file(std::filesystem::path(CLIVORA_PROGRAM_DIR) / "format.dat",
                                std::filesystem::path(dir.path().toStdString()) / "format.dat");
