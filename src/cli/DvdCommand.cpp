@@ -26,11 +26,12 @@ extern "C" {
 #include "RunInputs.h"
 #include "DVDPlugIn.h"
 #include "DvdTitleRules.h"
+#include "DvdLoader.h"
 
 namespace clivora::cli {
 namespace {
 
-constexpr const char* kNoTitles = "No DVD title(s) found. Maybe not a valid DVD.";
+constexpr const char* kNoTitles = kNoDvdTitles;
 
 struct UsageError {
     std::string text;
@@ -192,7 +193,128 @@ int ConvertUsage(const std::string& reason) {
     return 2;
 }
 
+// ---------------------------------------------------------------- dvd-load
+
+struct LoadFlags {
+    std::string source;
+    bool mainMovie = false;
+    bool json = false;
+    int profile = -1;  // -1: the default profile of the settings
+};
+
+LoadFlags ParseLoadFlags(const std::vector<std::string>& args) {
+    LoadFlags flags;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--main-movie") {
+            flags.mainMovie = true;
+        } else if (arg == "--json") {
+            flags.json = true;
+        } else if (arg == "--profile") {
+            if (i + 1 >= args.size() || !ParseInt(args[i + 1], flags.profile) ||
+                flags.profile < 0) {
+                throw UsageError{"--profile needs a profile index"};
+            }
+            ++i;
+        } else if (flags.source.empty() && !arg.empty() && arg.rfind("--", 0) != 0) {
+            flags.source = arg;
+        } else {
+            throw UsageError{"unexpected " + arg};
+        }
+    }
+    if (flags.source.empty()) throw UsageError{"SOURCE is required"};
+    return flags;
+}
+
+void PrintItemsJson(const TDVDItemList& list) {
+    std::cout << "[";
+    for (int position = 0; position < list.Count(); ++position) {
+        const TDVDItem& item = list.Get(position);
+        const TOpenParams& open = item.OpenParams;
+        std::cout << (position ? ",\n " : "\n ") << "{\"position\": " << position
+                  << ", \"titleNumber\": " << open.TitleNumber
+                  << ", \"checked\": " << (item.Checked ? "true" : "false")
+                  << ", \"durationUs\": " << item.DurationUs
+                  << ", \"outputName\": " << JsonString(item.OutputName)
+                  << ", \"sourceBitRate\": " << item.SourceBitRate
+                  << ", \"sourceAudioBitRate\": " << item.SourceAudioBitRate
+                  << ", \"sourceFrameRate\": " << DecimalText(item.SourceFrameRate)
+                  << ", \"sourceSampleRate\": " << item.SourceSampleRate
+                  << ", \"sourceChannels\": " << item.SourceChannels
+                  << ", \"sourceAspectText\": " << JsonString(item.SourceAspectText)
+                  << ", \"sourceSizeText\": " << JsonString(item.SourceSizeText)
+                  << ", \"outputSizeText\": " << JsonString(item.OutputSizeText)
+                  << ", \"audioId\": " << open.AudioID
+                  << ", \"audioChannels\": " << open.AudioChannels
+                  << ", \"fromChapter\": " << open.FromChapter
+                  << ", \"toChapter\": " << open.ToChapter << "}";
+    }
+    std::cout << (list.Empty() ? "" : "\n") << "]\n";
+}
+
+void PrintItemsText(const TDVDItemList& list) {
+    for (int position = 0; position < list.Count(); ++position) {
+        const TDVDItem& item = list.Get(position);
+        const TOpenParams& open = item.OpenParams;
+        std::cout << position + 1 << ". " << (item.Checked ? "[x] " : "[ ] ") << item.OutputName
+                  << "  title " << open.TitleNumber << ", " << item.DurationText << ", chapters "
+                  << open.FromChapter << "-" << open.ToChapter << "\n"
+                  << "   source " << item.SourceBitRate << " bit/s, audio "
+                  << item.SourceAudioBitRate << " bit/s, " << DecimalText(item.SourceFrameRate)
+                  << " fps, " << item.SourceSampleRate << " Hz, " << item.SourceChannels
+                  << " ch, aspect " << item.SourceAspectText << "\n"
+                  << "   audio " << Hex(open.AudioID) << " (" << open.AudioChannels
+                  << " ch)  size " << item.SourceSizeText << " -> " << item.OutputSizeText
+                  << "\n";
+    }
+}
+
+int LoadUsage(const std::string& reason) {
+    std::cerr << "clivora-cli dvd-load: " << reason << "\n"
+              << "usage: clivora-cli dvd-load SOURCE [--main-movie] [--profile INDEX] [--json]\n";
+    return 2;
+}
+
 }  // namespace
+
+int RunDvdLoadCommand(const std::vector<std::string>& args) {
+    LoadFlags flags;
+    try {
+        flags = ParseLoadFlags(args);
+    } catch (const UsageError& e) {
+        return LoadUsage(e.text);
+    }
+    const ProgramLocation location = ProgramLocation::ForRunningProgram();
+    std::optional<ProfileCatalogue> catalogue;
+    try {
+        catalogue = ProfileCatalogue::Load(location.programDir / "format.dat");
+    } catch (const CatalogueError& e) {
+        return LoadUsage(e.what());
+    }
+    if (catalogue->Count() == 0) return LoadUsage("the catalogue holds no profile");
+    int profile = flags.profile;
+    if (profile < 0) {
+        profile = std::clamp(SettingsStore(location).Read(keys::kDefault), 0,
+                             catalogue->HighestIndex());
+    } else if (profile > catalogue->HighestIndex()) {
+        return LoadUsage("no profile " + std::to_string(profile));
+    }
+
+    av_log_set_level(AV_LOG_QUIET);
+    DVDPlugIn plugIn;
+    if (!LoadPlugIn(plugIn)) return 2;
+    const int count = plugIn.EnumTitle(flags.source);
+    if (count <= 0) {
+        std::cout << kNoTitles << "\n";
+        return 1;
+    }
+    TDVDItemList list;
+    LoadDvdTitles(plugIn, flags.source, count,
+                  flags.mainMovie ? DvdLoadMode::MainMovie : DvdLoadMode::AllMovies,
+                  catalogue->At(profile), profile, list);
+    flags.json ? PrintItemsJson(list) : PrintItemsText(list);
+    return 0;
+}
 
 int RunDvdTitlesCommand(const std::vector<std::string>& args) {
     bool json = false;

@@ -1,5 +1,6 @@
 // "clivora-cli dvd-titles SOURCE [--json]": the titles of a DVD source as the
-// DVD plug-in reports them; "clivora-cli convert --dvd SOURCE --title N ...":
+// DVD plug-in reports them; "clivora-cli dvd-load SOURCE ...": the items that
+// loading the source makes; "clivora-cli convert --dvd SOURCE --title N ...":
 // one title converted the way the batch runner converts a loaded title.
 #pragma once
 
@@ -11,6 +12,12 @@ namespace clivora::cli {
 // `args` are the words after "dvd-titles". 0 when titles were found, 1 when
 // the source holds none, 2 on a usage error or when the plug-in cannot load.
 int RunDvdTitlesCommand(const std::vector<std::string>& args);
+
+// `args` are the words after "dvd-load": SOURCE [--main-movie] [--profile
+// INDEX] [--json]. Loads the source's titles as the DVD button does and prints
+// the items in list order. 0 when titles were found, 1 when the source holds
+// none, 2 on a usage error or when the plug-in cannot load.
+int RunDvdLoadCommand(const std::vector<std::string>& args);
 
 // `args` are the words after "convert":
 //   --profile INDEX --dvd SOURCE --title N [--chapters A-B] [--audio ID]

@@ -72,6 +72,7 @@ int Usage() {
                  "       clivora-cli convert --profile INDEX --dvd SOURCE --title N [--chapters A-B]\n"
                  "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
                  "       clivora-cli dvd-titles SOURCE [--json]\n"
+                 "       clivora-cli dvd-load SOURCE [--main-movie] [--profile INDEX] [--json]\n"
                  "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
                  "[--output-options \"...\"]\n"
                  "       clivora-cli snapshot SOURCE --at TIME --output FILE.jpg|FILE.bmp "
@@ -116,6 +117,7 @@ int main(int argc, char* argv[]) {
         return dvd ? cli::RunDvdConvertCommand(args) : cli::RunConvertCommand(args);
     }
     if (command == "dvd-titles") return cli::RunDvdTitlesCommand(args);
+    if (command == "dvd-load") return cli::RunDvdLoadCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
     if (command == "snapshot") return cli::RunSnapshotCommand(args);
     return Usage();

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""clivora-cli dvd-titles and convert --dvd on the test DVD: the titles as the
-plug-in reports them, sources without titles, and titles converted with a
+"""clivora-cli dvd-titles, dvd-load and convert --dvd on the test DVDs: the
+titles as the plug-in reports them, the items loading makes of them, sources
+without titles, and titles converted with a
 chapter range, a chosen audio stream, a burned-in subtitle and deinterlacing.
 
 Usage: cli_dvd_test.py CLIVORA_CLI DVD_FIXTURE_DIR WORK_DIR
@@ -130,6 +131,74 @@ class DvdTitles(unittest.TestCase):
         for args in ((), ("--json",), (FOLDER, ISO)):
             with self.subTest(args=args):
                 self.assertEqual(cli("dvd-titles", *args).returncode, 2)
+
+
+TWINS_ISO = os.path.join(FIXTURES, "twins.iso")
+TWINS = os.path.join(FIXTURES, "twins")
+ITEM_KEYS = ["position", "titleNumber", "checked", "durationUs", "outputName", "sourceBitRate",
+             "sourceAudioBitRate", "sourceFrameRate", "sourceSampleRate", "sourceChannels",
+             "sourceAspectText", "sourceSizeText", "outputSizeText", "audioId", "audioChannels",
+             "fromChapter", "toChapter"]
+
+
+def size_text(audio, video, duration_us):
+    megabytes = duration_us / 1e6 * (audio / 1000 / 8 + video / 1000 / 8) / 1000
+    return "%.1f GB" % (megabytes / 1000) if megabytes >= 1000 else "%.1f MB" % megabytes
+
+
+def load(*args):
+    result = cli("dvd-load", *args, "--json")
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout)
+
+
+class DvdLoad(unittest.TestCase):
+    def test_all_movies_from_the_image(self):
+        items = load(TWINS_ISO, "--profile", "53")
+        for item in items:
+            self.assertEqual(list(item), ITEM_KEYS)
+        picked = [(i["position"], i["titleNumber"], i["checked"], i["durationUs"], i["outputName"],
+                   i["audioId"], i["audioChannels"], i["sourceChannels"], i["sourceAudioBitRate"],
+                   i["fromChapter"], i["toChapter"]) for i in items]
+        self.assertEqual(picked, [
+            (0, 1, False, 2000000, "MY_DVD_1_Title1", 0x80, 1, 1, 128000, 1, 1),
+            (1, 2, True, 3000000, "MY_DVD_1_Title2", 0x80, 2, 2, 128000, 1, 1),
+            (2, 3, True, 3000000, "MY_DVD_1_Title3", 0x80, 2, 6, 384000, 1, 2)])
+        # The noisy title (near 8.9 Mbit/s) is stored at the cap.
+        self.assertEqual(items[1]["sourceBitRate"], 7500000)
+        for item in items:
+            self.assertEqual((item["sourceFrameRate"], item["sourceSampleRate"]), (25, 48000))
+            self.assertEqual(item["sourceSizeText"], size_text(
+                item["sourceAudioBitRate"], item["sourceBitRate"], item["durationUs"]))
+            # Profile 53 (libx264, Smart Fit video, 128 kbit/s audio): 80 % of the source.
+            self.assertEqual(item["outputSizeText"], size_text(
+                128000, round(item["sourceBitRate"] * 0.8), item["durationUs"]))
+
+    def test_main_movie_from_the_folder(self):
+        items = load(TWINS, "--main-movie")
+        self.assertEqual([(i["position"], i["titleNumber"], i["checked"], i["outputName"])
+                          for i in items], [(0, 2, True, "_Title2"), (1, 3, True, "_Title3")])
+        items = load(FOLDER, "--main-movie")
+        self.assertEqual([(i["titleNumber"], i["outputName"], i["toChapter"]) for i in items],
+                         [(2, "_Title2", 2)])
+
+    def test_text_shows_the_list(self):
+        result = cli("dvd-load", ISO)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("1. [ ] CLIVORA DISC_Title1  title 1, 00:00:04, chapters 1-3",
+                      result.stdout)
+        self.assertIn("2. [x] CLIVORA DISC_Title2  title 2, 00:00:06, chapters 1-2",
+                      result.stdout)
+
+    def test_no_titles_and_usage_errors(self):
+        for extra in ((), ("--json",), ("--main-movie",)):
+            with self.subTest(extra=extra):
+                result = cli("dvd-load", os.path.join(FIXTURES, "notdvd"), *extra)
+                self.assertEqual((result.returncode, result.stdout), (1, NO_TITLES + "\n"))
+        for args in ((), ("--json",), (ISO, "--profile"), (ISO, "--profile", "x"),
+                     (ISO, "--profile", "100000"), (ISO, TWINS), (ISO, "--all")):
+            with self.subTest(args=args):
+                self.assertEqual(cli("dvd-load", *args).returncode, 2)
 
 
 class ConvertDvd(unittest.TestCase):

@@ -5,6 +5,8 @@
 #   OUTDIR/disc/VIDEO_TS/   the DVD as a folder
 #   OUTDIR/disc.iso         the same as an ISO image, volume label "CLIVORA DISC"
 #   OUTDIR/notdvd/          a folder with files that is no DVD
+#   OUTDIR/twins/VIDEO_TS/  a second DVD for loading, as a folder
+#   OUTDIR/twins.iso        the same as an ISO image, volume label "MY:DVD/1"
 #
 # The disc (PAL, 25 fps, every title in a title set of its own shape):
 #   title 1  4 s   352x288 4:3   chapters at 0, 1.44, 2.88 s
@@ -15,13 +17,20 @@
 #            chapters at 0, 2.88 s; audio 0x80 AC-3 2 ch 660 Hz "it"
 #   title 3  2 s   352x288 4:3   one chapter; audio 0xC0 MPEG 2 ch 300 Hz, no language
 #   title 4  3 s   352x288 4:3   chapters at 0, 0.96, 1.92 s; same set and audio as title 3
+#
+# The second disc (PAL, 25 fps, a title set for each title):
+#   title 1  2 s   352x288 4:3   one chapter; audio 0x80 AC-3 1 ch "en"
+#   title 2  3 s   720x576 4:3   one chapter; noise at 8500 kbit/s (the whole
+#            stream near 8.9 Mbit/s); audio 0x80 AC-3 2 ch
+#   title 3  3 s   720x576 4:3   chapters at 0, 1.44 s; audio 0x80 AC-3 6 ch
+# so titles 2 and 3 share the longest duration.
 # Chapter points sit on the 12-picture (0.48 s) GOPs, where dvdauthor puts cells.
 #
 # Idempotent: a complete set (stamp of FIXTURES_VERSION) is kept; anything
 # else is made again in a work folder and moved in place when complete.
 set -euo pipefail
 
-FIXTURES_VERSION=1
+FIXTURES_VERSION=3
 
 if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2
@@ -113,10 +122,47 @@ XML
 dvdauthor -x dvd.xml > dvdauthor.log 2>&1 || { cat dvdauthor.log >&2; exit 1; }
 genisoimage -quiet -dvd-video -V "CLIVORA DISC" -o disc.iso disc
 
+# The second disc.
+"${FF[@]}" -f lavfi -i "testsrc=s=352x288:r=25:d=2" -f lavfi -i "sine=f=500:r=48000:d=2" \
+  -ac 1 "${GOP[@]}" -b:v 1500k -aspect 4:3 -c:a ac3 -b:a 96k -f dvd twin1.mpg
+"${FF[@]}" -f lavfi -i "color=c=gray:s=720x576:r=25:d=3,noise=alls=90:allf=t+u" \
+  -f lavfi -i "sine=f=700:r=48000:d=3" -af "pan=stereo|c0=c0|c1=c0" "${GOP[@]}" \
+  -b:v 8500k -minrate 8500k -maxrate 8500k -bufsize 1835k -aspect 4:3 \
+  -c:a ac3 -b:a 192k -f dvd twin2.mpg
+"${FF[@]}" -f lavfi -i "testsrc=s=720x576:r=25:d=3" -f lavfi -i "sine=f=900:r=48000:d=3" \
+  -af "pan=5.1(side)|c0=c0|c1=c0|c2=c0|c3=c0|c4=c0|c5=c0" "${GOP[@]}" -b:v 3000k \
+  -aspect 4:3 -c:a ac3 -b:a 384k -f dvd twin3.mpg
+cat > twins.xml <<'XML'
+<dvdauthor dest="twins">
+  <vmgm/>
+  <titleset>
+    <titles>
+      <video format="pal" aspect="4:3" resolution="352x288"/>
+      <audio lang="en"/>
+      <pgc><vob file="twin1.mpg"/></pgc>
+    </titles>
+  </titleset>
+  <titleset>
+    <titles>
+      <video format="pal" aspect="4:3"/>
+      <pgc><vob file="twin2.mpg"/></pgc>
+    </titles>
+  </titleset>
+  <titleset>
+    <titles>
+      <video format="pal" aspect="4:3"/>
+      <pgc><vob file="twin3.mpg" chapters="0,1.44"/></pgc>
+    </titles>
+  </titleset>
+</dvdauthor>
+XML
+dvdauthor -x twins.xml > twins.log 2>&1 || { cat twins.log >&2; exit 1; }
+genisoimage -quiet -dvd-video -V "MY:DVD/1" -o twins.iso twins
+
 mkdir -p notdvd/VIDEO_TS
 echo "not a DVD" > notdvd/readme.txt
 cp subtitle.png notdvd/VIDEO_TS/VIDEO_TS.IFO
 
-rm -rf "$OUT/disc" "$OUT/disc.iso" "$OUT/notdvd"
-mv disc disc.iso notdvd "$OUT/"
+rm -rf "$OUT/disc" "$OUT/disc.iso" "$OUT/notdvd" "$OUT/twins" "$OUT/twins.iso"
+mv disc disc.iso notdvd twins twins.iso "$OUT/"
 echo "$FIXTURES_VERSION" > "$STAMP"

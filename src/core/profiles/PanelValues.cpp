@@ -251,20 +251,4 @@ void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, i
     });
 }
 
-std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode) {
-    const std::int64_t audio =
-        item.OutAudioBitRate == -1 ? item.SourceAudioBitRate : item.OutAudioBitRate;
-    std::int64_t video = item.OutVideoBitRate;
-    if (video == -1) {
-        if (!dvdMode) {
-            video = item.SourceBitRate;
-        } else if (item.OutVideoEncoder == "H264" || item.OutVideoEncoder == "AVC1") {
-            video = 3000000;
-        } else {
-            video = RoundToInt64(static_cast<double>(item.SourceBitRate) * 0.8);
-        }
-    }
-    return OutputSizeText(audio, video, item.DurationUs);
-}
-
 }  // namespace clivora

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "DVDItem.h"
+#include "FileProbe.h"  // OutputSizeEstimate
 
 namespace clivora {
 
@@ -109,9 +110,5 @@ void ApplyPanel(TDVDItemList& list, const TPanelTexts& texts);
 // "Ready" (what picking a profile does).
 void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, int profileIndex);
 
-// The estimated output size of the whole source ("604.8 MB", "1.5 GB"),
-// Smart Fit rates taken from the source (in DVD mode, a Smart Fit video rate
-// counts as 3000 kbit/s for H.264 and as 80 % of the source otherwise).
-std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode);
 
 }  // namespace clivora

@@ -107,6 +107,23 @@ std::string OutputSizeText(std::int64_t audioBitRate, std::int64_t videoBitRate,
     return OneDecimal(megabytes) + " MB";
 }
 
+std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode) {
+    const std::int64_t audio =
+        item.OutAudioBitRate == -1 ? item.SourceAudioBitRate : item.OutAudioBitRate;
+    std::int64_t video = item.OutVideoBitRate;
+    if (video == -1) {
+        if (!dvdMode) {
+            video = item.SourceBitRate;
+        } else if (item.OutVideoEncoder == "H264" || item.OutVideoEncoder == "AVC1") {
+            video = 3000000;
+        } else {
+            video = static_cast<std::int64_t>(
+                RoundHalfEven(static_cast<double>(item.SourceBitRate) * 0.8));
+        }
+    }
+    return OutputSizeText(audio, video, item.DurationUs);
+}
+
 std::int64_t SourceKiloBitRate(std::int64_t videoBitRate, std::int64_t containerBitRate) {
     if (videoBitRate > 1000 && videoBitRate < 5000000) return videoBitRate / 1000;
     if (containerBitRate > 0) return containerBitRate / 1000;

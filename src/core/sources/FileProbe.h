@@ -58,6 +58,11 @@ std::string FileSizeText(std::int64_t bytes);
 std::string OutputSizeText(std::int64_t audioBitRate, std::int64_t videoBitRate,
                            std::int64_t durationUs);
 
+// The estimated output size of the whole source ("604.8 MB", "1.5 GB"),
+// Smart Fit rates taken from the source (in DVD mode, a Smart Fit video rate
+// counts as 3000 kbit/s for H.264 and as 80 % of the source otherwise).
+std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode);
+
 // The source bit rate in kb/s: the video stream's rate when it lies between
 // 1000 and 5000000 bit/s (exclusive), else the container's rate when it states
 // one (> 0), else the video stream's rate; each div 1000.

@@ -27,6 +27,7 @@
 #include "ParameterPanel.h"
 #include "PreviewPanel.h"
 #include "ProfilePicker.h"
+#include "DvdLoader.h"
 
 namespace clivora {
 
@@ -294,8 +295,11 @@ void TForm1::LoadPanelFromSelectedItem() {
     if (!catalogue_ || catalogue_->Count() == 0 || selected < 0 || selected >= sources_.Count())
         return;
     ParameterPanel->Fill(FillPanel(*catalogue_, currentProfile_, &sources_.Get(selected)));
-    // DVD titles end with their own stream choices once DVD loading exists.
-    ParameterPanel->LoadFileModeEnding();
+    if (sources_.DVDMode()) {
+        ParameterPanel->LoadDvdModeEnding(sources_.Get(selected));
+    } else {
+        ParameterPanel->LoadFileModeEnding();
+    }
 }
 
 void TForm1::ListItemSelected(int position) {
@@ -457,8 +461,8 @@ std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
         }
     }
 
-    // The DVD source menu comes with DVD loading.
     sources_.Clear();
+    BuildSourceMenu(OpticalDrives());
 
     try {
         catalogue_ = ProfileCatalogue::Load(settings_.Location().programDir / "format.dat");

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AddFiles.h"
 #include "Settings.h"
@@ -41,6 +42,9 @@ namespace media {
 class FFEncoder;
 }
 class ShellService;
+class DVDPlugIn;
+class TForm_loaddvd;
+class TForm_loaddvdprogress;
 class TForm_EDIT;
 class TForm_about;
 class TParameterPanel;
@@ -223,6 +227,37 @@ class TForm1 : public QWidget {
     void BuildPreview();
     std::unique_ptr<TPreviewPanel> preview_;
     // ---- end of the preview block ----
+    // ---- Loading a DVD (MainWindowDvd.cpp) ----
+  public:
+    // What DVD loading uses: the plug-in and the two DVD windows.
+    void setDvdLoading(DVDPlugIn* plugIn, TForm_loaddvd* modeDialog,
+                       TForm_loaddvdprogress* progress);
+    // Builds the source menu PopupMenu1 with one entry per drive; the first
+    // drive becomes the DVD source (none: empty).
+    void BuildSourceMenu(const std::vector<std::string>& drives);
+    // Replace the folder browser of "Select DVD Folder" (start folder in,
+    // "" when cancelled) and the ISO open dialog (tests script them).
+    void setDvdFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
+    void setIsoOpenService(std::function<QString(QWidget*)> open);
+    QMenu* PopupMenu1 = nullptr;
+    QMenu* SelectDVDDevice1 = nullptr;
+    std::string lastDvdFolder;
+
+  public slots:
+    void DVD_ButtonClick();
+    void select_ButtonClick();
+    void SelectDVDFolder1Click();
+    void SelectISOFile1Click();
+
+  private:
+    // The loading after the questions: the list replaced by the titles.
+    void LoadDvdTitles(int count, bool allMovies);
+    DVDPlugIn* dvdPlugIn_ = nullptr;
+    TForm_loaddvd* loadDvdDialog_ = nullptr;
+    TForm_loaddvdprogress* loadDvdProgress_ = nullptr;
+    std::function<QString(QWidget*, const QString&)> browseDvdFolder_;
+    std::function<QString(QWidget*)> openIsoFile_;
+    // ---- end of the DVD loading block ----
 
   signals:
     // The first show, after pending events ran: the date-based update check

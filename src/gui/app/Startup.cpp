@@ -132,8 +132,10 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     // 6. The splash.
     windows->LOGO_FLASH = std::make_unique<TLOGO_FLASH>();
     // 7.-8. The two DVD windows.
-    windows->Form_loaddvd = std::make_unique<TForm_loaddvd>();
+    windows->Form_loaddvd = std::make_unique<TForm_loaddvd>(windows->Form1->Settings());
     windows->Form_loaddvdprogress = std::make_unique<TForm_loaddvdprogress>();
+    windows->Form1->setDvdLoading(&ProgramDvdPlugIn(), windows->Form_loaddvd.get(),
+                                  windows->Form_loaddvdprogress.get());
     // 9. The busy window.
     const auto animation = location.programDir / "Load.gif";
     windows->Form_wait = std::make_unique<TForm_wait>(QString::fromStdString(animation.string()));

@@ -51,8 +51,13 @@ void StopSoundLibrary() {
 
 // Loads the DVD plug-in beside the program; it stays loaded for the whole run,
 // so "opendvd:" addresses open in the media engine.
-bool LoadDvdPlugIn(const std::filesystem::path& programDir) {
+DVDPlugIn& ProgramDvdPlugIn() {
     static DVDPlugIn plugIn;
+    return plugIn;
+}
+
+bool LoadDvdPlugIn(const std::filesystem::path& programDir) {
+    DVDPlugIn& plugIn = ProgramDvdPlugIn();
     return plugIn.Loaded() || plugIn.Load(programDir);
 }
 

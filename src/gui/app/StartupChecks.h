@@ -38,6 +38,11 @@ bool MediaLibrariesUsable();
 bool StartSoundLibrary();
 void StopSoundLibrary();
 
+class DVDPlugIn;
+// The program's DVD plug-in; loaded by the start-up check, then used for
+// loading DVDs.
+DVDPlugIn& ProgramDvdPlugIn();
+
 // The checks of a normal start of the program in `programDir`.
 StartupChecks DefaultStartupChecks(const std::filesystem::path& programDir);
 

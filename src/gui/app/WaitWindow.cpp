@@ -1,5 +1,7 @@
 #include "WaitWindow.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <algorithm>
@@ -75,6 +77,7 @@ void BusyMode::Enter(const std::vector<QWidget*>& excluded) {
     if (depth_++ > 0) return;
     QCoreApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    waiting_ = true;
     QCoreApplication::processEvents();
     memory_.clear();
     const auto skipped = [&](QWidget* w) {
@@ -91,9 +94,15 @@ void BusyMode::Enter(const std::vector<QWidget*>& excluded) {
     QCoreApplication::processEvents();
 }
 
+void BusyMode::EndWaiting() {
+    if (depth_ == 0 || !std::exchange(waiting_, false)) return;
+    QApplication::restoreOverrideCursor();
+    if (wait_) wait_->close();
+}
+
 void BusyMode::Leave() {
     if (depth_ == 0 || --depth_ > 0) return;
-    QApplication::restoreOverrideCursor();
+    if (std::exchange(waiting_, false)) QApplication::restoreOverrideCursor();
     for (auto& [control, enabled] : memory_) {
         if (control) control->setEnabled(enabled);
     }

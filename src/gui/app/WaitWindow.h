@@ -54,6 +54,9 @@ class BusyMode {
 
     void Enter(const std::vector<QWidget*>& excluded = {});
     void Leave();
+    // Closes the busy window and gives the cursor back while the controls
+    // stay disabled (an operation that shows windows of its own next).
+    void EndWaiting();
     bool Active() const { return depth_ > 0; }
 
   private:
@@ -62,6 +65,7 @@ class BusyMode {
     std::vector<QWidget*> keptOut_;  // never touched (the backgrounds)
     std::vector<std::pair<QPointer<QWidget>, bool>> memory_;
     int depth_ = 0;
+    bool waiting_ = false;  // the hourglass and the busy window show
 };
 
 // Enters busy mode for its lifetime, so every exit path of an operation leaves it.

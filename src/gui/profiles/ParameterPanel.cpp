@@ -253,6 +253,26 @@ void TParameterPanel::LoadFileModeEnding() {
     Label20->setEnabled(false);
 }
 
+void TParameterPanel::LoadDvdModeEnding(const TDVDItem& item) {
+    SetSelectorsEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{Subtitle_item, audiochannels_item,
+                                                      Deinterlace_check, Join_check, Label20})
+        w->setEnabled(true);
+    FillGuard = true;
+    QStringList subtitles;
+    for (int i = 0; i < SubtitleStreamCount(item.Title); ++i)
+        subtitles << StreamEntry(item.Title.Subtitle[i].Language, item.Title.Subtitle[i].Id);
+    QStringList audio;
+    for (int i = 0; i < AudioStreamCount(item.Title); ++i)
+        audio << StreamEntry(item.Title.Audio[i].Language, item.Title.Audio[i].Id);
+    LoadStreams(Subtitle_item, subtitles);
+    LoadStreams(audiochannels_item, audio);
+    Subtitle_item->setCurrentIndex(0);
+    // "N/A" alone has no second entry; it stays shown.
+    audiochannels_item->setCurrentIndex(audiochannels_item->count() > 1 ? 1 : 0);
+    FillGuard = false;
+}
+
 void TParameterPanel::ItemSelected(TDVDItem& item, bool dvdMode) {
     FillGuard = true;
     if (dvdMode) {

@@ -42,6 +42,10 @@ class TParameterPanel : public QWidget {
     // The end of the panel loading for a selected item: every control
     // enabled, then the file-mode or DVD-mode choices of the item.
     void LoadFileModeEnding();
+    // The same for a DVD title: the deinterlace choice too, and the title's
+    // subtitle and audio streams, with no subtitle and the first audio
+    // stream selected.
+    void LoadDvdModeEnding(const TDVDItem& item);
     // Enables or disables the selectors a cleared list leaves without use.
     void SetSelectorsEnabled(bool enabled);
     // A newly selected item: rebuilds (DVD titles) or resets (files) the

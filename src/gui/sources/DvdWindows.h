@@ -1,27 +1,69 @@
-// The two windows of DVD loading: the load-mode question and the progress of
-// reading the titles. For now the empty windows of their final size.
+// The two windows of DVD loading: the load-mode question (main movie or all
+// movies) and the progress of reading the titles with its cancel buttons;
+// and the thumbnail card a DVD title shows in the list.
 #pragma once
+
+#include <QImage>
 
 #include "PictureWindow.h"
 
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QRadioButton;
+
 namespace clivora {
 
+class SettingsStore;
+class TTarvButton;
+
+// The 64×49 card of a DVD title: "Title N" and its length on a dark green
+// field with a light grey frame, on black.
+inline constexpr int kDvdCardWidth = 64;
+inline constexpr int kDvdCardHeight = 49;
+QImage DvdTitleCard(int titleNumber, const QString& duration);
+
 class TForm_loaddvd : public TPictureWindow {
+    Q_OBJECT
+
   public:
     static constexpr QSize kSize{353, 152};
-    explicit TForm_loaddvd(QWidget* parent = nullptr)
-        : TPictureWindow(QStringLiteral("TForm_loaddvd"), QStringLiteral("Load DVD"), kSize,
-                         parent) {}
+    // RadioButton2 starts with the stored LoadDVDMode.
+    explicit TForm_loaddvd(const SettingsStore& settings, QWidget* parent = nullptr);
+
+    QRadioButton* RadioButton1 = nullptr;  // "Main Movie"
+    QRadioButton* RadioButton2 = nullptr;  // "All Movies"
+    QCheckBox* CheckBox1 = nullptr;        // "Don't Show it Again"
+    TTarvButton* Ok_button = nullptr;
+
+  public slots:
+    // Stores the mode and the "don't show" choice, then closes.
+    void Ok_buttonClick();
+
+  private:
+    const SettingsStore& settings_;
 };
 
 class TForm_loaddvdprogress : public TPictureWindow {
+    Q_OBJECT
+
   public:
     static constexpr QSize kSize{353, 152};
-    explicit TForm_loaddvdprogress(QWidget* parent = nullptr)
-        : TPictureWindow(QStringLiteral("TForm_loaddvdprogress"), QStringLiteral("Loading DVD"),
-                         kSize, parent) {
-        setWindowFlag(Qt::WindowStaysOnTopHint);
-    }
+    explicit TForm_loaddvdprogress(QWidget* parent = nullptr);
+
+    QLabel* Label1 = nullptr;  // "Add: 3 / 12"
+    QProgressBar* ProgressBar1 = nullptr;
+    TTarvButton* Ok_button = nullptr;  // cancels, as sys_max does
+
+    // Set by the two buttons; cleared when the window is activated and
+    // before a loading starts.
+    bool CancelFlag = false;
+
+  public slots:
+    void Ok_buttonClick();
+
+  protected:
+    bool event(QEvent* event) override;
 };
 
 }  // namespace clivora

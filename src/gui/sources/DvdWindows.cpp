@@ -1,0 +1,130 @@
+#include "DvdWindows.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFont>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "Artwork.h"
+#include "Settings.h"
+#include "TarvButton.h"
+
+namespace clivora {
+
+namespace {
+
+constexpr const char* kControlStyle =
+    "QRadioButton, QCheckBox, QLabel { color: #e6ebf2; font: 12px 'DejaVu Sans';"
+    " background: transparent; spacing: 7px; }"
+    "QRadioButton::indicator { width: 13px; height: 13px; border: 1px solid #3a475c;"
+    " border-radius: 7px; background: #12171f; }"
+    "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
+    " fx:0.5, fy:0.5, stop:0 #2f8ff0, stop:0.55 #2f8ff0, stop:0.65 #12171f);"
+    " border-color: #2f8ff0; }"
+    "QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #3a475c;"
+    " border-radius: 3px; background: #12171f; }"
+    "QCheckBox::indicator:checked { background: #2f8ff0; border-color: #2f8ff0; }"
+    "QProgressBar { background: #12171f; border: 1px solid #2c3648; border-radius: 4px;"
+    " color: #e6ebf2; font: 11px 'DejaVu Sans'; text-align: center; }"
+    "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 #3d9bf5, stop:1 #1c5fc4); border-radius: 3px; }";
+
+TTarvButton* OkButton(QWidget* parent, art::Icon icon, const QString& caption) {
+    auto* button = new TTarvButton(parent);
+    button->setObjectName(QStringLiteral("Ok_button"));
+    button->setPicture(
+        art::SmallButton(QSize(88, 26), icon, caption, art::palette::kPanel));
+    button->move(parent->width() - 88 - 16, parent->height() - 26 - 14);
+    return button;
+}
+
+}  // namespace
+
+QImage DvdTitleCard(int titleNumber, const QString& duration) {
+    QImage card(kDvdCardWidth, kDvdCardHeight, QImage::Format_RGB888);
+    card.fill(Qt::black);
+    QPainter p(&card);
+    // The field and its frame cover x 5..58 and y 5..43.
+    p.fillRect(QRect(5, 5, 54, 39), QColor(0, 100, 0));
+    // A small, plain face: antialiasing off keeps 9-pixel text crisp on the
+    // green field.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(9);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    const int ascent = p.fontMetrics().ascent();
+    p.drawText(QPoint(15, 11 + ascent), QStringLiteral("Title ") + QString::number(titleNumber));
+    p.drawText(QPoint(11, 25 + ascent), duration);
+    p.setPen(QColor(200, 200, 200));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(5, 5, 53, 38));
+    return card;
+}
+
+TForm_loaddvd::TForm_loaddvd(const SettingsStore& settings, QWidget* parent)
+    : TPictureWindow(QStringLiteral("TForm_loaddvd"), QStringLiteral("Load DVD"), kSize, parent),
+      settings_(settings) {
+    setStyleSheet(QString::fromLatin1(kControlStyle));
+    auto* question = new QLabel(QStringLiteral("Which titles do you want to load?"), this);
+    question->setGeometry(18, 34, 320, 18);
+    RadioButton1 = new QRadioButton(QStringLiteral("Main Movie"), this);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(30, 60, 140, 20);
+    RadioButton2 = new QRadioButton(QStringLiteral("All Movies"), this);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(180, 60, 140, 20);
+    CheckBox1 = new QCheckBox(QStringLiteral("Don't Show it Again"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setGeometry(18, kSize.height() - 36, 200, 20);
+    Ok_button = OkButton(this, art::Icon::Disc, QStringLiteral("OK"));
+    connect(Ok_button, &TTarvButton::clicked, this, &TForm_loaddvd::Ok_buttonClick);
+
+    const bool allMovies = settings_.Read(keys::kLoadDVDMode);
+    RadioButton2->setChecked(allMovies);
+    RadioButton1->setChecked(!allMovies);
+}
+
+void TForm_loaddvd::Ok_buttonClick() {
+    settings_.Write(keys::kLoadDVDMode, RadioButton2->isChecked());
+    settings_.Write(keys::kLoadDVDTip, CheckBox1->isChecked());
+    accept();
+}
+
+TForm_loaddvdprogress::TForm_loaddvdprogress(QWidget* parent)
+    : TPictureWindow(QStringLiteral("TForm_loaddvdprogress"), QStringLiteral("Loading DVD"),
+                     kSize, parent) {
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setModal(false);
+    setStyleSheet(QString::fromLatin1(kControlStyle));
+    Label1 = new QLabel(QStringLiteral("Add:"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(18, 40, 317, 18);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(18, 66, 317, 18);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    Ok_button = OkButton(this, art::Icon::Close, QStringLiteral("Cancel"));
+    connect(Ok_button, &TTarvButton::clicked, this, &TForm_loaddvdprogress::Ok_buttonClick);
+    // The close button cancels as well.
+    disconnect(sys_max, &TTarvButton::clicked, this, nullptr);
+    connect(sys_max, &TTarvButton::clicked, this, &TForm_loaddvdprogress::Ok_buttonClick);
+}
+
+void TForm_loaddvdprogress::Ok_buttonClick() {
+    CancelFlag = true;
+    hide();
+}
+
+bool TForm_loaddvdprogress::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) CancelFlag = false;
+    return TPictureWindow::event(event);
+}
+
+}  // namespace clivora
