@@ -485,6 +485,13 @@ TEST(CompletionActions, OutputFolderButtonsChooseAndOpen) {
     w.fileManager.answer = false;
     w.form->TarvButton2->clicked();
     EXPECT_EQ(w.shell.opened.size(), 2);
+    EXPECT_TRUE(w.messages.Messages().empty());
+    // When nothing opens the folder either, a message says where the files are.
+    w.shell.answers = false;
+    w.form->TarvButton2->clicked();
+    EXPECT_EQ(w.shell.opened.size(), 3);
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_EQ(w.messages.Texts().front(), OutputFolderText(chosen.path()));
 }
 
 TEST(CompletionActions, MenuAndOptionsListAreOneChoice) {
