@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -320,6 +321,17 @@ TEST_F(MainWindowTest, TheWindowGrowsTallerAndKeepsItsDesignedSizeAsTheMinimum) 
         const QWidget* background = form_->Expanded() ? static_cast<QWidget*>(form_->MAIN_BACK)
                                                       : static_cast<QWidget*>(form_->MAIN_DUAN);
         EXPECT_EQ(background->size(), c.size);
+    }
+}
+
+TEST_F(MainWindowTest, InformationMenuOpensUnderItsButtonWhereverTheWindowIs) {
+    form_->show();
+    for (const QPoint at : {QPoint(-500, 40), QPoint(-620, 180)}) {
+        form_->move(at);
+        form_->TarvButton4Click();
+        ASSERT_TRUE(form_->PopupMenu_info->isVisible());
+        EXPECT_EQ(form_->PopupMenu_info->pos(), form_->TarvButton4->mapToGlobal(QPoint(0, 30)));
+        form_->PopupMenu_info->hide();
     }
 }
 

@@ -155,6 +155,8 @@ TEST(KeyboardTest, DownScrollsTheSelectedCardIntoView) {
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
     w.Activate();
     TSourceListView* list = w.form->PaintBox1;
+    // Adding scrolls the last new card into view.
+    EXPECT_EQ(list->ScrollPosition(), 4 * 118 - list->height());
     list->SelectRow(0);
     ASSERT_EQ(list->ScrollPosition(), 0);
     for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
