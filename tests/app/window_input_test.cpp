@@ -152,8 +152,8 @@ TEST(KeyboardTest, ListKeysSelectTickDeleteAndFollowTheMenuRules) {
 
 TEST(KeyboardTest, DownScrollsTheSelectedCardIntoView) {
     Window w;
-    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
     w.Activate();
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
     TSourceListView* list = w.form->PaintBox1;
     // Adding scrolls the last new card into view.
     EXPECT_EQ(list->ScrollPosition(), 4 * 118 - list->height());

@@ -2,8 +2,10 @@
 // profile bar, the output row and Convert; the list's keys; and the window's
 // shortcuts (Ctrl+O adds files, Ctrl+Enter converts, Esc cancels a run or
 // closes the profile picker).
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QCheckBox>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QShortcut>
@@ -32,7 +34,12 @@ void TForm1::BuildKeyboard() {
     // The parameter panel (shown in the expanded window) follows Convert.
     QWidget* previous = order.back();
     for (QWidget* control : ParameterPanel->findChildren<QWidget*>()) {
-        if (control->focusPolicy() == Qt::NoFocus) continue;
+        // The panel's own controls, not the parts inside them.
+        const bool own = qobject_cast<QComboBox*>(control) != nullptr ||
+                         qobject_cast<QAbstractButton*>(control) != nullptr ||
+                         qobject_cast<QAbstractSpinBox*>(control) != nullptr ||
+                         qobject_cast<QAbstractSlider*>(control) != nullptr;
+        if (!own || control->isWindow() || control->focusPolicy() == Qt::NoFocus) continue;
         setTabOrder(previous, control);
         previous = control;
     }
@@ -48,7 +55,7 @@ void TForm1::BuildKeyboard() {
     connect(addFiles, &QShortcut::activated, this, [this] {
         if (ADD_video->isEnabled()) ADD_videoClick();
     });
-    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* convert = new QShortcut(QKeySequence(Qt::CTRL | key), this);
         connect(convert, &QShortcut::activated, this, [this] {
             if (RUN_Button->isVisible() && RUN_Button->isEnabled()) RUN_ButtonClick();

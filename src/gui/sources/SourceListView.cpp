@@ -229,8 +229,10 @@ void TSourceListView::ScrollIntoView(int row) {
     if (top < position) position = top;
     else if (bottom > position + visible) position = bottom - visible;
     if (position != ScrollPosition()) {
-        // The scroll range follows the list at the next paint; make it fit now.
+        // The scroll range follows the list's panel, which a hidden window
+        // resizes only when shown: make room for the position now.
         PaintBox1Paint();
+        bar->setMaximum(std::max(bar->maximum(), list_.Count() * kRowHeight - height()));
         bar->setValue(position);
         update();
     }
