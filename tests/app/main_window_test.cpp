@@ -28,6 +28,7 @@ extern "C" {
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ShellService.h"
+#include "SourceListView.h"
 #include "SplashWindow.h"
 #include "Startup.h"
 #include "TarvButton.h"
