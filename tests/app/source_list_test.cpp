@@ -197,6 +197,9 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
         QApplication::sendEvent(w.form.get(), &e);
     };
     TSourceListView& view = *w.form->PaintBox1;
+    // Adding scrolled the new third card into view; the wheel starts from the top.
+    EXPECT_EQ(view.ScrollPosition(), 354 - w.form->ScrollBox1->viewport()->height());
+    w.form->ScrollBox1->verticalScrollBar()->setValue(0);
     wheel(-360);
     EXPECT_EQ(view.ScrollPosition(), 30);
     for (int i = 0; i < 5; ++i) wheel(-120);
