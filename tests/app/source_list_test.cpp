@@ -198,7 +198,7 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
     };
     TSourceListView& view = *w.form->PaintBox1;
     // Adding scrolled the new third card into view; the wheel starts from the top.
-    EXPECT_EQ(view.ScrollPosition(), 354 - w.form->ScrollBox1->viewport()->height());
+    EXPECT_EQ(view.ScrollPosition(), 354 - view.height());
     w.form->ScrollBox1->verticalScrollBar()->setValue(0);
     wheel(-360);
     EXPECT_EQ(view.ScrollPosition(), 30);
