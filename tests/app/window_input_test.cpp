@@ -59,10 +59,11 @@ bool Drop(QWidget* target, const QStringList& paths) {
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
+    // Refused: nobody took it, or it was taken with no action.
+    if (!enter.isAccepted() || enter.dropAction() == Qt::IgnoreAction) return false;
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
 }
 
 // A folder with copies (links) of fixture clips and other files.
@@ -103,7 +104,8 @@ TEST(SkippedFilesTest, ALongListEndsWithHowManyMore) {
     for (int i = 0; i < 20; ++i)
         skipped.push_back({QStringLiteral("/v/clip%1.avi").arg(i), QStringLiteral("no picture")});
     const QString text = SkippedFilesMessage(skipped, 15);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 2 + 15);
+    // The heading, a blank line, 14 files and the count of the rest.
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1 + 15);
     EXPECT_TRUE(text.endsWith(QStringLiteral("... and 6 more")));
     EXPECT_TRUE(SkippedFilesMessage({}).isEmpty());
     EXPECT_TRUE(SkippedFilesMessage({{QStringLiteral("/a b/ä.mp4"), QStringLiteral("x")}})

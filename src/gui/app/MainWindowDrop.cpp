@@ -29,6 +29,11 @@ QStringList LocalPaths(const QMimeData* data) {
     return paths;
 }
 
+void Refuse(QDropEvent& event) {
+    event.setDropAction(Qt::IgnoreAction);
+    event.accept();
+}
+
 bool IsSingleFolder(const QStringList& paths) {
     return paths.size() == 1 && QFileInfo(paths.front()).isDir();
 }
@@ -40,6 +45,9 @@ class OutputRowDrop : public QObject {
     OutputRowDrop(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
 
   protected:
+    // A drag event nobody accepts goes on to the window, which would add the
+    // file as a video: a refused drop is accepted here with no action, which
+    // ends it and shows the refusal.
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
@@ -48,7 +56,7 @@ class OutputRowDrop : public QObject {
                 if (IsSingleFolder(LocalPaths(drag->mimeData())) && form_.EDIT1->isEnabled())
                     drag->acceptProposedAction();
                 else
-                    drag->ignore();
+                    Refuse(*drag);
                 return true;
             }
             case QEvent::Drop: {
@@ -56,7 +64,7 @@ class OutputRowDrop : public QObject {
                 if (form_.DropOnOutputRow(LocalPaths(drop->mimeData())))
                     drop->acceptProposedAction();
                 else
-                    drop->ignore();
+                    Refuse(*drop);
                 return true;
             }
             default:
