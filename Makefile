@@ -15,7 +15,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the program folder; `make test` builds everything.
+run: configure
+	cmake --build $(BUILD) --target program -j $(JOBS)
 	$(BUILD)/bin/Clivora
 
 test: build

@@ -40,6 +40,7 @@ extern "C" {
 #include "SourceListView.h"
 #include "StartupChecks.h"
 #include "TarvButton.h"
+#include "BatchRunner.h"
 #include "Progress.h"
 #include "Decoder.h"
 #include "Encoder.h"
@@ -275,6 +276,49 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     EXPECT_TRUE(w.form->cancel_Button->isHidden());
 }
 
+TEST(ConversionRun, ClosingDuringARunAsksAndYesStopsItBeforeTheWindowCloses) {
+    Window w;
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 3000000);
+    w.options->ComboBox2->setCurrentIndex(1);
+    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
+    w.form->show();
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.form->Encoder().Working());
+
+    // No: the run goes on and the window stays.
+    w.messages.Script(MessageAnswer::No);
+    EXPECT_FALSE(w.form->close());
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_EQ(w.messages.Texts().front(), QStringLiteral("A conversion is running. Stop it and exit?"));
+    EXPECT_EQ(w.messages.Messages().front().buttons, MessageButtons::YesNo);
+    EXPECT_TRUE(w.form->Encoder().Working());
+    EXPECT_TRUE(w.form->isVisible());
+
+    // Yes: the run stops first, then the window closes.
+    w.messages.Script(MessageAnswer::Yes);
+    EXPECT_TRUE(w.form->close());
+    EXPECT_FALSE(w.form->Encoder().Working());
+    EXPECT_FALSE(w.form->isVisible());
+    EXPECT_TRUE(w.form->RunCancelled());
+    int stopped = 0;
+    for (int p = 0; p < w.list().Count(); ++p) {
+        const TDVDItem& item = w.list().Get(p);
+        if (item.Progress == 100) continue;
+        ++stopped;
+        EXPECT_EQ(item.StatusLine, kStoppedText) << p;
+    }
+    EXPECT_GT(stopped, 0);
+    // The end of the run still comes, and no completion action runs.
+    w.RunUntil([] { return false; }, 300);
+    EXPECT_TRUE(w.power.requests.isEmpty());
+    EXPECT_EQ(w.messages.Messages().size(), 2u);
+
+    // Without a run the window closes without a question.
+    w.form->show();
+    EXPECT_TRUE(w.form->close());
+    EXPECT_EQ(w.messages.Messages().size(), 2u);
+}
+
 TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     Window w;
     QTemporaryDir sources;
@@ -441,6 +485,13 @@ TEST(CompletionActions, OutputFolderButtonsChooseAndOpen) {
     w.fileManager.answer = false;
     w.form->TarvButton2->clicked();
     EXPECT_EQ(w.shell.opened.size(), 2);
+    EXPECT_TRUE(w.messages.Messages().empty());
+    // When nothing opens the folder either, a message says where the files are.
+    w.shell.answers = false;
+    w.form->TarvButton2->clicked();
+    EXPECT_EQ(w.shell.opened.size(), 3);
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_EQ(w.messages.Texts().front(), OutputFolderText(chosen.path()));
 }
 
 TEST(CompletionActions, MenuAndOptionsListAreOneChoice) {

@@ -3,11 +3,15 @@
 // and busy mode.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
@@ -24,6 +28,7 @@ extern "C" {
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ShellService.h"
+#include "SourceListView.h"
 #include "SplashWindow.h"
 #include "Startup.h"
 #include "TarvButton.h"
@@ -284,6 +289,53 @@ TEST_F(MainWindowTest, ExpandBarTwiceReturnsToTheCompactRoundedWindow) {
     EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 516)));
 }
 
+TEST_F(MainWindowTest, TheWindowGrowsTallerAndKeepsItsDesignedSizeAsTheMinimum) {
+    form_->show();
+    EXPECT_EQ(form_->minimumSize(), QSize(877, 516));
+    const int runY = form_->RUN_Button->y();
+    const int folderY = form_->EDIT1->y();
+    const int barY = form_->TarvButton5->y();
+    struct Case {
+        bool toggle;  // the expand bar first
+        int height;   // then this height is asked for
+        QSize size;   // what the window gets
+        int extra;    // rows below the list moved down by
+    };
+    const Case cases[] = {
+        {false, 516 + 236, {877, 752}, 236},  // taller
+        {true, 0, {877, 680 + 236}, 236},     // expanding keeps the grown rows
+        {true, 0, {877, 752}, 236},           // and collapsing too
+        {false, 300, {877, 516}, 0},          // never below the designed size
+    };
+    for (const Case& c : cases) {
+        if (c.toggle) form_->TarvButton5Click();
+        if (c.height > 0) form_->resize(877, c.height);
+        EXPECT_EQ(form_->size(), c.size) << c.height;
+        EXPECT_EQ(form_->ExtraHeight(), c.extra);
+        EXPECT_EQ(form_->PaintBox1->height(), 276 + c.extra);
+        EXPECT_EQ(form_->RUN_Button->y(), runY + c.extra);
+        EXPECT_EQ(form_->EDIT1->y(), folderY + c.extra);
+        EXPECT_EQ(form_->TarvButton5->y(), barY + c.extra);
+        EXPECT_EQ(form_->DVD_Button->y(), 31);
+        EXPECT_EQ(form_->PaintBox1->y(), 100);
+        EXPECT_EQ(form_->mask(), RoundedRegion(c.size));
+        const QWidget* background = form_->Expanded() ? static_cast<QWidget*>(form_->MAIN_BACK)
+                                                      : static_cast<QWidget*>(form_->MAIN_DUAN);
+        EXPECT_EQ(background->size(), c.size);
+    }
+}
+
+TEST_F(MainWindowTest, InformationMenuOpensUnderItsButtonWhereverTheWindowIs) {
+    form_->show();
+    for (const QPoint at : {QPoint(-500, 40), QPoint(-620, 180)}) {
+        form_->move(at);
+        form_->TarvButton4Click();
+        ASSERT_TRUE(form_->PopupMenu_info->isVisible());
+        EXPECT_EQ(form_->PopupMenu_info->pos(), form_->TarvButton4->mapToGlobal(QPoint(0, 30)));
+        form_->PopupMenu_info->hide();
+    }
+}
+
 TEST_F(MainWindowTest, DraggingTheBackgroundMovesTheWindowExceptWithTheRightButton) {
     form_->show();
     const QPoint start = form_->pos();
@@ -445,6 +497,37 @@ bool WaitFor(const std::function<bool()>& ready, int ms) {
         QThread::msleep(20);
     }
     return true;
+}
+
+TEST(SingleInstanceTest, TheChannelIsNamedAfterTheUserIdNotTheUserName) {
+    // Sets or clears a variable for the test and puts it back after.
+    struct Env {
+        const char* name;
+        QByteArray saved;
+        bool had;
+        Env(const char* n, const QByteArray* value) : name(n), saved(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {
+            if (value) qputenv(name, *value); else qunsetenv(name);
+        }
+        ~Env() { if (had) qputenv(name, saved); else qunsetenv(name); }
+    };
+    QTemporaryDir runtime;
+    const QString id = QStringLiteral("Dorvent-%1").arg(getuid());
+    const QByteArray empty, runtimeDir = runtime.path().toLocal8Bit(), missing = "/no/such/dir";
+    struct Case {
+        const QByteArray* runtime;
+        QString expected;
+    };
+    const Case cases[] = {{&runtimeDir, QDir(runtime.path()).filePath(id)},
+                          {nullptr, id},
+                          {&missing, id},
+                          {&empty, id}};
+    Env test("CLIVORA_TEST_INSTANCE", nullptr);
+    Env user("USER", &empty);
+    Env logname("LOGNAME", &empty);
+    for (const Case& c : cases) {
+        Env dir("XDG_RUNTIME_DIR", c.runtime);
+        EXPECT_EQ(InstanceName(), c.expected) << (c.runtime ? c.runtime->toStdString() : "unset");
+    }
 }
 
 TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {

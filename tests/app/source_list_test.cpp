@@ -138,7 +138,8 @@ TEST(AddFilesTest, DuplicatesAndUnusableFilesAreSkipped) {
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
     ASSERT_EQ(w.list().Count(), 2);
     EXPECT_EQ(w.list().Get(1).OutputName, "h264_aac_mp4_Output_2");
-    EXPECT_TRUE(w.messages.Messages().empty());
+    // Each selection lists the files it left out in one message.
+    EXPECT_EQ(w.messages.Messages().size(), 2u);
 }
 
 TEST(AddFilesTest, NothingUsableLeavesTheStartPicture) {
@@ -196,6 +197,9 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
         QApplication::sendEvent(w.form.get(), &e);
     };
     TSourceListView& view = *w.form->PaintBox1;
+    // Adding scrolled the new third card into view; the wheel starts from the top.
+    EXPECT_EQ(view.ScrollPosition(), 354 - view.height());
+    w.form->ScrollBox1->verticalScrollBar()->setValue(0);
     wheel(-360);
     EXPECT_EQ(view.ScrollPosition(), 30);
     for (int i = 0; i < 5; ++i) wheel(-120);

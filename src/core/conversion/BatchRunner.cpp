@@ -100,6 +100,14 @@ void ResetUnfinished(TDVDItemList& list) {
     });
 }
 
+void MarkStopped(TDVDItemList& list, const TRunProgress& run) {
+    for (const int position : run.TaskToItem) {
+        if (position < 0 || position >= list.Count()) continue;
+        TDVDItem& item = list.Get(position);
+        if (item.Progress < 100) item.StatusLine = kStoppedText;
+    }
+}
+
 int FindOpeningChapter(TDVDItem& item, const std::string& dvdSource,
                        const std::function<bool(const std::string& address)>& opens) {
     const int chapters = item.Title.ChapterCount;

@@ -73,6 +73,11 @@ int MarkTaskFinished(TDVDItemList& list, const TRunProgress& run, int task);
 // with an empty status line.
 void ResetUnfinished(TDVDItemList& list);
 
+// A run stopped because the program ends: every item of the run that did not
+// finish keeps its progress and says that it was stopped.
+inline constexpr const char* kStoppedText = "Stopped - not finished";
+void MarkStopped(TDVDItemList& list, const TRunProgress& run);
+
 // DVD titles: the first chapter from which the title's address opens, tried
 // from chapter 1 up to the title's chapter count with `opens`. The item's
 // SourceFile becomes that address; when no chapter opens it keeps the

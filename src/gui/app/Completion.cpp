@@ -34,6 +34,11 @@ QString FinishedQuestion(int finishedCount) {
     return text + QStringLiteral("\rDo you want to open output folder?");
 }
 
+QString OutputFolderText(const QString& folder) {
+    return QStringLiteral("No file manager could open the output folder. The files are in:\n") +
+           folder;
+}
+
 TCompletion::TCompletion(const SettingsStore& settings, Services services,
                          std::string& lastOutputFile)
     : settings_(settings), services_(services), lastOutputFile_(lastOutputFile) {}
@@ -75,7 +80,10 @@ void TCompletion::OpenOutputFolder() {
     const QString folder = QString::fromStdString(settings_.OutputDir());
     const QString last = QString::fromStdString(lastOutputFile_);
     if (!last.isEmpty() && QFileInfo(last).isFile() && services_.fileManager.ShowFile(last)) return;
-    services_.shell.Open(folder);
+    if (services_.shell.Open(folder)) return;
+    // Nothing on this desktop opens folders: at least say where the files are.
+    services_.messages.Show(QStringLiteral("Tip"), OutputFolderText(folder),
+                            MessageIcon::Information, MessageButtons::Ok);
 }
 
 }  // namespace clivora

@@ -33,6 +33,9 @@ QString CompletionActionCaption(int index);
 // "Do you want to open output folder?".
 QString FinishedQuestion(int finishedCount);
 
+// What the user is told when no program opens the output folder.
+QString OutputFolderText(const QString& folder);
+
 class TCompletion {
   public:
     struct Services {
@@ -55,7 +58,8 @@ class TCompletion {
     bool BatchEnded(bool cancelled, int action, int finishedCount);
 
     // Shows the last output file selected in the file manager when it exists,
-    // else opens the output folder ("OutputDIR").
+    // else opens the output folder ("OutputDIR"); when nothing opens it, a
+    // message says where the files are.
     void OpenOutputFolder();
 
   private:

@@ -59,13 +59,16 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
       shell_(shell) {
     setObjectName(QStringLiteral("TForm1"));
     setWindowTitle(QStringLiteral("Clivora"));
-    setFixedSize(kWidth, kCompactHeight);
+    SetDesignedHeight(kCompactHeight);
     BuildControls();
     BuildInfoMenu();
     BuildSourceList();
     BuildParameterPanel();
     BuildRunControls();
     BuildPreview();
+    BuildKeyboard();
+    BuildDropTargets();
+    LayOutForHeight();
     setWaitWindow(nullptr);
 }
 
@@ -229,11 +232,12 @@ void TForm1::SetListControlsEnabled(bool enabled) {
 }
 
 void TForm1::FocusListScrollBar() {
-    // The wheel then scrolls the list. A text field being typed in keeps its
-    // focus: repaints happen while the user types.
-    if (qobject_cast<QLineEdit*>(QApplication::focusWidget()) != nullptr) return;
-    if (ScrollBox1->isVisible() && ScrollBox1->isEnabled())
-        ScrollBox1->verticalScrollBar()->setFocus();
+    // The list takes the focus when nothing in the window has it, so its keys
+    // and the wheel work. A control the user clicked or tabbed to keeps it:
+    // repaints happen all the time while the user types or moves by keys.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus != nullptr && focus != this && isAncestorOf(focus)) return;
+    if (PaintBox1->isEnabled() && !sources_.Empty()) PaintBox1->setFocus();
 }
 
 void TForm1::paintEvent(QPaintEvent* event) {
@@ -308,18 +312,28 @@ void TForm1::ListItemSelected(int position) {
     ParameterPanel->ItemSelected(sources_.Get(position), sources_.DVDMode());
 }
 
+bool TForm1::ConfirmLeaveDvdMode() {
+    if (sources_.Empty() || !sources_.DVDMode()) return true;
+    const MessageAnswer answer = messages_.Show(
+        QStringLiteral("Tip"),
+        QStringLiteral("If you want load video, you must remove current DVD title.\r"
+                       "Are you sure remove current DVD title?"),
+        MessageIcon::Question, MessageButtons::YesNo);
+    return answer == MessageAnswer::Yes;
+}
+
 void TForm1::ADD_videoClick() {
-    if (!sources_.Empty() && sources_.DVDMode()) {
-        const MessageAnswer answer = messages_.Show(
-            QStringLiteral("Tip"),
-            QStringLiteral("If you want load video, you must remove current DVD title.\r"
-                           "Are you sure remove current DVD title?"),
-            MessageIcon::Question, MessageButtons::YesNo);
-        if (answer != MessageAnswer::Yes) return;
-    }
+    if (!ConfirmLeaveDvdMode()) return;
     const QStringList paths = openFiles_ ? openFiles_(this) : QStringList();
     if (paths.isEmpty()) return;
+    AddVideoPaths(paths);
+}
+
+void TForm1::AddVideoPaths(const QStringList& paths,
+                           const std::vector<TSkippedFile>& alreadySkipped) {
     preview_->StopPreview();
+    std::vector<TSkippedFile> skipped = alreadySkipped;
+    const int countBefore = sources_.Count();
     try {
         BusyScope busy(*busy_, {PRO_MENU});
         if (sources_.DVDMode()) {
@@ -328,22 +342,29 @@ void TForm1::ADD_videoClick() {
         sources_.SetDVDMode(false);
         if (catalogue_ && catalogue_->Count() > 0) {
             AppendVideoFiles(sources_, paths, catalogue_->At(currentProfile_), currentProfile_,
-                             [] { QCoreApplication::processEvents(); });
+                             [] { QCoreApplication::processEvents(); }, &skipped);
         }
     } catch (const std::exception&) {
         // Busy mode is over already. The files added so far stay, and they
         // are shown and usable as after a whole selection.
     }
     sources_.Changed();
-    if (sources_.Empty()) return;
-    LOGO_panel->hide();
-    sources_.SetSelected(0);
-    sources_.Get(0).Checked = true;
-    sources_.Changed();
-    preview_->FollowItem(0);
-    SetListControlsEnabled(true);
-    LoadPanelFromSelectedItem();
-    FocusListScrollBar();
+    if (!sources_.Empty()) {
+        LOGO_panel->hide();
+        sources_.SetSelected(0);
+        sources_.Get(0).Checked = true;
+        sources_.Changed();
+        preview_->FollowItem(0);
+        SetListControlsEnabled(true);
+        LoadPanelFromSelectedItem();
+        FocusListScrollBar();
+        // The last new card comes into view.
+        if (sources_.Count() > countBefore) PaintBox1->ScrollIntoView(sources_.Count() - 1);
+    }
+    const QString message = SkippedFilesMessage(skipped);
+    if (!message.isEmpty())
+        messages_.Show(QStringLiteral("Clivora"), message, MessageIcon::Information,
+                       MessageButtons::Ok);
 }
 
 void TForm1::Clear_buttonClick() {
@@ -483,12 +504,12 @@ bool TForm1::Expanded() const { return MAIN_BACK->isVisible(); }
 void TForm1::TarvButton5Click() {
     QCoreApplication::processEvents();
     if (MAIN_BACK->isVisible()) {
-        setFixedSize(kWidth, kCompactHeight);
+        SetDesignedHeight(kCompactHeight);
         MAIN_DUAN->show();
         MAIN_BACK->hide();
         TarvButton5->setPicture(expandBarCompact_);
     } else {
-        setFixedSize(kWidth, kExpandedHeight);
+        SetDesignedHeight(kExpandedHeight);
         KeepOnScreen(*this);
         MAIN_BACK->show();
         MAIN_DUAN->hide();
@@ -533,6 +554,7 @@ bool TForm1::BringToFront() {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    LayOutForHeight();
     if (event->oldSize().height() != event->size().height()) ApplyRoundedRegion(this);
 }
 

@@ -165,6 +165,55 @@ class TForm1 : public QWidget {
     // A profile was picked in the picker.
     void PRO_MENUPick(int profile);
 
+    // ---- Adding by dropping, the keyboard, leaving during a run
+    // (MainWindowDrop.cpp, MainWindowKeys.cpp, MainWindowRun.cpp) ----
+  public:
+    // With DVD titles in the list, asks before they make way for files;
+    // false when the user keeps them.
+    bool ConfirmLeaveDvdMode();
+    // Adds the files as "Add Video" does after its dialog, then lists the
+    // files that were not added, with why, in one message.
+    void AddVideoPaths(const QStringList& paths,
+                       const std::vector<TSkippedFile>& alreadySkipped = {});
+    // Shows and stores a new output folder, as the choose button does.
+    void SetOutputFolder(const QString& folder);
+    // What a drop of these local paths on the window does.
+    void DropPaths(const QStringList& paths);
+    // A folder dropped on the output row becomes the output folder; a file is
+    // refused. True when the drop was taken.
+    bool DropOnOutputRow(const QStringList& paths);
+
+  signals:
+    // An ISO image or a VIDEO_TS folder was dropped on the window.
+    void dvdSourceDropped(const QString& source);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void BuildKeyboard();
+    void BuildDropTargets();
+    // ---- end of the dropping and keyboard block ----
+
+    // ---- Growing the window (MainWindowSize.cpp) ----
+  public:
+    // Rows the window has grown beyond its designed height (0 at start).
+    int ExtraHeight() const { return extra_; }
+
+  private:
+    // The designed height of the compact or expanded state becomes the
+    // window's minimum; the rows it had grown by are kept.
+    void SetDesignedHeight(int designed);
+    // Moves what lies below the list down by the extra rows, grows the list
+    // and stretches the backgrounds between the two.
+    void LayOutForHeight();
+    int designedHeight_ = kCompactHeight;
+    int extra_ = 0;
+    QWidget* sizeGrip_ = nullptr;
+    // ---- end of the growing block ----
+
     // ---- Conversion runs, the options dialog and the completion actions
     // (MainWindowRun.cpp) ----
   public:

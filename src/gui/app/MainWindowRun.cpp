@@ -5,6 +5,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -359,6 +360,32 @@ void TForm1::cancel_ButtonClick() {
     // The engine's end-of-run event follows and finishes the run.
 }
 
+void TForm1::closeEvent(QCloseEvent* event) {
+    TRunState& run = *run_;
+    if (!run.encoder.Working()) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    const MessageAnswer answer =
+        messages_.Show(QString::fromLatin1(kCaption),
+                       QStringLiteral("A conversion is running. Stop it and exit?"),
+                       MessageIcon::Question, MessageButtons::YesNo);
+    if (answer != MessageAnswer::Yes) {
+        event->ignore();
+        return;
+    }
+    run.cancelled = true;
+    {
+        BusyScope busy(*busy_);
+        run.encoder.Stop(true);
+    }
+    Timer1->stop();
+    // Items whose task was stopped say so; finished ones keep their 100 %.
+    MarkStopped(sources_, run.progress);
+    sources_.Changed();
+    QWidget::closeEvent(event);
+}
+
 void TForm1::Timer_closeTimer() {
     Timer_close->stop();
     close();
@@ -388,6 +415,10 @@ void TForm1::TarvButton1Click() {
     const QString start = QString::fromStdString(settings_.OutputDir());
     const QString folder = run_->browse ? run_->browse(this, start) : QString();
     if (folder.isEmpty()) return;
+    SetOutputFolder(folder);
+}
+
+void TForm1::SetOutputFolder(const QString& folder) {
     EDIT1->setText(folder);
     try {
         settings_.WriteOutputDir(folder.toStdString());

@@ -1,9 +1,12 @@
 #include "Startup.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QScreen>
@@ -47,9 +50,14 @@ void NoteRaisedForTests() {
 QString InstanceName() {
     const QString test = qEnvironmentVariable("CLIVORA_TEST_INSTANCE");
     if (!test.isEmpty()) return test;
-    QString user = qEnvironmentVariable("USER");
-    if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
-    return QStringLiteral("Dorvent") + user;
+    // The user id, not $USER, which is empty for services and in containers
+    // (every copy there would meet every other user's). In the user's own
+    // runtime folder when there is one, else in the temporary folder.
+    const QString name = QStringLiteral("Dorvent-%1").arg(getuid());
+    const QFileInfo runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    if (runtime.isAbsolute() && runtime.isDir() && runtime.isWritable())
+        return QDir(runtime.absoluteFilePath()).filePath(name);
+    return name;
 }
 
 SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {

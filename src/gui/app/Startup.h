@@ -27,7 +27,8 @@ class TForm_wait;
 class TLOGO_FLASH;
 class Tform_updata;
 
-// "Dorvent" followed by the user name: the name the running copy listens on.
+// "Dorvent-" and the user id, in the user's runtime folder when there is one:
+// the name the running copy listens on.
 // CLIVORA_TEST_INSTANCE replaces it so that tests do not meet a copy the user
 // has running.
 QString InstanceName();

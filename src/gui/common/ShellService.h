@@ -10,19 +10,25 @@ namespace clivora {
 class ShellService {
   public:
     virtual ~ShellService() = default;
-    // `target` is a local path, a web address or a "mailto:" link.
-    virtual void Open(const QString& target) = 0;
+    // `target` is a local path, a web address or a "mailto:" link. Returns
+    // whether a program took it.
+    virtual bool Open(const QString& target) = 0;
 };
 
+// The desktop's handler, and xdg-open when the desktop has none.
 class DesktopShellService : public ShellService {
   public:
-    void Open(const QString& target) override;
+    bool Open(const QString& target) override;
 };
 
 class RecordingShellService : public ShellService {
   public:
-    void Open(const QString& target) override { opened << target; }
+    bool Open(const QString& target) override {
+        opened << target;
+        return answers;
+    }
     QStringList opened;
+    bool answers = true;  // false: as if no program took it
 };
 
 }  // namespace clivora

@@ -1,6 +1,7 @@
 #include "TarvButton.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <array>
@@ -117,6 +118,61 @@ void TTarvButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QImage& image = isEnabled() ? shown_ : frame(3);
     if (!image.isNull()) p.drawImage(rect(), image);
+    if (hasFocus()) DrawFocusFrame(p, *this);
+}
+
+namespace {
+bool ActivationKey(const QKeyEvent* event) {
+    return event->modifiers() == Qt::NoModifier &&
+           (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+            event->key() == Qt::Key_Enter);
+}
+}  // namespace
+
+void DrawFocusFrame(QPainter& painter, const QWidget& control) {
+    painter.save();
+    painter.setPen(QPen(QColor(0x2f, 0x8f, 0xf0), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(control.rect()).adjusted(1, 1, -1, -1), 4, 4);
+    painter.restore();
+}
+
+void TTarvButton::keyPressEvent(QKeyEvent* event) {
+    if (!ActivationKey(event) || !isEnabled()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit clicked();
+}
+
+void TTarvButton::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TTarvButton::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TTarvImage::keyPressEvent(QKeyEvent* event) {
+    if (!ActivationKey(event) || !isEnabled()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    emit mouseDown(Qt::LeftButton);
+    emit mouseUp(Qt::LeftButton);
+    emit clicked();
+}
+
+void TTarvImage::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TTarvImage::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void TTarvButton::enterEvent(QEnterEvent* event) {
@@ -191,6 +247,7 @@ void TTarvImage::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter p(this);
     p.drawImage(rect(), picture_);
+    if (hasFocus()) DrawFocusFrame(p, *this);
 }
 
 void TTarvImage::enterEvent(QEnterEvent* event) {

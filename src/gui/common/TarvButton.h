@@ -1,6 +1,8 @@
 // The picture controls every window of the program is built from.
 #pragma once
 
+class QPainter;
+
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -62,6 +64,11 @@ class TTarvButton : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // With the keyboard focus (when its focus policy allows it) Space or
+    // Enter clicks it, and a frame shows that it has the focus.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void Draw(int frameIndex);
@@ -79,6 +86,9 @@ class TTarvButton : public QWidget {
     bool ani_ = false;
     bool pressed_ = false;
 };
+
+// The frame a picture control draws around itself while it has the focus.
+void DrawFocusFrame(QPainter& painter, const QWidget& control);
 
 // A plain picture that also reports the mouse entering and leaving it.
 class TTarvImage : public QWidget {
@@ -102,6 +112,10 @@ class TTarvImage : public QWidget {
     void leaveEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    // Space or Enter with the focus acts as a left press and release.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     QImage picture_;

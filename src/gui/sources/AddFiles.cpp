@@ -88,18 +88,26 @@ QImage MakeThumbnail(media::FFDecoder& decoder) {
 }
 
 int AppendVideoFiles(TDVDItemList& list, const QStringList& paths, const TFormat& profile,
-                     int profileIndex, const std::function<void()>& between) {
+                     int profileIndex, const std::function<void()>& between,
+                     std::vector<TSkippedFile>* skipped) {
     int added = 0;
     media::FFDecoder decoder;
+    const auto skip = [skipped](const QString& path, const QString& reason) {
+        if (skipped != nullptr) skipped->push_back({path, reason});
+    };
     for (const QString& chosen : paths) {
         const std::string path = chosen.toStdString();
-        if (!ContainsSourceFile(list, path)) {
+        if (ContainsSourceFile(list, path)) {
+            skip(chosen, QString::fromLatin1(kSkippedDuplicate));
+        } else {
             ProbeResult probe = ProbeFile(decoder, path, profile, profileIndex, list.Count());
             if (probe.Accepted()) {
                 probe.Item->Thumbnail = std::make_unique<TThumbnail>(MakeThumbnail(decoder));
                 decoder.Close();
                 list.Append(std::move(probe.Item));
                 ++added;
+            } else {
+                skip(chosen, SkipReasonText(probe.SkipReason));
             }
         }
         if (between) between();

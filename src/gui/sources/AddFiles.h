@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "DVDItem.h"
+#include "SkippedFiles.h"
 
 class QWidget;
 
@@ -41,8 +42,10 @@ QImage MakeThumbnail(media::FFDecoder& decoder);
 
 // Probes each path in order and appends an item for every usable file that is
 // not in the list yet. `between` runs after each file (the window repaints
-// there). Returns the number of items added.
+// there). Every file left out goes into `skipped` with its reason, when given.
+// Returns the number of items added.
 int AppendVideoFiles(TDVDItemList& list, const QStringList& paths, const TFormat& profile,
-                     int profileIndex, const std::function<void()>& between = {});
+                     int profileIndex, const std::function<void()>& between = {},
+                     std::vector<TSkippedFile>* skipped = nullptr);
 
 }  // namespace clivora

@@ -1,6 +1,7 @@
 #include "SourceListView.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -9,6 +10,7 @@
 #include <cmath>
 
 #include "Artwork.h"
+#include "TarvButton.h"
 #include "TextFormats.h"
 
 namespace clivora {
@@ -125,18 +127,19 @@ void TSourceListView::WheelTurn(bool forward) { ScrollBy(forward ? -kWheelStep :
 void TSourceListView::PaintBox1Paint() {
     const int needed = list_.Count() * kRowHeight;
     QWidget* panel = scrollBox_.widget();
-    if (needed >= kHeight) {
+    // The view is kHeight high in the window's designed size and grows with it.
+    if (needed >= height()) {
         scrollBox_.show();
         if (panel != nullptr) panel->resize(panel->width(), needed);
     } else {
-        if (panel != nullptr) panel->resize(panel->width(), kHeight);
+        if (panel != nullptr) panel->resize(panel->width(), height());
         scrollBox_.hide();
     }
     update();
 }
 
 QImage TSourceListView::Render() const {
-    QImage picture(555, kHeight, QImage::Format_RGB32);
+    QImage picture(555, height(), QImage::Format_RGB32);
     picture.fill(art::kListBackground);
     if (list_.Empty()) return picture;
     QPainter p(&picture);
@@ -146,7 +149,8 @@ QImage TSourceListView::Render() const {
     const int s = ScrollPosition();
     int index = s / kRowHeight;
     int top = -(s % kRowHeight);
-    for (int drawn = 0; drawn < kVisibleCards && index < list_.Count(); ++drawn) {
+    const int cards = std::max(kVisibleCards, height() / kRowHeight + 2);
+    for (int drawn = 0; drawn < cards && index < list_.Count(); ++drawn) {
         DrawCard(p, list_.Get(index), index, top);
         ++index;
         top += kRowHeight;
@@ -195,6 +199,74 @@ void TSourceListView::DrawCard(QPainter& p, const TDVDItem& item, int index, int
 void TSourceListView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, Render());
+    if (hasFocus()) DrawFocusFrame(p, *this);
+}
+
+void TSourceListView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TSourceListView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void TSourceListView::SelectRow(int row) {
+    if (Converting() || row < 0 || row >= list_.Count()) return;
+    ScrollIntoView(row);
+    list_.SetSelected(row);
+    emit itemSelected(row);
+    list_.Changed();
+}
+
+void TSourceListView::ScrollIntoView(int row) {
+    QScrollBar* bar = scrollBox_.verticalScrollBar();
+    const int top = row * kRowHeight;
+    const int bottom = top + kRowHeight;
+    const int visible = height();
+    int position = ScrollPosition();
+    if (top < position) position = top;
+    else if (bottom > position + visible) position = bottom - visible;
+    if (position != ScrollPosition()) {
+        // The scroll range follows the list's panel, which a hidden window
+        // resizes only when shown: make room for the position now.
+        PaintBox1Paint();
+        bar->setMaximum(std::max(bar->maximum(), list_.Count() * kRowHeight - height()));
+        bar->setValue(position);
+        update();
+    }
+}
+
+void TSourceListView::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~(Qt::KeypadModifier)) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int selected = list_.Selected();
+    switch (event->key()) {
+        case Qt::Key_Up:
+            SelectRow(std::max(0, selected - 1));
+            break;
+        case Qt::Key_Down:
+            SelectRow(std::min(list_.Count() - 1, selected + 1));
+            break;
+        case Qt::Key_Space:
+            if (Converting() || selected < 0 || selected >= list_.Count()) break;
+            list_.Get(selected).Checked = !list_.Get(selected).Checked;
+            list_.Changed();
+            emit checkToggled();
+            break;
+        case Qt::Key_Delete:
+            if (!Converting()) emit deleteRequested();
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (!Converting()) emit editRequested();
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+    }
 }
 
 void TSourceListView::PaintBox1MouseMove(int x, int y) {
@@ -204,8 +276,8 @@ void TSourceListView::PaintBox1MouseMove(int x, int y) {
 }
 
 void TSourceListView::PaintBox1MouseDown(int y) {
-    QScrollBar* bar = scrollBox_.verticalScrollBar();
-    if (scrollBox_.isVisible() && scrollBox_.isEnabled()) bar->setFocus();
+    // The list takes the focus, so its keys work and the wheel scrolls it.
+    setFocus(Qt::MouseFocusReason);
     if (Converting()) return;
     const int row = y / kRowHeight;
     if (y < 0 || row >= list_.Count()) return;

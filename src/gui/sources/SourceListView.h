@@ -71,6 +71,11 @@ class TSourceListView : public QWidget {
     bool HandPointer() const { return handPointer_; }
     // The off-screen picture the paint box shows.
     QImage Render() const;
+    // Makes `row` the selected item as a click on it does (nothing while
+    // converting or for a row that does not exist) and scrolls it into view.
+    void SelectRow(int row);
+    // Scrolls the least needed to show the whole card of `row`.
+    void ScrollIntoView(int row);
 
   signals:
     // A press made `position` the selected item.
@@ -79,6 +84,9 @@ class TSourceListView : public QWidget {
     void checkToggled();
     // A right-button release: the list menu opens at `globalPos`.
     void menuRequested(QPoint globalPos);
+    // Keys with the focus on the list: Delete and Enter.
+    void deleteRequested();
+    void editRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -86,6 +94,11 @@ class TSourceListView : public QWidget {
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // Up and Down move the selection, Space toggles the selected item's mark,
+    // Delete and Enter ask for the list menu's Delete and Edit.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
   private:
     void PaintBox1MouseDown(int y);

@@ -1,0 +1,138 @@
+// Files and folders dropped on the main window: video files and folders are
+// added as "Add Video" adds them, a DVD image or VIDEO_TS folder becomes the
+// DVD source, and a folder dropped on the output row becomes the output
+// folder.
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
+
+#include "DroppedFiles.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "TarvButton.h"
+
+namespace clivora {
+
+namespace {
+
+// The local paths of a drop; empty when anything in it is not a local file.
+QStringList LocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (data == nullptr || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) return {};
+        paths << QFileInfo(url.toLocalFile()).absoluteFilePath();
+    }
+    return paths;
+}
+
+void Refuse(QDropEvent& event) {
+    event.setDropAction(Qt::IgnoreAction);
+    event.accept();
+}
+
+bool IsSingleFolder(const QStringList& paths) {
+    return paths.size() == 1 && QFileInfo(paths.front()).isDir();
+}
+
+// Takes the drag and drop events of the output row's controls: only a single
+// folder is taken there (a plain text field would append a file's path).
+class OutputRowDrop : public QObject {
+  public:
+    OutputRowDrop(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
+
+  protected:
+    // A drag event nobody accepts goes on to the window, which would add the
+    // file as a video: a refused drop is accepted here with no action, which
+    // ends it and shows the refusal.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (IsSingleFolder(LocalPaths(drag->mimeData())) && form_.EDIT1->isEnabled())
+                    drag->acceptProposedAction();
+                else
+                    Refuse(*drag);
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (form_.DropOnOutputRow(LocalPaths(drop->mimeData())))
+                    drop->acceptProposedAction();
+                else
+                    Refuse(*drop);
+                return true;
+            }
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+
+  private:
+    TForm1& form_;
+};
+
+}  // namespace
+
+void TForm1::BuildDropTargets() {
+    setAcceptDrops(true);
+    auto* filter = new OutputRowDrop(*this, this);
+    for (QWidget* control :
+         {static_cast<QWidget*>(EDIT1), static_cast<QWidget*>(TarvButton1),
+          static_cast<QWidget*>(TarvButton2)}) {
+        control->setAcceptDrops(true);
+        control->installEventFilter(filter);
+    }
+}
+
+bool TForm1::DropOnOutputRow(const QStringList& paths) {
+    if (!IsSingleFolder(paths) || !EDIT1->isEnabled()) return false;
+    SetOutputFolder(paths.front());
+    return true;
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    // Adding is refused while a run goes or the window is busy, as the
+    // disabled "Add Video" button is.
+    if (!LocalPaths(event->mimeData()).isEmpty() && ADD_video->isEnabled())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalPaths(event->mimeData());
+    if (paths.isEmpty() || !ADD_video->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    DropPaths(paths);
+}
+
+void TForm1::DropPaths(const QStringList& paths) {
+    if (!ADD_video->isEnabled()) return;
+    const TDroppedSources dropped = SortDroppedPaths(paths);
+    if (!dropped.dvdSource.isEmpty()) {
+        // A dropped DVD becomes the DVD source and loads as "Load DVD" does.
+        emit dvdSourceDropped(dropped.dvdSource);
+        dvdSource = dropped.dvdSource.toStdString();
+        DVD_ButtonClick();
+        return;
+    }
+    if (dropped.videoFiles.isEmpty()) {
+        const QString message = SkippedFilesMessage(dropped.skipped);
+        if (!message.isEmpty())
+            messages_.Show(QStringLiteral("Clivora"), message, MessageIcon::Information,
+                           MessageButtons::Ok);
+        return;
+    }
+    if (!ConfirmLeaveDvdMode()) return;
+    AddVideoPaths(dropped.videoFiles, dropped.skipped);
+}
+
+}  // namespace clivora

@@ -1,0 +1,27 @@
+// Files that adding (by the open dialog or by dropping) did not turn into
+// items, and the one message that lists them with the reason for each.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace clivora {
+
+struct TSkippedFile {
+    QString path;
+    QString reason;  // a few words: "cannot be opened", "already in the list", ...
+};
+
+// The reasons a file is skipped, as the message words them.
+inline constexpr const char* kSkippedDuplicate = "already in the list";
+inline constexpr const char* kSkippedNoVideos = "a folder without video files";
+inline constexpr const char* kSkippedDvd = "a DVD; drop it on its own or use Load DVD";
+// The user's words for a reason of the file probe.
+QString SkipReasonText(const std::string& probeReason);
+
+// "These files were not added:" and one line per file (name: reason), at most
+// `maxLines` of them and then how many more; empty when nothing was skipped.
+QString SkippedFilesMessage(const std::vector<TSkippedFile>& skipped, int maxLines = 15);
+
+}  // namespace clivora

@@ -1,0 +1,343 @@
+// The main window driven as a new user drives it, under the offscreen
+// platform: the keyboard, files and folders dropped on it, and the message
+// that lists the files that were not added.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <filesystem>
+
+#include "DroppedFiles.h"
+#include "MainWindow.h"
+#include "PreparedWindow.h"
+#include "ProfilePicker.h"
+#include "SourceListView.h"
+#include "TarvButton.h"
+
+namespace clivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Window : PreparedWindow {
+    QStringList chosen;
+    int dialogShown = 0;
+
+    Window() {
+        form->setOpenFilesService([this](QWidget*) {
+            ++dialogShown;
+            return chosen;
+        });
+    }
+    void Add(const QStringList& paths) {
+        chosen = paths;
+        form->ADD_videoClick();
+    }
+    // Shown and active, so that keys reach the focused control.
+    void Activate() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+};
+
+// Sends a drag over `target` and then the drop; returns whether it was taken.
+bool Drop(QWidget* target, const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) urls << QUrl::fromLocalFile(path);
+    data.setUrls(urls);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    // Refused: nobody took it, or it was taken with no action.
+    if (!enter.isAccepted() || enter.dropAction() == Qt::IgnoreAction) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
+}
+
+// A folder with copies (links) of fixture clips and other files.
+struct Folder {
+    QTemporaryDir dir;
+    QString Put(const QString& name, const char* fixture = nullptr) {
+        const QString path = dir.filePath(name);
+        fs::create_directories(fs::path(path.toStdString()).parent_path());
+        if (fixture != nullptr)
+            fs::create_symlink(Clip(fixture).toStdString(), path.toStdString());
+        else
+            QFile(path).open(QIODevice::WriteOnly);
+        return path;
+    }
+};
+
+TEST(SkippedFilesTest, OneMessageListsEveryFileLeftOutWithItsReason) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("text_as_video.avi"), Clip("avi_mpeg4_mp3.avi"),
+           Clip("audio_only.mp3"), Clip("h264_aac.mp4")});
+    EXPECT_EQ(w.list().Count(), 2);
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    const QString text = w.messages.Texts().front();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("These files were not added:"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("text_as_video.avi: cannot be opened")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("avi_mpeg4_mp3.avi: already in the list")));
+    EXPECT_TRUE(text.contains(QStringLiteral("audio_only.mp3: no picture")));
+    EXPECT_FALSE(text.contains(QStringLiteral("h264_aac.mp4")));
+
+    // Everything added: no message at all.
+    w.Add({Clip("mpeg1.mpg")});
+    EXPECT_EQ(w.messages.Messages().size(), 1u);
+}
+
+TEST(SkippedFilesTest, ALongListEndsWithHowManyMore) {
+    std::vector<TSkippedFile> skipped;
+    for (int i = 0; i < 20; ++i)
+        skipped.push_back({QStringLiteral("/v/clip%1.avi").arg(i), QStringLiteral("no picture")});
+    const QString text = SkippedFilesMessage(skipped, 15);
+    // The heading, a blank line, 14 files and the count of the rest.
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 1 + 15);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("... and 6 more")));
+    EXPECT_TRUE(SkippedFilesMessage({}).isEmpty());
+    EXPECT_TRUE(SkippedFilesMessage({{QStringLiteral("/a b/ä.mp4"), QStringLiteral("x")}})
+                    .startsWith(QStringLiteral("This file was not added:\n\nä.mp4: x")));
+}
+
+TEST(KeyboardTest, ListKeysSelectTickDeleteAndFollowTheMenuRules) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg")});
+    ASSERT_EQ(w.list().Count(), 3);
+    w.Activate();
+    TSourceListView* list = w.form->PaintBox1;
+    EXPECT_TRUE(list->hasFocus());  // adding files hands the focus to the list
+
+    struct Step {
+        Qt::Key key;
+        int selected;
+        int count;
+    };
+    const Step steps[] = {
+        {Qt::Key_Up, 0, 3},   {Qt::Key_Down, 1, 3}, {Qt::Key_Down, 2, 3},
+        {Qt::Key_Down, 2, 3}, {Qt::Key_Up, 1, 3},   {Qt::Key_Delete, 1, 2},
+        {Qt::Key_Delete, 0, 1},
+    };
+    for (const Step& step : steps) {
+        QTest::keyClick(list, step.key);
+        EXPECT_EQ(w.list().Selected(), step.selected) << step.key;
+        EXPECT_EQ(w.list().Count(), step.count) << step.key;
+    }
+    EXPECT_EQ(w.list().Get(0).SourceFile, Clip("avi_mpeg4_mp3.avi").toStdString());
+
+    // Space toggles the selected item's mark and enables Convert.
+    w.form->RUN_Button->setEnabled(false);
+    const bool checked = w.list().Get(0).Checked;
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_NE(w.list().Get(0).Checked, checked);
+    EXPECT_TRUE(w.form->RUN_Button->isEnabled());
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(w.list().Get(0).Checked, checked);
+
+    // Delete on the last item empties the list as the menu's Delete does.
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(w.list().Empty());
+    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.form->Delete1->isEnabled());
+}
+
+TEST(KeyboardTest, DownScrollsTheSelectedCardIntoView) {
+    Window w;
+    w.Activate();
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
+    TSourceListView* list = w.form->PaintBox1;
+    // Adding scrolls the last new card into view.
+    EXPECT_EQ(list->ScrollPosition(), 4 * 118 - list->height());
+    list->SelectRow(0);
+    ASSERT_EQ(list->ScrollPosition(), 0);
+    for (int i = 0; i < 3; ++i) QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(w.list().Selected(), 3);
+    // The whole fourth card shows: its bottom is the view's bottom.
+    EXPECT_EQ(list->ScrollPosition(), 4 * 118 - list->height());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->ScrollPosition(), 0);
+}
+
+TEST(KeyboardTest, ShortcutsAddConvertAndCloseThePicker) {
+    Window w;
+    w.Activate();
+    // Ctrl+O opens the open dialog.
+    w.chosen = {Clip("avi_mpeg4_mp3.avi")};
+    QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w.dialogShown, 1);
+    ASSERT_EQ(w.list().Count(), 1);
+
+    // Ctrl+Enter converts: with nothing ticked the run says so.
+    w.list().Get(0).Checked = false;
+    QTest::keyClick(w.form.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_EQ(w.messages.Texts().front(), QStringLiteral("Please select the files you want to rip!"));
+    QTest::keyClick(w.form.get(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(w.messages.Messages().size(), 2u);
+
+    // Esc closes the profile picker.
+    QTest::mousePress(w.form->profile_bar, Qt::LeftButton);
+    QTest::mouseRelease(w.form->profile_bar, Qt::LeftButton);
+    ASSERT_TRUE(w.form->PRO_MENU->isVisible());
+    QTest::keyClick(w.form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w.form->PRO_MENU->isVisible());
+
+    // Nothing of it while the window is busy.
+    w.form->ADD_video->setEnabled(false);
+    QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(w.dialogShown, 1);
+}
+
+TEST(KeyboardTest, TabWalksTheToolbarListProfileBarOutputRowAndConvert) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi")});
+    w.Activate();
+    w.form->DVD_Button->setFocus(Qt::TabFocusReason);
+    const QWidget* expected[] = {w.form->select_Button, w.form->ADD_video,   w.form->Clear_button,
+                                 w.form->Edit_button,   w.form->Option_button,
+                                 w.form->TarvButton4,   w.form->PaintBox1,   w.form->profile_bar,
+                                 w.form->EDIT1,         w.form->TarvButton1, w.form->TarvButton2,
+                                 w.form->TarvButton3,   w.form->RUN_Button};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << next->objectName().toStdString() << " expected, got "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                           : std::string("none"));
+    }
+    // Space on a focused picture button clicks it.
+    w.form->Clear_button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.form->Clear_button, Qt::Key_Space);
+    EXPECT_TRUE(w.list().Empty());
+}
+
+TEST(GrowingTest, ATallerWindowShowsMoreCards) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
+    w.form->show();
+    TSourceListView* list = w.form->PaintBox1;
+    EXPECT_FALSE(w.form->ScrollBox1->isHidden());
+    // The fourth card is not drawn at the designed size...
+    const QImage small = list->Render();
+    EXPECT_EQ(small.height(), 276);
+    w.form->resize(877, 516 + 236);
+    // ...and all four fit once the window is 236 rows taller.
+    const QImage tall = list->Render();
+    ASSERT_EQ(tall.height(), 276 + 236);
+    EXPECT_TRUE(w.form->ScrollBox1->isHidden());
+    EXPECT_EQ(list->ScrollPosition(), 0);
+    // The fourth card's background is drawn where the list was empty.
+    EXPECT_NE(tall.pixel(300, 3 * 118 + 60), tall.pixel(300, 4 * 118 + 20));
+}
+
+TEST(DropTest, FilesAndFoldersAreAddedAsAddVideoAddsThem) {
+    Window w;
+    Folder folder;
+    folder.Put(QStringLiteral("b.avi"), "avi_mpeg4_mp3.avi");
+    folder.Put(QStringLiteral("A.MP4"), "h264_aac.mp4");
+    folder.Put(QStringLiteral("notes.txt"));
+    folder.Put(QStringLiteral("deeper/c.mpg"), "mpeg1.mpg");
+
+    // Files are probed as the dialog's are: the text file is skipped and told.
+    ASSERT_TRUE(Drop(w.form.get(), {Clip("wmv.wmv"), Clip("text_as_video.avi")}));
+    ASSERT_EQ(w.list().Count(), 1);
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_TRUE(w.messages.Texts().back().contains(QStringLiteral("text_as_video.avi")));
+
+    // A folder adds its videos by name, not those of its subfolders.
+    ASSERT_TRUE(Drop(w.form.get(), {folder.dir.path()}));
+    ASSERT_EQ(w.list().Count(), 3);
+    EXPECT_EQ(w.list().Get(1).SourceFile, folder.dir.filePath(QStringLiteral("A.MP4")).toStdString());
+    EXPECT_EQ(w.list().Get(2).SourceFile, folder.dir.filePath(QStringLiteral("b.avi")).toStdString());
+
+    // A folder without videos is told, and nothing changes.
+    Folder empty;
+    empty.Put(QStringLiteral("readme.txt"));
+    ASSERT_TRUE(Drop(w.form.get(), {empty.dir.path()}));
+    EXPECT_EQ(w.list().Count(), 3);
+    EXPECT_TRUE(w.messages.Texts().back().contains(QStringLiteral("a folder without video files")));
+
+    // Nothing is taken while adding is not possible (a run, busy mode).
+    w.form->ADD_video->setEnabled(false);
+    EXPECT_FALSE(Drop(w.form.get(), {Clip("mpeg1.mpg")}));
+    EXPECT_EQ(w.list().Count(), 3);
+}
+
+TEST(DropTest, DvdTitlesGoOnlyWhenTheUserAgrees) {
+    Window w;
+    auto title = std::make_unique<TDVDItem>();
+    title->SourceFile = "opendvd:/dev/dvd|Title=1";
+    w.list().Append(std::move(title));
+    w.list().SetDVDMode(true);
+    w.list().SetSelected(0);
+    w.messages.Script(MessageAnswer::No);
+    ASSERT_TRUE(Drop(w.form.get(), {Clip("wmv.wmv")}));
+    EXPECT_TRUE(w.list().DVDMode());
+    EXPECT_EQ(w.list().Count(), 1);
+    w.messages.Script(MessageAnswer::Yes);
+    ASSERT_TRUE(Drop(w.form.get(), {Clip("wmv.wmv")}));
+    EXPECT_FALSE(w.list().DVDMode());
+    EXPECT_EQ(w.list().Count(), 1);
+    EXPECT_EQ(w.list().Get(0).SourceFile, Clip("wmv.wmv").toStdString());
+}
+
+TEST(DropTest, AnIsoOrVideoTsFolderIsTheDvdSource) {
+    Window w;
+    Folder folder;
+    const QString iso = folder.Put(QStringLiteral("movie.ISO"));
+    const QString videoTs = folder.Put(QStringLiteral("disc/VIDEO_TS/VIDEO_TS.IFO"));
+    const QString disc = folder.dir.filePath(QStringLiteral("disc"));
+    QSignalSpy dvd(w.form.get(), &TForm1::dvdSourceDropped);
+    for (const QString& source : {iso, disc, disc + QStringLiteral("/VIDEO_TS")}) {
+        ASSERT_TRUE(Drop(w.form.get(), {source}));
+        ASSERT_EQ(dvd.size(), 1) << source.toStdString();
+        EXPECT_EQ(dvd.takeFirst().at(0).toString(), source);
+    }
+    EXPECT_TRUE(w.list().Empty());
+    // Among other files a DVD is left out and told.
+    ASSERT_TRUE(Drop(w.form.get(), {iso, Clip("wmv.wmv")}));
+    EXPECT_EQ(dvd.size(), 0);
+    EXPECT_EQ(w.list().Count(), 1);
+    EXPECT_TRUE(w.messages.Texts().back().contains(QStringLiteral("movie.ISO: a DVD")));
+}
+
+TEST(DropTest, TheOutputRowTakesAFolderAndRefusesAFile) {
+    Window w;
+    Folder folder;
+    const QString before = w.form->EDIT1->text();
+    for (QWidget* target : {static_cast<QWidget*>(w.form->EDIT1),
+                            static_cast<QWidget*>(w.form->TarvButton1)}) {
+        EXPECT_FALSE(Drop(target, {Clip("wmv.wmv")}));
+        EXPECT_EQ(w.form->EDIT1->text(), before);
+        EXPECT_FALSE(Drop(target, {folder.dir.path(), folder.dir.path()}));
+        EXPECT_EQ(w.form->EDIT1->text(), before);
+    }
+    EXPECT_TRUE(w.list().Empty());  // a refused drop adds nothing either
+    ASSERT_TRUE(Drop(w.form->EDIT1, {folder.dir.path()}));
+    EXPECT_EQ(w.form->EDIT1->text(), folder.dir.path());
+    EXPECT_EQ(QString::fromStdString(w.form->Settings().OutputDir()), folder.dir.path());
+}
+
+}  // namespace
+}  // namespace clivora
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
