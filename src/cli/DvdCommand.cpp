@@ -1,5 +1,6 @@
 #include "cli/DvdCommand.h"
 #include "cli/Json.h"
+#include "cli/StopSignals.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -376,26 +377,41 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     }
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false, finished = false;
+    bool done = false, finished = false, failed = false;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int which, bool taskFinished, bool) {
+    events.OnTerminate = [&](int which, bool taskFinished, bool taskFailed) {
         const std::lock_guard lock(mutex);
-        if (which == task) finished = taskFinished;
+        if (which == task) {
+            finished = taskFinished;
+            failed = taskFailed;
+        }
         if (which < 0) done = true;
         ended.notify_all();
     };
     encoder.SetEvents(events);
     std::printf("Converting %s\n  to %s\n", item->SourceFile.c_str(), output->FileName.c_str());
     std::fflush(stdout);
+    CatchStopSignals();
     encoder.Start(1);
     {
         std::unique_lock lock(mutex);
-        ended.wait(lock, [&] { return done; });
+        while (!done) {
+            ended.wait_for(lock, std::chrono::milliseconds(100));
+            if (StopRequested()) {
+                lock.unlock();
+                encoder.Stop(false);
+                lock.lock();
+            }
+        }
     }
     encoder.Stop(true);
-    if (!finished) {
+    if (failed) {
         std::printf("Title %s can not be convert: %s\n", output->FileName.c_str(),
                     encoder.TaskError(task).c_str());
+        return 1;
+    }
+    if (!finished) {
+        std::printf("stopped\n");
         return 1;
     }
     std::printf("finished %s\n", output->FileName.c_str());

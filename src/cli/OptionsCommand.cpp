@@ -1,5 +1,6 @@
 #include "cli/OptionsCommand.h"
 #include "cli/Json.h"
+#include "cli/StopSignals.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -11,7 +12,6 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -451,9 +451,6 @@ void PrintText(const TInputOptions& input, const std::optional<TOutputOptions>& 
 
 // ---------------------------------------------------------------- convert
 
-std::atomic<bool> interrupted{false};
-
-void OnSignal(int) { interrupted = true; }
 
 // Events of the encoder, run on the command's own thread as the window runs
 // them on its user-interface thread.
@@ -648,8 +645,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     };
     encoder.SetEvents(events);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchStopSignals();
     encoder.SetThreadPriority(flags.priority);
     const int atOnce =
         TasksAtOnce(flags.batchIndex, threadDemand, ProcessorCount(), encoder.TaskCount());
@@ -665,7 +661,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             event();
             continue;
         }
-        if (interrupted && !stopping) {
+        if (StopRequested() && !stopping) {
             stopping = true;
             encoder.Stop(false);
         }
