@@ -20,6 +20,7 @@ extern "C" {
 
 #include "app/Settings.h"
 #include "conversion/CommandBuilder.h"
+#include "conversion/OutputName.h"
 #include "conversion/TextFormats.h"
 #include "media/Decoder.h"
 #include "media/Encoder.h"
@@ -358,7 +359,18 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     const unsigned processors = std::thread::hardware_concurrency();
     window.ProcessorCount = processors > 0 ? static_cast<int>(processors) : 1;
     int threadDemand = 0;
-    const std::optional<TOutputOptions> output = BuildOutputOptions(*item, window, threadDemand);
+    std::string folderError;
+    if (!MakeOutputFolder(window.OutputFolder, folderError)) {
+        std::printf("Cannot do convert, Error: %s\n", folderError.c_str());
+        return 1;
+    }
+    std::optional<TOutputOptions> output;
+    try {
+        output = BuildOutputOptions(*item, window, threadDemand);
+    } catch (const OutputNameError& e) {
+        std::printf("Cannot do convert, Error: %s\n", e.what());
+        return 1;
+    }
     if (!output) {
         std::printf("Title %d: the profile produces no output\n", flags.title);
         return 1;

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "conversion/OutputName.h"
 #include "conversion/TextFormats.h"
 
 namespace clivora {
@@ -165,18 +166,10 @@ void AddPadding(const TDVDItem& item, Build& b, const std::string& aspectName) {
     }
 }
 
-std::string OutputFileName(const TDVDItem& item, const std::string& folderText,
+std::string OutputFileName(const TDVDItem& item, const TBuildInputs& window,
                            const std::string& ext) {
-    namespace fs = std::filesystem;
-    std::string folder = folderText;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    const std::string base = fs::path(item.OutputName).stem().string();
-    std::string name = folder + base + ext;
-    std::error_code ec;
-    for (int n = 1; fs::exists(fs::path(name), ec); ++n) {
-        name = folder + base + "_(new_" + std::to_string(n) + ")" + ext;
-    }
-    return name;
+    const std::string base = std::filesystem::path(item.OutputName).stem().string();
+    return UniqueOutputName(window.OutputFolder, base, ext, window.NamesInRun);
 }
 
 }  // namespace
@@ -498,11 +491,15 @@ std::optional<TOutputOptions> BuildOutputOptions(TDVDItem& item, const TBuildInp
 
     // 23. Output file name.
     TOutputOptions out;
-    out.FileName = OutputFileName(item, window.OutputFolder, b.ext);
+    out.FileName = OutputFileName(item, window, b.ext);
     out.Join = window.Merge;
 
-    // 24. Duration.
-    b.Append("-t " + DecimalText(static_cast<double>(item.TrimEndUs - item.TrimStartUs) / 1000000.0));
+    // 24. Duration. A source whose container announces no duration, not
+    // trimmed, converts to its end as the ffmpeg tool does.
+    if (item.TrimEndUs >= 0) {
+        b.Append("-t " +
+                 DecimalText(static_cast<double>(item.TrimEndUs - item.TrimStartUs) / 1000000.0));
+    }
 
     // 25. Subtitles.
     if (!window.DVDMode) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "media/Transcoder.h"
@@ -38,6 +39,9 @@ struct TBuildInputs {
     std::string NormText = "Auto";
     bool FirstAudioEncoderSelected = true;  // Audio_Encoder entry 0 selected
     std::string OutputFolder;  // EDIT1
+    // Output file names given to earlier tasks of the same run: a name is
+    // taken by them as much as by a file on disk.
+    std::set<std::string> NamesInRun;
     bool Merge = false;        // Join_check
     bool DVDMode = false;
     int ProcessorCount = 1;    // processors of the machine
@@ -55,7 +59,8 @@ TInputOptions BuildInputOptions(const TDVDItem& item);
 
 // Builds the output settings and writes the builder's changes back into the
 // item; adds the task's thread demand to `threadDemand`. Nothing for an item
-// whose profile name is "---".
+// whose profile name is "---". Throws OutputNameError (OutputName.h) when no
+// free output file name is left.
 std::optional<TOutputOptions> BuildOutputOptions(TDVDItem& item, const TBuildInputs& window,
                                                  int& threadDemand);
 
