@@ -2,7 +2,7 @@
 #include <chrono>
 #include <cstdio>
 
-#include "profiles/Catalogue.h"
+#include "Catalogue.h"
 
 int main() {
     using Clock = std::chrono::steady_clock;

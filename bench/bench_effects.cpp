@@ -32,12 +32,12 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "conversion/CommandBuilder.h"
-#include "effects/ConversionEffects.h"
-#include "effects/EffectPipeline.h"
-#include "media/Encoder.h"
-#include "profiles/Catalogue.h"
-#include "sources/FileProbe.h"
+#include "CommandBuilder.h"
+#include "ConversionEffects.h"
+#include "EffectPipeline.h"
+#include "Encoder.h"
+#include "Catalogue.h"
+#include "FileProbe.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;

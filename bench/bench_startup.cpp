@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/MainWindow.h"
-#include "app/SplashWindow.h"
-#include "app/Startup.h"
+#include "MainWindow.h"
+#include "SplashWindow.h"
+#include "Startup.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "DVDTitle.h"
 #include "dvddec.h"
-#include "sources/DVDTitle.h"
 
 namespace dvddec {
 

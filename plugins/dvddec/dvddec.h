@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "sources/DVDTitle.h"
+#include "DVDTitle.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,6 +1,6 @@
-#include "cli/DvdCommand.h"
-#include "cli/Json.h"
-#include "cli/StopSignals.h"
+#include "DvdCommand.h"
+#include "Json.h"
+#include "StopSignals.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -16,18 +16,18 @@ extern "C" {
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
-#include "app/Settings.h"
-#include "conversion/CommandBuilder.h"
-#include "conversion/OutputName.h"
-#include "conversion/TextFormats.h"
-#include "media/Decoder.h"
-#include "media/Encoder.h"
-#include "profiles/Catalogue.h"
-#include "profiles/PanelValues.h"
-#include "sources/DVDPlugIn.h"
-#include "sources/FileProbe.h"
+#include "Settings.h"
+#include "CommandBuilder.h"
+#include "OutputName.h"
+#include "TextFormats.h"
+#include "Decoder.h"
+#include "Encoder.h"
+#include "Catalogue.h"
+#include "PanelValues.h"
+#include "RunInputs.h"
+#include "DVDPlugIn.h"
+#include "DvdTitleRules.h"
 
 namespace clivora::cli {
 namespace {
@@ -95,14 +95,14 @@ void PrintTitlesJson(const std::string& label, const Titles& titles) {
                   << ", \"duration\": " << DecimalText(t.Duration) << ", \"width\": " << t.Width
                   << ", \"height\": " << t.Height << ", \"aspect\": " << t.Aspect
                   << ", \"chapterCount\": " << t.ChapterCount << ", \"audio\": [";
-        for (int a = 0; a < t.AudioCount && a < 8; ++a) {
+        for (int a = 0; a < AudioStreamCount(t); ++a) {
             const TDVDAudio& audio = t.Audio[a];
             std::cout << (a ? ", " : "") << "{\"id\": " << audio.Id
                       << ", \"channels\": " << audio.Channels
                       << ", \"language\": " << JsonString(audio.Language) << "}";
         }
         std::cout << "], \"subtitles\": [";
-        for (int s = 0; s < t.SubtitleCount && s < 32; ++s) {
+        for (int s = 0; s < SubtitleStreamCount(t); ++s) {
             const TDVDSubtitle& subtitle = t.Subtitle[s];
             std::cout << (s ? ", " : "") << "{\"id\": " << subtitle.Id
                       << ", \"language\": " << JsonString(subtitle.Language) << "}";
@@ -120,12 +120,12 @@ void PrintTitlesText(const std::string& label, const Titles& titles) {
                   << "): " << DecimalText(t.Duration) << " s, " << t.Width << "x" << t.Height
                   << ", aspect " << t.Aspect << " " << AspectText(t.Aspect) << ", "
                   << t.ChapterCount << " chapter(s)\n";
-        for (int a = 0; a < t.AudioCount && a < 8; ++a) {
+        for (int a = 0; a < AudioStreamCount(t); ++a) {
             const TDVDAudio& audio = t.Audio[a];
             std::cout << "  audio    " << Hex(audio.Id) << " " << audio.Channels << " ch "
                       << audio.Language << "\n";
         }
-        for (int s = 0; s < t.SubtitleCount && s < 32; ++s) {
+        for (int s = 0; s < SubtitleStreamCount(t); ++s) {
             const TDVDSubtitle& subtitle = t.Subtitle[s];
             std::cout << "  subtitle " << Hex(subtitle.Id) << " " << subtitle.Language << "\n";
         }
@@ -198,31 +198,6 @@ int ConvertUsage(const std::string& reason) {
     return 2;
 }
 
-// The volume label with the characters file names cannot hold replaced.
-std::string CleanLabel(std::string label) {
-    for (char& c : label) {
-        if (std::string_view("/\\:*?<>|\"").find(c) != std::string_view::npos) c = '_';
-    }
-    return label;
-}
-
-// The stream facts of an item, probed from its address as loading a DVD
-// does. Returns the length of the address's chapter range, -1 unknown.
-std::int64_t ProbeTitle(TDVDItem& item) {
-    media::FFDecoder probe;
-    if (probe.Open(item.SourceFile)) probe.DecodeNextPicture();
-    const std::int64_t kiloBits = SourceKiloBitRate(probe.VideoBitRate(), probe.BitRate());
-    item.SourceBitRate = std::min<std::int64_t>(kiloBits * 1000, 7500000);
-    const int rateDen = probe.FrameRateDenominator();
-    item.SourceFrameRate =
-        rateDen != 0 ? static_cast<double>(probe.FrameRateNumerator()) / rateDen : 0;
-    item.SourceSampleRate = probe.AudioSampleRate();
-    item.SourceChannels = probe.AudioChannels();
-    item.SourceAudioBitRate = item.SourceChannels > 2 ? 384000 : 128000;
-    item.SourceAspectText = DecimalText(probe.Stream0DisplayAspect());
-    return probe.DurationUs();
-}
-
 }  // namespace
 
 int RunDvdTitlesCommand(const std::vector<std::string>& args) {
@@ -292,10 +267,11 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         return 1;
     }
     const TDVDTitle& title = item->Title;
+    FillItemFromTitle(*item, title, index, CleanVolumeLabel(plugIn.VolumeLabel(flags.source)),
+                      title.Duration);
 
     // The choices of the DVD panel: chapter range, audio and subtitle stream.
     TOpenParams& open = item->OpenParams;
-    open.TitleNumber = flags.title;
     open.FromChapter = flags.chapters ? flags.chapters->first : 1;
     open.ToChapter = flags.chapters ? flags.chapters->second : title.ChapterCount;
     if (open.FromChapter < 1 || open.ToChapter < open.FromChapter ||
@@ -303,61 +279,39 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         return ConvertUsage("title " + std::to_string(flags.title) + " has chapters 1-" +
                             std::to_string(title.ChapterCount));
     }
-    int audio = title.AudioCount > 0 ? 0 : -1;
     if (flags.audioId) {
-        audio = -1;
-        for (int a = 0; a < title.AudioCount && a < 8; ++a) {
-            if (title.Audio[a].Id == *flags.audioId) audio = a;
-        }
-        if (audio < 0) return ConvertUsage("the title has no audio stream " + Hex(*flags.audioId));
-    }
-    if (audio >= 0) {
-        open.AudioID = title.Audio[audio].Id;
-        const int channels = title.Audio[audio].Channels;
-        open.AudioChannels = channels < 3 ? channels : 2;
-        item->AudioIndex = audio + 1;
+        const int entry = DvdAudioEntryOfId(title, *flags.audioId);
+        if (entry < 0) return ConvertUsage("the title has no audio stream " + Hex(*flags.audioId));
+        ChooseDvdAudio(*item, entry);
     }
     if (flags.subtitleId && *flags.subtitleId != 0) {
-        int subtitle = -1;
-        for (int s = 0; s < title.SubtitleCount && s < 32; ++s) {
-            if (title.Subtitle[s].Id == *flags.subtitleId) subtitle = s;
-        }
-        if (subtitle < 0) {
+        const int entry = DvdSubtitleEntryOfId(title, *flags.subtitleId);
+        if (entry < 0) {
             return ConvertUsage("the title has no subtitle stream " + Hex(*flags.subtitleId));
         }
-        open.SubtitleID = *flags.subtitleId;
-        item->SubtitleIndex = subtitle + 1;
+        ChooseDvdSubtitle(*item, entry);
     }
     open.Deinterlace = flags.deinterlace;
 
     // The item as loading the DVD makes it, with the range's own length.
     item->SourceFile = OpenDvdAddress(flags.source, open);
-    const std::int64_t rangeUs = ProbeTitle(*item);
-    item->DurationUs = rangeUs >= 0 ? rangeUs : std::llround(title.Duration * 1000000.0);
-    item->Checked = true;
-    item->DurationText = ClockText(item->DurationUs);
+    media::FFDecoder probe;
+    if (probe.Open(item->SourceFile)) probe.DecodeNextPicture();
+    const std::int64_t rangeUs = ApplyDvdProbe(*item, probe);
+    if (rangeUs >= 0) {
+        item->DurationUs = rangeUs;
+        item->DurationText = ClockText(rangeUs);
+        item->TrimEndUs = rangeUs;
+    }
     item->ApplyProfile(profile, flags.profile);
-    item->SourceWidth = title.Width;
-    item->SourceHeight = title.Height;
-    item->Volume = -1;
-    item->SourceFormat = "DVD";
-    item->OutputName =
-        CleanLabel(plugIn.VolumeLabel(flags.source)) + "_Title" + std::to_string(flags.title);
-    item->TrimStartUs = 0;
-    item->TrimEndUs = item->DurationUs;
-    item->StateText = "Ready";
     const TPanelFill fill = FillPanel(*catalogue, flags.profile, item.get());
 
-    TBuildInputs window;
-    const int norm = profile.Norm >= 0 && profile.Norm <= 2 ? profile.Norm : 0;
-    window.NormIndex = norm;
-    window.NormText = kNormEntries[static_cast<std::size_t>(norm)];
-    window.FirstAudioEncoderSelected =
-        PickEntry(fill.Audio_Encoder.Entries, item->OutAudioEncoder) == 0;
-    window.OutputFolder = flags.outputDir ? *flags.outputDir : SettingsStore(location).OutputDir();
-    window.DVDMode = true;
-    const unsigned processors = std::thread::hardware_concurrency();
-    window.ProcessorCount = processors > 0 ? static_cast<int>(processors) : 1;
+    const TBuildInputs window = MakeBuildInputs(
+        {.NormIndex = fill.Norm.ItemIndex,
+         .FirstAudioEncoderSelected =
+             PickEntry(fill.Audio_Encoder.Entries, item->OutAudioEncoder) == 0},
+        {.OutputFolder = flags.outputDir ? *flags.outputDir : SettingsStore(location).OutputDir(),
+         .DVDMode = true});
     int threadDemand = 0;
     std::string folderError;
     if (!MakeOutputFolder(window.OutputFolder, folderError)) {

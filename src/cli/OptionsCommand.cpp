@@ -1,6 +1,6 @@
-#include "cli/OptionsCommand.h"
-#include "cli/Json.h"
-#include "cli/StopSignals.h"
+#include "OptionsCommand.h"
+#include "Json.h"
+#include "StopSignals.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -23,19 +23,20 @@ extern "C" {
 #include <thread>
 #include <type_traits>
 
-#include "app/Settings.h"
-#include "conversion/BatchRule.h"
-#include "conversion/BatchRunner.h"
-#include "conversion/CommandBuilder.h"
-#include "conversion/OutputName.h"
-#include "conversion/Progress.h"
-#include "conversion/TextFormats.h"
-#include "effects/ConversionEffects.h"
-#include "effects/EffectFlags.h"
-#include "media/Encoder.h"
-#include "profiles/Catalogue.h"
-#include "profiles/PanelValues.h"
-#include "sources/FileProbe.h"
+#include "Settings.h"
+#include "BatchRule.h"
+#include "BatchRunner.h"
+#include "CommandBuilder.h"
+#include "OutputName.h"
+#include "Progress.h"
+#include "TextFormats.h"
+#include "ConversionEffects.h"
+#include "EffectFlags.h"
+#include "Encoder.h"
+#include "Catalogue.h"
+#include "PanelValues.h"
+#include "RunInputs.h"
+#include "FileProbe.h"
 
 namespace clivora::cli {
 namespace {
@@ -382,29 +383,18 @@ std::optional<ProfileCatalogue> LoadCatalogue(int profile, std::string& error) {
     }
 }
 
-int ProcessorCount() {
-    const unsigned processors = std::thread::hardware_concurrency();
-    return processors > 0 ? static_cast<int>(processors) : 1;
-}
-
 // Everything the window would hold for a build: the item after the panel was
 // filled for it and the user's changes, and the window's choices.
 TBuildInputs WindowInputs(const Flags& flags, const TFormat& profile, bool firstAudioEncoder) {
-    TBuildInputs window;
-    window.Vbr = flags.vbrLevel.has_value();
-    window.VbrLevel = flags.vbrLevel.value_or(0);
-    const int norm =
-        flags.normIndex.value_or(profile.Norm >= 0 && profile.Norm <= 2 ? profile.Norm : 0);
-    window.NormIndex = norm;
-    window.NormText = kNormEntries[static_cast<std::size_t>(norm)];
-    window.FirstAudioEncoderSelected = firstAudioEncoder;
-    window.OutputFolder = flags.outputDir
-                              ? *flags.outputDir
-                              : SettingsStore(ProgramLocation::ForRunningProgram()).OutputDir();
-    window.Merge = flags.merge;
-    window.DVDMode = flags.dvdMode;
-    window.ProcessorCount = ProcessorCount();
-    return window;
+    return MakeBuildInputs(
+        {.VbrLevel = flags.vbrLevel,
+         .NormIndex = flags.normIndex.value_or(profile.Norm),
+         .FirstAudioEncoderSelected = firstAudioEncoder},
+        {.OutputFolder = flags.outputDir
+                             ? *flags.outputDir
+                             : SettingsStore(ProgramLocation::ForRunningProgram()).OutputDir(),
+         .Merge = flags.merge,
+         .DVDMode = flags.dvdMode});
 }
 
 // Fills the panel for the item as adding a file does, then applies the

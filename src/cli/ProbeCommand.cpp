@@ -1,5 +1,5 @@
-#include "cli/ProbeCommand.h"
-#include "cli/Json.h"
+#include "ProbeCommand.h"
+#include "Json.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -10,11 +10,11 @@ extern "C" {
 #include <memory>
 #include <string_view>
 
-#include "app/Settings.h"
-#include "conversion/TextFormats.h"
-#include "media/Decoder.h"
-#include "profiles/Catalogue.h"
-#include "sources/FileProbe.h"
+#include "Settings.h"
+#include "TextFormats.h"
+#include "Decoder.h"
+#include "Catalogue.h"
+#include "FileProbe.h"
 
 namespace clivora::cli {
 namespace {

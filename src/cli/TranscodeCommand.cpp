@@ -1,12 +1,12 @@
-#include "cli/TranscodeCommand.h"
+#include "TranscodeCommand.h"
 
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
-#include "cli/StopSignals.h"
-#include "conversion/TextFormats.h"
-#include "media/Encoder.h"
+#include "Encoder.h"
+#include "StopSignals.h"
+#include "TextFormats.h"
 
 namespace clivora::cli {
 namespace {

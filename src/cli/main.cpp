@@ -10,14 +10,14 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
-#include "app/Settings.h"
-#include "cli/DvdCommand.h"
-#include "cli/Json.h"
-#include "cli/OptionsCommand.h"
-#include "cli/ProbeCommand.h"
-#include "cli/TranscodeCommand.h"
-#include "conversion/TextFormats.h"
-#include "profiles/Catalogue.h"
+#include "Settings.h"
+#include "DvdCommand.h"
+#include "Json.h"
+#include "OptionsCommand.h"
+#include "ProbeCommand.h"
+#include "TranscodeCommand.h"
+#include "TextFormats.h"
+#include "Catalogue.h"
 
 namespace {
 

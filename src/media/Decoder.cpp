@@ -1,4 +1,4 @@
-#include "media/Decoder.h"
+#include "Decoder.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -13,7 +13,8 @@ extern "C" {
 #include <functional>
 #include <system_error>
 
-#include "media/Input.h"
+#include "Input.h"
+#include "TextFormats.h"
 
 namespace clivora::media {
 namespace {
@@ -96,22 +97,13 @@ std::int64_t ToMicroseconds(std::int64_t value, AVRational timeBase) {
     return av_rescale_q(value, timeBase, AV_TIME_BASE_Q);
 }
 
-// A real number with `decimals` digits after the point, independent of the
-// C locale (which a GUI program sets from the environment).
-std::string Fixed(double value, int decimals) {
-    char buffer[64];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
-}
-
 // Frame rates and time bases as FFmpeg's dump writes them ("25", "29.97", "90k").
 std::string RateText(double rate) {
     const long long hundredths = std::llround(rate * 100);
-    if (hundredths == 0) return Fixed(rate, 4);
-    if (hundredths % 100) return Fixed(rate, 2);
-    if (hundredths % (100 * 1000)) return Fixed(rate, 0);
-    return Fixed(rate / 1000, 0) + "k";
+    if (hundredths == 0) return FixedText(rate, 4);
+    if (hundredths % 100) return FixedText(rate, 2);
+    if (hundredths % (100 * 1000)) return FixedText(rate, 0);
+    return FixedText(rate / 1000, 0) + "k";
 }
 
 std::string ClockWithHundredths(std::int64_t microseconds) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "media/FFmpegPtr.h"
+#include "FFmpegPtr.h"
 
 namespace clivora::media {
 

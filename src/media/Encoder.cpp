@@ -1,4 +1,4 @@
-#include "media/Encoder.h"
+#include "Encoder.h"
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "media/Input.h"
-#include "media/OutputFile.h"
+#include "Input.h"
+#include "OutputFile.h"
 
 namespace clivora::media {
 namespace {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "media/Transcoder.h"
+#include "Transcoder.h"
 
 namespace clivora::media {
 

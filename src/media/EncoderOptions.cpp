@@ -1,4 +1,4 @@
-#include "media/EncoderOptions.h"
+#include "EncoderOptions.h"
 
 #include <climits>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "media/Input.h"
+#include "Input.h"
 
 #include <mutex>
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "media/FFmpegPtr.h"
+#include "FFmpegPtr.h"
 
 namespace clivora::media {
 

@@ -1,4 +1,4 @@
-#include "media/OutputFile.h"
+#include "OutputFile.h"
 
 #include <signal.h>
 #include <unistd.h>

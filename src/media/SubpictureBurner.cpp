@@ -1,4 +1,4 @@
-#include "media/SubpictureBurner.h"
+#include "SubpictureBurner.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>

@@ -7,8 +7,8 @@
 #include <deque>
 #include <vector>
 
-#include "media/FFmpegPtr.h"
-#include "media/Input.h"
+#include "FFmpegPtr.h"
+#include "Input.h"
 
 namespace clivora::media {
 

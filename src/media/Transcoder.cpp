@@ -1,4 +1,4 @@
-#include "media/Transcoder.h"
+#include "Transcoder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,10 +15,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include "media/EncoderOptions.h"
-#include "media/FFmpegPtr.h"
-#include "media/Input.h"
-#include "media/SubpictureBurner.h"
+#include "EncoderOptions.h"
+#include "FFmpegPtr.h"
+#include "Input.h"
+#include "SubpictureBurner.h"
 
 namespace clivora::media {
 namespace {

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "app/MainWindow.h"
-#include "app/MessageService.h"
-#include "app/ShellService.h"
-#include "app/StartupChecks.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "ShellService.h"
+#include "StartupChecks.h"
 
 namespace clivora {
 

@@ -20,17 +20,17 @@ extern "C" {
 }
 
 #include "PreparedWindow.h"
-#include "app/AboutWindow.h"
-#include "app/MainWindow.h"
-#include "app/MessageService.h"
-#include "app/ShellService.h"
-#include "app/SplashWindow.h"
-#include "app/Startup.h"
-#include "app/TarvButton.h"
-#include "app/WindowShape.h"
-#include "editor/EditorWindow.h"
-#include "sources/DvdWindows.h"
-#include "update/UpdateWindow.h"
+#include "AboutWindow.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "ShellService.h"
+#include "SplashWindow.h"
+#include "Startup.h"
+#include "TarvButton.h"
+#include "WindowShape.h"
+#include "EditorWindow.h"
+#include "DvdWindows.h"
+#include "UpdateWindow.h"
 
 namespace clivora {
 namespace {

@@ -14,14 +14,14 @@
 #include <fstream>
 
 #include "PreparedWindow.h"
-#include "app/MainWindow.h"
-#include "app/MessageService.h"
-#include "app/ShellService.h"
-#include "app/SourceListView.h"
-#include "app/TarvButton.h"
-#include "profiles/ParameterPanel.h"
-#include "profiles/ProfileArt.h"
-#include "profiles/ProfilePicker.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "ShellService.h"
+#include "SourceListView.h"
+#include "TarvButton.h"
+#include "ParameterPanel.h"
+#include "ProfileArt.h"
+#include "ProfilePicker.h"
 
 namespace clivora {
 namespace {

@@ -9,9 +9,9 @@
 #include <QWidget>
 #include <cstring>
 
-#include "app/MainWindow.h"
-#include "app/SplashWindow.h"
-#include "app/Startup.h"
+#include "MainWindow.h"
+#include "SplashWindow.h"
+#include "Startup.h"
 
 int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "--block-channel") == 0) {

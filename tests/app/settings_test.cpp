@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/Settings.h"
+#include "Settings.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;

@@ -14,12 +14,12 @@
 #include <filesystem>
 
 #include "PreparedWindow.h"
-#include "app/MainWindow.h"
-#include "app/MessageService.h"
-#include "app/ShellService.h"
-#include "app/SourceListView.h"
-#include "app/TarvButton.h"
-#include "profiles/ParameterPanel.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "ShellService.h"
+#include "SourceListView.h"
+#include "TarvButton.h"
+#include "ParameterPanel.h"
 
 namespace clivora {
 namespace {

@@ -16,12 +16,13 @@ extern "C" {
 #include <optional>
 #include <tuple>
 
-#include "conversion/CommandBuilder.h"
-#include "media/Decoder.h"
-#include "media/Encoder.h"
-#include "profiles/Catalogue.h"
-#include "profiles/PanelValues.h"
-#include "sources/FileProbe.h"
+#include "CommandBuilder.h"
+#include "Decoder.h"
+#include "Encoder.h"
+#include "Catalogue.h"
+#include "PanelValues.h"
+#include "RunInputs.h"
+#include "FileProbe.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;
@@ -134,12 +135,11 @@ TEST_P(AllProfiles, ConvertsOneSecond) {
     fs::remove_all(dir);
     fs::create_directories(dir);
 
-    TBuildInputs window;
-    window.NormIndex = panel.Norm.ItemIndex;
-    window.NormText = panel.Norm.Text();
-    window.FirstAudioEncoderSelected = panel.Audio_Encoder.ItemIndex == 0;
-    window.OutputFolder = dir.string();
-    window.ProcessorCount = 2;
+    TBuildInputs window = MakeBuildInputs(
+        {.NormIndex = panel.Norm.ItemIndex,
+         .FirstAudioEncoderSelected = panel.Audio_Encoder.ItemIndex == 0},
+        {.OutputFolder = dir.string()});
+    window.ProcessorCount = 2;  // the same thread settings on every machine
     int threadDemand = 0;
     const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
     ASSERT_TRUE(output.has_value());

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "conversion/BatchRule.h"
+#include "BatchRule.h"
 
 using namespace clivora;
 

@@ -14,11 +14,11 @@ extern "C" {
 #include <thread>
 #include <vector>
 
-#include "app/Settings.h"
-#include "conversion/BatchRunner.h"
-#include "profiles/Catalogue.h"
-#include "profiles/PanelValues.h"
-#include "sources/FileProbe.h"
+#include "BatchRunner.h"
+#include "Catalogue.h"
+#include "PanelValues.h"
+#include "Settings.h"
+#include "FileProbe.h"
 
 namespace clivora {
 namespace {

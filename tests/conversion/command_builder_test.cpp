@@ -4,8 +4,8 @@
 #include <fstream>
 #include <functional>
 
-#include "conversion/CommandBuilder.h"
-#include "conversion/OutputName.h"
+#include "CommandBuilder.h"
+#include "OutputName.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "conversion/Progress.h"
+#include "Progress.h"
 
 #include <gtest/gtest.h>
 

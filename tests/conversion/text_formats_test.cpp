@@ -1,8 +1,9 @@
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <clocale>
 
-#include "conversion/TextFormats.h"
+#include "TextFormats.h"
 
 using namespace clivora;
 
@@ -19,6 +20,32 @@ TEST(DecimalText, WritesUpToFifteenSignificantDigits) {
         {128, "128"},            {5400, "5400"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text) << c.value;
+}
+
+// Exponent forms broke option strings (" -ss 1..05" for 0.00001) and JSON.
+TEST(DecimalText, NeverWritesAnExponent) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.00001, "0.00001"},
+        {-0.000001, "-0.000001"},
+        {1.0 / 20000.0, "0.00005"},
+        {1.5e-10, "0.00000000015"},
+        {1e15, "1000000000000000"},
+        {1e20, "100000000000000000000"},
+        {-1.23456789012345678e17, "-123456789012346000"},
+        {123456789012345.6, "123456789012346"},
+        {std::nan(""), "0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text) << c.value;
+}
+
+TEST(FixedText, WritesTheGivenNumberOfDecimals) {
+    EXPECT_EQ(FixedText(318.123, 2), "318.12");
+    EXPECT_EQ(FixedText(1e-7, 2), "0.00");
+    EXPECT_EQ(FixedText(29.97, 0), "30");
+    EXPECT_EQ(FixedText(2.5e20, 1), "250000000000000000000.0");
 }
 
 TEST(DecimalText, IgnoresTheLocaleDecimalSeparator) {

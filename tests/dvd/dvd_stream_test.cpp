@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "media/Decoder.h"
-#include "media/Input.h"
-#include "media/Transcoder.h"
-#include "sources/DVDItem.h"
-#include "sources/DVDPlugIn.h"
+#include "Decoder.h"
+#include "Input.h"
+#include "Transcoder.h"
+#include "DVDItem.h"
+#include "DVDPlugIn.h"
 
 namespace clivora {
 namespace {

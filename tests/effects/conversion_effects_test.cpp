@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "effects/ConversionEffects.h"
+#include "ConversionEffects.h"
 
 extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "conversion/CommandBuilder.h"
-#include "effects/Effects.h"
-#include "media/Decoder.h"
-#include "media/Encoder.h"
-#include "profiles/Catalogue.h"
-#include "sources/FileProbe.h"
+#include "CommandBuilder.h"
+#include "Effects.h"
+#include "Decoder.h"
+#include "Encoder.h"
+#include "Catalogue.h"
+#include "FileProbe.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "effects/EffectFlags.h"
+#include "EffectFlags.h"
 
 using clivora::TDVDItem;
 using clivora::effects::ApplyEffectFlag;

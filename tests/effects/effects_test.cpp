@@ -1,5 +1,5 @@
 // The pixel buffer and the picture effects, byte for byte on small pictures.
-#include "effects/Effects.h"
+#include "Effects.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/FastBMP.h"
-#include "effects/OLDLine.h"
-#include "effects/Random.h"
+#include "FastBMP.h"
+#include "OLDLine.h"
+#include "Random.h"
 
 using namespace clivora::effects;
 

@@ -3,7 +3,7 @@
 
 #include <QPainter>
 
-#include "effects/FastBMPImage.h"
+#include "FastBMPImage.h"
 
 using namespace clivora::effects;
 

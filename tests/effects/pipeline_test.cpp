@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/EffectPipeline.h"
-#include "effects/Effects.h"
-#include "effects/Random.h"
+#include "EffectPipeline.h"
+#include "Effects.h"
+#include "Random.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;

@@ -1,6 +1,6 @@
 // The probing decoder on the generated clips: facts, picture order, seeking,
 // picture copies, broken input and calls on a closed decoder.
-#include "media/Decoder.h"
+#include "Decoder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/TextFormats.h"
+#include "TextFormats.h"
 
 namespace fs = std::filesystem;
 using clivora::media::FFDecoder;

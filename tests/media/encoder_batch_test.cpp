@@ -27,8 +27,8 @@ extern "C" {
 #include <tuple>
 #include <vector>
 
-#include "media/Decoder.h"
-#include "media/Encoder.h"
+#include "Decoder.h"
+#include "Encoder.h"
 
 using namespace clivora::media;
 using namespace std::chrono_literals;

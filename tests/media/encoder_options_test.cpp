@@ -4,7 +4,7 @@ extern "C" {
 #include <libavutil/macros.h>
 }
 
-#include "media/EncoderOptions.h"
+#include "EncoderOptions.h"
 
 using namespace clivora::media;
 

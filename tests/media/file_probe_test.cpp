@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "media/Decoder.h"
-#include "profiles/Catalogue.h"
-#include "sources/FileProbe.h"
+#include "Decoder.h"
+#include "Catalogue.h"
+#include "FileProbe.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;

@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "media/Encoder.h"
-#include "media/OutputFile.h"
+#include "Encoder.h"
+#include "OutputFile.h"
 
 using namespace clivora::media;
 using namespace std::chrono_literals;

@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "media/Decoder.h"
-#include "media/Encoder.h"
-#include "media/Transcoder.h"
+#include "Decoder.h"
+#include "Encoder.h"
+#include "Transcoder.h"
 
 using namespace clivora::media;
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <random>
 
-#include "profiles/Catalogue.h"
+#include "Catalogue.h"
 
 using namespace clivora;
 

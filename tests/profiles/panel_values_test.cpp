@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "profiles/Catalogue.h"
-#include "profiles/PanelValues.h"
+#include "Catalogue.h"
+#include "PanelValues.h"
 
 using namespace clivora;
 

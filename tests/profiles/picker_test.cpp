@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
-#include "profiles/Catalogue.h"
-#include "profiles/MySprites.h"
-#include "profiles/RecentProfiles.h"
+#include "Settings.h"
+#include "Catalogue.h"
+#include "MySprites.h"
+#include "RecentProfiles.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;

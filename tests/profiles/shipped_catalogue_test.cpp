@@ -7,7 +7,7 @@ extern "C" {
 
 #include <set>
 
-#include "profiles/Catalogue.h"
+#include "Catalogue.h"
 
 using namespace clivora;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "profiles/Catalogue.h"
-#include "sources/DVDItem.h"
+#include "Catalogue.h"
+#include "DVDItem.h"
 
 using namespace clivora;
 
@@ -148,4 +148,32 @@ TEST(OpenDvdAddress, WritesEveryOpenParameter) {
     EXPECT_EQ(OpenDvdAddress("/media/disc", p),
               "opendvd:/media/disc|Title=5,FromChapter=1,ToChapter=12,AudioID=128,SubtitleID=33,"
               "AudioChannels=2,Deinterlace=1");
+}
+
+TEST(TDVDItemList, AnnouncesItsChangesWhileSubscribed) {
+    TDVDItemList list;
+    int calls = 0;
+    {
+        const TListSubscription subscription = list.Subscribe([&calls] { ++calls; });
+        list.Append(std::make_unique<TDVDItem>());
+        list.Append(std::make_unique<TDVDItem>());
+        list.SetSelected(1);
+        list.SetSelected(1);  // no change, no announcement
+        list.SetDVDMode(true);
+        list.Changed();       // an item's fields were changed
+        list.DeleteSelected();
+        list.Clear();
+        EXPECT_EQ(calls, 7);
+    }
+    list.Append(std::make_unique<TDVDItem>());
+    EXPECT_EQ(calls, 7);
+}
+
+TEST(TDVDItemList, ASubscriptionMayOutliveItsList) {
+    TListSubscription subscription;
+    {
+        TDVDItemList list;
+        subscription = list.Subscribe([] {});
+    }
+    SUCCEED();  // destroying the subscription now touches nothing
 }

@@ -1,0 +1,133 @@
+#include "BatchRunner.h"
+
+#include <optional>
+
+namespace clivora {
+
+TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBuildInputs& window,
+                        TRunProgress& run, const TBatchHooks& hooks) {
+    TBatchPlan plan;
+    encoder.ClearTasks();
+    run.Reset(list.Count());
+    const auto tell = [&](TBatchNotice::Kind kind, int position, std::string text) {
+        if (hooks.notice) hooks.notice(TBatchNotice{kind, position, std::move(text)});
+    };
+
+    std::string folderError;
+    if (!MakeOutputFolder(window.OutputFolder, folderError)) {
+        list.ForEach([](TDVDItem& item) { item.ResetProgress(); });
+        plan.folderFailed = true;
+        tell(TBatchNotice::FolderError, -1, kOutputErrorText + folderError);
+        return plan;
+    }
+
+    // Names given to earlier tasks are as taken as files on disk.
+    TBuildInputs inputs = window;
+    int nextSlot = 0;
+    std::optional<TOutputOptions> mergeOutput;
+    for (int position = 0; position < list.Count(); ++position) {
+        TDVDItem& item = list.Get(position);
+        item.ResetProgress();
+        if (!item.Checked) continue;
+        if (hooks.step) hooks.step();
+        std::optional<TOutputOptions> output;
+        try {
+            output = BuildOutputOptions(item, inputs, plan.threadDemand);
+        } catch (const OutputNameError& e) {
+            tell(TBatchNotice::OutputError, position, std::string(kOutputErrorText) + e.what());
+            continue;
+        }
+        if (!output) {
+            tell(TBatchNotice::NoOutput, position, "the profile produces no output");
+            continue;
+        }
+        const TInputOptions input = BuildInputOptions(item);
+        // An item of unknown length adds nothing it could be measured by.
+        if (item.TrimEndUs >= 0) plan.totalDurationUs += item.TrimEndUs - item.TrimStartUs;
+
+        if (inputs.Merge) {
+            const int added = plan.mergeTask < 0
+                                  ? encoder.AddTask(input.FileName, input.Options)
+                                  : encoder.AddInput(plan.mergeTask, input.FileName, input.Options);
+            if (added < 0) {
+                tell(TBatchNotice::OpenError, position, kOpenErrorText + encoder.LastError());
+                continue;
+            }
+            if (plan.mergeTask < 0) {
+                plan.mergeTask = added;
+                plan.itemsOfTask.emplace_back();
+            }
+            plan.itemsOfTask[static_cast<std::size_t>(plan.mergeTask)].push_back(position);
+            // The joined file is named after, and converted with the settings
+            // of, the last item that joined it.
+            mergeOutput = output;
+            plan.mergeOutputItem = position;
+            run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
+            continue;
+        }
+
+        const int task = encoder.AddTask(input.FileName, input.Options);
+        if (task < 0) {
+            tell(TBatchNotice::OpenError, position, kOpenErrorText + encoder.LastError());
+            continue;
+        }
+        if (!encoder.SetOutput(task, TaskOutputOf(*output))) {
+            tell(TBatchNotice::OutputError, position, kOutputErrorText + encoder.LastError());
+            encoder.RemoveTask(task);
+            continue;
+        }
+        inputs.NamesInRun.insert(output->FileName);
+        plan.itemsOfTask.push_back({position});
+        run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
+        if (hooks.taskReady) hooks.taskReady(task, item);
+    }
+
+    if (plan.mergeTask >= 0) {
+        if (encoder.SetOutput(plan.mergeTask, TaskOutputOf(*mergeOutput))) {
+            if (hooks.taskReady) hooks.taskReady(plan.mergeTask, list.Get(plan.mergeOutputItem));
+        } else {
+            tell(TBatchNotice::OutputError, plan.mergeOutputItem,
+                 kOutputErrorText + encoder.LastError());
+            encoder.RemoveTask(plan.mergeTask);
+            plan.itemsOfTask.clear();
+            plan.mergeTask = -1;
+            run.Reset(list.Count());
+        }
+    }
+    return plan;
+}
+
+int MarkTaskFinished(TDVDItemList& list, const TRunProgress& run, int task) {
+    if (task < 0 || task >= static_cast<int>(run.TaskToItem.size())) return -1;
+    const int position = run.TaskToItem[static_cast<std::size_t>(task)];
+    if (position < 0 || position >= list.Count()) return -1;
+    TDVDItem& item = list.Get(position);
+    item.Progress = 100;
+    item.StatusLine.clear();
+    return position;
+}
+
+void ResetUnfinished(TDVDItemList& list) {
+    list.ForEach([](TDVDItem& item) {
+        if (item.Checked && item.Progress < 100) {
+            item.Progress = 0;
+            item.StatusLine.clear();
+        }
+    });
+}
+
+int FindOpeningChapter(TDVDItem& item, const std::string& dvdSource,
+                       const std::function<bool(const std::string& address)>& opens) {
+    const int chapters = item.Title.ChapterCount;
+    int tried = 0;
+    for (int chapter = 1; chapter <= chapters; ++chapter) {
+        TOpenParams params = item.OpenParams;
+        params.FromChapter = chapter;
+        item.SourceFile = OpenDvdAddress(dvdSource, params);
+        tried = chapter;
+        if (opens(item.SourceFile)) break;
+    }
+    return tried;
+}
+
+}  // namespace clivora

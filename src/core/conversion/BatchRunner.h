@@ -1,0 +1,90 @@
+// Preparing a batch: every checked item of the list becomes an encoder task
+// (or, when merging, one more input of a single joined task), with the map
+// from tasks to list positions that progress and the end events use. Shared
+// by the main window and clivora-cli, which only differ in how they tell the
+// user about items that cannot be converted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CommandBuilder.h"
+#include "OutputName.h"
+#include "Progress.h"
+#include "Encoder.h"
+#include "DVDItem.h"
+
+namespace clivora {
+
+inline constexpr const char* kNoTasksText = "Please select the files you want to rip!";
+inline constexpr const char* kOpenErrorText = "Title open error: ";
+inline constexpr const char* kOutputErrorText = "Cannot do convert, Error: ";
+
+// Something the user is told while a batch is prepared.
+struct TBatchNotice {
+    enum Kind {
+        NoOutput,     // the item's profile makes no output; it is left out quietly
+        OpenError,    // the encoder refused the item as an input; it is left out
+        OutputError,  // the encoder refused the output settings, or no output name is
+                      // free; the task is removed
+        FolderError,  // the output folder cannot be made; nothing is converted
+    };
+    Kind kind;
+    int position;      // the item's list position, -1 for the whole batch
+    std::string text;  // "Title open error: ..." or "Cannot do convert, Error: ..."
+};
+
+struct TBatchHooks {
+    // Called for every notice, in order; the window shows the message boxes.
+    std::function<void(const TBatchNotice&)> notice;
+    // Called for every task that got its output, with the item whose output
+    // settings it uses (the effects of that item apply to the task).
+    std::function<void(int task, const TDVDItem& item)> taskReady;
+    // Called between two items so that a window can run pending events.
+    std::function<void()> step;
+};
+
+struct TBatchPlan {
+    // What the builder added up for the tasks (see TasksAtOnce).
+    int threadDemand = 0;
+    // Sum of the trimmed durations of every item given to the encoder.
+    std::int64_t totalDurationUs = 0;
+    // The joined task when merging, -1 otherwise or when it could not be made.
+    int mergeTask = -1;
+    // When merging: the position of the item whose output settings the
+    // joined file uses. That is the last checked item, or, when the last
+    // checked item makes no output, the last one that does.
+    int mergeOutputItem = -1;
+    // Per task of the encoder, the positions of the items it converts.
+    std::vector<std::vector<int>> itemsOfTask;
+    // The output folder could not be made (told as a FolderError notice).
+    bool folderFailed = false;
+};
+
+// Clears the encoder's tasks, resets every item's progress and `run`, makes
+// the output folder when it is missing, and adds the tasks for the checked
+// items in list order; no two tasks get the same output file. `window.Merge` joins
+// them into one task. Task k converts the item at run.TaskToItem[k]; slots
+// are only used for items the encoder accepted.
+TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBuildInputs& window,
+                        TRunProgress& run, const TBatchHooks& hooks);
+
+// End of one task that converted to its end: its item shows 100 % and no
+// status line. Returns the item's position, -1 when the task has none.
+int MarkTaskFinished(TDVDItemList& list, const TRunProgress& run, int task);
+
+// A cancelled batch: every checked item that did not finish goes back to 0 %
+// with an empty status line.
+void ResetUnfinished(TDVDItemList& list);
+
+// DVD titles: the first chapter from which the title's address opens, tried
+// from chapter 1 up to the title's chapter count with `opens`. The item's
+// SourceFile becomes that address; when no chapter opens it keeps the
+// address of the last chapter tried. Titles without chapters are left alone.
+// Returns the chapter used, 0 when none was tried.
+int FindOpeningChapter(TDVDItem& item, const std::string& dvdSource,
+                       const std::function<bool(const std::string& address)>& opens);
+
+}  // namespace clivora

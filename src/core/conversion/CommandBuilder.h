@@ -1,0 +1,67 @@
+// The command builder: one source item, with the output parameters stored in
+// it and a few choices of the main window, becomes the input and output
+// settings of one encoder task, in the option syntax of the FFmpeg tools.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "Transcoder.h"
+#include "DVDItem.h"
+
+namespace clivora {
+
+struct TInputOptions {
+    std::string FileName;  // SourceFile
+    std::string Options;   // e.g. " -vn -ss 0"
+};
+
+struct TOutputOptions {
+    std::string FileName;  // UTF-8
+    std::string Options;
+    bool VideoInputHook = false;
+    bool VideoOutputHook = false;
+    bool Join = false;
+};
+
+// The engine's output settings of a task from the builder's record.
+inline media::TaskOutput TaskOutputOf(const TOutputOptions& output) {
+    return {output.FileName, output.Options, output.VideoInputHook, output.VideoOutputHook,
+            output.Join};
+}
+
+// What the builder reads from the main window at build time.
+struct TBuildInputs {
+    bool Vbr = false;          // VBR_CHECK
+    int VbrLevel = 0;          // Vbr_value: 0 "Highest", 1 "Medium", 2 "Lowest"
+    int NormIndex = 0;         // Norm: 0 "Auto", 1 "PAL", 2 "NTSC"
+    std::string NormText = "Auto";
+    bool FirstAudioEncoderSelected = true;  // Audio_Encoder entry 0 selected
+    std::string OutputFolder;  // EDIT1
+    // Output file names given to earlier tasks of the same run: a name is
+    // taken by them as much as by a file on disk.
+    std::set<std::string> NamesInRun;
+    bool Merge = false;        // Join_check
+    bool DVDMode = false;
+    int ProcessorCount = 1;    // processors of the machine
+};
+
+enum class EncoderKind { Video, Audio };
+
+// The short name of the encoder FFmpeg picks for a file name (or ".ext"), or
+// empty when it knows none.
+std::string DefaultEncoder(const std::string& fileName, EncoderKind kind);
+// "libfaac" when FFmpeg has an encoder of that name, else "aac".
+std::string AacEncoderName();
+
+TInputOptions BuildInputOptions(const TDVDItem& item);
+
+// Builds the output settings and writes the builder's changes back into the
+// item; adds the task's thread demand to `threadDemand`. Nothing for an item
+// whose profile name is "---". Throws OutputNameError (OutputName.h) when no
+// free output file name is left.
+std::optional<TOutputOptions> BuildOutputOptions(TDVDItem& item, const TBuildInputs& window,
+                                                 int& threadDemand);
+
+}  // namespace clivora

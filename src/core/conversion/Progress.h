@@ -1,0 +1,55 @@
+// Progress of the items of a running batch: the encoder's reports move the
+// items' positions, and a one-second tick turns them into the elapsed time,
+// an estimate of the time left and the status line the list shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DVDItem.h"
+
+namespace clivora {
+
+inline constexpr const char* kWaitingText = "Waiting...";
+inline constexpr const char* kUnknownTimeText = "??:??:??";
+
+// The run-wide values progress needs, kept by the batch runner.
+struct TRunProgress {
+    // Slot k: the position of the item the k-th task of the run converts, -1
+    // for a slot no task uses.
+    std::vector<int> TaskToItem;
+    // Task indices that have reported progress, in the order of their first report.
+    std::vector<int> Running;
+
+    // A new run over `itemCount` items: every slot unused, nothing reported.
+    void Reset(int itemCount);
+    // The first task that converts the item at `position`, -1 when none does.
+    int TaskOf(int position) const;
+    bool HasReported(int task) const;
+};
+
+// Applies one progress report of `task`: records that the task has reported
+// and, when `totalUs` > 0, sets its item's Progress (percent, truncated),
+// PositionUs and TotalUs. An item of unknown length (TrimEndUs < 0) gets
+// its position only, so its time left shows as unknown. Returns true for the first report of the whole run
+// (when the window swaps the run button for the cancel button).
+bool ProgressReport(TDVDItemList& list, TRunProgress& run, int task, std::int64_t convertedUs,
+                    std::int64_t totalUs);
+
+// The estimated time left: the rest of the task at the average speed so far.
+// Negative when it cannot be told (nothing converted yet).
+double RemainingUs(std::int64_t positionUs, std::int64_t totalUs, std::int64_t elapsedUs);
+// "hh:mm:ss" of the estimate, or "??:??:??" when nothing has been converted
+// yet or the estimate is negative or more than 24 hours.
+std::string RemainingText(std::int64_t positionUs, std::int64_t totalUs, std::int64_t elapsedUs);
+
+// The one-second step for one item that is checked and not yet done:
+// nothing while no task of the run has reported; "Waiting..." while its own
+// task has not; otherwise one more second of elapsed time and the line
+// "Elapsed time: hh:mm:ss   Remaining time: hh:mm:ss".
+void ProgressTick(TDVDItem& item, bool runHasReports, bool taskHasReported);
+// The step for every checked item of the list whose Progress is below 100.
+void ProgressTick(TDVDItemList& list, const TRunProgress& run);
+
+}  // namespace clivora

@@ -1,0 +1,117 @@
+// The rules of the output parameter panel without its widgets: which entry
+// each selector shows for an item, how the selectors' texts are written back
+// into the items, and the output size estimate shown in the list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "DVDItem.h"
+
+namespace clivora {
+
+class ProfileCatalogue;
+
+// The entry that stands for the -1 value of an output parameter.
+inline constexpr const char* kSmartFit = "Smart Fit";
+
+// The selectors with fixed entries.
+inline constexpr std::array<const char*, 5> kAspectRatioEntries = {"Auto", "4:3", "16:9", "37:20",
+                                                                   "47:20"};
+inline constexpr std::array<const char*, 3> kNormEntries = {"Auto", "PAL", "NTSC"};
+inline constexpr std::array<const char*, 9> kAudioVolumeEntries = {
+    "Keep original", "255", "225", "200", "180", "150", "100", "50", "0"};
+inline constexpr std::array<const char*, 3> kVbrValueEntries = {"Highest", "Medium", "Lowest"};
+
+// One list selector: its entries and the selected position (-1 = none, only
+// for an empty list).
+struct TPanelSelector {
+    std::vector<std::string> Entries;
+    int ItemIndex = -1;
+    // The selected entry's text, empty when nothing is selected.
+    std::string Text() const;
+};
+
+// The selectors that filling the panel loads, with their selections.
+struct TPanelFill {
+    TPanelSelector Video_size1;
+    TPanelSelector video_quality1;
+    TPanelSelector Video_FrameRate;
+    TPanelSelector Video_Encoder;
+    TPanelSelector Norm;
+    TPanelSelector Channels;
+    TPanelSelector Audio_Encoder;
+    TPanelSelector audio_quality1;
+    TPanelSelector Audio_SampleRate;
+};
+
+// An item's values written the way the selectors' entries are written.
+struct TPanelEntryTexts {
+    std::string Video_size1;       // "640*480"
+    std::string video_quality1;    // "768 kbps" (OutVideoBitRate div 1000)
+    std::string Video_FrameRate;   // "29.97 fps"
+    std::string Video_Encoder;     // as stored
+    std::string audio_quality1;    // "12.2 kbps"
+    std::string Audio_SampleRate;  // "44100 Hz"
+    std::string Channels;          // "2 Channels Stereo"
+    std::string Audio_Encoder;     // as stored
+};
+
+TPanelEntryTexts PanelEntryTexts(const TDVDItem& item);
+
+// "1 Channel Mono", "2 Channels Stereo", "6 Channels", else the number.
+std::string ChannelsEntryText(std::int32_t channels);
+
+// Position of the entry equal to `text`; the first entry when none is, -1
+// for an empty list.
+int PickEntry(const std::vector<std::string>& entries, std::string_view text);
+
+// Loads the selectors from the profile at `profileIndex` and selects the
+// entries of `item`'s values. Fills in the defaults first: an empty encoder
+// list of the profile becomes "-1" (video) or "Default" (audio) in the
+// catalogue, an empty encoder choice of the item becomes "-1". A value that
+// is -1 and matches no entry selects the list's "Smart Fit" entry when it has
+// one. Without an item every list selects its first entry. The norm follows
+// the profile.
+TPanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, TDVDItem* item);
+
+// The current texts of the eleven selectors whose change writes into the items.
+struct TPanelTexts {
+    std::string Video_size1;
+    std::string video_quality1;
+    std::string audio_quality1;
+    std::string Video_Encoder;
+    std::string Video_FrameRate;
+    std::string AspectRatio = "Auto";
+    std::string Norm = "Auto";
+    std::string Audio_Encoder;
+    std::string Audio_SampleRate;
+    std::string Channels;
+    std::string Audio_Volume = "Keep original";
+};
+
+// The texts of a filled panel, with the fixed selectors as given.
+TPanelTexts PanelTextsOf(const TPanelFill& fill, std::string aspectRatio = "Auto",
+                         std::string audioVolume = "Keep original");
+
+// Writes the selectors' texts into one item, parsing each entry and keeping
+// the old value where a text cannot be read, then renews its size estimate
+// and sets it "Ready".
+void ApplyPanel(TDVDItem& item, const TPanelTexts& texts, bool dvdMode);
+// The same for every item of the list, checked or not, in list order.
+void ApplyPanel(TDVDItemList& list, const TPanelTexts& texts);
+
+// Gives every item of the list, checked or not, the profile at
+// `profileIndex` with its output settings, a new size estimate and the state
+// "Ready" (what picking a profile does).
+void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, int profileIndex);
+
+// The estimated output size of the whole source ("604.8 MB", "1.5 GB"),
+// Smart Fit rates taken from the source (in DVD mode, a Smart Fit video rate
+// counts as 3000 kbit/s for H.264 and as 80 % of the source otherwise).
+std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode);
+
+}  // namespace clivora

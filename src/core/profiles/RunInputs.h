@@ -1,0 +1,30 @@
+// What the command builder reads at the start of a run, made in one place
+// from the parameter panel's values and the run's options: the main window
+// and clivora-cli both build their tasks from this.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "CommandBuilder.h"
+
+namespace clivora {
+
+// The panel's values a run reads.
+struct TPanelRunValues {
+    std::optional<int> VbrLevel;  // set when VBR_CHECK is ticked: 0 "Highest" .. 2 "Lowest"
+    int NormIndex = 0;            // Norm's entry; anything outside 0..2 reads "Auto"
+    bool FirstAudioEncoderSelected = true;  // Audio_Encoder shows its first entry
+};
+
+// The run's options outside the panel.
+struct TRunChoices {
+    std::string OutputFolder;  // EDIT1
+    bool Merge = false;        // Join_check
+    bool DVDMode = false;      // the list holds DVD titles
+};
+
+// The builder's inputs; the processor count is this machine's.
+TBuildInputs MakeBuildInputs(const TPanelRunValues& panel, const TRunChoices& run);
+
+}  // namespace clivora

@@ -1,0 +1,191 @@
+// One source item (a video file or a DVD title) and the ordered list of them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DVDTitle.h"
+
+namespace clivora {
+
+struct TFormat;
+
+// The values that go into the "opendvd:" address of a DVD title.
+struct TOpenParams {
+    std::int32_t TitleNumber = 0;
+    std::int32_t FromChapter = 0;
+    std::int32_t ToChapter = 0;
+    std::int32_t AudioID = 0;
+    std::int32_t SubtitleID = 0;
+    std::int32_t AudioChannels = 0;
+    bool Deinterlace = false;
+};
+
+// Left, Right, Top, Bottom.
+struct TCropEdges {
+    std::int32_t Left = 0;
+    std::int32_t Right = 0;
+    std::int32_t Top = 0;
+    std::int32_t Bottom = 0;
+    bool operator==(const TCropEdges&) const = default;
+};
+
+// Where the editor left its crop box, to restore it next time.
+struct TCropState {
+    TCropEdges CropPicture;  // picture pixels
+    TCropEdges CropView;     // view pixels
+    double CropScaleX = 0;
+    double CropScaleY = 0;
+};
+
+// Picture held by an item; the windows layer decides what it contains (a
+// thumbnail image). The record owns it.
+struct TItemPicture {
+    virtual ~TItemPicture() = default;
+};
+
+enum EffectIndex : int {
+    kBrightness, kMosaic, kContrast, kSaturation, kBlur, kSharpen,
+    kEmboss, kNoise, kOldFilm, kRed, kGreen, kBlue, kEffectCount
+};
+
+struct TDVDItem {
+    TDVDTitle Title{};
+    TOpenParams OpenParams;
+
+    std::string DurationText;
+    std::string OutputName;  // UTF-8
+    bool Checked = true;
+    std::int32_t AudioIndex = 0;
+    std::int32_t SubtitleIndex = 0;
+    std::unique_ptr<TItemPicture> Thumbnail;
+    std::string SourceFile;  // UTF-8 path, or the "opendvd:" address of a DVD title
+    std::string SourceSizeText;
+    std::string ProfileName;
+    std::string OutputSizeText;
+    std::string StateText = "Ready";
+    std::int64_t DurationUs = 0;
+    std::int32_t ProfileIndex = 0;
+    std::int32_t SourceWidth = 0;
+    std::int32_t SourceHeight = 0;
+    std::string OutExtension;
+    std::int32_t OutWidth = -1;
+    std::int32_t OutHeight = -1;
+    std::string OutAspect = "Auto";
+    std::int32_t Progress = 0;
+    std::int64_t PositionUs = 0;
+    std::int64_t TotalUs = 0;
+    std::int64_t ElapsedUs = 0;
+    std::string StatusLine;
+    std::string SourceFormat;
+    std::int64_t SourceBitRate = 0;
+    double SourceFrameRate = 0;
+    std::int64_t SourceSampleRate = 0;
+    std::int64_t SourceAudioBitRate = 0;
+    std::int32_t SourceChannels = 0;
+    std::string SourceAspectText;
+    std::string SourceAudioCodec;
+    std::string SourceVideoCodec;
+    std::int64_t OutVideoBitRate = -1;
+    double OutFrameRate = -1.0;
+    std::int64_t OutSampleRate = -1;
+    std::int64_t OutAudioBitRate = -1;
+    std::int32_t OutChannels = -1;
+    std::string OutAudioEncoder;
+    std::string OutVideoEncoder;
+    std::int32_t OutNorm = 0;
+    std::int32_t Volume = -1;
+    bool HasEffects = false;
+    std::array<std::int32_t, kEffectCount> Effects{};
+    std::int64_t TrimStartUs = 0;
+    std::int64_t TrimEndUs = 0;
+    bool CropActive = false;
+    TCropState CropState;
+    TCropEdges CropRect;
+
+    // Copies a profile's output parameters into the item (what picking a
+    // profile or creating an item does).
+    void ApplyProfile(const TFormat& profile, std::int32_t profileIndex);
+    // Starts the conversion state over, as every run does first.
+    void ResetProgress();
+};
+
+// The address through which the media engine opens a DVD title:
+// "opendvd:<source>|Title=..,FromChapter=..,ToChapter=..,AudioID=..,SubtitleID=..,
+// AudioChannels=..,Deinterlace=0|1".
+std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& params);
+
+// A registration with TDVDItemList::Subscribe: the observer is called until
+// this is destroyed. It may outlive the list.
+class TListSubscription {
+public:
+    TListSubscription() = default;
+    explicit TListSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    TListSubscription(TListSubscription&& other) noexcept
+        : cancel_(std::exchange(other.cancel_, nullptr)) {}
+    TListSubscription& operator=(TListSubscription&& other) noexcept {
+        if (this != &other) {
+            Cancel();
+            cancel_ = std::exchange(other.cancel_, nullptr);
+        }
+        return *this;
+    }
+    ~TListSubscription() { Cancel(); }
+
+private:
+    void Cancel() {
+        if (cancel_) std::exchange(cancel_, nullptr)();
+    }
+    std::function<void()> cancel_;
+};
+
+// The ordered, owning list of items with the selected position and the
+// DVD-mode flag beside it. It announces its changes: adding, deleting and
+// clearing items, the selection and the mode announce themselves; whoever
+// changes an item's fields calls Changed(). Windows repaint from that.
+class TDVDItemList {
+public:
+    TDVDItemList();
+    TDVDItemList(TDVDItemList&&) = default;
+    TDVDItemList& operator=(TDVDItemList&&) = default;
+
+    using Observer = std::function<void()>;
+    [[nodiscard]] TListSubscription Subscribe(Observer observer);
+    // Tells the observers that the list or one of its items changed.
+    void Changed();
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    bool Empty() const { return items_.empty(); }
+    TDVDItem& Get(int position) { return *items_.at(static_cast<std::size_t>(position)); }
+    const TDVDItem& Get(int position) const { return *items_.at(static_cast<std::size_t>(position)); }
+
+    // Appends at the end; positions of the items already there do not change.
+    TDVDItem& Append(std::unique_ptr<TDVDItem> item);
+    // Deletes the item at the selected position (nothing when it is outside the
+    // list); the selection then moves to the new last item if it is beyond the end.
+    void DeleteSelected();
+    void Clear();
+    void ForEach(const std::function<void(TDVDItem&)>& action);
+
+    int Selected() const { return selected_; }
+    void SetSelected(int position);
+    bool DVDMode() const { return dvdMode_; }
+    void SetDVDMode(bool on);
+
+private:
+    struct Observers {
+        int nextId = 0;
+        std::vector<std::pair<int, Observer>> list;
+    };
+    std::shared_ptr<Observers> observers_;
+    std::vector<std::unique_ptr<TDVDItem>> items_;
+    int selected_ = -1;
+    bool dvdMode_ = false;
+};
+
+}  // namespace clivora

@@ -1,0 +1,81 @@
+#include "Completion.h"
+
+#include <QFileInfo>
+#include <array>
+
+#include "FileManagerService.h"
+#include "MessageService.h"
+#include "PowerService.h"
+#include "Settings.h"
+#include "ShellService.h"
+#include "SoundService.h"
+
+namespace clivora {
+
+QString CompletionActionCaption(int index) {
+    static const std::array<const char*, kCompletionActionCount> captions{
+        "No Action",
+        "Exit",
+        "Open Destination Folder",
+        "Exit and Open Destinaltion Folder",
+        "Restart Computer",
+        "Shut Down"};
+    if (index < 0 || index >= kCompletionActionCount) return {};
+    return QString::fromLatin1(captions[static_cast<std::size_t>(index)]);
+}
+
+QString FinishedQuestion(int finishedCount) {
+    QString text;
+    if (finishedCount == 1) {
+        text = QStringLiteral("1 task has been finished.");
+    } else if (finishedCount > 1) {
+        text = QString::number(finishedCount) + QStringLiteral(" tasks has been finished.");
+    }
+    return text + QStringLiteral("\rDo you want to open output folder?");
+}
+
+TCompletion::TCompletion(const SettingsStore& settings, Services services,
+                         std::string& lastOutputFile)
+    : settings_(settings), services_(services), lastOutputFile_(lastOutputFile) {}
+
+void TCompletion::TaskFinished(const std::string& outputFile, bool soundOn,
+                               const QString& soundFile) {
+    lastOutputFile_ = outputFile;
+    if (soundOn) services_.sound.PlayAsync(soundFile);
+}
+
+bool TCompletion::BatchEnded(bool cancelled, int action, int finishedCount) {
+    if (cancelled || lastOutputFile_.empty()) return false;
+    switch (static_cast<CompletionAction>(action)) {
+        case CompletionAction::NoAction:
+            return false;
+        case CompletionAction::Exit:
+            return true;
+        case CompletionAction::OpenFolder:
+            if (services_.messages.Show(QStringLiteral("Tip"), FinishedQuestion(finishedCount),
+                                        MessageIcon::Question,
+                                        MessageButtons::YesNo) == MessageAnswer::Yes) {
+                OpenOutputFolder();
+            }
+            return false;
+        case CompletionAction::ExitAndOpenFolder:
+            OpenOutputFolder();
+            return true;
+        case CompletionAction::Restart:
+            services_.power.ShutDown(true);
+            return false;
+        case CompletionAction::ShutDown:
+            services_.power.ShutDown(false);
+            return false;
+    }
+    return false;
+}
+
+void TCompletion::OpenOutputFolder() {
+    const QString folder = QString::fromStdString(settings_.OutputDir());
+    const QString last = QString::fromStdString(lastOutputFile_);
+    if (!last.isEmpty() && QFileInfo(last).isFile() && services_.fileManager.ShowFile(last)) return;
+    services_.shell.Open(folder);
+}
+
+}  // namespace clivora

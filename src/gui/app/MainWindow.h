@@ -1,0 +1,261 @@
+// The main window: its chrome (shape, dragging, minimise, close, the expand
+// bar, the information menu), its preparation at start-up, busy mode, the
+// source list with its menu, and adding video files.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AddFiles.h"
+#include "Settings.h"
+#include "StartupChecks.h"
+#include "WaitWindow.h"
+#include "CommandBuilder.h"
+#include "Catalogue.h"
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QTimer;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+
+namespace clivora {
+
+struct TRunOptions;
+
+class DragBackground;
+class FileManagerService;
+class MessageService;
+class PowerService;
+class SoundService;
+class TForm_option;
+struct TRunProgress;
+struct TRunState;
+namespace media {
+class FFEncoder;
+}
+class ShellService;
+class TForm_EDIT;
+class TForm_about;
+class TParameterPanel;
+class TProfilePicker;
+class TSourceListView;
+class TTarvButton;
+class TTarvImage;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kWidth = 877;
+    static constexpr int kCompactHeight = 516;
+    static constexpr int kExpandedHeight = 680;
+
+    TForm1(const ProgramLocation& location, MessageService& messages, ShellService& shell);
+    ~TForm1() override;
+
+    // The creation handler: prepares the window and the libraries in their
+    // order. On a failure it shows the start-up message and returns its code;
+    // the caller then ends the program without showing the window.
+    std::optional<QString> FormCreate(const StartupChecks& checks);
+
+    // The windows the chrome opens; they are created after this one.
+    void setAboutWindow(TForm_about* about) { about_ = about; }
+    void setEditorWindow(TForm_EDIT* editor) { editor_ = editor; }
+    void setWaitWindow(TForm_wait* wait);
+    BusyMode& Busy() { return *busy_; }
+
+    // Restores the window when minimised and brings it to the front; true when
+    // it is the active window afterwards.
+    bool BringToFront();
+
+    bool Expanded() const;
+    const SettingsStore& Settings() const { return settings_; }
+    const ProfileCatalogue* Catalogue() const { return catalogue_ ? &*catalogue_ : nullptr; }
+    // Index of the current output profile in the catalogue.
+    int CurrentProfile() const { return currentProfile_; }
+    TDVDItemList& Sources() { return sources_; }
+    // The selected item; the list keeps it.
+    int SelectedPosition() const { return sources_.Selected(); }
+    // Replaces the open dialog (tests script the chosen files).
+    void setOpenFilesService(OpenFilesService service) { openFiles_ = std::move(service); }
+    // A conversion is running: the cancel button shows, or a run has started
+    // and not reported yet.
+    bool Converting() const;
+    bool RunActive() const;
+    // Hides the profile picker (a run starting closes it).
+    void CloseProfilePicker();
+
+    // Shared state used by the other parts of the window.
+    std::string lastOutputFile;
+    bool firstShow = true;
+    // Merge mode: the merge box's own state.
+    bool MergeOutputs() const;
+
+    // Backgrounds (compact and expanded).
+    DragBackground* MAIN_DUAN = nullptr;
+    DragBackground* MAIN_BACK = nullptr;
+    // Toolbar.
+    TTarvButton* DVD_Button = nullptr;
+    TTarvButton* select_Button = nullptr;
+    TTarvButton* ADD_video = nullptr;
+    TTarvButton* Clear_button = nullptr;
+    TTarvButton* Edit_button = nullptr;
+    TTarvButton* Option_button = nullptr;
+    TTarvButton* TarvButton4 = nullptr;  // information menu
+    // Title bar.
+    TTarvButton* TarvButton6 = nullptr;  // minimise
+    TTarvButton* sys_max = nullptr;      // close
+    // Body.
+    TTarvImage* LOGO_panel = nullptr;
+    TTarvImage* profile_bar = nullptr;
+    QLineEdit* EDIT1 = nullptr;
+    TTarvButton* TarvButton1 = nullptr;  // choose the output folder
+    TTarvButton* TarvButton2 = nullptr;  // open the output folder
+    TTarvButton* TarvButton3 = nullptr;  // completion action menu
+    TTarvButton* RUN_Button = nullptr;
+    TTarvButton* cancel_Button = nullptr;
+    TTarvButton* TarvButton5 = nullptr;  // expand / collapse bar
+    QMenu* PopupMenu_info = nullptr;
+    // Source list.
+    TSourceListView* PaintBox1 = nullptr;
+    QScrollArea* ScrollBox1 = nullptr;
+    QWidget* Panel_temp = nullptr;
+    QMenu* PopupMenu_list = nullptr;
+    QAction* Edit2 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* ClearAllSelect1 = nullptr;
+    QAction* Clear1 = nullptr;
+    // Profile picker and output parameter panel (the panel holds the
+    // selectors; the run's check boxes sit in it too).
+    TProfilePicker* PRO_MENU = nullptr;
+    TParameterPanel* ParameterPanel = nullptr;
+    QCheckBox* Join_check = nullptr;
+    QCheckBox* Deinterlace_check = nullptr;
+    QLabel* Label20 = nullptr;
+
+  public slots:
+    void TarvButton5Click();
+    void TarvButton6Click();
+    void sys_maxClick();
+    void TarvButton4Click();
+    void Help_Content1Click();
+    void Email_Support1Click();
+    void Product_Info1Click();
+    void Check_Latest_Version1Click();
+    void About1Click();
+    void ADD_videoClick();
+    void Clear_buttonClick();
+    void Edit_buttonClick();
+    void Delete1Click();
+    void SelectAll1Click();
+    void ClearAllSelect1Click();
+    // A profile was picked in the picker.
+    void PRO_MENUPick(int profile);
+
+    // ---- Conversion runs, the options dialog and the completion actions
+    // (MainWindowRun.cpp) ----
+  public:
+    // The options dialog, whose controls hold the run's settings.
+    void setOptionsDialog(TForm_option* options);
+    // The platform services of the completion actions; until they are set the
+    // sound, restart and shut-down requests do nothing and the output folder
+    // opens through the shell.
+    void setRunServices(SoundService& sound, PowerService& power, FileManagerService& fileManager);
+    // Replaces the folder browse dialog of TarvButton1 (tests script the
+    // folder); it gets the start folder and returns "" when cancelled.
+    void setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
+    media::FFEncoder& Encoder();
+    const TRunProgress& RunProgress() const;
+    // Whether the last run was cancelled (or produced no file).
+    bool RunCancelled() const;
+    // What the command builder reads from the window.
+    TBuildInputs RunInputs() const;
+    TRunOptions RunOptions() const;
+
+    // The DVD source (drive, VIDEO_TS folder or ISO image) of the list in DVD mode.
+    std::string dvdSource;
+    QTimer* Timer1 = nullptr;  // one-second progress tick while a run goes
+    QTimer* Timer_close = nullptr;
+    QMenu* PopupMenu_done = nullptr;
+    QAction* NoAction1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* OpenDestinationFolder1 = nullptr;
+    QAction* ExitandOpenDestinaltionFolder1 = nullptr;
+    QAction* RestartComputer1 = nullptr;
+    QAction* ShutDown1 = nullptr;
+
+  public slots:
+    void RUN_ButtonClick();
+    void cancel_ButtonClick();
+    void Join_checkClick();
+    void Deinterlace_checkClick();
+    void TarvButton1Click();
+    void TarvButton2Click();
+    void TarvButton3Click();
+    void Option_buttonClick();
+    void Timer1Timer();
+    void Timer_closeTimer();
+    void PopupMenu_doneClick(int index);
+
+  private:
+    void BuildRunControls();
+    void EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs);
+    void EncoderTerminate(int task, bool finished, bool error);
+    void DisableForRun();
+    void RestoreAfterRun();
+    std::shared_ptr<TRunState> run_;
+    // ---- end of the conversion run block ----
+
+  signals:
+    // The first show, after pending events ran: the date-based update check
+    // starts here.
+    void firstShown();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildInfoMenu();
+    void Fail(const QString& code);
+    void OpenLink(const StringKey& key);
+    void BuildSourceList();
+    void SetListControlsEnabled(bool enabled);
+    // The list became empty: the start picture and the controls that need items.
+    void ListEmptied();
+    void ListItemSelected(int position);
+    // Fills the output parameter panel from the selected item and the current
+    // profile, then enables it for the list's mode.
+    void LoadPanelFromSelectedItem();
+    void BuildParameterPanel();
+    void BuildProfilePicker();
+    void FocusListScrollBar();
+
+    SettingsStore settings_;
+    MessageService& messages_;
+    ShellService& shell_;
+    TForm_about* about_ = nullptr;
+    TForm_EDIT* editor_ = nullptr;
+    bool picking_ = false;
+    std::unique_ptr<BusyMode> busy_;
+    std::optional<ProfileCatalogue> catalogue_;
+    int currentProfile_ = 0;
+    TDVDItemList sources_;
+    OpenFilesService openFiles_ = ShowOpenDialog2;
+    QImage expandBarCompact_;
+    QImage expandBarExpanded_;
+};
+
+}  // namespace clivora

@@ -1,0 +1,429 @@
+// The main window's conversion run: preparing the tasks from the checked
+// items, progress and time estimates while they encode, cancelling, the
+// end-of-run steps and the completion actions, plus the run's own controls
+// (merge, deinterlace, output folder, completion menu, options dialog).
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+
+#include "Completion.h"
+#include "FileManagerService.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "OptionsDialog.h"
+#include "PowerService.h"
+#include "ShellService.h"
+#include "SoundService.h"
+#include "SourceListView.h"
+#include "TarvButton.h"
+#include "WindowShape.h"
+#include "BatchRule.h"
+#include "BatchRunner.h"
+#include "Progress.h"
+#include "ConversionEffects.h"
+#include "Decoder.h"
+#include "Encoder.h"
+#include "PanelValues.h"
+#include "RunInputs.h"
+#include "ParameterPanel.h"
+#include "ProfilePicker.h"
+
+namespace clivora {
+
+namespace {
+
+constexpr const char* kCaption = "Clivora";
+
+const char* const kMergeTipText =
+    "1.After activate the \"Merge into one file\", all of selected items \r"
+    "  will be merged to one video file. \r"
+    "2.If you have used video cutting, this function will be disabled.";
+
+// Stand-ins until the program hands over its platform services: nothing is
+// played, nothing is shut down, and no file manager is asked.
+class SilentSound : public SoundService {
+  public:
+    void PlayAsync(const QString&) override {}
+};
+class NoPower : public PowerService {
+  public:
+    void ShutDown(bool) override {}
+};
+class NoFileManager : public FileManagerService {
+  public:
+    bool ShowFile(const QString&) override { return false; }
+};
+
+QString BrowseFolder(QWidget* parent, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, QString(), start);
+}
+
+}  // namespace
+
+// Everything a run keeps between its events.
+struct TRunState {
+    media::FFEncoder encoder;
+    std::shared_ptr<effects::ConversionEffects> effects;
+    TRunProgress progress;
+    TBatchPlan plan;
+    bool cancelled = false;
+    // The warning of a failed task is open (its modal loop runs events), and
+    // the end of the run arrived meanwhile: it waits until the box closes.
+    int openWarnings = 0;
+    bool runEndWaiting = false;
+    // Controls disabled for the run, with whether each was enabled before.
+    std::vector<std::pair<QPointer<QWidget>, bool>> saved;
+
+    QPointer<TForm_option> options;
+    SilentSound silentSound;
+    NoPower noPower;
+    NoFileManager noFileManager;
+    SoundService* sound = &silentSound;
+    PowerService* power = &noPower;
+    FileManagerService* fileManager = &noFileManager;
+    std::function<QString(QWidget*, const QString&)> browse = BrowseFolder;
+
+    ~TRunState() {
+        encoder.SetEvents({});
+        encoder.Stop(true);
+    }
+};
+
+void TForm1::BuildRunControls() {
+    // The default output and snapshot folders exist from the start, also
+    // when they lie outside a program folder that cannot be written.
+    std::string ignored;
+    MakeOutputFolder(settings_.DefaultOutputDir(), ignored);
+    MakeOutputFolder(settings_.DefaultSnapDir(), ignored);
+    run_ = std::make_shared<TRunState>();
+    run_->effects = std::make_shared<effects::ConversionEffects>(
+        (settings_.Location().programDir / "Data" / "oldfilm.dat").string());
+    effects::InstallEffects(run_->encoder, run_->effects);
+    // Engine events run on this thread, after the window's pending events;
+    // they are dropped once the window is gone.
+    run_->encoder.SetDispatcher([this](std::function<void()> event) {
+        QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
+    });
+    media::FFEncoder::Events events;
+    events.OnProgress = [this](int task, std::int64_t positionUs, std::int64_t totalUs) {
+        EncoderProgress(task, positionUs, totalUs);
+    };
+    events.OnTerminate = [this](int task, bool finished, bool error) {
+        EncoderTerminate(task, finished, error);
+    };
+    run_->encoder.SetEvents(events);
+
+    // The run's check boxes sit in the parameter panel.
+    connect(Join_check, &QCheckBox::clicked, this, &TForm1::Join_checkClick);
+    connect(Deinterlace_check, &QCheckBox::clicked, this, &TForm1::Deinterlace_checkClick);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer_close = new QTimer(this);
+    Timer_close->setObjectName(QStringLiteral("Timer_close"));
+    Timer_close->setInterval(1000);
+    connect(Timer_close, &QTimer::timeout, this, &TForm1::Timer_closeTimer);
+
+    PopupMenu_done = new QMenu(this);
+    PopupMenu_done->setObjectName(QStringLiteral("PopupMenu_done"));
+    PopupMenu_done->setStyleSheet(PopupMenu_info->styleSheet() +
+                                  QStringLiteral("QMenu::indicator { width: 12px; }"));
+    auto* group = new QActionGroup(PopupMenu_done);
+    group->setExclusive(true);
+    QAction** items[] = {
+        &NoAction1,        &Exit1,    &OpenDestinationFolder1, &ExitandOpenDestinaltionFolder1,
+        &RestartComputer1, &ShutDown1};
+    const char* const names[] = {
+        "NoAction1",        "Exit1",    "OpenDestinationFolder1", "ExitandOpenDestinaltionFolder1",
+        "RestartComputer1", "ShutDown1"};
+    for (int i = 0; i < kCompletionActionCount; ++i) {
+        QAction* item = PopupMenu_done->addAction(CompletionActionCaption(i));
+        item->setObjectName(QString::fromLatin1(names[i]));
+        item->setCheckable(true);
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, i] { PopupMenu_doneClick(i); });
+        *items[i] = item;
+    }
+    OpenDestinationFolder1->setChecked(true);
+
+    connect(RUN_Button, &TTarvButton::clicked, this, &TForm1::RUN_ButtonClick);
+    connect(cancel_Button, &TTarvButton::clicked, this, &TForm1::cancel_ButtonClick);
+    connect(TarvButton1, &TTarvButton::clicked, this, &TForm1::TarvButton1Click);
+    connect(TarvButton2, &TTarvButton::clicked, this, &TForm1::TarvButton2Click);
+    connect(TarvButton3, &TTarvButton::clicked, this, &TForm1::TarvButton3Click);
+    connect(Option_button, &TTarvButton::clicked, this, &TForm1::Option_buttonClick);
+}
+
+void TForm1::setOptionsDialog(TForm_option* options) {
+    run_->options = options;
+    if (options == nullptr) return;
+    connect(options, &TForm_option::completionActionChanged, this, [this](int index) {
+        if (QAction* item = PopupMenu_done->actions().value(index)) item->setChecked(true);
+    });
+    if (QAction* item = PopupMenu_done->actions().value(options->RunOptions().CompletionAction))
+        item->setChecked(true);
+}
+
+void TForm1::setRunServices(SoundService& sound, PowerService& power,
+                            FileManagerService& fileManager) {
+    run_->sound = &sound;
+    run_->power = &power;
+    run_->fileManager = &fileManager;
+}
+
+void TForm1::setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse) {
+    run_->browse = std::move(browse);
+}
+
+media::FFEncoder& TForm1::Encoder() { return run_->encoder; }
+const TRunProgress& TForm1::RunProgress() const { return run_->progress; }
+bool TForm1::RunCancelled() const { return run_->cancelled; }
+
+TRunOptions TForm1::RunOptions() const {
+    return run_->options ? run_->options->RunOptions() : TRunOptions{};
+}
+
+TBuildInputs TForm1::RunInputs() const {
+    return MakeBuildInputs(ParameterPanel->RunValues(),
+                           {.OutputFolder = EDIT1->text().toStdString(),
+                            .Merge = MergeOutputs(),
+                            .DVDMode = sources_.DVDMode()});
+}
+
+bool TForm1::RunActive() const { return run_ && run_->encoder.Working(); }
+
+void TForm1::RUN_ButtonClick() {
+    TRunState& run = *run_;
+    if (run.encoder.Working()) return;
+    CloseProfilePicker();
+    // The preview player stops here once it exists.
+    RUN_Button->setEnabled(false);
+    const TBuildInputs inputs = RunInputs();
+    {
+        // The preparation lets pending events run; busy mode keeps the
+        // list and the other controls from changing meanwhile.
+        BusyScope busy(*busy_);
+        if (sources_.DVDMode()) {
+            sources_.ForEach([this](TDVDItem& item) {
+                if (!item.Checked || item.Title.ChapterCount <= 0) return;
+                FindOpeningChapter(item, dvdSource, [](const std::string& address) {
+                    media::FFDecoder probe;
+                    return probe.Open(address);
+                });
+                QCoreApplication::processEvents();
+            });
+        }
+        run.effects->ClearTasks();
+        TBatchHooks hooks;
+        hooks.notice = [this](const TBatchNotice& notice) {
+            if (notice.kind == TBatchNotice::NoOutput) return;
+            messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(notice.text),
+                           MessageIcon::None, MessageButtons::Ok);
+        };
+        hooks.taskReady = [&run](int task, const TDVDItem& item) {
+            run.effects->SetTaskEffects(task, item.Effects);
+        };
+        hooks.step = [] { QCoreApplication::processEvents(); };
+        run.plan = PrepareBatch(sources_, run.encoder, inputs, run.progress, hooks);
+    }
+    run.cancelled = false;
+    const TRunOptions options = RunOptions();
+    run.encoder.SetThreadPriority(options.PriorityIndex);
+    lastOutputFile.clear();
+
+    if (run.encoder.TaskCount() == 0) {
+        RUN_Button->show();
+        RUN_Button->setEnabled(true);
+        cancel_Button->hide();
+        cancel_Button->setEnabled(false);
+        sources_.Changed();
+        // A folder that cannot be made was told already.
+        if (!run.plan.folderFailed) {
+            messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kNoTasksText),
+                           MessageIcon::None, MessageButtons::Ok);
+        }
+        return;
+    }
+    DisableForRun();
+    run.encoder.Start(TasksAtOnce(options.BatchIndex, run.plan.threadDemand, inputs.ProcessorCount,
+                                  run.encoder.TaskCount()));
+    sources_.Changed();
+    Timer1->start();
+}
+
+void TForm1::DisableForRun() {
+    TRunState& run = *run_;
+    const std::vector<QWidget*> kept{MAIN_BACK,     MAIN_DUAN,  TarvButton6, sys_max, RUN_Button,
+                                     cancel_Button, ScrollBox1, PaintBox1,   PRO_MENU};
+    run.saved.clear();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel*>(child) != nullptr || child->isWindow() ||
+            std::find(kept.begin(), kept.end(), child) != kept.end())
+            continue;
+        run.saved.emplace_back(child, child->isEnabled());
+        child->setEnabled(false);
+    }
+}
+
+void TForm1::RestoreAfterRun() {
+    for (auto& [control, enabled] : run_->saved) {
+        if (control) control->setEnabled(enabled);
+    }
+}
+
+void TForm1::EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
+    ProgressReport(sources_, run_->progress, task, positionUs, totalUs);
+    if (cancel_Button->isHidden()) {
+        cancel_Button->setEnabled(true);
+        cancel_Button->show();
+        RUN_Button->hide();
+    }
+}
+
+void TForm1::Timer1Timer() {
+    if (!run_->encoder.Working()) return;
+    ProgressTick(sources_, run_->progress);
+    sources_.Changed();
+}
+
+void TForm1::EncoderTerminate(int task, bool finished, bool error) {
+    TRunState& run = *run_;
+    if (task >= 0) {
+        const std::optional<media::TaskOutput> output = run.encoder.OutputSettings(task);
+        const std::string file = output ? output->name : std::string();
+        if (finished) {
+            MarkTaskFinished(sources_, run.progress, task);
+            const TRunOptions options = RunOptions();
+            TCompletion completion(settings_,
+                                   {*run.sound, *run.power, *run.fileManager, shell_, messages_},
+                                   lastOutputFile);
+            completion.TaskFinished(file, options.Sound, options.SoundFile);
+        }
+        if (error) {
+            ++run.openWarnings;
+            messages_.Show(QString::fromLatin1(kCaption),
+                           QStringLiteral("Title ") + QString::fromStdString(file) +
+                               QStringLiteral(" can not be convert, click 'Ok' button continue."),
+                           MessageIcon::Warning, MessageButtons::Ok);
+            if (--run.openWarnings == 0 && run.runEndWaiting) {
+                run.runEndWaiting = false;
+                EncoderTerminate(-1, false, false);
+            }
+        }
+        return;
+    }
+    if (run.openWarnings > 0) {
+        run.runEndWaiting = true;
+        return;
+    }
+
+    Timer1->stop();
+    RUN_Button->show();
+    RUN_Button->setEnabled(true);
+    cancel_Button->hide();
+    cancel_Button->setEnabled(false);
+    RestoreAfterRun();
+    sources_.Changed();
+    QCoreApplication::processEvents();
+    if (lastOutputFile.empty()) run.cancelled = true;
+
+    int finishedCount = 0;
+    sources_.ForEach([&finishedCount](TDVDItem& item) {
+        if (item.Checked && item.Progress == 100) ++finishedCount;
+    });
+    const int action = RunOptions().CompletionAction;
+    TCompletion completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
+                           lastOutputFile);
+    if (completion.BatchEnded(run.cancelled, action, finishedCount)) Timer_close->start();
+}
+
+void TForm1::cancel_ButtonClick() {
+    TRunState& run = *run_;
+    cancel_Button->setEnabled(false);
+    run.cancelled = true;
+    {
+        BusyScope busy(*busy_);
+        run.encoder.Stop(true);
+    }
+    Timer1->stop();
+    RestoreAfterRun();
+    QCoreApplication::processEvents();
+    ResetUnfinished(sources_);
+    sources_.Changed();
+    // The engine's end-of-run event follows and finishes the run.
+}
+
+void TForm1::Timer_closeTimer() {
+    Timer_close->stop();
+    close();
+}
+
+bool TForm1::MergeOutputs() const { return Join_check->isChecked(); }
+
+void TForm1::Join_checkClick() {
+    if (!MergeOutputs()) return;
+    try {
+        if (settings_.Read(keys::kMergeTip) != "0") return;
+        messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kMergeTipText),
+                       MessageIcon::None, MessageButtons::Ok);
+        settings_.Write(keys::kMergeTip, "1");
+    } catch (const SettingsWriteError& e) {
+        messages_.Show(QString::fromLatin1(kCaption), QString::fromUtf8(e.what()),
+                       MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+void TForm1::Deinterlace_checkClick() {
+    if (sources_.Empty() || sources_.Selected() < 0) return;
+    sources_.Get(sources_.Selected()).OpenParams.Deinterlace = Deinterlace_check->isChecked();
+}
+
+void TForm1::TarvButton1Click() {
+    const QString start = QString::fromStdString(settings_.OutputDir());
+    const QString folder = run_->browse ? run_->browse(this, start) : QString();
+    if (folder.isEmpty()) return;
+    EDIT1->setText(folder);
+    try {
+        settings_.WriteOutputDir(folder.toStdString());
+    } catch (const SettingsWriteError& e) {
+        messages_.Show(QString::fromLatin1(kCaption), QString::fromUtf8(e.what()),
+                       MessageIcon::Error, MessageButtons::Ok);
+    }
+}
+
+void TForm1::TarvButton2Click() {
+    TRunState& run = *run_;
+    TCompletion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
+                lastOutputFile)
+        .OpenOutputFolder();
+}
+
+void TForm1::TarvButton3Click() { PopupMenu_done->popup(TarvButton3->mapToGlobal(QPoint(36, 12))); }
+
+void TForm1::PopupMenu_doneClick(int index) {
+    if (run_->options) run_->options->SetCompletionAction(index);
+    if (QAction* item = PopupMenu_done->actions().value(index)) item->setChecked(true);
+}
+
+void TForm1::Option_buttonClick() {
+    TForm_option* options = run_->options;
+    if (options == nullptr) return;
+    CentreOnScreen(*options);
+    options->exec();
+    FocusListScrollBar();
+}
+
+}  // namespace clivora

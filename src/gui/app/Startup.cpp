@@ -1,0 +1,202 @@
+#include "Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QScreen>
+#include <QTimer>
+
+#include "AboutWindow.h"
+#include "FileManagerService.h"
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "OptionsDialog.h"
+#include "PowerService.h"
+#include "ShellService.h"
+#include "SoundService.h"
+#include "SplashWindow.h"
+#include "WaitWindow.h"
+#include "WindowShape.h"
+#include "EditorWindow.h"
+#include "DvdWindows.h"
+#include "UpdateWindow.h"
+
+namespace clivora {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 1000;
+
+// Tests name a file through CLIVORA_TEST_RAISED_FILE; the running copy writes
+// "raised" there each time a second copy asks it to come to the front.
+void NoteRaisedForTests() {
+    const QString file = qEnvironmentVariable("CLIVORA_TEST_RAISED_FILE");
+    if (file.isEmpty()) return;
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Append)) out.write("raised\n");
+}
+
+}  // namespace
+
+QString InstanceName() {
+    const QString test = qEnvironmentVariable("CLIVORA_TEST_INSTANCE");
+    if (!test.isEmpty()) return test;
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty()) user = qEnvironmentVariable("LOGNAME");
+    return QStringLiteral("Dorvent") + user;
+}
+
+SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
+    connect(&server_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = server_.nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                while (socket->canReadLine()) {
+                    if (socket->readLine() == kRaiseRequest) emit raiseRequested();
+                }
+            });
+        }
+    });
+}
+
+SingleInstance::Claim SingleInstance::Acquire() {
+    // Copies started at the same moment would each find nobody answering
+    // and the later one would take the channel from the earlier: the lock
+    // makes asking and listening one step. A copy that cannot get the lock
+    // in time goes on without it.
+    QLockFile lock(QDir(QDir::tempPath()).filePath(name_ + QStringLiteral(".lock")));
+    lock.tryLock(kConnectTimeoutMs * 5);
+    // A copy that answers is running. A socket file nobody answers on was
+    // left by a copy that crashed: take it over.
+    QLocalSocket probe;
+    probe.connectToServer(name_);
+    if (probe.waitForConnected(kConnectTimeoutMs)) return Claim::OtherCopyRuns;
+    if (server_.listen(name_)) return Claim::Acquired;
+    QLocalServer::removeServer(name_);
+    return server_.listen(name_) ? Claim::Acquired : Claim::ChannelUnavailable;
+}
+
+bool SingleInstance::AskRunningCopyToRaise(const QString& name) {
+    QLocalSocket socket;
+    socket.connectToServer(name);
+    if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+    socket.write(kRaiseRequest);
+    socket.waitForBytesWritten(kConnectTimeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) {
+        socket.waitForDisconnected(kConnectTimeoutMs);
+    }
+    return true;
+}
+
+ProgramWindows::~ProgramWindows() = default;
+
+StartupResult CreateProgramWindows(const ProgramLocation& location, const StartupChecks& checks,
+                                   MessageService& messages, ShellService& shell) {
+    StartupResult result;
+    auto windows = std::make_unique<ProgramWindows>();
+
+    // 1. The main window, prepared at once.
+    windows->Form1 = std::make_unique<TForm1>(location, messages, shell);
+    if (auto failure = windows->Form1->FormCreate(checks)) {
+        result.failureCode = *failure;
+        result.exitCode = 1;
+        return result;
+    }
+    // 2. The editor.
+    windows->Form_EDIT = std::make_unique<TForm_EDIT>();
+    // 3. The About window.
+    windows->Form_about =
+        std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
+    windows->Form1->setAboutWindow(windows->Form_about.get());
+    // 4. The options dialog.
+    windows->Form_option =
+        std::make_unique<TForm_option>(windows->Form1->Settings(), messages, windows->Form1.get());
+    windows->Form1->setOptionsDialog(windows->Form_option.get());
+    // 5. The update window.
+    windows->form_updata = std::make_unique<Tform_updata>();
+    // 6. The splash.
+    windows->LOGO_FLASH = std::make_unique<TLOGO_FLASH>();
+    // 7.-8. The two DVD windows.
+    windows->Form_loaddvd = std::make_unique<TForm_loaddvd>();
+    windows->Form_loaddvdprogress = std::make_unique<TForm_loaddvdprogress>();
+    // 9. The busy window.
+    const auto animation = location.programDir / "Load.gif";
+    windows->Form_wait = std::make_unique<TForm_wait>(QString::fromStdString(animation.string()));
+    windows->Form_wait->setCentreTargets(windows->Form1.get(), windows->Form_EDIT.get());
+    windows->Form1->setEditorWindow(windows->Form_EDIT.get());
+    windows->Form1->setWaitWindow(windows->Form_wait.get());
+
+    result.windows = std::move(windows);
+    return result;
+}
+
+int RunProgram(int argc, char* argv[], const RunOptions& options) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Clivora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Clivora"));
+
+    const QString name = InstanceName();
+    SingleInstance instance(name);
+    switch (instance.Acquire()) {
+        case SingleInstance::Claim::OtherCopyRuns:
+            SingleInstance::AskRunningCopyToRaise(name);
+            return 0;
+        case SingleInstance::Claim::ChannelUnavailable:
+            // Something else holds the channel's name and no copy answers on
+            // it: start all the same rather than end without a word.
+        case SingleInstance::Claim::Acquired:
+            break;
+    }
+
+    DialogMessageService messages;
+    DesktopShellService shell;
+    SdlSoundService sound;
+    SystemdPowerService power;
+    DBusFileManagerService fileManager;
+    const ProgramLocation location =
+        options.location.value_or(ProgramLocation::ForRunningProgram());
+    StartupResult started =
+        CreateProgramWindows(location, DefaultStartupChecks(location.programDir), messages, shell);
+    if (!started.windows) {
+        StopSoundLibrary();
+        return started.exitCode;
+    }
+    TForm1& main = *started.windows->Form1;
+    main.setRunServices(sound, power, fileManager);
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&main] {
+        main.BringToFront();
+        NoteRaisedForTests();
+    });
+    // The program ends when the main window closes, even while the busy
+    // window or a menu is open.
+    main.setAttribute(Qt::WA_QuitOnClose, true);
+    QObject::connect(&main, &QObject::destroyed, &app, &QApplication::quit);
+    if (options.mainShown) {
+        QObject::connect(&main, &TForm1::firstShown, &main,
+                         [&main, &options] { options.mainShown(main); });
+    }
+
+    // The splash shows modally, centred on the screen, and goes when it closes.
+    if (TLOGO_FLASH* splash = started.windows->LOGO_FLASH.get()) {
+        CentreOnScreen(*splash);
+        if (options.splashShown) {
+            // At the first fade step, when the splash is on screen and its own
+            // event loop runs.
+            QObject::connect(
+                &splash->Timer1, &QTimer::timeout, splash,
+                [splash, &options] { options.splashShown(*splash); }, Qt::SingleShotConnection);
+        }
+        splash->exec();
+        started.windows->LOGO_FLASH.reset();
+    }
+    main.show();
+    const int status = app.exec();
+    started.windows.reset();
+    StopSoundLibrary();
+    return status;
+}
+
+}  // namespace clivora

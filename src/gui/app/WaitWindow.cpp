@@ -1,0 +1,105 @@
+#include "WaitWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "Artwork.h"
+#include "WindowShape.h"
+
+namespace clivora {
+
+namespace {
+
+void CentreOn(QWidget& window, const QWidget& target) {
+    const QRect t = target.frameGeometry();
+    window.move(t.left() + (t.width() - window.width()) / 2,
+                t.top() + (t.height() - window.height()) / 2);
+}
+
+}  // namespace
+
+TForm_wait::TForm_wait(const QString& animation, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("TForm_wait"));
+    setWindowTitle(QStringLiteral("Clivora"));
+    setFixedSize(353, 93);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+
+    background = new DragBackground(this);
+    background->setGeometry(0, 0, 353, 93);
+    background->setPicture(art::WaitBackground());
+
+    image_gif = new QLabel(this);
+    image_gif->setObjectName(QStringLiteral("image_gif"));
+    image_gif->setGeometry(11, 54, art::kLoadFrameSize.width(), art::kLoadFrameSize.height());
+
+    movie_ = std::make_unique<QMovie>(animation);
+    movie_->setCacheMode(QMovie::CacheAll);
+    if (QFileInfo::exists(animation) && movie_->isValid() && movie_->jumpToFrame(0)) {
+        image_gif->setPixmap(movie_->currentPixmap());
+    }
+
+    Timer1.setInterval(100);
+    connect(&Timer1, &QTimer::timeout, this, &TForm_wait::Timer1Timer);
+    ApplyRoundedRegion(this);
+}
+
+void TForm_wait::setCentreTargets(QWidget* mainWindow, QWidget* editor) {
+    mainWindow_ = mainWindow;
+    editor_ = editor;
+}
+
+void TForm_wait::Timer1Timer() {
+    if (movie_->isValid()) image_gif->setPixmap(movie_->currentPixmap());
+}
+
+void TForm_wait::showEvent(QShowEvent* event) {
+    if (mainWindow_ && mainWindow_->isVisible()) CentreOn(*this, *mainWindow_);
+    if (editor_ && editor_->isVisible()) CentreOn(*this, *editor_);
+    if (movie_->isValid()) movie_->start();
+    Timer1.start();
+    QWidget::showEvent(event);
+}
+
+void TForm_wait::hideEvent(QHideEvent* event) {
+    Timer1.stop();
+    movie_->stop();
+    QWidget::hideEvent(event);
+}
+
+BusyMode::BusyMode(QWidget& window, TForm_wait* waitWindow, std::vector<QWidget*> keptOut)
+    : window_(window), wait_(waitWindow), keptOut_(std::move(keptOut)) {}
+
+void BusyMode::Enter(const std::vector<QWidget*>& excluded) {
+    if (depth_++ > 0) return;
+    QCoreApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+    memory_.clear();
+    const auto skipped = [&](QWidget* w) {
+        return qobject_cast<QLabel*>(w) != nullptr || w->isWindow() ||
+               std::find(keptOut_.begin(), keptOut_.end(), w) != keptOut_.end() ||
+               std::find(excluded.begin(), excluded.end(), w) != excluded.end();
+    };
+    for (QWidget* child : window_.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (skipped(child)) continue;
+        memory_.emplace_back(child, child->isEnabled());
+        child->setEnabled(false);
+    }
+    if (wait_) wait_->show();
+    QCoreApplication::processEvents();
+}
+
+void BusyMode::Leave() {
+    if (depth_ == 0 || --depth_ > 0) return;
+    QApplication::restoreOverrideCursor();
+    for (auto& [control, enabled] : memory_) {
+        if (control) control->setEnabled(enabled);
+    }
+    memory_.clear();
+    QCoreApplication::processEvents();
+    if (wait_) wait_->close();
+}
+
+}  // namespace clivora

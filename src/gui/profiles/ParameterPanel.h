@@ -1,0 +1,94 @@
+// The output parameter panel in the expanded part of the main window: the
+// selectors whose entries come from the current profile, the fixed ones, the
+// VBR choice, the DVD subtitle and audio-track choices and the run's two
+// check boxes. Every change is written into all items of the list at once.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+#include "PanelValues.h"
+#include "RunInputs.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+
+namespace clivora {
+
+class TParameterPanel : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Where the panel sits on the main window (the expanded area).
+    static constexpr QRect kPlace{8, 536, 860, 124};
+
+    struct Hooks {
+        std::function<void()> enableRun;  // RUN_Button becomes enabled
+    };
+
+    TParameterPanel(TDVDItemList& list, Hooks hooks, QWidget* parent);
+
+    // Loads the lists and selects the entries; the change handling does
+    // nothing meanwhile.
+    void Fill(const TPanelFill& fill);
+    // The current texts of the eleven selectors that write into the items.
+    TPanelTexts Texts() const;
+    // The values a run reads: VBR, norm and whether the first audio encoder
+    // entry is selected.
+    TPanelRunValues RunValues() const;
+
+    // The end of the panel loading for a selected item: every control
+    // enabled, then the file-mode or DVD-mode choices of the item.
+    void LoadFileModeEnding();
+    // Enables or disables the selectors a cleared list leaves without use.
+    void SetSelectorsEnabled(bool enabled);
+    // A newly selected item: rebuilds (DVD titles) or resets (files) the
+    // subtitle and audio-track choices, then selects the item's own.
+    void ItemSelected(TDVDItem& item, bool dvdMode);
+
+    // Set while the panel is being filled; the change handlers then do nothing.
+    bool FillGuard = false;
+
+    QComboBox* Video_size1 = nullptr;
+    QComboBox* video_quality1 = nullptr;
+    QComboBox* Video_FrameRate = nullptr;
+    QComboBox* Video_Encoder = nullptr;
+    QComboBox* AspectRatio = nullptr;
+    QComboBox* Norm = nullptr;
+    QComboBox* Channels = nullptr;
+    QComboBox* Audio_Encoder = nullptr;
+    QComboBox* audio_quality1 = nullptr;
+    QComboBox* Audio_SampleRate = nullptr;
+    QComboBox* Audio_Volume = nullptr;
+    QCheckBox* VBR_CHECK = nullptr;
+    QComboBox* Vbr_value = nullptr;
+    QComboBox* Subtitle_item = nullptr;
+    QComboBox* audiochannels_item = nullptr;
+    // The run's choices; their handlers belong to the conversion runner.
+    QCheckBox* Join_check = nullptr;
+    QCheckBox* Deinterlace_check = nullptr;
+    QLabel* Label20 = nullptr;
+
+  public slots:
+    // The common change handler of the eleven selectors.
+    void PanelChange();
+    void VBR_CHECKClick();
+    void Subtitle_itemChange();
+    void audiochannels_itemChange();
+
+  signals:
+    // A DVD title's subtitle or audio track changed: a running preview has
+    // to open the title again with the new streams.
+    void reopenPreview();
+
+  private:
+    QComboBox* AddSelector(const char* name, const char* caption, int row, int column);
+    std::vector<QComboBox*> Selectors() const;
+
+    TDVDItemList& list_;
+    Hooks hooks_;
+};
+
+}  // namespace clivora

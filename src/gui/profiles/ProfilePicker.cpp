@@ -1,0 +1,310 @@
+#include "ProfilePicker.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "Settings.h"
+#include "TarvButton.h"
+#include "FastBMPImage.h"
+#include "Catalogue.h"
+#include "ProfileArt.h"
+
+namespace clivora {
+
+namespace {
+
+const QColor kTabSelected{237, 238, 242};
+const QColor kTabHover{222, 223, 230};
+const QColor kTabNormal{204, 206, 216};
+const QColor kFrameLine{173, 174, 179};
+
+// The paint box inside the panel: shows the picker bitmap and hands the
+// mouse to the picker.
+class CanvasWidget : public QWidget {
+  public:
+    CanvasWidget(TProfilePicker& picker, QWidget* parent) : QWidget(parent), picker_(picker) {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawImage(0, 0, picker_.Bitmap());
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        picker_.Menu_CanvasMouseMove(event->position().toPoint());
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        picker_.Menu_CanvasMouseDown(event->position().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { picker_.Menu_CanvasMouseUp(); }
+
+  private:
+    TProfilePicker& picker_;
+};
+
+QFont PickerFont() {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(12);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+}  // namespace
+
+TProfilePicker::TProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings,
+                               Hooks hooks, QWidget* parent)
+    : QFrame(parent), catalogue_(catalogue), settings_(settings), hooks_(std::move(hooks)) {
+    setObjectName(QStringLiteral("PRO_MENU"));
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(2);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, art::kPickerBack);
+    setPalette(pal);
+    setMouseTracking(true);
+    resize(kSize);
+    hide();
+
+    Menu_Canvas = new CanvasWidget(*this, this);
+    Menu_Canvas->setObjectName(QStringLiteral("Menu_Canvas"));
+    Menu_Canvas->setGeometry(kCanvas);
+
+    // The sprites draw into the same memory the painter draws into.
+    bitmap_ = QImage(kCanvas.size(), QImage::Format_BGR888);
+    bitmap_.fill(art::kPickerBack);
+    Q_ASSERT(bitmap_.bytesPerLine() == effects::FastRowStride(bitmap_.width()));
+    surface_ = effects::TFastBMP::Wrap(bitmap_.bits(), bitmap_.width(), bitmap_.height());
+
+    Ani.setInterval(kAniIntervalMs);
+    connect(&Ani, &QTimer::timeout, this, &TProfilePicker::AniTimer);
+    barStrip_ = art::ProfileBarStrip();
+}
+
+TProfilePicker::~TProfilePicker() = default;
+
+effects::TFastBMP TProfilePicker::IconFor(int profileIndex) {
+    auto it = icons_.find(profileIndex);
+    if (it == icons_.end()) {
+        const TFormat& profile = catalogue_.At(profileIndex);
+        const QString name = QString::fromStdString(profile.IconName);
+        const QImage icon = art::ProfileIcon(
+            name, art::IconCaption(QString::fromStdString(profile.DisplayName), name));
+        it = icons_
+                 .emplace(profileIndex,
+                          icon.isNull() ? effects::TFastBMP() : effects::CreateFromImage(icon))
+                 .first;
+    }
+    return it->second;
+}
+
+void TProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
+    TMYPages& record = Pages[static_cast<std::size_t>(page)];
+    record.Engine = std::make_unique<TSpriteEngine>(&surface_);
+    FillPage(*record.Engine, catalogue_, profiles, [this](int index) { return IconFor(index); });
+}
+
+void TProfilePicker::Setup(TTarvImage* bar, int currentProfile) {
+    const std::vector<int> recent = ReadRecentProfiles(settings_);
+    for (int i = 0; i < kPageCount; ++i) {
+        TMYPages& page = Pages[static_cast<std::size_t>(i)];
+        page.Left = 71 * i;
+        page.Top = 0;
+        page.Width = 71;
+        page.Height = 30;
+        page.Selected = false;
+        page.Hover = false;
+        page.Caption = QString::fromLatin1(kPageCaptions[static_cast<std::size_t>(i)]);
+        FillPageIcons(i, PageProfiles(catalogue_, i, recent));
+    }
+    CurrentPage = 1;
+    Pages[1].Selected = true;
+
+    bar_ = bar;
+    if (bar_ != nullptr) {
+        connect(bar_, &TTarvImage::mouseEntered, this, &TProfilePicker::BarEntered);
+        connect(bar_, &TTarvImage::mouseLeft, this, &TProfilePicker::BarLeft);
+        connect(bar_, &TTarvImage::mouseDown, this, &TProfilePicker::BarDown);
+        connect(bar_, &TTarvImage::mouseUp, this, &TProfilePicker::BarUp);
+    }
+    ShowOnBar(currentProfile, 3);
+    PaintPicker();
+}
+
+void TProfilePicker::RebuildRecentPage() {
+    FillPageIcons(0, RecentPageProfiles(catalogue_, ReadRecentProfiles(settings_)));
+    Pages[0].Engine->SetSurface(&surface_);
+}
+
+void TProfilePicker::ShowOnBar(int profile, int segment) {
+    barProfile_ = profile;
+    if (bar_ == nullptr) return;
+    QString name;
+    QImage icon;
+    if (profile >= 0 && profile < catalogue_.Count()) {
+        const TFormat& format = catalogue_.At(profile);
+        name = QString::fromStdString(format.DisplayName);
+        icon = art::CategoryIcon(format.Category);
+    }
+    bar_->setPicture(art::DrawProfileBar(barStrip_, segment, name, icon));
+}
+
+void TProfilePicker::BarEntered() { ShowOnBar(barProfile_, 1); }
+
+void TProfilePicker::BarLeft() { ShowOnBar(barProfile_, 0); }
+
+void TProfilePicker::BarDown(Qt::MouseButton button) {
+    if (button == Qt::RightButton) return;
+    if (hooks_.inputRefused && hooks_.inputRefused()) return;
+    if (hooks_.hasSources && !hooks_.hasSources()) {
+        if (hooks_.emptyList) hooks_.emptyList();
+        return;
+    }
+    Open();
+}
+
+void TProfilePicker::BarUp(Qt::MouseButton button) {
+    if (button == Qt::RightButton) return;
+    if (hooks_.hasSources && !hooks_.hasSources()) return;
+    if (hooks_.inputRefused && hooks_.inputRefused()) return;
+    ShowOnBar(barProfile_, 1);
+}
+
+void TProfilePicker::Open() {
+    move(kShownAt);
+    show();
+    raise();
+    Pages[static_cast<std::size_t>(CurrentPage)].Engine->Reset();
+    PaintPicker();
+    Ani.start();
+}
+
+void TProfilePicker::Close() {
+    hide();
+    Ani.stop();
+    Entered = false;
+}
+
+bool TProfilePicker::InTabStrip(QPoint at) const {
+    const TMYPages& first = Pages.front();
+    const TMYPages& last = Pages.back();
+    return at.x() > first.Left && at.x() < last.Left + last.Width && at.y() > first.Top &&
+           at.y() < first.Top + first.Height;
+}
+
+int TProfilePicker::TabAt(QPoint at) const {
+    for (int i = 0; i < kPageCount; ++i) {
+        const TMYPages& page = Pages[static_cast<std::size_t>(i)];
+        if (at.x() > page.Left && at.x() < page.Left + page.Width && at.y() > page.Top &&
+            at.y() < page.Top + page.Height) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void TProfilePicker::PaintPicker() {
+    {
+        QPainter p(&bitmap_);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(PickerFont());
+        p.fillRect(bitmap_.rect(), art::kPickerBack);
+        p.setPen(kFrameLine);
+        p.setBrush(art::kPickerBack);
+        p.drawRoundedRect(QRectF(0.5, 0.5, bitmap_.width() - 1, bitmap_.height() - 20 - 1), 2.5,
+                          2.5);
+        for (const TMYPages& page : Pages) {
+            const QColor brush = page.Selected ? kTabSelected : page.Hover ? kTabHover : kTabNormal;
+            p.setPen(kFrameLine);
+            p.setBrush(brush);
+            p.drawRoundedRect(
+                QRectF(page.Left + 0.5, page.Top + 0.5, page.Width - 1, page.Height - 1), 2.5, 2.5);
+            p.setPen(page.Selected ? QColor(0x1c, 0x5f, 0xc4) : QColor(0x33, 0x3a, 0x46));
+            p.drawText(QRect(page.Left, page.Top + 8, page.Width, page.Height - 8),
+                       Qt::AlignHCenter | Qt::AlignTop, page.Caption);
+        }
+        // The selected tab opens into the page below it.
+        const TMYPages& selected = Pages[static_cast<std::size_t>(CurrentPage)];
+        if (selected.Selected) {
+            p.fillRect(
+                QRect(selected.Left + 1, selected.Top + selected.Height - 2, selected.Width - 2, 3),
+                kTabSelected);
+        }
+    }
+    TSpriteEngine& engine = *Pages[static_cast<std::size_t>(CurrentPage)].Engine;
+    engine.DrawAll();
+    {
+        QPainter p(&bitmap_);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(PickerFont());
+        p.setPen(QColor(0x22, 0x28, 0x33));
+        for (const auto& sprite : engine.Sprites()) {
+            if (!sprite->Hover) continue;
+            p.drawText(QRect(kHoverNameAt.x(), kHoverNameAt.y(), bitmap_.width() - 10, 16),
+                       Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(sprite->Name));
+        }
+    }
+    Menu_Canvas->update();
+}
+
+void TProfilePicker::AniTimer() {
+    Pages[static_cast<std::size_t>(CurrentPage)].Engine->Tick();
+    PaintPicker();
+}
+
+void TProfilePicker::Menu_CanvasMouseMove(QPoint at) {
+    Entered = true;
+    for (TMYPages& page : Pages) page.Hover = false;
+    if (InTabStrip(at)) {
+        const int tab = TabAt(at);
+        if (tab >= 0) Pages[static_cast<std::size_t>(tab)].Hover = true;
+        PaintPicker();
+        return;
+    }
+    Pages[static_cast<std::size_t>(CurrentPage)].Engine->HitTest(at.x(), at.y(), false);
+    PaintPicker();
+}
+
+void TProfilePicker::Menu_CanvasMouseDown(QPoint at) {
+    if (InTabStrip(at)) {
+        const int tab = TabAt(at);
+        // A point on the border between two tabs changes nothing, so the
+        // page shown keeps its selected tab.
+        if (tab >= 0) {
+            for (TMYPages& page : Pages) page.Selected = false;
+            if (tab != CurrentPage) Pages[static_cast<std::size_t>(tab)].Engine->Reset();
+            CurrentPage = tab;
+            Pages[static_cast<std::size_t>(tab)].Selected = true;
+        }
+        PaintPicker();
+        Ani.start();
+        return;
+    }
+    const int picked =
+        Pages[static_cast<std::size_t>(CurrentPage)].Engine->HitTest(at.x(), at.y(), true);
+    if (picked < 0) {
+        PaintPicker();
+        Ani.start();
+        return;
+    }
+    if (hooks_.hasSources && !hooks_.hasSources()) return;
+    emit profilePicked(picked);
+}
+
+void TProfilePicker::Menu_CanvasMouseUp() {
+    if (isHidden()) Entered = false;
+}
+
+void TProfilePicker::PRO_MENUMouseMove() {
+    if (Entered) Close();
+}
+
+void TProfilePicker::mouseMoveEvent(QMouseEvent* event) {
+    QFrame::mouseMoveEvent(event);
+    PRO_MENUMouseMove();
+}
+
+}  // namespace clivora

@@ -1,0 +1,119 @@
+// The profile picker: the bar that shows the current profile and the panel
+// PRO_MENU with its twelve tabs of animated profile icons.
+#pragma once
+
+#include <QFrame>
+#include <QImage>
+#include <QString>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "FastBMP.h"
+#include "RecentProfiles.h"
+#include "Sprites.h"
+
+namespace clivora {
+
+class ProfileCatalogue;
+class SettingsStore;
+class TTarvImage;
+
+// One tab of the picker and the icons of its page.
+struct TMYPages {
+    int Left = 0;
+    int Top = 0;
+    int Width = 71;
+    int Height = 30;
+    bool Selected = false;
+    bool Hover = false;
+    QString Caption;
+    std::unique_ptr<TSpriteEngine> Engine;
+};
+
+class TProfilePicker : public QFrame {
+    Q_OBJECT
+
+  public:
+    static constexpr QPoint kShownAt{7, 94};
+    static constexpr QSize kSize{868, 306};
+    static constexpr QRect kCanvas{8, 8, 852, 296};
+    static constexpr QPoint kHoverNameAt{5, 280};
+    // "As often as the system timer allows" where the animation was tuned,
+    // about 15 ms. A real 1 ms timer would run the opening in a few tens of
+    // milliseconds and keep a processor busy while the picker is open.
+    static constexpr int kAniIntervalMs = 15;
+
+    // What the picker asks of its window.
+    struct Hooks {
+        std::function<bool()> hasSources;    // the source list is not empty
+        std::function<bool()> inputRefused;  // the busy window is showing
+        std::function<void()> emptyList;     // the bar was pressed without sources
+    };
+
+    TProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings, Hooks hooks,
+                   QWidget* parent);
+    ~TProfilePicker() override;
+
+    // Builds the pages from the catalogue and the recent list, and shows
+    // `currentProfile` on `bar` in its start-up look.
+    void Setup(TTarvImage* bar, int currentProfile);
+
+    // Opens the panel: places and shows it, restarts the open animation of
+    // the current page and starts the animation timer.
+    void Open();
+    // Hides the panel, stops the timer and forgets that the pointer was in.
+    void Close();
+    // Rebuilds the "Recent" page from the settings file.
+    void RebuildRecentPage();
+    // Shows `profile`'s name and category icon on the bar over `segment` of
+    // its background strip (-1: the whole strip from its left edge).
+    void ShowOnBar(int profile, int segment);
+
+    QWidget* Menu_Canvas = nullptr;
+    QTimer Ani;
+    std::array<TMYPages, kPageCount> Pages;
+    int CurrentPage = 1;
+    bool Entered = false;
+    // The off-screen picture the picker is painted into.
+    const QImage& Bitmap() const { return bitmap_; }
+
+    // The handlers, public so that tests can drive them with exact points.
+    void Menu_CanvasMouseMove(QPoint at);
+    void Menu_CanvasMouseDown(QPoint at);
+    void Menu_CanvasMouseUp();
+    void PRO_MENUMouseMove();
+    void AniTimer();
+    void PaintPicker();
+
+  signals:
+    // An icon was picked while the list holds sources.
+    void profilePicked(int profileIndex);
+
+  protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    bool InTabStrip(QPoint at) const;
+    int TabAt(QPoint at) const;
+    void FillPageIcons(int page, const std::vector<int>& profiles);
+    effects::TFastBMP IconFor(int profileIndex);
+    void BarEntered();
+    void BarLeft();
+    void BarDown(Qt::MouseButton button);
+    void BarUp(Qt::MouseButton button);
+
+    const ProfileCatalogue& catalogue_;
+    const SettingsStore& settings_;
+    Hooks hooks_;
+    TTarvImage* bar_ = nullptr;
+    int barProfile_ = 0;
+    QImage barStrip_;
+    QImage bitmap_;                           // 24-bit, shared with surface_
+    effects::TFastBMP surface_;               // the sprites' view of bitmap_
+    std::map<int, effects::TFastBMP> icons_;  // by profile index
+};
+
+}  // namespace clivora

@@ -1,0 +1,110 @@
+#include "AddFiles.h"
+
+#include <QFileDialog>
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include "SourceListView.h"
+#include "Decoder.h"
+#include "FileProbe.h"
+
+namespace clivora {
+
+QStringList OpenDialog2Filters() {
+    const QString all = QStringLiteral(
+        "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;"
+        "*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS");
+    const std::pair<QString, QString> entries[] = {
+        {QStringLiteral("AVI *.avi;*.avm;*.avs"), QStringLiteral("*.avi;*.avm;*.avs")},
+        {QStringLiteral("MPEG *.mpg;*.mpeg;*.m1v;*.mp2;*.DAT"),
+         QStringLiteral("*.mpg;*.mpeg;*.m1v;*.mp2;*.DAT")},
+        {QStringLiteral("Windows Media *.wmv;*.wm;*.asf"), QStringLiteral("*.wmv;*.wm;*.asf")},
+        {QStringLiteral("DVD *.vob"), QStringLiteral("*.vob")},
+        {QStringLiteral("MicroSoft TV *.dvr-ms"), QStringLiteral("*.dvr-ms")},
+        {QStringLiteral("RealMedia *.rm;*.rmvb"), QStringLiteral("*.rm;*.rmvb")},
+        {QStringLiteral("Flash Video *.flv;*.swf"), QStringLiteral("*.flv;*.swf")},
+        {QStringLiteral("QuickTime *.mov"), QStringLiteral("*.mov")},
+        {QStringLiteral("Other Video Files "
+                        "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"),
+         QStringLiteral("*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts")},
+        {QStringLiteral("All Supported Video Files  ") + all, all},
+        {QStringLiteral("All Files *.*"), QStringLiteral("*.*")},
+    };
+    QStringList filters;
+    for (const auto& [description, patterns] : entries) {
+        // Qt reads the patterns from the parentheses, separated by blanks.
+        filters << description + QStringLiteral(" (") +
+                       QString(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QStringLiteral(")");
+    }
+    return filters;
+}
+
+QStringList ShowOpenDialog2(QWidget* parent) {
+    QFileDialog OpenDialog2(parent);
+    OpenDialog2.setObjectName(QStringLiteral("OpenDialog2"));
+    OpenDialog2.setFileMode(QFileDialog::ExistingFiles);
+    OpenDialog2.setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog2.setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog2.setSizeGripEnabled(true);
+    const QStringList filters = OpenDialog2Filters();
+    OpenDialog2.setNameFilters(filters);
+    OpenDialog2.selectNameFilter(filters.at(kOpenDialog2FilterIndex - 1));
+    if (OpenDialog2.exec() != QDialog::Accepted) return {};
+    return OpenDialog2.selectedFiles();
+}
+
+QImage MakeThumbnail(media::FFDecoder& decoder) {
+    decoder.DecodeNextPicture();  // the picture after the one at 0.1 s, if any
+    const int width = decoder.PictureWidth();
+    const int height = decoder.PictureHeight();
+    if (width > 0 && height > 0) {
+        const double scale =
+            std::min({1.0, double(kThumbnailWidth) / width, double(kThumbnailHeight) / height});
+        const int w = std::max(1, static_cast<int>(width * scale + 0.5));
+        const int h = std::max(1, static_cast<int>(height * scale + 0.5));
+        std::vector<std::uint8_t> pixels;
+        int stride = 0;
+        if (decoder.CopyPictureScaled(w, h, 32, SWS_GAUSS, pixels, stride)) {
+            QImage thumbnail(kThumbnailWidth, kThumbnailHeight, QImage::Format_RGB32);
+            thumbnail.fill(Qt::black);
+            const int left = (kThumbnailWidth - w) / 2;
+            const int top = (kThumbnailHeight - h) / 2;
+            for (int y = 0; y < h; ++y) {
+                std::memcpy(thumbnail.scanLine(top + y) + left * 4,
+                            pixels.data() + static_cast<std::size_t>(y) * stride,
+                            static_cast<std::size_t>(w) * 4);
+            }
+            return thumbnail;
+        }
+    }
+    QImage black(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
+    black.fill(Qt::black);
+    return black;
+}
+
+int AppendVideoFiles(TDVDItemList& list, const QStringList& paths, const TFormat& profile,
+                     int profileIndex, const std::function<void()>& between) {
+    int added = 0;
+    media::FFDecoder decoder;
+    for (const QString& chosen : paths) {
+        const std::string path = chosen.toStdString();
+        if (!ContainsSourceFile(list, path)) {
+            ProbeResult probe = ProbeFile(decoder, path, profile, profileIndex, list.Count());
+            if (probe.Accepted()) {
+                probe.Item->Thumbnail = std::make_unique<TThumbnail>(MakeThumbnail(decoder));
+                decoder.Close();
+                list.Append(std::move(probe.Item));
+                ++added;
+            }
+        }
+        if (between) between();
+    }
+    return added;
+}
+
+}  // namespace clivora

@@ -1,0 +1,48 @@
+// Adding video files to the source list: the open dialog OpenDialog2 with
+// its filters, and turning the chosen files into items with thumbnails.
+#pragma once
+
+#include <QImage>
+#include <QStringList>
+#include <functional>
+
+#include "DVDItem.h"
+
+class QWidget;
+
+namespace clivora {
+
+struct TFormat;
+
+namespace media {
+class FFDecoder;
+}
+
+inline constexpr int kThumbnailWidth = 50;
+inline constexpr int kThumbnailHeight = 38;
+
+// The eleven filters of OpenDialog2, each "description (patterns)"; the
+// dialog shows only the description.
+QStringList OpenDialog2Filters();
+// The entry selected when the dialog opens (1-based): the last, all files.
+inline constexpr int kOpenDialog2FilterIndex = 11;
+
+// Shows the open dialog and returns the chosen paths in the dialog's order;
+// empty when cancelled. Tests put a scripted one in place.
+using OpenFilesService = std::function<QStringList(QWidget* parent)>;
+// The real multi-selection file dialog.
+QStringList ShowOpenDialog2(QWidget* parent);
+
+// The thumbnail of the picture that follows the one the decoder is on: fitted
+// into a 50×38 box on black, keeping its aspect, with a bell-shaped filter;
+// only shrunk, never enlarged. When the picture cannot be copied the result
+// is a black picture of the source picture size.
+QImage MakeThumbnail(media::FFDecoder& decoder);
+
+// Probes each path in order and appends an item for every usable file that is
+// not in the list yet. `between` runs after each file (the window repaints
+// there). Returns the number of items added.
+int AppendVideoFiles(TDVDItemList& list, const QStringList& paths, const TFormat& profile,
+                     int profileIndex, const std::function<void()>& between = {});
+
+}  // namespace clivora

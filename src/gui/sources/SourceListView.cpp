@@ -1,0 +1,273 @@
+#include "SourceListView.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+
+#include "Artwork.h"
+#include "TextFormats.h"
+
+namespace clivora {
+
+namespace {
+
+const QColor kCaptionColour(20, 95, 153);
+const QColor kSelectedRowColour(0, 0, 0);
+const QColor kOtherRowColour(80, 80, 80);
+
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+QFont Arial(int points, bool bold = false) {
+    QFont f;
+    // Arial, or a face of the same width where it is not installed.
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"),
+                   QStringLiteral("Arimo"), QStringLiteral("DejaVu Sans Condensed")});
+    // Points at 96 dots per inch, so the cards look the same on every screen.
+    f.setPixelSize(points * 96 / 72);
+    f.setBold(bold);
+    return f;
+}
+
+bool InsideCheckArea(int x, int yInRow) { return x > 16 && x < 52 && yInRow > 36 && yInRow < 72; }
+
+// Text whose top left corner is at `x`, `y`.
+void TextAt(QPainter& p, int x, int y, const QString& text) {
+    p.drawText(QRect(x, y, 1000, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+// One line in `box`, cut with an ellipsis at the end.
+void TextIn(QPainter& p, const QRect& box, const QString& text) {
+    const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, box.width());
+    p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+}
+
+}  // namespace
+
+TCardTexts CardTexts(const TDVDItem& item, int index, bool dvdMode) {
+    TCardTexts t;
+    t.caption =
+        (dvdMode ? QStringLiteral("Title ") : QStringLiteral("Item ")) + QString::number(index + 1);
+    t.outputName =
+        QStringLiteral("Output File Name:") + Text(item.OutputName) + Text(item.OutExtension);
+    t.sourceSize = QStringLiteral("Size:") + Text(item.SourceSizeText);
+    t.sourceDuration = QStringLiteral("Duration:") + Text(item.DurationText);
+    t.sourceFormat = QStringLiteral("Format:") + Text(item.SourceFormat);
+    t.sourceResolution = QStringLiteral("Resolution:") + QString::number(item.Title.Width) +
+                         QStringLiteral("x") + QString::number(item.Title.Height);
+    t.destSize = QStringLiteral("Size:") + Text(item.OutputSizeText);
+    t.destDuration =
+        QStringLiteral("Duration:") + Text(ClockText(item.TrimEndUs - item.TrimStartUs));
+    const QString extension = Text(item.OutExtension);
+    t.destFormat = QStringLiteral("Format:") + (extension.contains(QLatin1Char('.'))
+                                                    ? extension.mid(1).toUpper()
+                                                    : QStringLiteral("Unknow"));
+    t.destResolution =
+        QStringLiteral("Resolution:") +
+        (item.OutWidth == -1 ? QString::number(item.SourceWidth) + QStringLiteral("x") +
+                                   QString::number(item.SourceHeight)
+                             : QString::number(item.OutWidth) + QStringLiteral("x") +
+                                   QString::number(item.OutHeight));
+    if (item.Progress > 0) t.percent = QString::number(item.Progress) + QStringLiteral("%");
+    t.status = Text(item.StatusLine);
+    t.effectsIcon = std::any_of(item.Effects.begin(), item.Effects.end(),
+                                [](std::int32_t level) { return level != 0; });
+    t.cropIcon = item.CropActive;
+    return t;
+}
+
+namespace {
+
+// The rectangle from left,top up to but not including right,bottom.
+QRect Box(int left, int top, int right, int bottom) {
+    return {left, top, right - left, bottom - top};
+}
+
+}  // namespace
+
+int ProgressBarRight(int progress) {
+    // nearbyint rounds half to even in the default rounding mode.
+    return 2 + static_cast<int>(std::nearbyint(progress * 5.22));
+}
+
+TSourceListView::TSourceListView(TDVDItemList& list, QScrollArea& scrollBox, QWidget* parent)
+    : QWidget(parent), list_(list), scrollBox_(scrollBox) {
+    setObjectName(QStringLiteral("PaintBox1"));
+    resize(kWidth, kHeight);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    rows_[0] = art::ListRow(false);
+    rows_[1] = art::ListRow(true);
+    checks_[0] = art::CheckPicture(true, true);    // check_yes_true
+    checks_[1] = art::CheckPicture(true, false);   // check_true
+    checks_[2] = art::CheckPicture(false, true);   // check_yes_false
+    checks_[3] = art::CheckPicture(false, false);  // check_false
+    for (int i = 0; i < 4; ++i) icons_[i] = art::CardIcon(i);
+    progress_[0] = art::ProgressPicture(false);
+    progress_[1] = art::ProgressPicture(true);
+    connect(scrollBox_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+    listChanged_ = list_.Subscribe([this] { PaintBox1Paint(); });
+}
+
+int TSourceListView::ScrollPosition() const { return scrollBox_.verticalScrollBar()->value(); }
+
+void TSourceListView::ScrollBy(int pixels) {
+    QScrollBar* bar = scrollBox_.verticalScrollBar();
+    bar->setValue(std::clamp(bar->value() + pixels, bar->minimum(), bar->maximum()));
+    update();
+}
+
+void TSourceListView::WheelTurn(bool forward) { ScrollBy(forward ? -kWheelStep : kWheelStep); }
+
+void TSourceListView::PaintBox1Paint() {
+    const int needed = list_.Count() * kRowHeight;
+    QWidget* panel = scrollBox_.widget();
+    if (needed >= kHeight) {
+        scrollBox_.show();
+        if (panel != nullptr) panel->resize(panel->width(), needed);
+    } else {
+        if (panel != nullptr) panel->resize(panel->width(), kHeight);
+        scrollBox_.hide();
+    }
+    update();
+}
+
+QImage TSourceListView::Render() const {
+    QImage picture(555, kHeight, QImage::Format_RGB32);
+    picture.fill(art::kListBackground);
+    if (list_.Empty()) return picture;
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const int s = ScrollPosition();
+    int index = s / kRowHeight;
+    int top = -(s % kRowHeight);
+    for (int drawn = 0; drawn < kVisibleCards && index < list_.Count(); ++drawn) {
+        DrawCard(p, list_.Get(index), index, top);
+        ++index;
+        top += kRowHeight;
+    }
+    return picture;
+}
+
+void TSourceListView::DrawCard(QPainter& p, const TDVDItem& item, int index, int top) const {
+    const bool selected = index == list_.Selected();
+    const TCardTexts t = CardTexts(item, index, list_.DVDMode());
+
+    p.drawImage(0, top, rows_[selected ? 1 : 0]);
+    const int check = (item.Checked ? 0 : 2) + (selected ? 0 : 1);
+    p.drawImage(16, top + 38, checks_[check]);
+
+    p.setPen(selected ? kSelectedRowColour : kOtherRowColour);
+    p.setFont(Arial(8, true));
+    TextIn(p, Box(86, top + 36, 258, top + 52), QStringLiteral("Source File"));
+    TextIn(p, Box(328, top + 36, 500, top + 52), QStringLiteral("Destination File"));
+    p.setFont(Arial(8));
+    TextAt(p, 86, top + 58, t.sourceSize);
+    TextAt(p, 160, top + 58, t.sourceDuration);
+    TextAt(p, 86, top + 75, t.sourceFormat);
+    TextAt(p, 160, top + 75, t.sourceResolution);
+    TextAt(p, 328, top + 58, t.destSize);
+    TextAt(p, 402, top + 58, t.destDuration);
+    TextAt(p, 328, top + 75, t.destFormat);
+    TextAt(p, 402, top + 75, t.destResolution);
+
+    if (t.effectsIcon) p.drawImage(461, top + 2, icons_[selected ? 0 : 1]);
+    if (t.cropIcon) p.drawImage(t.effectsIcon ? 490 : 461, top + 2, icons_[selected ? 2 : 3]);
+
+    p.setPen(kCaptionColour);
+    p.setFont(Arial(10));
+    TextAt(p, 15, top + 19, t.caption);
+    const int right = (t.effectsIcon || t.cropIcon) ? 450 : 508;
+    TextIn(p, Box(79, top + 10, right, top + 30), t.outputName);
+
+    const QRect bar = Box(2, top + 98, ProgressBarRight(item.Progress), top + 112);
+    if (bar.width() > 0) p.drawImage(bar, progress_[item.Progress >= 100 ? 1 : 0]);
+    if (item.Progress > 0) TextAt(p, 278, top + 55, t.percent);
+    p.setPen(Qt::white);
+    TextAt(p, 220, top + 97, t.status);
+}
+
+void TSourceListView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.drawImage(0, 0, Render());
+}
+
+void TSourceListView::PaintBox1MouseMove(int x, int y) {
+    if (y > list_.Count() * kRowHeight) return;
+    handPointer_ = InsideCheckArea(x, y % kRowHeight);
+    setCursor(handPointer_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TSourceListView::PaintBox1MouseDown(int y) {
+    QScrollBar* bar = scrollBox_.verticalScrollBar();
+    if (scrollBox_.isVisible() && scrollBox_.isEnabled()) bar->setFocus();
+    if (Converting()) return;
+    const int row = y / kRowHeight;
+    if (y < 0 || row >= list_.Count()) return;
+    list_.SetSelected(row);
+    emit itemSelected(row);
+}
+
+void TSourceListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos) {
+    if (Converting()) return;
+    if (list_.Selected() >= 0 && list_.Selected() < list_.Count() && handPointer_) {
+        TDVDItem& item = list_.Get(list_.Selected());
+        item.Checked = !item.Checked;
+        list_.Changed();
+        emit checkToggled();
+    }
+    if (button == Qt::RightButton) emit menuRequested(globalPos);
+}
+
+void TSourceListView::PaintBox1DblClick(int y) {
+    if (Converting()) return;
+    const int row = y / kRowHeight;
+    if (y >= 0 && row < list_.Count()) {
+        list_.SetSelected(row);
+        TDVDItem& item = list_.Get(row);
+        item.Checked = !item.Checked;
+    }
+    list_.Changed();
+}
+
+void TSourceListView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());
+}
+
+void TSourceListView::mousePressEvent(QMouseEvent* event) {
+    pressed_ = true;
+    lastPress_.start();
+    const QPoint at = event->position().toPoint();
+    // The pointer is where the last move put it; a press without a move
+    // before it (a synthetic click) gets the same cursor rule first.
+    PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());
+    PaintBox1MouseDown(at.y() + ScrollPosition());
+}
+
+// A release or a double click counts only after a press on the list itself.
+// A double click on a profile icon closes the picker with its first press,
+// and the window system then hands the rest of it to whatever lies beneath:
+// it must not select or toggle an item there.
+void TSourceListView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!pressed_) return;
+    pressed_ = false;
+    PaintBox1MouseUp(event->button(), event->globalPosition().toPoint());
+}
+
+void TSourceListView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!lastPress_.isValid() || lastPress_.elapsed() > QApplication::doubleClickInterval()) return;
+    pressed_ = true;
+    // The second press of a double click is a press as well.
+    const QPoint at = event->position().toPoint();
+    PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());
+    PaintBox1MouseDown(at.y() + ScrollPosition());
+    PaintBox1DblClick(at.y() + ScrollPosition());
+}
+
+}  // namespace clivora

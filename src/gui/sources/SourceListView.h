@@ -1,0 +1,111 @@
+// The source list: one painted card per source item in PaintBox1, the
+// vertical scroll bar of ScrollBox1 beside it, and the mouse rules for
+// selecting items and toggling their check marks. The view owns no data; it
+// reads the list and its selected position.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "DVDItem.h"
+
+class QScrollArea;
+
+namespace clivora {
+
+// The thumbnail an item keeps (50×38 for a file).
+struct TThumbnail : TItemPicture {
+    explicit TThumbnail(QImage picture) : image(std::move(picture)) {}
+    QImage image;
+};
+
+// The texts a card shows for one item.
+struct TCardTexts {
+    QString caption;           // "Item 3" / "Title 3"
+    QString outputName;        // "Output File Name:clip_avi_Output_1.mp4"
+    QString sourceSize;        // "Size:2.31 MB"
+    QString sourceDuration;    // "Duration:00:00:03"
+    QString sourceFormat;      // "Format:AVI"
+    QString sourceResolution;  // "Resolution:320x240"
+    QString destSize;
+    QString destDuration;
+    QString destFormat;  // "Format:MP4", or "Format:Unknow" for an extension without "."
+    QString destResolution;
+    QString percent;  // "45%", empty while Progress is 0
+    QString status;
+    bool effectsIcon = false;
+    bool cropIcon = false;
+};
+TCardTexts CardTexts(const TDVDItem& item, int index, bool dvdMode);
+
+// Right end of a progress bar starting at x 2 (ties round to even).
+int ProgressBarRight(int progress);
+
+class TSourceListView : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kRowHeight = 118;
+    static constexpr int kWidth = 549;
+    static constexpr int kHeight = 276;
+    static constexpr int kVisibleCards = 7;
+    static constexpr int kWheelStep = 30;
+
+    // `scrollBox` is ScrollBox1; its widget is Panel_temp.
+    TSourceListView(TDVDItemList& list, QScrollArea& scrollBox, QWidget* parent);
+
+    // A conversion is running: clicks do nothing then.
+    void setConvertingCheck(std::function<bool()> converting) {
+        converting_ = std::move(converting);
+    }
+
+    // Applies the scroll bar rule and repaints.
+    void PaintBox1Paint();
+    int ScrollPosition() const;
+    void ScrollBy(int pixels);
+    // The mouse wheel over the main window: one step per message.
+    void WheelTurn(bool forward);
+    bool HandPointer() const { return handPointer_; }
+    // The off-screen picture the paint box shows.
+    QImage Render() const;
+
+  signals:
+    // A press made `position` the selected item.
+    void itemSelected(int position);
+    // A release toggled the selected item's mark.
+    void checkToggled();
+    // A right-button release: the list menu opens at `globalPos`.
+    void menuRequested(QPoint globalPos);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    void PaintBox1MouseDown(int y);
+    void PaintBox1MouseMove(int x, int y);
+    void PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos);
+    void PaintBox1DblClick(int y);
+    bool Converting() const { return converting_ && converting_(); }
+    void DrawCard(QPainter& p, const TDVDItem& item, int index, int top) const;
+
+    TDVDItemList& list_;
+    TListSubscription listChanged_;  // repaints on every change of the list
+    QScrollArea& scrollBox_;
+    std::function<bool()> converting_;
+    bool handPointer_ = false;
+    bool pressed_ = false;
+    QElapsedTimer lastPress_;
+    QImage rows_[2];
+    QImage checks_[4];
+    QImage icons_[4];
+    QImage progress_[2];
+};
+
+}  // namespace clivora
