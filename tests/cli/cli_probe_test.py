@@ -83,6 +83,18 @@ class ProbeCommand(unittest.TestCase):
             self.assertTrue(item["SourceFile"].endswith("bad \ufffd\ufffd( name.mp4"),
                             item["SourceFile"])
 
+    def test_json_of_a_very_slow_frame_rate_is_plain_decimals(self):
+        with tempfile.TemporaryDirectory() as folder:
+            clip = os.path.join(folder, "slow.mkv")
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                            "color=c=red:s=64x48:r=1/20000", "-frames:v", "3", "-c:v", "libx264",
+                            "-preset", "ultrafast", clip], check=True, timeout=60)
+            result = run("--json", clip)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            (item,) = json.loads(result.stdout)
+            self.assertAlmostEqual(item["SourceFrameRate"], 1 / 20000)
+            self.assertNotIn("e", result.stdout.split('"SourceFrameRate": ')[1].split(",")[0])
+
     def test_plain_listing(self):
         result = run(fixture("avi_mpeg4_mp3.avi"), fixture("random_bytes.mp4"))
         self.assertEqual(result.returncode, 0, result.stderr)
