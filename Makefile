@@ -51,3 +51,13 @@ clean:
 .PHONY: tsan-test
 tsan-test: deps
 	bash tools/tsan-engine-tests build-tsan
+
+# Mutation fuzzing of clivora-cli from the sanitizer build (not part of
+# `make test`): FUZZ_MINUTES of runs, findings kept in $(ASAN_BUILD)/fuzz/findings.
+FUZZ_MINUTES ?= 20
+FUZZ_JOBS ?= 1
+.PHONY: fuzz
+fuzz: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCLIVORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target clivora-cli dvddec dvdtables oldfilm_clip
+	python3 tests/fuzz/fuzz.py --build $(ASAN_BUILD) --minutes $(FUZZ_MINUTES) --jobs $(FUZZ_JOBS)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DVDTitle.h"
+#include "dvddec.h"
 
 namespace dvddec {
 
@@ -56,5 +57,11 @@ std::vector<Cell> ChapterCells(const ifo_handle_t* vts, int titleInSet, int chap
 
 // Fills the record of a title from its title set's information file.
 void FillTitle(const ifo_handle_t* vts, int titleInSet, TDVDTitle& title);
+
+// Opens a title's chapter range as a stream, reading the disc's tables in
+// this process; DVDOpenTitleStream has them checked first. nullptr when the
+// title, its chapters or its VOB files cannot be found.
+DVDTitleStream* OpenTitleStream(const char* source, int titleNumber, int fromChapter,
+                                int toChapter, int audioId, int subtitleId);
 
 }  // namespace dvddec

@@ -255,10 +255,10 @@ struct DVDTitleStream {
     }
 };
 
-extern "C" {
+namespace dvddec {
 
-DVDTitleStream* DVDOpenTitleStream(const char* source, int titleNumber, int fromChapter,
-                                   int toChapter, int audioId, int subtitleId) {
+DVDTitleStream* OpenTitleStream(const char* source, int titleNumber, int fromChapter,
+                                int toChapter, int audioId, int subtitleId) {
     auto stream = std::make_unique<DVDTitleStream>();
     stream->reader = dvddec::OpenSource(source);
     if (!stream->reader) return nullptr;
@@ -302,6 +302,10 @@ DVDTitleStream* DVDOpenTitleStream(const char* source, int titleNumber, int from
     stream->FindAudioStart();
     return stream.release();
 }
+
+}  // namespace dvddec
+
+extern "C" {
 
 int DVDReadTitleStream(DVDTitleStream* stream, unsigned char* buffer, int size) {
     if (!stream || !buffer || size < 0) return -1;

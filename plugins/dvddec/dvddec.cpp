@@ -1,5 +1,8 @@
 // The entry points for the source list: enumerate a disc's titles once,
-// hand out their records one by one, and read the volume label.
+// hand out their records one by one, read the volume label, and open a
+// title's stream. Every reading of a disc's tables happens first in the
+// helper program (TableClient.h), so a damaged disc can never take the
+// calling program down; only tables that passed are read here again.
 #include "dvddec.h"
 
 #include <dvdread/version.h>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "Disc.h"
+#include "TableClient.h"
 
 namespace {
 
@@ -28,25 +32,27 @@ Enumeration& LastEnumeration() {
 
 std::vector<std::optional<TDVDTitle>> ReadTitles(const char* source) {
     std::vector<std::optional<TDVDTitle>> titles;
-    const dvddec::Reader reader = dvddec::OpenSource(source);
-    if (!reader) return titles;
-    const dvddec::Ifo vmg(ifoOpen(reader.get(), 0));
-    const int count = dvddec::TitleCount(vmg.get());
-    titles.resize(static_cast<std::size_t>(count));
-    // Title sets are read once, however many titles they hold; a set that
-    // cannot be read stays null and its titles have no record.
-    std::map<int, dvddec::Ifo> titleSets;
-    for (int number = 1; number <= count; ++number) {
-        dvddec::TitlePlace place;
-        if (!dvddec::FindTitle(vmg.get(), number, place)) continue;
-        auto found = titleSets.find(place.titleSet);
-        if (found == titleSets.end()) {
-            found = titleSets.emplace(place.titleSet, ifoOpen(reader.get(), place.titleSet)).first;
-        }
-        if (!found->second || !found->second->vtsi_mat) continue;
-        TDVDTitle title{};
-        dvddec::FillTitle(found->second.get(), place.titleInSet, title);
-        titles[static_cast<std::size_t>(number - 1)] = title;
+    const auto places = dvddec::AskTitlePlaces(source);
+    if (!places) return titles;
+    titles.resize(places->size());
+    // Each title set is read once, in a helper of its own, however many
+    // titles it holds; a set that cannot be read leaves its titles without
+    // a record and the others as they are.
+    struct SetTitles {
+        std::vector<std::size_t> indexes;
+        std::vector<int> titlesInSet;
+    };
+    std::map<int, SetTitles> sets;
+    for (std::size_t i = 0; i < places->size(); ++i) {
+        const dvddec::TitlePlace& place = (*places)[i];
+        if (place.titleSet < 1 || place.titleSet > 99 || place.titleInSet < 1) continue;
+        sets[place.titleSet].indexes.push_back(i);
+        sets[place.titleSet].titlesInSet.push_back(place.titleInSet);
+    }
+    for (const auto& [titleSet, set] : sets) {
+        const auto records = dvddec::AskTitleRecords(source, titleSet, set.titlesInSet);
+        if (!records) continue;
+        for (std::size_t k = 0; k < set.indexes.size(); ++k) titles[set.indexes[k]] = (*records)[k];
     }
     return titles;
 }
@@ -55,7 +61,10 @@ std::vector<std::optional<TDVDTitle>> ReadTitles(const char* source) {
 
 extern "C" {
 
-int DVDInitialize(int interfaceVersion) { return interfaceVersion == DVDDEC_INTERFACE_VERSION; }
+int DVDInitialize(int interfaceVersion) {
+    // Without its helper the library cannot read a disc safely.
+    return interfaceVersion == DVDDEC_INTERFACE_VERSION && dvddec::FindTableHelper();
+}
 
 int DVDEnumTitle(const char* source) {
     std::vector<std::optional<TDVDTitle>> titles = ReadTitles(source);
@@ -80,20 +89,20 @@ int DVDGetLibVersion(void) { return DVDREAD_VERSION; }
 int DVDGetVolumeLabel(const char* source, char* label, int size) {
     if (!label || size <= 0) return 0;
     label[0] = '\0';
-    const dvddec::Reader reader = dvddec::OpenSource(source);
-    if (!reader) return 0;
-    // Both give at most 32 characters and a terminating zero; a folder has
-    // no volume and fails both.
-    char volume[33] = {};
-    unsigned char volumeSet[128];
-    if (DVDUDFVolumeInfo(reader.get(), volume, sizeof volume, volumeSet, sizeof volumeSet) != 0 &&
-        DVDISOVolumeInfo(reader.get(), volume, sizeof volume, volumeSet, sizeof volumeSet) != 0) {
-        return 0;
-    }
-    volume[sizeof volume - 1] = '\0';
-    std::strncpy(label, volume, static_cast<std::size_t>(size - 1));
+    const std::string volume = dvddec::AskVolumeLabel(source);
+    std::strncpy(label, volume.c_str(), static_cast<std::size_t>(size - 1));
     label[size - 1] = '\0';
     return label[0] != '\0';
+}
+
+DVDTitleStream* DVDOpenTitleStream(const char* source, int titleNumber, int fromChapter,
+                                   int toChapter, int audioId, int subtitleId) {
+    if (!dvddec::AskTitleStream(source, titleNumber, fromChapter, toChapter, audioId,
+                                subtitleId)) {
+        return nullptr;
+    }
+    return dvddec::OpenTitleStream(source, titleNumber, fromChapter, toChapter, audioId,
+                                   subtitleId);
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 #include "DvdCommand.h"
 #include "Json.h"
+#include "StopSignals.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -18,6 +19,7 @@ extern "C" {
 
 #include "Settings.h"
 #include "CommandBuilder.h"
+#include "OutputName.h"
 #include "TextFormats.h"
 #include "Decoder.h"
 #include "Encoder.h"
@@ -431,7 +433,18 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
          .Merge = false,
          .DVDMode = true});
     int threadDemand = 0;
-    const std::optional<TOutputOptions> output = BuildOutputOptions(*item, window, threadDemand);
+    std::string folderError;
+    if (!MakeOutputFolder(window.OutputFolder, folderError)) {
+        std::printf("Cannot do convert, Error: %s\n", folderError.c_str());
+        return 1;
+    }
+    std::optional<TOutputOptions> output;
+    try {
+        output = BuildOutputOptions(*item, window, threadDemand);
+    } catch (const OutputNameError& e) {
+        std::printf("Cannot do convert, Error: %s\n", e.what());
+        return 1;
+    }
     if (!output) {
         std::printf("Title %d: the profile produces no output\n", flags.title);
         return 1;
@@ -451,26 +464,41 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     }
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false, finished = false;
+    bool done = false, finished = false, failed = false;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int which, bool taskFinished, bool) {
+    events.OnTerminate = [&](int which, bool taskFinished, bool taskFailed) {
         const std::lock_guard lock(mutex);
-        if (which == task) finished = taskFinished;
+        if (which == task) {
+            finished = taskFinished;
+            failed = taskFailed;
+        }
         if (which < 0) done = true;
         ended.notify_all();
     };
     encoder.SetEvents(events);
     std::printf("Converting %s\n  to %s\n", item->SourceFile.c_str(), output->FileName.c_str());
     std::fflush(stdout);
+    CatchStopSignals();
     encoder.Start(1);
     {
         std::unique_lock lock(mutex);
-        ended.wait(lock, [&] { return done; });
+        while (!done) {
+            ended.wait_for(lock, std::chrono::milliseconds(100));
+            if (StopRequested()) {
+                lock.unlock();
+                encoder.Stop(false);
+                lock.lock();
+            }
+        }
     }
     encoder.Stop(true);
-    if (!finished) {
+    if (failed) {
         std::printf("Title %s can not be convert: %s\n", output->FileName.c_str(),
                     encoder.TaskError(task).c_str());
+        return 1;
+    }
+    if (!finished) {
+        std::printf("stopped\n");
         return 1;
     }
     std::printf("finished %s\n", output->FileName.c_str());

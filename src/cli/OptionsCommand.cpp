@@ -1,5 +1,6 @@
 #include "OptionsCommand.h"
 #include "Json.h"
+#include "StopSignals.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -11,7 +12,6 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -27,6 +27,7 @@ extern "C" {
 #include "BatchRule.h"
 #include "BatchRunner.h"
 #include "CommandBuilder.h"
+#include "OutputName.h"
 #include "Progress.h"
 #include "TextFormats.h"
 #include "ConversionEffects.h"
@@ -101,6 +102,17 @@ FieldSetter Member(T TDVDItem::*member) {
     };
 }
 
+// A member whose value must also keep the catalogue's range for it.
+template <typename T, typename Check>
+FieldSetter InRange(T TDVDItem::*member, Check problem) {
+    return [member, problem](TDVDItem& item, const std::string& text) {
+        T value{};
+        if (!ParseField(text, value) || !problem(value).empty()) return false;
+        item.*member = value;
+        return true;
+    };
+}
+
 template <typename S, typename T>
 FieldSetter Nested(S TDVDItem::*outer, T S::*inner) {
     return [outer, inner](TDVDItem& item, const std::string& text) {
@@ -139,9 +151,13 @@ const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
         {"ProfileIndex", Member(&TDVDItem::ProfileIndex)},
         {"SourceWidth", Member(&TDVDItem::SourceWidth)},
         {"SourceHeight", Member(&TDVDItem::SourceHeight)},
-        {"OutExtension", Member(&TDVDItem::OutExtension)},
-        {"OutWidth", Member(&TDVDItem::OutWidth)},
-        {"OutHeight", Member(&TDVDItem::OutHeight)},
+        {"OutExtension", InRange(&TDVDItem::OutExtension, ExtensionProblem)},
+        {"OutWidth", InRange(&TDVDItem::OutWidth, [](std::int32_t v) {
+             return PictureSizeProblem("width", v);
+         })},
+        {"OutHeight", InRange(&TDVDItem::OutHeight, [](std::int32_t v) {
+             return PictureSizeProblem("height", v);
+         })},
         {"OutAspect", Member(&TDVDItem::OutAspect)},
         {"Progress", Member(&TDVDItem::Progress)},
         {"PositionUs", Member(&TDVDItem::PositionUs)},
@@ -157,10 +173,14 @@ const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
         {"SourceAspectText", Member(&TDVDItem::SourceAspectText)},
         {"SourceAudioCodec", Member(&TDVDItem::SourceAudioCodec)},
         {"SourceVideoCodec", Member(&TDVDItem::SourceVideoCodec)},
-        {"OutVideoBitRate", Member(&TDVDItem::OutVideoBitRate)},
-        {"OutFrameRate", Member(&TDVDItem::OutFrameRate)},
+        {"OutVideoBitRate", InRange(&TDVDItem::OutVideoBitRate, [](std::int64_t v) {
+             return BitRateProblem("video bit rate", v);
+         })},
+        {"OutFrameRate", InRange(&TDVDItem::OutFrameRate, FrameRateProblem)},
         {"OutSampleRate", Member(&TDVDItem::OutSampleRate)},
-        {"OutAudioBitRate", Member(&TDVDItem::OutAudioBitRate)},
+        {"OutAudioBitRate", InRange(&TDVDItem::OutAudioBitRate, [](std::int64_t v) {
+             return BitRateProblem("audio bit rate", v);
+         })},
         {"OutChannels", Member(&TDVDItem::OutChannels)},
         {"OutAudioEncoder", Member(&TDVDItem::OutAudioEncoder)},
         {"OutVideoEncoder", Member(&TDVDItem::OutVideoEncoder)},
@@ -441,9 +461,6 @@ void PrintText(const TInputOptions& input, const std::optional<TOutputOptions>& 
 
 // ---------------------------------------------------------------- convert
 
-std::atomic<bool> interrupted{false};
-
-void OnSignal(int) { interrupted = true; }
 
 // Events of the encoder, run on the command's own thread as the window runs
 // them on its user-interface thread.
@@ -519,7 +536,13 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
 
     const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
     int threadDemand = 0;
-    const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
+    std::optional<TOutputOptions> output;
+    try {
+        output = BuildOutputOptions(item, window, threadDemand);
+    } catch (const OutputNameError& e) {
+        std::cerr << "clivora-cli options: " << e.what() << "\n";
+        return 1;
+    }
     if (output) ApplyWriteBack(item, output->WriteBack);
     const TInputOptions input = BuildInputOptions(item);
     flags.json ? PrintJson(input, output, threadDemand) : PrintText(input, output, threadDemand);
@@ -581,7 +604,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     TRunProgress run;
     TBatchHooks hooks;
     hooks.notice = [&](const TBatchNotice& notice) {
-        Say(entryOf(notice.position).file + ": " + notice.text);
+        Say(notice.position < 0 ? notice.text : entryOf(notice.position).file + ": " + notice.text);
     };
     hooks.taskReady = [&](int task, const TDVDItem& item) {
         effects->SetTaskEffects(task, item.Effects);
@@ -606,7 +629,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             entryOf(position).outcome = Outcome::Failed;
     }
     if (encoder.TaskCount() == 0) {
-        Say(kNoTasksText);
+        if (!plan.folderFailed) Say(kNoTasksText);
         return 1;
     }
 
@@ -639,8 +662,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     };
     encoder.SetEvents(events);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchStopSignals();
     encoder.SetThreadPriority(flags.priority);
     const int atOnce =
         TasksAtOnce(flags.batchIndex, threadDemand, ProcessorCount(), encoder.TaskCount());
@@ -656,7 +678,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             event();
             continue;
         }
-        if (interrupted && !stopping) {
+        if (StopRequested() && !stopping) {
             stopping = true;
             encoder.Stop(false);
         }

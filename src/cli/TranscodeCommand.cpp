@@ -1,19 +1,15 @@
 #include "TranscodeCommand.h"
 
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <mutex>
 
-#include "TextFormats.h"
 #include "Encoder.h"
+#include "StopSignals.h"
+#include "TextFormats.h"
 
 namespace clivora::cli {
 namespace {
-
-std::atomic<bool> interrupted{false};
-
-void OnSignal(int) { interrupted = true; }
 
 int Usage() {
     std::fprintf(stderr,
@@ -72,14 +68,13 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
     };
     encoder.SetEvents(events);
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+    CatchStopSignals();
     encoder.Start();
     {
         std::unique_lock lock(mutex);
         while (!ended) {
             done.wait_for(lock, std::chrono::milliseconds(100));
-            if (interrupted) {
+            if (StopRequested()) {
                 lock.unlock();
                 encoder.Stop(false);
                 lock.lock();

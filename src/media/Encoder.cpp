@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "Input.h"
+#include "OutputFile.h"
 
 namespace clivora::media {
 namespace {
@@ -23,6 +25,27 @@ void ApplyPriority(int priority) {
         kNice[priority] < 0) {
         ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 0);
     }
+}
+
+// The input a task's output would replace, if any.
+std::string InputReplacedBy(const std::string& output, const std::vector<TaskInput>& inputs) {
+    std::error_code ec;
+    for (const TaskInput& input : inputs) {
+        if (std::filesystem::equivalent(output, input.name, ec)) return input.name;
+    }
+    return {};
+}
+
+// An error text of the transcoder names the file it writes; the user knows
+// the output by its own name.
+std::string NamingTheOutput(std::string text, const std::string& writingName,
+                            const std::string& outputName) {
+    if (writingName == outputName) return text;
+    for (std::size_t at = text.find(writingName); at != std::string::npos;
+         at = text.find(writingName, at + outputName.size())) {
+        text.replace(at, writingName.size(), outputName);
+    }
+    return text;
 }
 
 }  // namespace
@@ -83,17 +106,20 @@ bool FFEncoder::SetOutput(int task, const TaskOutput& output) {
         }
         inputs = tasks_[task].inputs;
     }
+    TaskOutput writing = output;
+    if (WritesThroughPartialFile(output.name)) writing.name = PartialOutputName(output.name);
     std::unique_ptr<Transcoder> prepared;
     try {
         // Setting everything up once proves the options; nothing is written.
-        prepared = std::make_unique<Transcoder>(inputs, output);
+        prepared = std::make_unique<Transcoder>(inputs, writing);
     } catch (const TranscodeError& e) {
         std::lock_guard lock(mutex_);
-        lastError_ = e.what();
+        lastError_ = NamingTheOutput(e.what(), writing.name, output.name);
         return false;
     }
     std::lock_guard lock(mutex_);
     tasks_[task].output = output;
+    tasks_[task].writingName = writing.name;
     tasks_[task].hasOutput = true;
     // Hooks and priorities belong to the worker that runs the task, so only
     // a plain task keeps its set-up.
@@ -145,6 +171,7 @@ std::string FFEncoder::TaskError(int task) const {
 
 void FFEncoder::Start(int count) {
     Stop(true);
+    RemoveStalePartials();
     stop_ = false;
     working_ = true;
     nextTask_ = 0;
@@ -157,6 +184,19 @@ void FFEncoder::Stop(bool wait) {
     if (wait && controller_.joinable() && controller_.get_id() != std::this_thread::get_id()) {
         controller_.join();
     }
+}
+
+void FFEncoder::RemoveStalePartials() {
+    std::set<std::string> folders;
+    {
+        std::lock_guard lock(mutex_);
+        for (const Task& task : tasks_) {
+            if (task.hasOutput && task.writingName != task.output.name) {
+                folders.insert(std::filesystem::path(task.output.name).parent_path().string());
+            }
+        }
+    }
+    for (const std::string& folder : folders) RemoveStalePartialOutputs(folder);
 }
 
 void FFEncoder::Emit(std::function<void()> event) {
@@ -214,10 +254,16 @@ void FFEncoder::RunTask(int index) {
         error = true;
         task.error = "The task has no output";
     } else {
+        TaskOutput writing = task.output;
+        writing.name = task.writingName;
         try {
+            const std::string replaced = InputReplacedBy(task.output.name, task.inputs);
+            if (!replaced.empty()) {
+                throw TranscodeError("The output would replace the input " + replaced);
+            }
             if (!transcoder) {
                 TaskHooks hooks{inputHook_, outputHook_, &hookMutex_, index};
-                transcoder = std::make_unique<Transcoder>(task.inputs, task.output, std::move(hooks));
+                transcoder = std::make_unique<Transcoder>(task.inputs, writing, std::move(hooks));
             }
             transcoder->Run(stop_, [&](std::int64_t position, std::int64_t total) {
                 if (events_.OnProgress) {
@@ -227,9 +273,19 @@ void FFEncoder::RunTask(int index) {
             finished = !transcoder->Stopped();
         } catch (const TranscodeError& e) {
             error = true;
-            task.error = e.what();
+            task.error = NamingTheOutput(e.what(), writing.name, task.output.name);
         }
         transcoder.reset();
+        // Only a complete output gets its name; a stopped or failed task
+        // leaves nothing under it.
+        if (writing.name != task.output.name) {
+            if (finished && !PublishOutput(writing.name, task.output.name, task.error)) {
+                finished = false;
+                error = true;
+            }
+            std::error_code ec;
+            if (!finished) std::filesystem::remove(writing.name, ec);
+        }
     }
     if (error) {
         std::lock_guard lock(mutex_);

@@ -75,6 +75,9 @@ private:
     struct Task {
         std::vector<TaskInput> inputs;
         TaskOutput output;
+        // The file the task writes: a partial file that becomes `output`
+        // when the task finishes (see OutputFile.h), or the output itself.
+        std::string writingName;
         bool hasOutput = false;
         std::string error;
     };
@@ -82,6 +85,8 @@ private:
     void Worker();
     void RunTask(int index);
     void Emit(std::function<void()> event);
+    // Removes partial files of killed runs from the output folders.
+    void RemoveStalePartials();
 
     mutable std::mutex mutex_;
     std::vector<Task> tasks_;

@@ -27,6 +27,12 @@ TEST(IniDocument, ValuesKeepEqualsSignsAndQuotes) {
     EXPECT_EQ(doc.Get("S", "K"), "a=b \"c\"");
 }
 
+TEST(IniDocument, AValueEndsAtANulByte) {
+    const auto doc = IniDocument::Parse(std::string("[S]\nDir=/home/me\0/../etc\nK=\0x\n", 32));
+    EXPECT_EQ(doc.Get("S", "Dir"), "/home/me");
+    EXPECT_EQ(doc.Get("S", "K"), "");
+}
+
 TEST(IniDocument, WritesReplaceInPlaceOrAppend) {
     auto doc = IniDocument::Parse("; keep me\n[Setup]\nSnap=JPEG\nDate=2010-02-02\n\n[Other]\nX=1\n");
     doc.Set("setup", "SNAP", "BMP");          // replaced in place

@@ -5,8 +5,10 @@ Usage: cli_probe_test.py CLIVORA_CLI MEDIA_FIXTURE_DIR
 """
 import json
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 FIXTURES = sys.argv.pop(2) if len(sys.argv) > 2 else "build/tests/fixtures/media"
@@ -69,6 +71,29 @@ class ProbeCommand(unittest.TestCase):
         self.assertEqual(item["SourceAudioCodec"], "")
         self.assertEqual((item["SourceSampleRate"], item["SourceChannels"],
                           item["SourceAudioBitRate"]), (-1, -1, -1))
+
+    def test_json_stays_valid_for_names_that_are_not_utf8(self):
+        with tempfile.TemporaryDirectory() as folder:
+            name = os.path.join(os.fsencode(folder), b"bad \xff\xc3( name.mp4")
+            shutil.copyfile(fixture("h264_aac.mp4"), name)
+            result = subprocess.run([CLI, "probe", "--json", name], capture_output=True,
+                                    timeout=120)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            (item,) = json.loads(result.stdout.decode("utf-8"))
+            self.assertTrue(item["SourceFile"].endswith("bad \ufffd\ufffd( name.mp4"),
+                            item["SourceFile"])
+
+    def test_json_of_a_very_slow_frame_rate_is_plain_decimals(self):
+        with tempfile.TemporaryDirectory() as folder:
+            clip = os.path.join(folder, "slow.mkv")
+            subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                            "color=c=red:s=64x48:r=1/20000", "-frames:v", "3", "-c:v", "libx264",
+                            "-preset", "ultrafast", clip], check=True, timeout=60)
+            result = run("--json", clip)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            (item,) = json.loads(result.stdout)
+            self.assertAlmostEqual(item["SourceFrameRate"], 1 / 20000)
+            self.assertNotIn("e", result.stdout.split('"SourceFrameRate": ')[1].split(",")[0])
 
     def test_plain_listing(self):
         result = run(fixture("avi_mpeg4_mp3.avi"), fixture("random_bytes.mp4"))

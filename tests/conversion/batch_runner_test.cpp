@@ -7,13 +7,17 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BatchRunner.h"
 #include "Catalogue.h"
 #include "PanelValues.h"
+#include "Settings.h"
 #include "FileProbe.h"
 
 namespace clivora {
@@ -132,6 +136,76 @@ TEST(PrepareBatch, MergingJoinsEveryCheckedItemIntoTheLastOnesOutput) {
         EXPECT_EQ(b.run.TaskToItem[0], 0);
         EXPECT_EQ(plan.totalDurationUs, c.lastMakesNoOutput ? 3000000 : 6000000);
     }
+}
+
+TEST(PrepareBatch, ItemsThatWouldWriteTheSameFileGetNamesOfTheirOwn) {
+    Batch b({"avi_xvid_divx.avi", "flv.flv", "wmv.wmv"});
+    b.dir /= "same-names";
+    fs::remove_all(b.dir);
+    fs::create_directories(b.dir);
+    b.window.OutputFolder = b.dir.string();
+    for (int p = 0; p < 3; ++p) b.list.Get(p).OutputName = "same";
+    const std::string ext = b.list.Get(0).OutExtension;
+    std::ofstream(b.dir / ("same" + ext)) << "an earlier run's";
+    b.Prepare();
+    ASSERT_EQ(b.encoder.TaskCount(), 3);
+    for (int task = 0; task < 3; ++task) {
+        EXPECT_EQ(b.OutputOf(task),
+                  (b.dir / ("same_(new_" + std::to_string(task + 1) + ")" + ext)).string());
+    }
+    fs::remove_all(b.dir);
+}
+
+TEST(PrepareBatch, AMissingOutputFolderIsMadeOrTheBatchIsRefused) {
+    Batch b({"avi_xvid_divx.avi"});
+    const fs::path made = b.dir / "made" / "deeper";
+    fs::remove_all(b.dir / "made");
+    b.window.OutputFolder = made.string();
+    b.Prepare();
+    EXPECT_TRUE(fs::is_directory(made));
+    EXPECT_EQ(b.encoder.TaskCount(), 1);
+    fs::remove_all(b.dir / "made");
+
+    std::ofstream(b.dir / "a-file") << "in the way";
+    b.window.OutputFolder = (b.dir / "a-file" / "sub").string();
+    const TBatchPlan plan = b.Prepare();
+    EXPECT_TRUE(plan.folderFailed);
+    EXPECT_EQ(b.encoder.TaskCount(), 0);
+    ASSERT_EQ(b.notices.size(), 1u);
+    EXPECT_EQ(b.notices[0].kind, TBatchNotice::FolderError);
+    EXPECT_EQ(b.notices[0].position, -1);
+    EXPECT_NE(b.notices[0].text.find("Cannot create the output folder " + b.window.OutputFolder),
+              std::string::npos)
+        << b.notices[0].text;
+    fs::remove(b.dir / "a-file");
+}
+
+// An installation whose program folder cannot be written converts into
+// ~/Videos/Clivora, made by the first run.
+TEST(PrepareBatch, AReadOnlyProgramFolderConvertsIntoTheMadeVideosFolder) {
+    Batch b({"avi_xvid_divx.avi"});
+    const fs::path home = b.dir / "home";
+    fs::remove_all(home);
+    ::setenv("HOME", home.c_str(), 1);
+    const SettingsStore settings(ProgramLocation::ForProgramDir(b.dir / "program", false));
+    b.window.OutputFolder = settings.OutputDir();
+    b.list.Get(0).TrimEndUs = 500000;
+    b.Prepare();
+    ASSERT_EQ(b.encoder.TaskCount(), 1);
+    bool finished = false;
+    media::FFEncoder::Events events;
+    events.OnTerminate = [&](int task, bool taskFinished, bool) {
+        if (task == 0) finished = taskFinished;
+    };
+    b.encoder.SetEvents(events);
+    b.encoder.Start(1);
+    while (b.encoder.Working()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    b.encoder.Stop(true);
+    EXPECT_TRUE(finished);
+    const fs::path output = b.OutputOf(0);
+    EXPECT_EQ(output.parent_path(), home / "Videos" / "Clivora");
+    EXPECT_TRUE(fs::exists(output));
+    fs::remove_all(home);
 }
 
 TEST(PrepareBatch, NothingCheckedGivesNoTask) {

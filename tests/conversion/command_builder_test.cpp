@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "CommandBuilder.h"
+#include "OutputName.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;
@@ -432,6 +433,63 @@ TEST(CommandBuilder, OutputNamesAvoidExistingFiles) {
     item->OutputName = "/elsewhere/y.avi";  // only the file name, without its extension
     EXPECT_EQ(BuildOutputOptions(*item, window, d)->FileName, (dir / "y.mp4").string());
     fs::remove_all(dir);
+}
+
+TEST(CommandBuilder, AnUnknownDurationWritesNoLength) {
+    auto item = Avi();
+    item->DurationUs = -1;
+    item->TrimEndUs = -1;
+    int d = 0;
+    const std::string options = BuildOutputOptions(*item, {}, d)->Options;
+    EXPECT_EQ(options.find("-t "), std::string::npos) << options;
+    item->TrimStartUs = 2000000;  // a start still applies, to the end
+    EXPECT_EQ(BuildInputOptions(*item).Options, " -ss 2");
+    EXPECT_EQ(BuildOutputOptions(*item, {}, d)->Options.find("-t "), std::string::npos);
+}
+
+TEST(CommandBuilder, NamesGivenEarlierInTheRunAreTakenToo) {
+    const fs::path dir = fs::temp_directory_path() / ("clivora-run-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "x_(new_1).mp4") << "old";
+    TBuildInputs window;
+    window.OutputFolder = dir.string();
+    window.NamesInRun = {(dir / "x.mp4").string(), (dir / "x_(new_2).mp4").string()};
+    auto item = Avi();
+    item->OutputName = "x";
+    int d = 0;
+    EXPECT_EQ(BuildOutputOptions(*item, window, d)->FileName, (dir / "x_(new_3).mp4").string());
+    fs::remove_all(dir);
+}
+
+TEST(OutputName, LongNamesAreCutAtACharacterKeepingTheirEnding) {
+    const std::string a250(250, 'a');
+    std::string umlauts;
+    for (int i = 0; i < 125; ++i) umlauts += "\xC3\xA4";  // 250 bytes of "ä"
+    struct Case {
+        std::string base, tail, expected;
+    } cases[] = {
+        {"short", ".mp4", "short"},
+        {std::string(251, 'a'), ".mp4", std::string(251, 'a')},  // exactly 255
+        {std::string(252, 'a'), ".mp4", std::string(251, 'a')},
+        {a250 + "_Output_12", ".mp4", std::string(241, 'a') + "_Output_12"},
+        {a250 + "_Title3", "_(new_7).mp4", std::string(236, 'a') + "_Title3"},
+        // 250 bytes of room end inside a character: it goes whole.
+        {"b" + umlauts, ".mp4x", "b" + umlauts.substr(0, 248)},
+        {umlauts + "_Output_1", ".mkv", umlauts.substr(0, 242) + "_Output_1"},
+        {a250, std::string(255, 'e'), ""},
+    };
+    for (const Case& c : cases) {
+        const std::string fitted = FitBaseName(c.base, c.tail);
+        EXPECT_EQ(fitted, c.expected) << c.base.size() << " + " << c.tail;
+    }
+}
+
+TEST(OutputName, TheNewNumberSearchEnds) {
+    // A folder text with a NUL byte names an existing folder to the system
+    // whatever follows; every candidate then exists.
+    const std::string folder = fs::temp_directory_path().string() + std::string("\0/x", 3);
+    EXPECT_THROW(UniqueOutputName(folder, "x", ".mp4", {}), OutputNameError);
+    EXPECT_THROW(UniqueOutputName("/tmp", "x", std::string(300, 'e'), {}), OutputNameError);
 }
 
 TEST(CommandBuilder, DefaultEncodersComeFromFFmpeg) {

@@ -107,6 +107,24 @@ TEST(ProgressReport, SetsPercentOfTheMappedItemAndRecordsTheTask) {
     EXPECT_EQ(run.Running, (std::vector<int>{1, 0}));
 }
 
+// A source whose container announced no duration: whatever total the engine
+// reports, no percent appears and the time left stays unknown.
+TEST(ProgressReport, AnItemOfUnknownLengthShowsNoPercentAndAnUnknownRest) {
+    TDVDItemList list = List(1);
+    list.Get(0).DurationUs = -1;
+    list.Get(0).TrimEndUs = -1;
+    TRunProgress run;
+    run.Reset(1);
+    run.TaskToItem[0] = 0;
+    for (const std::int64_t total : {std::int64_t{0}, 4 * kSecond}) {
+        ProgressReport(list, run, 0, 3 * kSecond, total);
+        EXPECT_EQ(list.Get(0).Progress, 0);
+        EXPECT_EQ(list.Get(0).PositionUs, 3 * kSecond);
+    }
+    ProgressTick(list, run);
+    EXPECT_EQ(list.Get(0).StatusLine, Line("00:00:01", "??:??:??"));
+}
+
 TEST(ProgressTick, ListStepFollowsTheRunningList) {
     // Items 0..3; item 1 is unchecked, item 3 already done. Tasks 0, 1, 2
     // convert items 0, 2, 3.

@@ -214,6 +214,69 @@ TEST_F(DvdPlugInTest, AnUnreadableTitleTableGivesNoTitles) {
     EXPECT_EQ(PlugIn().EnumTitle(disc.string()), 0);
 }
 
+// Tables on which libdvdread itself crashes (tried in a helper process:
+// a title table whose file ends inside its second sector, read despite an
+// intact backup; a title set whose program chain table claims 474 chains):
+// the disc or the set gives no titles and this process lives on.
+TEST_F(DvdPlugInTest, TablesThatCrashTheReaderGiveNoTitlesAndTheProgramLives) {
+    const fs::path disc = CopyOfDisc(WorkFolder() / "cut");
+    fs::resize_file(disc / "VIDEO_TS" / "VIDEO_TS.IFO", 3000);
+    EXPECT_EQ(PlugIn().EnumTitle(disc.string()), 0);
+    TDVDTitle title;
+    EXPECT_FALSE(PlugIn().GetTitle(0, title));
+    media::FFDecoder decoder;
+    EXPECT_FALSE(decoder.Open(Address(disc.string(), 1, 1, 3, 0x80)));
+}
+
+// The program chain count of VTS_02_0.IFO set to 474 in the folder form and,
+// found by its bytes, in the ISO image.
+std::string WithWildChainCount(const fs::path& work, bool image) {
+    const fs::path info = fs::path(kFolder) / "VIDEO_TS" / "VTS_02_0.IFO";
+    if (!image) {
+        const fs::path disc = CopyOfDisc(work / "folder");
+        for (const char* name : {"VTS_02_0.IFO", "VTS_02_0.BUP"}) {
+            Overwrite(disc / "VIDEO_TS" / name, 4097, {'\xDA'});
+        }
+        return disc.string();
+    }
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::vector<char> table = read(info), whole = read(kIso);
+    const fs::path copy = work / "disc.iso";
+    fs::copy_file(kIso, copy);
+    int copies = 0;
+    for (auto at = whole.begin();
+         (at = std::search(at, whole.end(), table.begin(), table.end())) != whole.end();
+         at += static_cast<std::ptrdiff_t>(table.size())) {
+        Overwrite(copy, static_cast<std::size_t>(at - whole.begin()) + 4097, {'\xDA'});
+        ++copies;
+    }
+    EXPECT_EQ(copies, 2);  // the file and its backup
+    return copy.string();
+}
+
+TEST_F(DvdPlugInTest, ATitleSetThatCrashesTheReaderIsLeftOut) {
+    const fs::path work = WorkFolder();
+    for (const bool image : {false, true}) {
+        const std::string source = WithWildChainCount(work, image);
+        SCOPED_TRACE(source);
+        ASSERT_EQ(PlugIn().EnumTitle(source), 4);
+        TDVDTitle title;
+        EXPECT_FALSE(PlugIn().GetTitle(1, title));
+        for (const int index : {0, 2, 3}) {
+            ASSERT_TRUE(PlugIn().GetTitle(index, title)) << index;
+            EXPECT_NEAR(title.Duration, kDisc[static_cast<std::size_t>(index)].duration, 1e-9);
+        }
+        media::FFDecoder damaged, intact;
+        EXPECT_FALSE(damaged.Open(Address(source, 2, 1, 2, 0x80)));
+        ASSERT_TRUE(intact.Open(Address(source, 4, 1, 3, 0xC0))) << intact.ErrorText();
+        EXPECT_TRUE(intact.DecodeNextPicture());
+    }
+    EXPECT_EQ(PlugIn().VolumeLabel((work / "disc.iso").string()), "CLIVORA DISC");
+}
+
 // Random bytes written into one information file (and its backup, which
 // would be read instead) in many places: whatever is left of the disc may
 // be read, nothing may crash. Run under the sanitizers as well.
@@ -293,6 +356,46 @@ TEST(DvdPlugInLoading, LibrariesThatCannotBeUsedLeaveItNotLoaded) {
         expectNotLoaded([&] { plugIn.EnumTitle(kFolder); });
         expectNotLoaded([&] { plugIn.GetTitle(0, title); });
         expectNotLoaded([&] { plugIn.VolumeLabel(kIso); });
+        media::FFDecoder decoder;
+        EXPECT_FALSE(decoder.Open(Address(kFolder, 1, 1, 3, 0x80)));
+    }
+}
+
+// A copy of the plug-in in a folder of its own, with `helper` as the text
+// of its helper program (none when empty).
+fs::path PlugInWithHelper(const std::string& helper) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const fs::path dir = fs::path(CLIVORA_TEST_WORK) / info->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / kDvdPlugInFile, dir / "libdvddec.so");
+    if (!helper.empty()) {
+        std::ofstream(dir / "dvdtables") << helper;
+        fs::permissions(dir / "dvdtables", fs::perms::owner_all);
+    }
+    return dir / "libdvddec.so";
+}
+
+TEST(DvdPlugInLoading, WithoutItsHelperTheLibraryRefusesToInitialise) {
+    DVDPlugIn plugIn;
+    EXPECT_FALSE(plugIn.LoadFile(PlugInWithHelper("")));
+    EXPECT_NE(plugIn.LoadError().find("initialise"), std::string::npos) << plugIn.LoadError();
+}
+
+TEST(DvdPlugInLoading, AHelperThatCrashesOrAnswersBadlyGivesNoTitles) {
+    struct Case {
+        const char* helper;
+        const char* label;  // a label is any text the helper gives
+    } cases[] = {
+        {"#!/bin/sh\nkill -SEGV $$\n", ""},
+        {"#!/bin/sh\nprintf 'short'\n", "short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.helper);
+        DVDPlugIn plugIn;
+        ASSERT_TRUE(plugIn.LoadFile(PlugInWithHelper(c.helper))) << plugIn.LoadError();
+        EXPECT_EQ(plugIn.EnumTitle(kFolder), 0);
+        EXPECT_EQ(plugIn.VolumeLabel(kIso), c.label);
         media::FFDecoder decoder;
         EXPECT_FALSE(decoder.Open(Address(kFolder, 1, 1, 3, 0x80)));
     }

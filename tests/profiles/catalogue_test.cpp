@@ -214,6 +214,48 @@ TEST(Catalogue, MalformedTextsAreRefused) {
     }
 }
 
+// Values a conversion cannot use fail the load with a one-line reason that
+// names the profile and the value; the "Smart Fit" markers pass.
+TEST(Catalogue, ValuesOutOfRangeFailTheLoadWithAReason) {
+    const auto withValue = [](const std::string& from, const std::string& to) {
+        std::string text = File({BlockOptions{}});
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return text.replace(at, from.size(), to);
+    };
+    const struct {
+        std::string from, to, reason;
+    } refused[] = {
+        {"Extension=\".mp4\"", "Extension=\"\"", "extension \"\""},
+        {"Extension=\".mp4\"", "Extension=\"mp4\"", "extension \"mp4\""},
+        {"Extension=\".mp4\"", "Extension=\".\"", "extension \".\""},
+        {"Extension=\".mp4\"", "Extension=\"./../../x\"", "extension \"./../../x\" holds a folder"},
+        {"<Width>320<", "<Width>16385<", "width 16385 is outside 0..16384"},
+        {"<Height>240<", "<Height>-2<", "height -2 is outside 0..16384"},
+        {"<FrameRate>29970<", "<FrameRate>240001<", "frame rate 240.001 is outside 1..240"},
+        {"<FrameRate>29970<", "<FrameRate>500<", "frame rate 0.5 is outside 1..240"},
+        {"<VideoBitRate>768000<", "<VideoBitRate>-2<", "video bit rate -2 is negative"},
+        {"<AudioBitRate>128000<", "<AudioBitRate>-128000<", "audio bit rate -128000 is negative"},
+    };
+    for (const auto& c : refused) {
+        try {
+            (void)ProfileCatalogue::Parse(withValue(c.from, c.to));
+            ADD_FAILURE() << c.to << " was accepted";
+        } catch (const CatalogueError& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("profile \"Profile\": " + c.reason), std::string::npos) << text;
+            EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        }
+    }
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"<Width>320<", "<Width>-1<"}, {"<Width>320<", "<Width>16384<"},
+             {"<Height>240<", "<Height>0<"}, {"<FrameRate>29970<", "<FrameRate>-1<"},
+             {"<FrameRate>29970<", "<FrameRate>0<"}, {"<FrameRate>29970<", "<FrameRate>240000<"},
+             {"<VideoBitRate>768000<", "<VideoBitRate>-1<"}}) {
+        EXPECT_NO_THROW((void)ProfileCatalogue::Parse(withValue(from, to))) << to;
+    }
+}
+
 TEST(Catalogue, RandomBytesNeverCrash) {
     std::mt19937 rng(20261215);
     for (int round = 0; round < 200; ++round) {

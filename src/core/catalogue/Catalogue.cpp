@@ -85,6 +85,25 @@ bool OptionalLine(LineReader& lines, std::string_view tag, std::string& value) {
     return false;
 }
 
+std::string Decimal(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+// The first value of a profile outside its range, as a reason; empty when
+// every value is usable.
+std::string ProfileProblem(const TFormat& f) {
+    for (const std::string& problem :
+         {ExtensionProblem(f.Extension), PictureSizeProblem("width", f.Width),
+          PictureSizeProblem("height", f.Height), FrameRateProblem(f.FrameRate),
+          BitRateProblem("video bit rate", f.VideoBitRate),
+          BitRateProblem("audio bit rate", f.AudioBitRate)}) {
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
 TFormat ReadBlock(LineReader& lines) {
     TFormat f;
     const std::string_view opening = lines.Next();
@@ -137,10 +156,43 @@ TFormat ReadBlock(LineReader& lines) {
     if (lines.Peek().find("<Formate>") != std::string_view::npos) f.Container = IntegerLine(lines);
     lines.Next();
     lines.Next();
+    if (const std::string problem = ProfileProblem(f); !problem.empty()) {
+        throw CatalogueError("line " + std::to_string(openingLine) + ": profile \"" +
+                             f.DisplayName + "\": " + problem);
+    }
     return f;
 }
 
 }  // namespace
+
+std::string ExtensionProblem(std::string_view extension) {
+    if (extension.size() < 2 || extension.front() != '.') {
+        return "extension \"" + std::string(extension) + "\" is not a dot and a name";
+    }
+    if (extension.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos) {
+        return "extension \"" + std::string(extension) + "\" holds a folder separator";
+    }
+    return {};
+}
+
+std::string PictureSizeProblem(std::string_view what, std::int64_t value) {
+    if (value == -1 || (value >= 0 && value <= kMaxPictureSize)) return {};
+    return std::string(what) + " " + std::to_string(value) + " is outside 0.." +
+           std::to_string(kMaxPictureSize);
+}
+
+std::string FrameRateProblem(double framesPerSecond) {
+    if (framesPerSecond == -1 || framesPerSecond == -0.001 || framesPerSecond == 0 ||
+        (framesPerSecond >= 1 && framesPerSecond <= kMaxFrameRate)) {
+        return {};
+    }
+    return "frame rate " + Decimal(framesPerSecond) + " is outside 1.." + Decimal(kMaxFrameRate);
+}
+
+std::string BitRateProblem(std::string_view what, std::int64_t value) {
+    if (value >= -1) return {};
+    return std::string(what) + " " + std::to_string(value) + " is negative";
+}
 
 std::vector<std::string> SplitValueList(std::string_view list) {
     std::vector<std::string> entries;

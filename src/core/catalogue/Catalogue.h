@@ -44,6 +44,21 @@ struct TFormat {
     std::int32_t Container = 0;
 };
 
+// The ranges a profile's values keep, checked alike when the catalogue is
+// loaded and when clivora-cli --set writes an item's output values. Each
+// gives the reason a value is refused, or an empty text. The -1 markers
+// ("Smart Fit", -0.001 for a frame rate read from the catalogue) pass.
+inline constexpr std::int64_t kMaxPictureSize = 16384;
+inline constexpr double kMaxFrameRate = 240;
+// An output file ending: a dot and at least one more character, no folder part.
+std::string ExtensionProblem(std::string_view extension);
+// A width or height: 0..kMaxPictureSize.
+std::string PictureSizeProblem(std::string_view what, std::int64_t value);
+// Frames per second: 1..kMaxFrameRate, or 0 (no picture).
+std::string FrameRateProblem(double framesPerSecond);
+// Bits per second: not negative.
+std::string BitRateProblem(std::string_view what, std::int64_t value);
+
 // A catalogue file that cannot be used; the text says where and why.
 class CatalogueError : public std::runtime_error {
 public:

@@ -13,6 +13,16 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
         if (hooks.notice) hooks.notice(TBatchNotice{kind, position, std::move(text)});
     };
 
+    std::string folderError;
+    if (!MakeOutputFolder(window.OutputFolder, folderError)) {
+        list.ForEach([](TDVDItem& item) { item.ResetProgress(); });
+        plan.folderFailed = true;
+        tell(TBatchNotice::FolderError, -1, kOutputErrorText + folderError);
+        return plan;
+    }
+
+    // Names given to earlier tasks are as taken as files on disk.
+    TBuildInputs inputs = window;
     int nextSlot = 0;
     std::optional<TOutputOptions> mergeOutput;
     for (int position = 0; position < list.Count(); ++position) {
@@ -20,17 +30,23 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
         item.ResetProgress();
         if (!item.Checked) continue;
         if (hooks.step) hooks.step();
-        const std::optional<TOutputOptions> output =
-            BuildOutputOptions(item, window, plan.threadDemand);
+        std::optional<TOutputOptions> output;
+        try {
+            output = BuildOutputOptions(item, inputs, plan.threadDemand);
+        } catch (const OutputNameError& e) {
+            tell(TBatchNotice::OutputError, position, std::string(kOutputErrorText) + e.what());
+            continue;
+        }
         if (!output) {
             tell(TBatchNotice::NoOutput, position, "the profile produces no output");
             continue;
         }
         ApplyWriteBack(item, output->WriteBack);
         const TInputOptions input = BuildInputOptions(item);
-        plan.totalDurationUs += item.TrimEndUs - item.TrimStartUs;
+        // An item of unknown length adds nothing it could be measured by.
+        if (item.TrimEndUs >= 0) plan.totalDurationUs += item.TrimEndUs - item.TrimStartUs;
 
-        if (window.Merge) {
+        if (inputs.Merge) {
             const int added = plan.mergeTask < 0
                                   ? encoder.AddTask(input.FileName, input.Options)
                                   : encoder.AddInput(plan.mergeTask, input.FileName, input.Options);
@@ -61,6 +77,7 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
             encoder.RemoveTask(task);
             continue;
         }
+        inputs.NamesInRun.insert(output->FileName);
         plan.itemsOfTask.push_back({position});
         run.TaskToItem[static_cast<std::size_t>(nextSlot++)] = position;
         if (hooks.taskReady) hooks.taskReady(task, item);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "CommandBuilder.h"
+#include "OutputName.h"
 #include "Progress.h"
 #include "Encoder.h"
 #include "DVDItem.h"
@@ -26,10 +27,12 @@ struct TBatchNotice {
     enum Kind {
         NoOutput,     // the item's profile makes no output; it is left out quietly
         OpenError,    // the encoder refused the item as an input; it is left out
-        OutputError,  // the encoder refused the output settings; the task is removed
+        OutputError,  // the encoder refused the output settings, or no output name is
+                      // free; the task is removed
+        FolderError,  // the output folder cannot be made; nothing is converted
     };
     Kind kind;
-    int position;      // the item's list position
+    int position;      // the item's list position, -1 for the whole batch
     std::string text;  // "Title open error: ..." or "Cannot do convert, Error: ..."
 };
 
@@ -56,10 +59,13 @@ struct TBatchPlan {
     int mergeOutputItem = -1;
     // Per task of the encoder, the positions of the items it converts.
     std::vector<std::vector<int>> itemsOfTask;
+    // The output folder could not be made (told as a FolderError notice).
+    bool folderFailed = false;
 };
 
-// Clears the encoder's tasks, resets every item's progress and `run`, and
-// adds the tasks for the checked items in list order. `window.Merge` joins
+// Clears the encoder's tasks, resets every item's progress and `run`, makes
+// the output folder when it is missing, and adds the tasks for the checked
+// items in list order; no two tasks get the same output file. `window.Merge` joins
 // them into one task. Task k converts the item at run.TaskToItem[k]; slots
 // are only used for items the encoder accepted.
 TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBuildInputs& window,

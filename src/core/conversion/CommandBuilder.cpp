@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "BuildState.h"
+#include "OutputName.h"
 #include "TextFormats.h"
 
 namespace clivora {
@@ -73,18 +74,10 @@ long long SmartFitVideoBitRate(const TDVDItem& item, const std::string& encoder,
     return item.SourceBitRate;
 }
 
-std::string OutputFileName(const TDVDItem& item, const std::string& folderText,
+std::string OutputFileName(const TDVDItem& item, const TBuildInputs& window,
                            const std::string& ext) {
-    namespace fs = std::filesystem;
-    std::string folder = folderText;
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    const std::string base = fs::path(item.OutputName).stem().string();
-    std::string name = folder + base + ext;
-    std::error_code ec;
-    for (int n = 1; fs::exists(fs::path(name), ec); ++n) {
-        name = folder + base + "_(new_" + std::to_string(n) + ")" + ext;
-    }
-    return name;
+    const std::string base = std::filesystem::path(item.OutputName).stem().string();
+    return UniqueOutputName(window.OutputFolder, base, ext, window.NamesInRun);
 }
 
 // The item's values as the build resolves them: a -1 size is the source's,
@@ -376,9 +369,14 @@ std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBu
     AddScale(b);
 
     TOutputOptions out;
-    out.FileName = OutputFileName(item, window.OutputFolder, b.ext);
+    out.FileName = OutputFileName(item, window, b.ext);
     out.Join = window.Merge;
-    b.Append("-t " + DecimalText(static_cast<double>(item.TrimEndUs - item.TrimStartUs) / 1000000.0));
+    // A source whose container announces no duration, not trimmed, converts
+    // to its end as the ffmpeg tool does.
+    if (item.TrimEndUs >= 0) {
+        b.Append("-t " +
+                 DecimalText(static_cast<double>(item.TrimEndUs - item.TrimStartUs) / 1000000.0));
+    }
     AppendSubtitles(item, window, b);
     if (!b.filters.empty()) b.Append("-vf \"" + b.filters + "\"");
     AppendThreads(window, b, threadDemand);

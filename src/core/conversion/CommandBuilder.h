@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Transcoder.h"
@@ -52,6 +53,9 @@ struct TBuildInputs {
     std::string NormText = "Auto";
     bool FirstAudioEncoderSelected = true;  // Audio_Encoder entry 0 selected
     std::string OutputFolder;  // EDIT1
+    // Output file names given to earlier tasks of the same run: a name is
+    // taken by them as much as by a file on disk.
+    std::set<std::string> NamesInRun;
     bool Merge = false;        // Join_check
     bool DVDMode = false;
     int ProcessorCount = 1;    // processors of the machine
@@ -69,7 +73,8 @@ TInputOptions BuildInputOptions(const TDVDItem& item);
 
 // Builds the output settings of an item and adds the task's thread demand to
 // `threadDemand`. Nothing for an item whose profile name is "---". What the
-// build resolves in the item comes back in WriteBack.
+// build resolves in the item comes back in WriteBack. Throws OutputNameError
+// (OutputName.h) when no free output file name is left.
 std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBuildInputs& window,
                                                  int& threadDemand);
 

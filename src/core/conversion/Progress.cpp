@@ -29,13 +29,20 @@ bool ProgressReport(TDVDItemList& list, TRunProgress& run, int task, std::int64_
                     std::int64_t totalUs) {
     const bool first = run.Running.empty();
     if (!run.HasReported(task)) run.Running.push_back(task);
-    if (totalUs > 0 && task >= 0 && task < static_cast<int>(run.TaskToItem.size())) {
+    if (task >= 0 && task < static_cast<int>(run.TaskToItem.size())) {
         const int position = run.TaskToItem[static_cast<std::size_t>(task)];
         if (position >= 0 && position < list.Count()) {
             TDVDItem& item = list.Get(position);
-            item.Progress = static_cast<std::int32_t>(convertedUs * 100 / totalUs);
-            item.PositionUs = convertedUs;
-            item.TotalUs = totalUs;
+            if (item.TrimEndUs < 0) {
+                // A source of unknown length: no percent, and the time left
+                // shows as unknown.
+                item.PositionUs = convertedUs;
+                item.TotalUs = 0;
+            } else if (totalUs > 0) {
+                item.Progress = static_cast<std::int32_t>(convertedUs * 100 / totalUs);
+                item.PositionUs = convertedUs;
+                item.TotalUs = totalUs;
+            }
         }
     }
     return first;

@@ -69,7 +69,8 @@ std::optional<std::string> IniDocument::Get(std::string_view section, std::strin
         }
         if (!inSection) continue;
         if (auto kv = SplitKeyLine(line); kv && SameName(kv->key, key)) {
-            return std::string(kv->value);
+            // A value ends at a NUL byte, as the C string it once was would.
+            return std::string(kv->value.substr(0, kv->value.find('\0')));
         }
     }
     return std::nullopt;

@@ -103,6 +103,11 @@ struct TRunState {
 };
 
 void TForm1::BuildRunControls() {
+    // The default output and snapshot folders exist from the start, also
+    // when they lie outside a program folder that cannot be written.
+    std::string ignored;
+    MakeOutputFolder(settings_.DefaultOutputDir(), ignored);
+    MakeOutputFolder(settings_.DefaultSnapDir(), ignored);
     run_ = std::make_shared<TRunState>();
     run_->effects = std::make_shared<effects::ConversionEffects>(
         (settings_.Location().programDir / "Data" / "oldfilm.dat").string());
@@ -247,8 +252,11 @@ void TForm1::RUN_ButtonClick() {
         cancel_Button->hide();
         cancel_Button->setEnabled(false);
         sources_.Changed();
-        messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kNoTasksText),
-                       MessageIcon::None, MessageButtons::Ok);
+        // A folder that cannot be made was told already.
+        if (!run.plan.folderFailed) {
+            messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kNoTasksText),
+                           MessageIcon::None, MessageButtons::Ok);
+        }
         return;
     }
     DisableForRun();
