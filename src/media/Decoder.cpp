@@ -54,46 +54,6 @@ int FindVideoStream(AVFormatContext* format) {
     return -1;
 }
 
-// The full-range "J" formats are deprecated in swscale; use the plain format
-// and state the range instead.
-AVPixelFormat PlainFormat(AVPixelFormat format, bool& fullRange) {
-    switch (format) {
-        case AV_PIX_FMT_YUVJ420P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV440P;
-        case AV_PIX_FMT_YUVJ411P:
-            fullRange = true;
-            return AV_PIX_FMT_YUV411P;
-        default:
-            return format;
-    }
-}
-
-int SwsColorspace(AVColorSpace space) {
-    switch (space) {
-        case AVCOL_SPC_BT709:
-            return SWS_CS_ITU709;
-        case AVCOL_SPC_FCC:
-            return SWS_CS_FCC;
-        case AVCOL_SPC_SMPTE240M:
-            return SWS_CS_SMPTE240M;
-        case AVCOL_SPC_BT2020_NCL:
-        case AVCOL_SPC_BT2020_CL:
-            return SWS_CS_BT2020;
-        default:
-            return SWS_CS_DEFAULT;  // BT.601, also for unspecified
-    }
-}
-
 std::int64_t ToMicroseconds(std::int64_t value, AVRational timeBase) {
     return av_rescale_q(value, timeBase, AV_TIME_BASE_Q);
 }
@@ -305,43 +265,9 @@ int FFDecoder::PictureHeight() const {
 bool FFDecoder::Convert(int width, int height, int bitsPerPixel, int swsFlags,
                         const double* swsParams, std::uint8_t* destination,
                         int destinationStride) const {
-    if (!HasPicture() || !destination) return false;
-    if (bitsPerPixel != 24 && bitsPerPixel != 32) return false;
-    if (width <= 0 || height <= 0 || av_image_check_size(width, height, 0, nullptr) < 0) {
-        return false;
-    }
-    if (destinationStride < width * (bitsPerPixel / 8)) return false;
-
-    bool fullRange = picture_->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat source =
-        PlainFormat(static_cast<AVPixelFormat>(picture_->format), fullRange);
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(source);
-    if (!descriptor || (descriptor->flags & AV_PIX_FMT_FLAG_HWACCEL)) return false;
-    const AVPixelFormat target = bitsPerPixel == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
-
-    scaler_.reset(sws_getCachedContext(scaler_.release(), picture_->width, picture_->height, source,
-                                       width, height, target, swsFlags, nullptr, nullptr,
-                                       swsParams));
-    if (!scaler_) return false;
-    if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
-        const int* sourceCoefficients = sws_getCoefficients(SwsColorspace(picture_->colorspace));
-        sws_setColorspaceDetails(scaler_.get(), sourceCoefficients, fullRange ? 1 : 0,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    }
-    std::uint8_t* planes[4] = {destination, nullptr, nullptr, nullptr};
-    int strides[4] = {destinationStride, 0, 0, 0};
-    const int rows = sws_scale(scaler_.get(), picture_->data, picture_->linesize, 0,
-                               picture_->height, planes, strides);
-    if (rows != height) return false;
-
-    // Pictures with transparency keep their colours but become opaque.
-    if (bitsPerPixel == 32 && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA)) {
-        for (int y = 0; y < height; ++y) {
-            std::uint8_t* row = destination + static_cast<std::ptrdiff_t>(y) * destinationStride;
-            for (int x = 0; x < width; ++x) row[x * 4 + 3] = 255;
-        }
-    }
-    return true;
+    if (!HasPicture()) return false;
+    return ConvertPicture(picture_.get(), scaler_, width, height, bitsPerPixel, swsFlags,
+                          swsParams, destination, destinationStride);
 }
 
 namespace {

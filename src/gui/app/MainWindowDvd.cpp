@@ -14,6 +14,7 @@
 #include "DvdLoader.h"
 #include "DvdWindows.h"
 #include "MainWindow.h"
+#include "PreviewPanel.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
 #include "ProfilePicker.h"
