@@ -47,8 +47,12 @@ struct ProgramFolder {
     QTemporaryDir dir;
     ProgramLocation location;
     ProgramFolder() {
-        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat",
-                      fs::path(dir.path().toStdString()) / "format.dat");
+        const fs::path root = dir.path().toStdString();
+        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat", root / "format.dat");
+        // The editor reads the Old Film clip when it is created.
+        fs::create_directories(root / "Data");
+        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat",
+                      root / "Data" / "oldfilm.dat");
         location = ProgramLocation::ForProgramDir(dir.path().toStdString());
     }
 };
