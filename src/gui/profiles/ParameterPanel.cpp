@@ -259,6 +259,11 @@ void TParameterPanel::LoadDvdModeEnding(const TDVDItem& item) {
                                                       Deinterlace_check, Join_check, Label20})
         w->setEnabled(true);
     FillGuard = true;
+    LoadTitleStreams(item);
+    FillGuard = false;
+}
+
+void TParameterPanel::LoadTitleStreams(const TDVDItem& item) {
     QStringList subtitles;
     for (int i = 0; i < SubtitleStreamCount(item.Title); ++i)
         subtitles << StreamEntry(item.Title.Subtitle[i].Language, item.Title.Subtitle[i].Id);
@@ -270,22 +275,12 @@ void TParameterPanel::LoadDvdModeEnding(const TDVDItem& item) {
     Subtitle_item->setCurrentIndex(0);
     // "N/A" alone has no second entry; it stays shown.
     audiochannels_item->setCurrentIndex(audiochannels_item->count() > 1 ? 1 : 0);
-    FillGuard = false;
 }
 
 void TParameterPanel::ItemSelected(TDVDItem& item, bool dvdMode) {
     FillGuard = true;
     if (dvdMode) {
-        QStringList subtitles;
-        for (int i = 0; i < SubtitleStreamCount(item.Title); ++i)
-            subtitles << StreamEntry(item.Title.Subtitle[i].Language, item.Title.Subtitle[i].Id);
-        QStringList audio;
-        for (int i = 0; i < AudioStreamCount(item.Title); ++i)
-            audio << StreamEntry(item.Title.Audio[i].Language, item.Title.Audio[i].Id);
-        LoadStreams(Subtitle_item, subtitles);
-        LoadStreams(audiochannels_item, audio);
-        Subtitle_item->setCurrentIndex(0);
-        audiochannels_item->setCurrentIndex(audiochannels_item->count() > 1 ? 1 : 0);
+        LoadTitleStreams(item);
     } else {
         audiochannels_item->clear();
     }

@@ -88,6 +88,9 @@ class TParameterPanel : public QWidget {
     void reopenPreview();
 
   private:
+    // Fills the subtitle and audio lists from a DVD title's streams and
+    // selects their first and second entries.
+    void LoadTitleStreams(const TDVDItem& item);
     QComboBox* AddSelector(const char* name, const char* caption, int row, int column);
     std::vector<QComboBox*> Selectors() const;
 
