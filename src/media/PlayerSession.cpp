@@ -434,6 +434,28 @@ bool FFPlayer::Session::SeekFurtherBack(const Target& target, int serial) {
 
 // ---- pictures ----
 
+bool FFPlayer::Session::TakePacket(PacketQueue& queue, const Target& queueTarget,
+                                   int& decoderSerial, Target& target, Packet& item,
+                                   bool& restart) {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        changed_.wait(lock, [&] { return abort_ || !queue.packets.empty(); });
+        if (abort_) return false;
+        item = std::move(queue.packets.front());
+        queue.packets.pop_front();
+        if (item.packet) queue.bytes -= static_cast<std::size_t>(item.packet->size);
+        changed_.notify_all();
+        // Packets of an earlier opening (before a seek) are dropped.
+        if (item.serial != serial_) continue;
+        restart = item.serial != decoderSerial;
+        if (restart) {
+            decoderSerial = item.serial;
+            target = queueTarget;
+        }
+        return true;
+    }
+}
+
 void FFPlayer::Session::VideoDecoder() {
     int decoderSerial = -1;
     Target target;
@@ -442,21 +464,7 @@ void FFPlayer::Session::VideoDecoder() {
     while (true) {
         Packet item;
         bool restart = false;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return abort_ || !videoPackets_.packets.empty(); });
-            if (abort_) return;
-            item = std::move(videoPackets_.packets.front());
-            videoPackets_.packets.pop_front();
-            if (item.packet) videoPackets_.bytes -= static_cast<std::size_t>(item.packet->size);
-            changed_.notify_all();
-            if (item.serial != serial_) continue;
-            if (item.serial != decoderSerial) {
-                decoderSerial = item.serial;
-                target = videoTarget_;
-                restart = true;
-            }
-        }
+        if (!TakePacket(videoPackets_, videoTarget_, decoderSerial, target, item, restart)) return;
         if (restart) {
             avcodec_flush_buffers(videoCodec_.get());
             deinterlacer.Reset();
@@ -577,21 +585,7 @@ void FFPlayer::Session::AudioDecoder() {
     while (true) {
         Packet item;
         bool restart = false;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return abort_ || !audioPackets_.packets.empty(); });
-            if (abort_) return;
-            item = std::move(audioPackets_.packets.front());
-            audioPackets_.packets.pop_front();
-            if (item.packet) audioPackets_.bytes -= static_cast<std::size_t>(item.packet->size);
-            changed_.notify_all();
-            if (item.serial != serial_) continue;
-            if (item.serial != decoderSerial) {
-                decoderSerial = item.serial;
-                target = audioTarget_;
-                restart = true;
-            }
-        }
+        if (!TakePacket(audioPackets_, audioTarget_, decoderSerial, target, item, restart)) return;
         if (restart) avcodec_flush_buffers(audioCodec_.get());
         DecodeAudioPacket(item.packet.get(), decoderSerial, target);
     }

@@ -122,6 +122,11 @@ class FFPlayer::Session {
     void SeekDemuxer(std::int64_t ts);
     bool SeekFurtherBack(const Target& target, int serial);
     bool QueuesFull() const;
+    // Waits for the next packet of `queue` that belongs to the current
+    // opening; false once the session ends. `restart` is set for the first
+    // packet of a new opening, with `target` then taken from `queueTarget`.
+    bool TakePacket(PacketQueue& queue, const Target& queueTarget, int& decoderSerial,
+                    Target& target, Packet& item, bool& restart);
     void VideoDecoder();
     void DecodeVideoPacket(const AVPacket* packet, int serial, Target& target, FramePtr& held,
                            PlayerDeinterlacer& deinterlacer);
