@@ -230,12 +230,12 @@ std::optional<double> ConversionSeconds(const std::string& clip, int profileInde
     std::condition_variable ended;
     bool done = false, ok = true;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int t, bool finished, bool) {
+    events.OnTerminate = [&](int t, const media::TaskEnd& end) {
         std::lock_guard lock(mutex);
         if (t < 0) {
             done = true;
             ended.notify_all();
-        } else if (!finished) {
+        } else if (!end.finished) {
             ok = false;
         }
     };

@@ -1,6 +1,7 @@
 #include "DvdCommand.h"
 #include "Json.h"
 #include "StopSignals.h"
+#include "TaskReport.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -464,14 +465,12 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     }
     std::mutex mutex;
     std::condition_variable ended;
-    bool done = false, finished = false, failed = false;
+    bool done = false;
+    media::TaskEnd result;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int which, bool taskFinished, bool taskFailed) {
+    events.OnTerminate = [&](int which, const media::TaskEnd& end) {
         const std::lock_guard lock(mutex);
-        if (which == task) {
-            finished = taskFinished;
-            failed = taskFailed;
-        }
+        if (which == task) result = end;
         if (which < 0) done = true;
         ended.notify_all();
     };
@@ -492,16 +491,17 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         }
     }
     encoder.Stop(true);
-    if (failed) {
+    if (result.error) {
         std::printf("Title %s can not be convert: %s\n", output->FileName.c_str(),
                     encoder.TaskError(task).c_str());
         return 1;
     }
-    if (!finished) {
+    if (!result.finished) {
         std::printf("stopped\n");
         return 1;
     }
     std::printf("finished %s\n", output->FileName.c_str());
+    SayIfShorter(output->FileName, result);
     return 0;
 }
 

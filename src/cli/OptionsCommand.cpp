@@ -1,6 +1,7 @@
 #include "OptionsCommand.h"
 #include "Json.h"
 #include "StopSignals.h"
+#include "TaskReport.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -638,23 +639,24 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     events.OnProgress = [&](int task, std::int64_t positionUs, std::int64_t totalUs) {
         ProgressReport(list, run, task, positionUs, totalUs);
     };
-    events.OnTerminate = [&](int task, bool finished, bool failed) {
+    events.OnTerminate = [&](int task, const media::TaskEnd& end) {
         if (task < 0) {
             ended = true;
             return;
         }
         if (task >= static_cast<int>(entriesOfTask.size())) return;
-        if (finished) MarkTaskFinished(list, run, task);
+        if (end.finished) MarkTaskFinished(list, run, task, end);
         for (const std::size_t e : entriesOfTask[static_cast<std::size_t>(task)]) {
             Entry& entry = entries[e];
             if (entry.outcome == Outcome::Failed) continue;
-            if (finished) {
+            if (end.finished) {
                 entry.outcome = Outcome::Finished;
                 Say(entry.file + ": finished " + entry.outputFile);
+                SayIfShorter(entry.outputFile, end);
             } else {
                 entry.outcome = Outcome::Failed;
                 Say(entry.file + ": " +
-                    (failed ? "Title " + entry.outputFile +
+                    (end.error ? "Title " + entry.outputFile +
                                   " can not be convert: " + encoder.TaskError(task)
                             : std::string("stopped")));
             }
@@ -705,6 +707,9 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     for (const Entry& entry : entries) finished += entry.outcome == Outcome::Finished ? 1 : 0;
     const int total = static_cast<int>(entries.size());
     Say("Converted " + std::to_string(finished) + " of " + std::to_string(total) + " files");
+    if (const std::string shorter = ShorterOutputsWarning(run, encoder); !shorter.empty()) {
+        Say("warning: " + shorter);
+    }
     return finished == total ? 0 : 1;
 }
 

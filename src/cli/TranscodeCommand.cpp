@@ -6,6 +6,7 @@
 
 #include "Encoder.h"
 #include "StopSignals.h"
+#include "TaskReport.h"
 #include "TextFormats.h"
 
 namespace clivora::cli {
@@ -48,7 +49,8 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
 
     std::mutex mutex;
     std::condition_variable done;
-    bool ended = false, finished = false, failed = false;
+    bool ended = false;
+    media::TaskEnd result;
     media::FFEncoder::Events events;
     events.OnProgress = [](int, std::int64_t position, std::int64_t total) {
         const double percent = total > 0 ? 100.0 * static_cast<double>(position) / total : 0.0;
@@ -56,11 +58,10 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
                     ClockText(total).c_str(), percent);
         std::fflush(stdout);
     };
-    events.OnTerminate = [&](int index, bool isFinished, bool isError) {
+    events.OnTerminate = [&](int index, const media::TaskEnd& end) {
         std::lock_guard lock(mutex);
         if (index >= 0) {
-            finished = isFinished;
-            failed = isError;
+            result = end;
         } else {
             ended = true;
             done.notify_all();
@@ -82,15 +83,16 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
         }
     }
     encoder.Stop(true);
-    if (failed) {
+    if (result.error) {
         std::printf("error: %s\n", encoder.TaskError(task).c_str());
         return 1;
     }
-    if (!finished) {
+    if (!result.finished) {
         std::printf("stopped\n");
         return 1;
     }
     std::printf("finished %s\n", output.c_str());
+    SayIfShorter(output, result);
     return 0;
 }
 

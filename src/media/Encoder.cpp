@@ -213,7 +213,7 @@ void FFEncoder::Controller(int count) {
     for (int i = 0; i < n; ++i) workers.emplace_back([this] { Worker(); });
     for (auto& w : workers) w.join();
     working_ = false;
-    if (events_.OnTerminate) Emit([this] { events_.OnTerminate(-1, false, false); });
+    if (events_.OnTerminate) Emit([this] { events_.OnTerminate(-1, TaskEnd{}); });
 }
 
 // Takes the next waiting task, in task order, until none is left.
@@ -246,8 +246,9 @@ void FFEncoder::RunTask(int index) {
             preparedTask_ = -1;
         }
     }
-    bool finished = false;
-    bool error = false;
+    TaskEnd end;
+    bool& finished = end.finished;
+    bool& error = end.error;
     if (stop_) {
         // A task that never started ends unfinished, without an error.
     } else if (!task.hasOutput) {
@@ -271,6 +272,10 @@ void FFEncoder::RunTask(int index) {
                 }
             });
             finished = !transcoder->Stopped();
+            if (finished && transcoder->EndedEarly()) {
+                end.writtenUs = transcoder->WrittenUs();
+                end.announcedUs = transcoder->TotalUs();
+            }
         } catch (const TranscodeError& e) {
             error = true;
             task.error = NamingTheOutput(e.what(), writing.name, task.output.name);
@@ -280,8 +285,7 @@ void FFEncoder::RunTask(int index) {
         // leaves nothing under it.
         if (writing.name != task.output.name) {
             if (finished && !PublishOutput(writing.name, task.output.name, task.error)) {
-                finished = false;
-                error = true;
+                end = TaskEnd{.error = true};
             }
             std::error_code ec;
             if (!finished) std::filesystem::remove(writing.name, ec);
@@ -292,7 +296,7 @@ void FFEncoder::RunTask(int index) {
         tasks_[index].error = task.error;
     }
     if (events_.OnTerminate) {
-        Emit([this, index, finished, error] { events_.OnTerminate(index, finished, error); });
+        Emit([this, index, end] { events_.OnTerminate(index, end); });
     }
 }
 

@@ -16,13 +16,25 @@
 
 namespace clivora::media {
 
+// How a task ended.
+struct TaskEnd {
+    bool finished = false;
+    bool error = false;
+    // A finished task whose input ran out well before the length it
+    // announced (a truncated download): the length written and the length
+    // announced. Both 0 for a complete output.
+    std::int64_t writtenUs = 0;
+    std::int64_t announcedUs = 0;
+    bool Shorter() const { return announcedUs > 0; }
+};
+
 class FFEncoder {
 public:
     struct Events {
         // Every 500 ms per running task: converted and total microseconds.
         std::function<void(int task, std::int64_t positionUs, std::int64_t totalUs)> OnProgress;
         // When a task ends; after the last one, once more with task -1.
-        std::function<void(int task, bool finished, bool error)> OnTerminate;
+        std::function<void(int task, const TaskEnd& end)> OnTerminate;
     };
     // Runs an event on the front end's thread. Without one, events run on
     // the worker threads.

@@ -225,6 +225,16 @@ std::int64_t Transcoder::TotalUs() const { return state_->totalUs; }
 
 bool Transcoder::Stopped() const { return state_->stopped; }
 
+std::int64_t Transcoder::WrittenUs() const { return state_->muxer.PositionUs(); }
+
+// Containers announce lengths a little off their streams' ends; only an
+// input that stops more than a second and 1 % short was cut off.
+bool Transcoder::EndedEarly() const {
+    const std::int64_t announced = state_->totalUs;
+    const std::int64_t missing = announced - WrittenUs();
+    return announced > 0 && missing > std::max<std::int64_t>(1'000'000, announced / 100);
+}
+
 void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
                      int progressIntervalMs) {
     State& st = *state_;

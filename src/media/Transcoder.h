@@ -65,6 +65,10 @@ public:
     void Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
              int progressIntervalMs = 500);
     bool Stopped() const;
+    // After a run that was not stopped: the length written, and whether the
+    // input ran out well before the length it announced.
+    std::int64_t WrittenUs() const;
+    bool EndedEarly() const;
 
 private:
     struct State;

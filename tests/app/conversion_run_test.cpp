@@ -14,6 +14,7 @@ extern "C" {
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -207,6 +208,28 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
     // The joined task's end goes to its first item.
     EXPECT_EQ(w.list().Get(0).Progress, 100);
     EXPECT_EQ(w.messages.Messages().size(), 1u) << "no action after the batch";
+}
+
+// A download cut off half way: converted, with the warning on its item and
+// once at the end of the run.
+TEST(ConversionRun, ASourceThatEndsEarlyIsToldOnItsItemAndAtTheEnd) {
+    Window w;
+    w.Add({Clip("download_cut_half.mp4")}, 0);
+    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
+    w.form->RUN_ButtonClick();
+    ASSERT_TRUE(w.RunToEnd());
+    ASSERT_EQ(w.OutputFiles().size(), 1);
+    const TDVDItem& item = w.list().Get(0);
+    EXPECT_EQ(item.Progress, 100);
+    EXPECT_TRUE(QString::fromStdString(item.StatusLine)
+                    .startsWith(QStringLiteral("Finished - shorter than the source (00:00:0")))
+        << item.StatusLine;
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    const auto& warning = w.messages.Messages()[0];
+    EXPECT_EQ(warning.icon, MessageIcon::Warning);
+    EXPECT_TRUE(warning.text.contains(QFileInfo(w.OutputFiles()[0]).fileName() +
+                                      QStringLiteral(": 00:00:0")))
+        << warning.text.toStdString();
 }
 
 TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {

@@ -88,10 +88,10 @@ Outcome Convert(const TInputOptions& input, const TOutputOptions& output) {
     std::condition_variable ended;
     bool done = false;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int index, bool finished, bool) {
+    events.OnTerminate = [&](int index, const media::TaskEnd& end) {
         std::lock_guard lock(mutex);
         if (index >= 0) {
-            run.finished = finished;
+            run.finished = end.finished;
         } else {
             done = true;
             ended.notify_all();

@@ -194,8 +194,8 @@ TEST(PrepareBatch, AReadOnlyProgramFolderConvertsIntoTheMadeVideosFolder) {
     ASSERT_EQ(b.encoder.TaskCount(), 1);
     bool finished = false;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int task, bool taskFinished, bool) {
-        if (task == 0) finished = taskFinished;
+    events.OnTerminate = [&](int task, const media::TaskEnd& end) {
+        if (task == 0) finished = end.finished;
     };
     b.encoder.SetEvents(events);
     b.encoder.Start(1);
@@ -206,6 +206,46 @@ TEST(PrepareBatch, AReadOnlyProgramFolderConvertsIntoTheMadeVideosFolder) {
     EXPECT_EQ(output.parent_path(), home / "Videos" / "Clivora");
     EXPECT_TRUE(fs::exists(output));
     fs::remove_all(home);
+}
+
+// A download cut off half way converts what is there; its item and the
+// end-of-run warning say that the output is shorter, a complete clip does not.
+TEST(RunBatch, ASourceThatEndsEarlyConvertsWithAShorterOutputWarning) {
+    Batch b({"h264_aac.mp4", "download_cut_half.mp4"});
+    b.Prepare();
+    ASSERT_EQ(b.encoder.TaskCount(), 2);
+    std::vector<media::TaskEnd> ends(2);
+    media::FFEncoder::Events events;
+    events.OnTerminate = [&](int task, const media::TaskEnd& end) {
+        if (task < 0) return;
+        ends[static_cast<std::size_t>(task)] = end;
+        MarkTaskFinished(b.list, b.run, task, end);
+    };
+    b.encoder.SetEvents(events);
+    b.encoder.Start(1);
+    while (b.encoder.Working()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    b.encoder.Stop(true);
+
+    EXPECT_TRUE(ends[0].finished);
+    EXPECT_FALSE(ends[0].Shorter());
+    EXPECT_TRUE(b.list.Get(0).StatusLine.empty());
+
+    EXPECT_TRUE(ends[1].finished);
+    EXPECT_FALSE(ends[1].error);
+    ASSERT_TRUE(ends[1].Shorter());
+    EXPECT_NEAR(static_cast<double>(ends[1].announcedUs), 10e6, 0.1e6);
+    EXPECT_NEAR(static_cast<double>(ends[1].writtenUs), 5e6, 1.5e6);
+    EXPECT_EQ(b.list.Get(1).Progress, 100);
+    EXPECT_EQ(b.list.Get(1).StatusLine.rfind("Finished - shorter than the source (00:00:0", 0), 0u)
+        << b.list.Get(1).StatusLine;
+    EXPECT_TRUE(fs::exists(b.OutputOf(1)));
+    const std::string shortName = fs::path(b.OutputOf(1)).filename().string();
+    const std::string fullName = fs::path(b.OutputOf(0)).filename().string();
+
+    const std::string warning = ShorterOutputsWarning(b.run, b.encoder);
+    EXPECT_NE(warning.find(shortName + ": 00:00:0"), std::string::npos)
+        << warning;
+    EXPECT_EQ(warning.find(fullName), std::string::npos) << warning;
 }
 
 TEST(PrepareBatch, NothingCheckedGivesNoTask) {

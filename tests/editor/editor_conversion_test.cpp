@@ -100,13 +100,13 @@ TEST(EditorConversion, CroppedAndTrimmedItemConvertsToThatPictureAndLength) {
     std::condition_variable ended;
     bool done = false, finished = false;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int task, bool ok, bool) {
+    events.OnTerminate = [&](int task, const media::TaskEnd& end) {
         std::lock_guard lock(mutex);
         if (task < 0) {
             done = true;
             ended.notify_all();
         } else {
-            finished = ok;
+            finished = end.finished;
         }
     };
     encoder.SetEvents(events);

@@ -142,12 +142,12 @@ void Convert(std::vector<Job>& jobs, const OutputFolder& folder) {
     bool done = false;
     std::vector<std::string> failures;
     media::FFEncoder::Events events;
-    events.OnTerminate = [&](int task, bool finished, bool) {
+    events.OnTerminate = [&](int task, const media::TaskEnd& end) {
         std::lock_guard lock(mutex);
         if (task < 0) {
             done = true;
             ended.notify_all();
-        } else if (!finished) {
+        } else if (!end.finished) {
             failures.push_back(jobs[static_cast<std::size_t>(task)].source + ": " +
                                encoder.TaskError(task));
         }

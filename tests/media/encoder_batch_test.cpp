@@ -70,9 +70,10 @@ class Recorder {
                 }
                 if (onProgress) onProgress(task, positionUs, totalUs);
             },
-            [this](int task, bool finished, bool error) {
+            [this](int task, const TaskEnd& end) {
                 std::lock_guard lock(mutex_);
-                events_.push_back({task, true, finished, error, 0, 0, std::this_thread::get_id()});
+                events_.push_back(
+                    {task, true, end.finished, end.error, 0, 0, std::this_thread::get_id()});
                 if (task < 0) ++runEnds_;
                 changed_.notify_all();
             }};

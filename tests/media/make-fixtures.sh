@@ -12,7 +12,7 @@
 # OUTDIR/fixtures.json lists every file with the facts tests may rely on.
 set -euo pipefail
 
-FIXTURES_VERSION=3
+FIXTURES_VERSION=4
 
 if [ $# -ne 1 ]; then
   echo "usage: $0 OUTDIR" >&2
@@ -182,6 +182,13 @@ derive truncated.mp4 head -c $((size * 30 / 100)) "$OUT/h264_aac.mp4"
 size=$(stat -c %s "$OUT/avi_mpeg4_mp3.avi")
 derive truncated.avi head -c $((size / 2)) "$OUT/avi_mpeg4_mp3.avi"
 derive zero_bytes.avi true
+# A download cut off half way: the index (moved to the front) still announces
+# 10 s, the data stops near 5 s.
+clip download_10s.mp4 -f lavfi -i testsrc2=size=160x120:rate=25:duration=10 \
+  -f lavfi -i sine=frequency=440:sample_rate=44100:duration=10 \
+  -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -movflags +faststart -t 10
+size=$(stat -c %s "$OUT/download_10s.mp4")
+derive download_cut_half.mp4 head -c $((size / 2)) "$OUT/download_10s.mp4"
 # 64 KiB from SHA-256 in counter mode over a fixed seed: the same bytes on
 # every machine and every Python version.
 derive random_bytes.mp4 python3 -c '
@@ -203,6 +210,7 @@ broken = {
     "truncated.mp4": "first 30% of h264_aac.mp4, moov at the end so no index",
     "truncated.avi": "first half of avi_mpeg4_mp3.avi",
     "zero_bytes.avi": "empty file",
+    "download_cut_half.mp4": "first half of download_10s.mp4 (index at the front, announces 10 s)",
     "random_bytes.mp4": "64 KiB of fixed pseudo-random bytes",
     "text_as_video.avi": "a text file",
 }

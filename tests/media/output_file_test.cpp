@@ -47,11 +47,11 @@ class TaskRun {
             reported_ = true;
             changed_.notify_all();
         };
-        events.OnTerminate = [this](int task, bool finished, bool error) {
+        events.OnTerminate = [this](int task, const TaskEnd& end) {
             std::lock_guard lock(mutex_);
             if (task >= 0) {
                 ends_.resize(std::max<std::size_t>(ends_.size(), task + 1));
-                ends_[task] = {finished, error};
+                ends_[task] = {end.finished, end.error};
             } else {
                 over_ = true;
             }

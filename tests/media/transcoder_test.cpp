@@ -167,9 +167,9 @@ TEST_F(TranscoderTest, EncoderReportsErrorsAndEndEvents) {
                            std::lock_guard lock(mutex);
                            ++progressEvents;
                        },
-                       [&](int index, bool finished, bool error) {
+                       [&](int index, const TaskEnd& end) {
                            std::lock_guard lock(mutex);
-                           ends.emplace_back(index, finished, error);
+                           ends.emplace_back(index, end.finished, end.error);
                            cv.notify_all();
                        }});
     encoder.Start();

@@ -1,6 +1,9 @@
 #include "BatchRunner.h"
 
+#include <filesystem>
 #include <optional>
+
+#include "TextFormats.h"
 
 namespace clivora {
 
@@ -98,14 +101,38 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
     return plan;
 }
 
-int MarkTaskFinished(TDVDItemList& list, const TRunProgress& run, int task) {
+int MarkTaskFinished(TDVDItemList& list, TRunProgress& run, int task, const media::TaskEnd& end) {
     if (task < 0 || task >= static_cast<int>(run.TaskToItem.size())) return -1;
     const int position = run.TaskToItem[static_cast<std::size_t>(task)];
     if (position < 0 || position >= list.Count()) return -1;
     TDVDItem& item = list.Get(position);
     item.Progress = 100;
     item.StatusLine.clear();
+    if (end.Shorter()) {
+        item.StatusLine = "Finished - " + ShorterThanSourceText(end.writtenUs, end.announcedUs);
+        run.ShorterOutputs.push_back({task, end.writtenUs, end.announcedUs});
+    }
     return position;
+}
+
+std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announcedUs) {
+    return "shorter than the source (" + ClockText(writtenUs) + " of " + ClockText(announcedUs) +
+           ")";
+}
+
+std::string ShorterOutputsWarning(const TRunProgress& run, const media::FFEncoder& encoder) {
+    if (run.ShorterOutputs.empty()) return {};
+    std::string text =
+        "These outputs are shorter than their sources, whose data ends early (a damaged or "
+        "incomplete file?):";
+    for (const auto& shorter : run.ShorterOutputs) {
+        const std::optional<media::TaskOutput> output = encoder.OutputSettings(shorter.task);
+        const std::string file =
+            output ? std::filesystem::path(output->name).filename().string() : std::string();
+        text += "\n" + file + ": " + ClockText(shorter.writtenUs) + " of " +
+                ClockText(shorter.announcedUs);
+    }
+    return text;
 }
 
 void ResetUnfinished(TDVDItemList& list) {

@@ -72,8 +72,17 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
                         TRunProgress& run, const TBatchHooks& hooks);
 
 // End of one task that converted to its end: its item shows 100 % and no
-// status line. Returns the item's position, -1 when the task has none.
-int MarkTaskFinished(TDVDItemList& list, const TRunProgress& run, int task);
+// status line; when the source ended early, the item says its output is
+// shorter and the run keeps it for the end-of-run warning. Returns the
+// item's position, -1 when the task has none.
+int MarkTaskFinished(TDVDItemList& list, TRunProgress& run, int task,
+                     const media::TaskEnd& end = {});
+// "shorter than the source (00:00:05 of 00:00:10)"; the item's status line
+// puts "Finished - " before it.
+std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announcedUs);
+// The end-of-run warning listing the outputs shorter than their sources, a
+// line each; empty when there are none.
+std::string ShorterOutputsWarning(const TRunProgress& run, const media::FFEncoder& encoder);
 
 // A cancelled batch: every checked item that did not finish goes back to 0 %
 // with an empty status line.

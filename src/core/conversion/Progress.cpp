@@ -14,6 +14,7 @@ constexpr double kOneDayUs = 86400000000.0;
 void TRunProgress::Reset(int itemCount) {
     TaskToItem.assign(static_cast<std::size_t>(std::max(itemCount, 0)), -1);
     Running.clear();
+    ShorterOutputs.clear();
 }
 
 int TRunProgress::TaskOf(int position) const {

@@ -21,6 +21,13 @@ struct TRunProgress {
     std::vector<int> TaskToItem;
     // Task indices that have reported progress, in the order of their first report.
     std::vector<int> Running;
+    // Finished tasks whose source ended well before its announced length.
+    struct Shorter {
+        int task;
+        std::int64_t writtenUs;
+        std::int64_t announcedUs;
+    };
+    std::vector<Shorter> ShorterOutputs;
 
     // A new run over `itemCount` items: every slot unused, nothing reported.
     void Reset(int itemCount);

@@ -40,6 +40,7 @@ struct TRunProgress;
 struct TRunState;
 namespace media {
 class FFEncoder;
+struct TaskEnd;
 }
 class ShellService;
 class DVDPlugIn;
@@ -262,7 +263,8 @@ class TForm1 : public QWidget {
   private:
     void BuildRunControls();
     void EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs);
-    void EncoderTerminate(int task, bool finished, bool error);
+    void EncoderTerminate(int task, const media::TaskEnd& end);
+    void WarnOfShorterOutputs(int completionAction);
     void DisableForRun();
     void RestoreAfterRun();
     std::shared_ptr<TRunState> run_;

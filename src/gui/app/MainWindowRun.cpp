@@ -121,9 +121,7 @@ void TForm1::BuildRunControls() {
     events.OnProgress = [this](int task, std::int64_t positionUs, std::int64_t totalUs) {
         EncoderProgress(task, positionUs, totalUs);
     };
-    events.OnTerminate = [this](int task, bool finished, bool error) {
-        EncoderTerminate(task, finished, error);
-    };
+    events.OnTerminate = [this](int task, const media::TaskEnd& end) { EncoderTerminate(task, end); };
     run_->encoder.SetEvents(events);
 
     // The run's check boxes sit in the parameter panel.
@@ -301,20 +299,20 @@ void TForm1::Timer1Timer() {
     sources_.Changed();
 }
 
-void TForm1::EncoderTerminate(int task, bool finished, bool error) {
+void TForm1::EncoderTerminate(int task, const media::TaskEnd& end) {
     TRunState& run = *run_;
     if (task >= 0) {
         const std::optional<media::TaskOutput> output = run.encoder.OutputSettings(task);
         const std::string file = output ? output->name : std::string();
-        if (finished) {
-            MarkTaskFinished(sources_, run.progress, task);
+        if (end.finished) {
+            MarkTaskFinished(sources_, run.progress, task, end);
             const TRunOptions options = RunOptions();
             TCompletion completion(settings_,
                                    {*run.sound, *run.power, *run.fileManager, shell_, messages_},
                                    lastOutputFile);
             completion.TaskFinished(file, options.Sound, options.SoundFile);
         }
-        if (error) {
+        if (end.error) {
             ++run.openWarnings;
             messages_.Show(QString::fromLatin1(kCaption),
                            QStringLiteral("Title ") + QString::fromStdString(file) +
@@ -322,7 +320,7 @@ void TForm1::EncoderTerminate(int task, bool finished, bool error) {
                            MessageIcon::Warning, MessageButtons::Ok);
             if (--run.openWarnings == 0 && run.runEndWaiting) {
                 run.runEndWaiting = false;
-                EncoderTerminate(-1, false, false);
+                EncoderTerminate(-1, {});
             }
         }
         return;
@@ -347,9 +345,21 @@ void TForm1::EncoderTerminate(int task, bool finished, bool error) {
         if (item.Checked && item.Progress == 100) ++finishedCount;
     });
     const int action = RunOptions().CompletionAction;
+    WarnOfShorterOutputs(action);
     TCompletion completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
                            lastOutputFile);
     if (completion.BatchEnded(run.cancelled, action, finishedCount)) Timer_close->start();
+}
+
+// Outputs cut short by their sources are told once at the end of the run,
+// unless the program or the session ends on its own then.
+void TForm1::WarnOfShorterOutputs(int completionAction) {
+    const auto action = static_cast<CompletionAction>(completionAction);
+    if (action != CompletionAction::NoAction && action != CompletionAction::OpenFolder) return;
+    const std::string warning = ShorterOutputsWarning(run_->progress, run_->encoder);
+    if (warning.empty()) return;
+    messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(warning),
+                   MessageIcon::Warning, MessageButtons::Ok);
 }
 
 void TForm1::cancel_ButtonClick() {
