@@ -1,5 +1,6 @@
 #include "EncoderOptions.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <map>
@@ -77,25 +78,56 @@ private:
     std::size_t pos_ = 0;
 };
 
+// The DVD-family standards of -target: encoders, muxer, frame size and the
+// rates the FFmpeg tools set for them. Heights are PAL's and NTSC's.
 struct TargetPreset {
+    std::string_view name;
     const char* videoCodec;
     const char* audioCodec;
-    const char* muxer;
+    int width, palHeight, ntscHeight;
+    const char* pixelFormat;
+    int sampleRate, channels;
+    std::vector<CodecOption> codecOptions;
+    std::vector<std::pair<std::string, std::string>> muxerOptions;
 };
 
-void ApplyTarget(OutputSettings& out, std::string target, const std::function<TvNorm()>& guessNorm) {
-    TvNorm norm = TvNorm::Unknown;
-    if (target.rfind("pal-", 0) == 0) {
-        norm = TvNorm::Pal;
-        target.erase(0, 4);
-    } else if (target.rfind("ntsc-", 0) == 0) {
-        norm = TvNorm::Ntsc;
-        target.erase(0, 5);
-    } else if (target.rfind("film-", 0) == 0) {
-        norm = TvNorm::Film;
-        target.erase(0, 5);
+const std::vector<TargetPreset>& TargetPresets() {
+    static const std::vector<TargetPreset> presets{
+        {"vcd", "mpeg1video", "mp2", 352, 288, 240, "", 44100, 2,
+         {{"b", 'v', "1150000"}, {"maxrate", 'v', "1150000"}, {"minrate", 'v', "1150000"},
+          {"bufsize", 'v', "327680"}, {"b", 'a', "224000"}},
+         {{"packetsize", "2324"}, {"muxrate", "1411200"}, {"preload", "440000"}}},
+        {"svcd", "mpeg2video", "mp2", 480, 576, 480, "yuv420p", 44100, 0,
+         {{"b", 'v', "2040000"}, {"maxrate", 'v', "2516000"}, {"minrate", 'v', "0"},
+          {"bufsize", 'v', "1835008"}, {"scan_offset", 0, "1"}, {"b", 'a', "224000"}},
+         {{"packetsize", "2324"}}},
+        {"dvd", "mpeg2video", "ac3", 720, 576, 480, "yuv420p", 48000, 0,
+         {{"b", 'v', "6000000"}, {"maxrate", 'v', "9000000"}, {"minrate", 'v', "0"},
+          {"bufsize", 'v', "1835008"}, {"b", 'a', "448000"}},
+         {{"packetsize", "2048"}, {"muxrate", "10080000"}}},
+    };
+    return presets;
+}
+
+// "pal-dvd" -> Pal and "dvd"; no prefix -> Unknown.
+TvNorm SplitNorm(std::string& target) {
+    static const std::pair<std::string_view, TvNorm> prefixes[] = {
+        {"pal-", TvNorm::Pal}, {"ntsc-", TvNorm::Ntsc}, {"film-", TvNorm::Film}};
+    for (const auto& [prefix, norm] : prefixes) {
+        if (target.rfind(prefix, 0) == 0) {
+            target.erase(0, prefix.size());
+            return norm;
+        }
     }
-    if (target != "vcd" && target != "svcd" && target != "dvd") Refuse("Unknown target: " + target);
+    return TvNorm::Unknown;
+}
+
+void ApplyTarget(OutputSettings& out, std::string target, const std::function<TvNorm()>& guessNorm) {
+    TvNorm norm = SplitNorm(target);
+    const auto& presets = TargetPresets();
+    const auto preset = std::find_if(presets.begin(), presets.end(),
+                                     [&](const TargetPreset& p) { return p.name == target; });
+    if (preset == presets.end()) Refuse("Unknown target: " + target);
     if (norm == TvNorm::Unknown && guessNorm) norm = guessNorm();
     if (norm == TvNorm::Unknown) {
         Refuse("Could not determine norm (PAL/NTSC/NTSC-Film) for target.");
@@ -104,60 +136,19 @@ void ApplyTarget(OutputSettings& out, std::string target, const std::function<Tv
     const bool pal = norm == TvNorm::Pal;
     const char* rate = pal ? "25" : norm == TvNorm::Ntsc ? "30000/1001" : "24000/1001";
     av_parse_video_rate(&out.frameRate.emplace(), rate);
-    auto codec = [&](const char* name, char kind, const char* value) {
-        out.codecOptions.push_back({name, kind, value});
-    };
-    auto muxer = [&](const char* name, const char* value) {
-        out.formatOptions.emplace_back(name, value);
-    };
-    codec("g", 'v', pal ? "15" : "18");
-    if (target == "vcd") {
-        out.videoCodec = "mpeg1video";
-        out.audioCodec = "mp2";
-        out.format = "vcd";
-        out.width = 352;
-        out.height = pal ? 288 : 240;
-        codec("b", 'v', "1150000");
-        codec("maxrate", 'v', "1150000");
-        codec("minrate", 'v', "1150000");
-        codec("bufsize", 'v', "327680");
-        codec("b", 'a', "224000");
-        out.sampleRate = 44100;
-        out.channels = 2;
-        muxer("packetsize", "2324");
-        muxer("muxrate", "1411200");
-        muxer("preload", "440000");
-    } else if (target == "svcd") {
-        out.videoCodec = "mpeg2video";
-        out.audioCodec = "mp2";
-        out.format = "svcd";
-        out.width = 480;
-        out.height = pal ? 576 : 480;
-        out.pixelFormat = "yuv420p";
-        codec("b", 'v', "2040000");
-        codec("maxrate", 'v', "2516000");
-        codec("minrate", 'v', "0");
-        codec("bufsize", 'v', "1835008");
-        codec("scan_offset", 0, "1");
-        codec("b", 'a', "224000");
-        out.sampleRate = 44100;
-        muxer("packetsize", "2324");
-    } else {
-        out.videoCodec = "mpeg2video";
-        out.audioCodec = "ac3";
-        out.format = "dvd";
-        out.width = 720;
-        out.height = pal ? 576 : 480;
-        out.pixelFormat = "yuv420p";
-        codec("b", 'v', "6000000");
-        codec("maxrate", 'v', "9000000");
-        codec("minrate", 'v', "0");
-        codec("bufsize", 'v', "1835008");
-        muxer("packetsize", "2048");
-        muxer("muxrate", "10080000");
-        codec("b", 'a', "448000");
-        out.sampleRate = 48000;
-    }
+    out.codecOptions.push_back({"g", 'v', pal ? "15" : "18"});
+    out.videoCodec = preset->videoCodec;
+    out.audioCodec = preset->audioCodec;
+    out.format = std::string(preset->name);
+    out.width = preset->width;
+    out.height = pal ? preset->palHeight : preset->ntscHeight;
+    if (*preset->pixelFormat) out.pixelFormat = preset->pixelFormat;
+    out.codecOptions.insert(out.codecOptions.end(), preset->codecOptions.begin(),
+                            preset->codecOptions.end());
+    out.sampleRate = preset->sampleRate;
+    if (preset->channels > 0) out.channels = preset->channels;
+    out.formatOptions.insert(out.formatOptions.end(), preset->muxerOptions.begin(),
+                             preset->muxerOptions.end());
 }
 
 std::string CheckedEncoder(const std::string& option, const std::string& name, AVMediaType type) {
@@ -216,87 +207,132 @@ InputSettings ParseInputOptions(std::string_view text) {
     return in;
 }
 
+namespace {
+
+// One output option: its name after the "-" and what it does, reading its
+// value from `r` when it takes one.
+struct OutputOption {
+    std::string_view name;
+    void (*apply)(OutputSettings& out, const std::string& opt, Reader& r,
+                  const std::function<TvNorm()>& guessNorm);
+};
+
+void ApplyCodecOption(OutputSettings& out, const std::string& opt, const std::string& name,
+                      char kind, const std::string& value) {
+    CheckCodecOption(opt, name, value);
+    out.codecOptions.push_back({name, kind, value});
+}
+
+std::uint32_t ParseTag(const std::string& v) {
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(v.c_str(), &end, 0);
+    if (!v.empty() && *end == '\0') return static_cast<std::uint32_t>(number);
+    if (v.size() == 4) return MKTAG(v[0], v[1], v[2], v[3]);
+    Refuse("Invalid codec tag \"" + v + "\"");
+}
+
+AVRational ParseRate(const std::string& v) {
+    AVRational rate{};
+    if (av_parse_video_rate(&rate, v.c_str()) < 0 || rate.num <= 0 || rate.den <= 0) {
+        Refuse("Invalid framerate value: " + v);
+    }
+    return rate;
+}
+
+AVRational ParseAspect(const std::string& v) {
+    AVRational q{};
+    if (av_parse_ratio(&q, v.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0) {
+        Refuse("Invalid aspect ratio: " + v);
+    }
+    return q;
+}
+
+using Norm = const std::function<TvNorm()>&;
+
+const OutputOption kOutputOptions[] = {
+    {"vn", [](OutputSettings& out, const std::string&, Reader&, Norm) { out.noVideo = true; }},
+    {"sn", [](OutputSettings& out, const std::string&, Reader&, Norm) { out.noSubtitles = true; }},
+    {"ss", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.startUs = ParseTime(opt, r.Value(opt));
+     }},
+    {"t", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.durationUs = ParseTime(opt, r.Value(opt));
+     }},
+    {"b:v", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         ApplyCodecOption(out, opt, "b", 'v', r.Value(opt));
+     }},
+    {"b:a", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         ApplyCodecOption(out, opt, "b", 'a', r.Value(opt));
+     }},
+    {"qscale", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.qscale = ParseNumber(opt, r.Value(opt));
+     }},
+    // Any whole number reads for -ac and -ar; it is judged only when an audio
+    // stream takes it, as a video-only source never does.
+    {"ac", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.channels = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
+     }},
+    {"ar", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.sampleRate = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
+     }},
+    {"r", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.frameRate = ParseRate(r.Value(opt));
+     }},
+    {"c:v", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.videoCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_VIDEO);
+     }},
+    {"c:a", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.audioCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_AUDIO);
+     }},
+    {"c:s", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         const std::string v = r.Value(opt);
+         if (v != "copy") Refuse("Unsupported subtitle encoder '" + v + "'");
+         out.copySubtitles = true;
+     }},
+    {"astrict", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         ApplyCodecOption(out, opt, "strict", 'a', r.Value(opt));
+     }},
+    {"vstrict", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         ApplyCodecOption(out, opt, "strict", 'v', r.Value(opt));
+     }},
+    {"threads", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         ApplyCodecOption(out, opt, "threads", 0, r.Value(opt));
+     }},
+    {"tag:v", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.videoTag = ParseTag(r.Value(opt));
+     }},
+    {"vol", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.volume = static_cast<int>(ParseInteger(opt, r.Value(opt), 0, 1 << 20));
+     }},
+    {"aspect", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.aspect = ParseAspect(r.Value(opt));
+     }},
+    {"vf", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.videoFilters = r.Value(opt);
+     }},
+    {"f", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         const std::string v = r.Value(opt);
+         if (!av_guess_format(v.c_str(), nullptr, nullptr)) {
+             Refuse("Requested output format '" + v + "' is not a suitable output format");
+         }
+         out.format = v;
+     }},
+    {"target", [](OutputSettings& out, const std::string& opt, Reader& r, Norm guessNorm) {
+         ApplyTarget(out, r.Value(opt), guessNorm);
+     }},
+};
+
+}  // namespace
+
 OutputSettings ParseOutputOptions(std::string_view text, const std::function<TvNorm()>& guessNorm) {
     OutputSettings out;
     Reader r(text);
     while (!r.AtEnd()) {
         const std::string opt = r.NextOption();
-        if (opt == "vn") {
-            out.noVideo = true;
-        } else if (opt == "sn") {
-            out.noSubtitles = true;
-        } else if (opt == "ss") {
-            out.startUs = ParseTime(opt, r.Value(opt));
-        } else if (opt == "t") {
-            out.durationUs = ParseTime(opt, r.Value(opt));
-        } else if (opt == "b:v" || opt == "b:a") {
-            const std::string v = r.Value(opt);
-            CheckCodecOption(opt, "b", v);
-            out.codecOptions.push_back({"b", opt[2], v});
-        } else if (opt == "qscale") {
-            out.qscale = ParseNumber(opt, r.Value(opt));
-        } else if (opt == "ac") {
-            // Any whole number reads; it is judged only when an audio stream
-            // takes it, as a video-only source never does.
-            out.channels = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
-        } else if (opt == "ar") {
-            out.sampleRate = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
-        } else if (opt == "r") {
-            const std::string v = r.Value(opt);
-            AVRational rate{};
-            if (av_parse_video_rate(&rate, v.c_str()) < 0 || rate.num <= 0 || rate.den <= 0) {
-                Refuse("Invalid framerate value: " + v);
-            }
-            out.frameRate = rate;
-        } else if (opt == "c:v") {
-            out.videoCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_VIDEO);
-        } else if (opt == "c:a") {
-            out.audioCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_AUDIO);
-        } else if (opt == "c:s") {
-            const std::string v = r.Value(opt);
-            if (v != "copy") Refuse("Unsupported subtitle encoder '" + v + "'");
-            out.copySubtitles = true;
-        } else if (opt == "astrict" || opt == "vstrict") {
-            const std::string v = r.Value(opt);
-            CheckCodecOption(opt, "strict", v);
-            out.codecOptions.push_back({"strict", opt[0], v});
-        } else if (opt == "threads") {
-            const std::string v = r.Value(opt);
-            CheckCodecOption(opt, "threads", v);
-            out.codecOptions.push_back({"threads", 0, v});
-        } else if (opt == "tag:v") {
-            const std::string v = r.Value(opt);
-            char* end = nullptr;
-            const unsigned long number = std::strtoul(v.c_str(), &end, 0);
-            if (!v.empty() && *end == '\0') {
-                out.videoTag = static_cast<std::uint32_t>(number);
-            } else if (v.size() == 4) {
-                out.videoTag = MKTAG(v[0], v[1], v[2], v[3]);
-            } else {
-                Refuse("Invalid codec tag \"" + v + "\"");
-            }
-        } else if (opt == "vol") {
-            out.volume = static_cast<int>(ParseInteger(opt, r.Value(opt), 0, 1 << 20));
-        } else if (opt == "aspect") {
-            const std::string v = r.Value(opt);
-            AVRational q{};
-            if (av_parse_ratio(&q, v.c_str(), 255, 0, nullptr) < 0 || q.num <= 0 || q.den <= 0) {
-                Refuse("Invalid aspect ratio: " + v);
-            }
-            out.aspect = q;
-        } else if (opt == "vf") {
-            out.videoFilters = r.Value(opt);
-        } else if (opt == "f") {
-            const std::string v = r.Value(opt);
-            if (!av_guess_format(v.c_str(), nullptr, nullptr)) {
-                Refuse("Requested output format '" + v + "' is not a suitable output format");
-            }
-            out.format = v;
-        } else if (opt == "target") {
-            ApplyTarget(out, r.Value(opt), guessNorm);
-        } else {
-            Refuse("Unrecognized option '" + opt + "'");
-        }
+        const auto* option = std::find_if(std::begin(kOutputOptions), std::end(kOutputOptions),
+                                          [&](const OutputOption& o) { return o.name == opt; });
+        if (option == std::end(kOutputOptions)) Refuse("Unrecognized option '" + opt + "'");
+        option->apply(out, opt, r, guessNorm);
     }
     return out;
 }
