@@ -131,13 +131,7 @@ void TForm_EDIT::StartMarkerMove(int screenX) {
     dragX_ = screenX;
     // A marker that did not move keeps its exact time.
     if (left == TarvButton_start->x()) return;
-    TarvButton_start->move(left, kMarkerTop);
-    PlaceClip();
-    workStart_ = MarkerTime(left, workDuration_);
-    if (TDVDItem* item = Item()) item->TrimStartUs = workStart_;
-    WriteTimeFields();
-    ShowTimes();
-    list_.Changed();
+    MoveMarker(false, left);
 }
 
 void TForm_EDIT::EndMarkerMove(int screenX) {
@@ -145,12 +139,29 @@ void TForm_EDIT::EndMarkerMove(int screenX) {
     const int left = DragEndMarker(TarvButoon_end->x(), screenX - dragX_, TarvButton_start->x());
     dragX_ = screenX;
     if (left == TarvButoon_end->x()) return;
-    TarvButoon_end->move(left, kMarkerTop);
+    MoveMarker(true, left);
+}
+
+// A dragged marker's new place gives its trim time, stored at once.
+void TForm_EDIT::MoveMarker(bool endMarker, int left) {
+    (endMarker ? TarvButoon_end : TarvButton_start)->move(left, kMarkerTop);
     PlaceClip();
-    workEnd_ = MarkerTime(left, workDuration_);
-    if (TDVDItem* item = Item()) item->TrimEndUs = workEnd_;
+    (endMarker ? workEnd_ : workStart_) = MarkerTime(left, workDuration_);
+    StoreTrim(endMarker);
     WriteTimeFields();
     ShowTimes();
+}
+
+// An accepted start or end time goes into the item; the list repaints. The
+// other end stays as the item has it (an unknown length keeps its marker).
+void TForm_EDIT::StoreTrim(bool end) {
+    if (TDVDItem* item = Item()) {
+        if (end) {
+            item->TrimEndUs = workEnd_;
+        } else {
+            item->TrimStartUs = workStart_;
+        }
+    }
     list_.Changed();
 }
 
@@ -193,8 +204,7 @@ void TForm_EDIT::StartButtonClick() {
     const std::int64_t t = probe_.PictureTimeUs();
     if (t >= 0 && t < workEnd_) {
         workStart_ = t;
-        if (TDVDItem* item = Item()) item->TrimStartUs = t;
-        list_.Changed();
+        StoreTrim(false);
     }
     Image_play->resize(0, 1);
     WriteTimeFields();
@@ -209,8 +219,7 @@ void TForm_EDIT::EndButtonClick() {
         const StripSpan play = PlaySpan(TarvButton_start->x(), workStart_, t, workDuration_);
         Image_play->resize(play.Width, 1);
         workEnd_ = std::min(t, workDuration_);
-        if (TDVDItem* item = Item()) item->TrimEndUs = workEnd_;
-        list_.Changed();
+        StoreTrim(true);
     }
     WriteTimeFields();
     PlaceMarkers();
@@ -225,8 +234,7 @@ void TForm_EDIT::StartTextChanged() {
     Edit1->style()->polish(Edit1);
     if (!value) return;
     workStart_ = *value;
-    if (TDVDItem* item = Item()) item->TrimStartUs = workStart_;
-    list_.Changed();
+    StoreTrim(false);
     LetEventsRun();
     PlaceMarkers();
     ShowTimes();
@@ -240,8 +248,7 @@ void TForm_EDIT::EndTextChanged() {
     Edit2->style()->polish(Edit2);
     if (!value) return;
     workEnd_ = *value;
-    if (TDVDItem* item = Item()) item->TrimEndUs = workEnd_;
-    list_.Changed();
+    StoreTrim(true);
     PlaceMarkers();
     ShowTimes();
     SeekAndShow(true);

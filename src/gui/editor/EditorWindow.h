@@ -148,6 +148,8 @@ class TForm_EDIT : public TPictureWindow {
     void ShowTimes();
     void PlaceMarkers();
     void PlaceClip();
+    void MoveMarker(bool endMarker, int left);
+    void StoreTrim(bool end);
     void WriteTimeFields();
     bool OpenSource();
     void LoadFirstFrame();
