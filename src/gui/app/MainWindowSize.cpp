@@ -22,6 +22,7 @@ constexpr int kBelowList = 380;
 constexpr int kListTop = 100;
 constexpr int kScrollBoxTop = 101;
 constexpr int kScrollBoxHeight = 275;
+constexpr int kLogoHeight = 286;
 
 // `designed` with `extra` copies of the row above kBelowList inserted there.
 QImage StretchedBackground(const QImage& designed, int extra) {
@@ -70,6 +71,9 @@ void TForm1::LayOutForHeight() {
         ScrollBox1->setGeometry(ScrollBox1->x(), kScrollBoxTop, ScrollBox1->width(),
                                 kScrollBoxHeight + extra);
         PaintBox1->PaintBox1Paint();
+        // The start-up picture covers the grown list area too.
+        LOGO_panel->resize(LOGO_panel->width(), kLogoHeight + extra);
+        LOGO_panel->setPicture(art::LogoPanel(kLogoHeight + extra));
     }
     if (MAIN_DUAN->height() != kCompactHeight + extra_) {
         MAIN_DUAN->setGeometry(0, 0, kWidth, kCompactHeight + extra_);

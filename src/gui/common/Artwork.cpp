@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -349,15 +350,17 @@ QImage ProfileBar() {
     return img;
 }
 
-QImage LogoPanel() {
-    QImage img(860, 286, QImage::Format_RGB32);
+QImage LogoPanel(int height) {
+    height = std::max(height, 286);
+    QImage img(860, height, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QLinearGradient g(0, 0, 860, 286);
+    QLinearGradient g(0, 0, 860, height);
     g.setColorAt(0, QColor(0x18, 0x22, 0x34));
     g.setColorAt(1, QColor(0x12, 0x17, 0x20));
     p.fillRect(img.rect(), g);
+    p.translate(0, (height - 286) / 2);
     // Soft light behind the mark.
     QRadialGradient glow(QPointF(215, 143), 190);
     glow.setColorAt(0, QColor(0x2f, 0x8f, 0xf0, 70));
@@ -400,9 +403,10 @@ QImage LogoPanel() {
     p.setFont(UiFont(12));
     p.drawText(QRectF(452, 170, 400, 20), Qt::AlignVCenter,
                QStringLiteral("Start with \"Add Video\" or \"Load DVD\" above."));
+    p.resetTransform();
     p.setPen(QPen(kPanelEdge, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 859, 285), 6, 6);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 859, height - 1), 6, 6);
     return img;
 }
 

@@ -63,8 +63,9 @@ QImage RunButton(bool cancel);
 QImage ExpandBar(bool expanded);
 // The profile bar field (622×21).
 QImage ProfileBar();
-// The start-up picture over the list area (860×286).
-QImage LogoPanel();
+// The start-up picture over the list area (860×286, or taller with the
+// window; its drawing stays centred).
+QImage LogoPanel(int height = 286);
 // The start-up splash picture (420×160).
 QImage SplashPicture();
 // About window background (431×267) and busy window background (353×93).
