@@ -43,6 +43,9 @@ TTarvButton* MakeButton(QWidget* parent, const char* name, const QImage& strip, 
 
 // Moves a window that grew past the bottom of its screen's work area back up.
 void KeepOnScreen(QWidget& window) {
+    // Under Wayland a window's place can be neither read nor set: it reads
+    // as 0,0, and moving by it would send the window to the corner.
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) return;
     const QScreen* screen = window.screen();
     if (screen == nullptr) return;
     const QRect area = screen->availableGeometry();
