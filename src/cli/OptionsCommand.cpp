@@ -94,12 +94,15 @@ bool ParseIntegers(const std::string& text, std::array<std::int32_t*, N> fields)
     return true;
 }
 
-using FieldSetter = std::function<bool(TDVDItem&, const std::string&)>;
+// Writes a field from its text; returns why it cannot, empty when written.
+using FieldSetter = std::function<std::string(TDVDItem&, const std::string&)>;
+
+constexpr const char* kUnreadable = "not a value of the field's type";
 
 template <typename T>
 FieldSetter Member(T TDVDItem::*member) {
     return [member](TDVDItem& item, const std::string& text) {
-        return ParseField(text, item.*member);
+        return ParseField(text, item.*member) ? std::string() : kUnreadable;
     };
 }
 
@@ -108,16 +111,17 @@ template <typename T, typename Check>
 FieldSetter InRange(T TDVDItem::*member, Check problem) {
     return [member, problem](TDVDItem& item, const std::string& text) {
         T value{};
-        if (!ParseField(text, value) || !problem(value).empty()) return false;
-        item.*member = value;
-        return true;
+        if (!ParseField(text, value)) return std::string(kUnreadable);
+        std::string why = problem(value);
+        if (why.empty()) item.*member = value;
+        return why;
     };
 }
 
 template <typename S, typename T>
 FieldSetter Nested(S TDVDItem::*outer, T S::*inner) {
     return [outer, inner](TDVDItem& item, const std::string& text) {
-        return ParseField(text, (item.*outer).*inner);
+        return ParseField(text, (item.*outer).*inner) ? std::string() : kUnreadable;
     };
 }
 
@@ -192,7 +196,9 @@ const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
          [](TDVDItem& item, const std::string& text) {
              std::array<std::int32_t*, kEffectCount> fields{};
              for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = &item.Effects[i];
-             return ParseIntegers(text, fields);
+             return ParseIntegers(text, fields) ? std::string()
+                                                : "not " + std::to_string(kEffectCount) +
+                                                      " whole numbers separated by commas";
          }},
         {"TrimStartUs", Member(&TDVDItem::TrimStartUs)},
         {"TrimEndUs", Member(&TDVDItem::TrimEndUs)},
@@ -200,7 +206,9 @@ const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
         {"CropRect",
          [](TDVDItem& item, const std::string& text) {
              TCropEdges& r = item.CropRect;
-             return ParseIntegers<4>(text, {&r.Left, &r.Right, &r.Top, &r.Bottom});
+             return ParseIntegers<4>(text, {&r.Left, &r.Right, &r.Top, &r.Bottom})
+                        ? std::string()
+                        : "not 4 whole numbers separated by commas";
          }},
         {"CropRect.Left", Nested(&TDVDItem::CropRect, &TCropEdges::Left)},
         {"CropRect.Right", Nested(&TDVDItem::CropRect, &TCropEdges::Right)},
@@ -416,8 +424,8 @@ bool PrepareItem(TDVDItem& item, ProfileCatalogue& catalogue, int profile, const
         if (!effects::ApplyEffectFlag(item, effect, error)) throw UsageError{error};
     }
     for (const auto& [field, value] : flags.sets) {
-        if (!(*FindField(field))(item, value)) {
-            throw UsageError{"bad value for " + field + ": " + value};
+        if (const std::string why = (*FindField(field))(item, value); !why.empty()) {
+            throw UsageError{"bad value for " + field + ": " + value + " (" + why + ")"};
         }
     }
     return PickEntry(fill.Audio_Encoder.Entries, item.OutAudioEncoder) == 0;

@@ -155,6 +155,7 @@ class HostileInput(unittest.TestCase):
                 result = run("options", "--profile", self.mp4, MP4, "--set", value)
                 self.assertEqual(result.returncode, 2, result.stdout)
                 self.assertIn(value.split("=")[0], result.stderr)
+                self.assertRegex(result.stderr, r"\(\w.+\)", "the line gives the reason")
         for value in ("OutWidth=-1", "OutFrameRate=-1", "OutVideoBitRate=-1", "OutWidth=320"):
             with self.subTest(value=value):
                 self.assertEqual(run("options", "--profile", self.mp4, MP4, "--set", value,

@@ -301,6 +301,7 @@ TEST(ProbeFile, SmallFileAndUnknownDuration) {
     EXPECT_EQ(result.Item->DurationUs, -1);
     EXPECT_EQ(result.Item->DurationText, "N/A");
     EXPECT_EQ(result.Item->TrimEndUs, -1);
+    EXPECT_EQ(result.Item->OutputDurationText(), "N/A");
     EXPECT_EQ(result.Item->OutputSizeText, "0.0 MB");
     EXPECT_EQ(result.Item->SourceFormat, "H264");
 }

@@ -1,6 +1,7 @@
 #include "DVDItem.h"
 
 #include "Catalogue.h"
+#include "TextFormats.h"
 
 namespace clivora {
 
@@ -33,6 +34,10 @@ std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& p) {
            ",SubtitleID=" + std::to_string(p.SubtitleID) +
            ",AudioChannels=" + std::to_string(p.AudioChannels) +
            ",Deinterlace=" + (p.Deinterlace ? "1" : "0");
+}
+
+std::string TDVDItem::OutputDurationText() const {
+    return TrimEndUs < 0 ? "N/A" : ClockText(TrimEndUs - TrimStartUs);
 }
 
 void TDVDItem::ResetProgress() {

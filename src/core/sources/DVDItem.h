@@ -113,6 +113,9 @@ struct TDVDItem {
     void ApplyProfile(const TFormat& profile, std::int32_t profileIndex);
     // Starts the conversion state over, as every run does first.
     void ResetProgress();
+    // The length of the output: "hh:mm:ss" of the trimmed range, or "N/A"
+    // (as the source's duration shows) for a source of unknown length.
+    std::string OutputDurationText() const;
 };
 
 // The name of a title's display aspect code: "TV(4:3)" for 0, "HDTV(16:9)"

@@ -61,8 +61,7 @@ TCardTexts CardTexts(const TDVDItem& item, int index, bool dvdMode) {
     t.sourceResolution = QStringLiteral("Resolution:") + QString::number(item.Title.Width) +
                          QStringLiteral("x") + QString::number(item.Title.Height);
     t.destSize = QStringLiteral("Size:") + Text(item.OutputSizeText);
-    t.destDuration =
-        QStringLiteral("Duration:") + Text(ClockText(item.TrimEndUs - item.TrimStartUs));
+    t.destDuration = QStringLiteral("Duration:") + Text(item.OutputDurationText());
     const QString extension = Text(item.OutExtension);
     t.destFormat = QStringLiteral("Format:") + (extension.contains(QLatin1Char('.'))
                                                     ? extension.mid(1).toUpper()
