@@ -46,20 +46,10 @@ void TForm_EDIT::SelectStripItem(int index) {
     }
     list_.SetSelected(index);
     workDuration_ = duration;
-    bool opened = false;
-    {
-        BusySection busy(*this);
-        Timer1.stop();
-        pause_button->hide();
-        Play_Button->show();
-        opened = OpenSource();
-        if (opened) {
+    if (!ReopenSource([this] {
             LoadItemValues();
             LoadFirstFrame();
-        }
-    }
-    if (!opened) {
-        ShowMessage(QString::fromLatin1(kLoadFailedText));
+        })) {
         return;
     }
     start_button->setEnabled(false);
@@ -169,23 +159,14 @@ void TForm_EDIT::ResetClick() {
         ShowMessage(QString::fromLatin1(kTooShortText));
         return;
     }
-    bool opened = false;
-    {
-        BusySection busy(*this);
-        Timer1.stop();
-        pause_button->hide();
-        Play_Button->show();
-        opened = OpenSource();
-        if (opened) {
-            if (SeekToPicture(probe_, ShownStart(workStart_))) ShowDecodedPicture();
-            ClearCrop(*item);
-            FitCropToPicture(false);
-            ProcessPreview();
-            Label8->setText(Clock(workStart_));
-            pipeline_.RewindOverlay();
-        }
-    }
-    if (!opened) ShowMessage(QString::fromLatin1(kLoadFailedText));
+    ReopenSource([this, item] {
+        if (SeekToPicture(probe_, ShownStart(workStart_))) ShowDecodedPicture();
+        ClearCrop(*item);
+        FitCropToPicture(false);
+        ProcessPreview();
+        Label8->setText(Clock(workStart_));
+        pipeline_.RewindOverlay();
+    });
 }
 
 }  // namespace clivora

@@ -118,16 +118,27 @@ void TForm_EDIT::OpenEditor() {
         ShowMessage(QString::fromLatin1(kTooShortText));
         return;
     }
+    ReopenSource([this] {
+        LoadFirstFrame();
+        pipeline_.RewindOverlay();
+    });
+}
+
+// Stops playback and opens the current item's source under the busy section;
+// `then` runs inside it once the source is open. A source that does not open
+// is told.
+bool TForm_EDIT::ReopenSource(const std::function<void()>& then) {
     bool opened = false;
     {
         BusySection busy(*this);
+        Timer1.stop();
+        pause_button->hide();
+        Play_Button->show();
         opened = OpenSource();
-        if (opened) {
-            LoadFirstFrame();
-            pipeline_.RewindOverlay();
-        }
+        if (opened) then();
     }
     if (!opened) ShowMessage(QString::fromLatin1(kLoadFailedText));
+    return opened;
 }
 
 void TForm_EDIT::LoadItemValues() {

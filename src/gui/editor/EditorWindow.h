@@ -152,6 +152,7 @@ class TForm_EDIT : public TPictureWindow {
     void StoreTrim(bool end);
     void WriteTimeFields();
     bool OpenSource();
+    bool ReopenSource(const std::function<void()>& then);
     void LoadFirstFrame();
     void FitCropToPicture(bool fromItem);
     bool ShowDecodedPicture();
