@@ -300,8 +300,9 @@ void FFPlayer::Session::ReportPosition(std::int64_t positionUs) {
     });
 }
 
-void FFPlayer::Session::SeekDone(bool ok) {
-    seekDone_ = seekServing_;
+void FFPlayer::Session::SeekDone(std::uint64_t request, bool ok) {
+    if (request <= seekDone_) return;
+    seekDone_ = request;
     seekOk_ = ok;
     changed_.notify_all();
 }
@@ -392,7 +393,7 @@ void FFPlayer::Session::DoSeek(std::unique_lock<std::mutex>& lock) {
     firstPicturePending_ = videoStream_ >= 0;
     if (videoStream_ < 0) {
         audioClock_.Set(target, Clock::now(), -1);
-        SeekDone(true);
+        SeekDone(request, true);
         lock.unlock();
         ReportPosition(target);
         lock.lock();
@@ -737,7 +738,7 @@ void FFPlayer::Session::Presenter() {
         if (pictures_.empty()) {
             if (firstPicturePending_ && videoDoneSerial_ == serial_) {
                 firstPicturePending_ = false;  // nothing at or after the target
-                SeekDone(false);
+                SeekDone(seekServing_, false);
             }
             if (!endReported_ && EndReached()) {
                 endReported_ = true;
@@ -766,8 +767,10 @@ void FFPlayer::Session::Presenter() {
             // while paused, and starts the clock.
             firstPicturePending_ = false;
             systemClock_.Set(next.timeUs, now, serial_);
-            // A seek made while the picture was handed over has its own first picture.
-            if (Present(lock, true)) SeekDone(true);
+            // The seek this picture answers: another one may start while the
+            // lock is let go in Present, and it has its own first picture.
+            const std::uint64_t request = seekServing_;
+            if (Present(lock, true)) SeekDone(request, true);
             continue;
         }
         if (paused_) {

@@ -144,7 +144,8 @@ class FFPlayer::Session {
     std::int64_t MasterClock(Clock::time_point now) const;
     std::int64_t FrameTimeUs(const AVFrame* frame, const AVStream* stream) const;
     void ReportPosition(std::int64_t positionUs);
-    void SeekDone(bool ok);
+    // Marks seek request `request` (and those before it) done.
+    void SeekDone(std::uint64_t request, bool ok);
 
     Config config_;
     InputFormatPtr format_;

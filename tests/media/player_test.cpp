@@ -143,6 +143,41 @@ TEST(FFPlayer, AnExactSeekShowsThePictureTheDecoderShowsAtThatTime) {
     }
 }
 
+// The first picture's position report is held up on the presenter's thread
+// while a waiting seek is made, and later pictures take a while in the sink:
+// the seek is done only when the picture from its target is on show, not when
+// the held-up picture's hand-over ends.
+TEST(FFPlayer, AWaitingSeekIsNotAnsweredByThePictureBeforeIt) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    FFPlayer player;
+    player.SetVideoSink([](const PlayerPicture& picture) {
+        if (picture.TimeUs() > 0) std::this_thread::sleep_for(200ms);
+    });
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reporting = false;
+    const auto testThread = std::this_thread::get_id();
+    player.SetDispatcher([&](std::function<void()>) {
+        if (std::this_thread::get_id() == testThread) return;
+        {
+            std::lock_guard lock(mutex);
+            if (reporting) return;
+            reporting = true;
+            changed.notify_all();
+        }
+        std::this_thread::sleep_for(300ms);
+    });
+    ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return reporting; }));
+    }
+    player.Pause();
+    ASSERT_TRUE(player.Seek(1000000, kSeekAnyFrame, true));
+    EXPECT_LE(player.PositionUs(), 1000000);
+    EXPECT_GT(player.PositionUs(), 1000000 - 45000);
+}
+
 TEST(FFPlayer, AKeyFrameSeekLandsAtOrBeforeTheTarget) {
     FFPlayer player;
     Recorder rec(player);
