@@ -28,6 +28,16 @@ constexpr auto kPositionInterval = 100ms;
 // A waiting seek gives up after this long (a stream that never yields).
 constexpr auto kSeekWaitLimit = 10s;
 constexpr std::int64_t kSeekBackOffStepUs = 1000000;
+// The sound of an opening or a seek waits until the first picture is on show
+// and this many more are decoded behind it, so that pictures and sound start
+// together with the pictures a little ahead; pictures that do not come hold
+// the sound back this long at most.
+constexpr std::size_t kLeadPictures = 3;
+constexpr auto kSoundHoldLimit = 2s;
+// The sound clock stops at the end of the sound given to the device until the
+// next buffer; a stop longer than this is a gap in the sound, and the clock
+// then runs on so that the pictures do not wait for it.
+constexpr std::int64_t kSoundStallUs = 500000;
 
 int FindVideoStream(AVFormatContext* format) {
     for (int pass = 0; pass < 2; ++pass) {
@@ -74,20 +84,40 @@ CodecContextPtr OpenDecoder(const AVStream* stream, std::string& error) {
 
 std::int64_t FFPlayer::Session::MediaClock::Get(Clock::time_point now) const {
     if (ptsUs < 0 && serial < 0) return -1;
-    if (paused) return ptsUs;
-    return ptsUs + std::chrono::duration_cast<std::chrono::microseconds>(now - at).count();
+    if (paused || standing) return ptsUs;
+    const std::int64_t running =
+        ptsUs + std::chrono::duration_cast<std::chrono::microseconds>(now - at).count();
+    if (running <= limitUs) return running;
+    const std::int64_t stalledUs = running - limitUs;
+    return stalledUs < kSoundStallUs ? limitUs : running - kSoundStallUs;
 }
 
-void FFPlayer::Session::MediaClock::Set(std::int64_t pts, Clock::time_point now, int newSerial) {
+bool FFPlayer::Session::MediaClock::Stalled(Clock::time_point now) const {
+    if (paused || standing || limitUs == kNoLimit) return false;
+    const std::int64_t stalledUs =
+        ptsUs + std::chrono::duration_cast<std::chrono::microseconds>(now - at).count() - limitUs;
+    return stalledUs >= 0 && stalledUs < kSoundStallUs;
+}
+
+void FFPlayer::Session::MediaClock::Set(std::int64_t pts, Clock::time_point now, int newSerial,
+                                        std::int64_t limit) {
     ptsUs = pts;
     at = now;
     serial = newSerial;
+    limitUs = limit;
 }
 
 void FFPlayer::Session::MediaClock::Freeze(Clock::time_point now) {
     if (paused) return;
     if (serial >= 0) ptsUs = Get(now);
+    if (ptsUs > limitUs) limitUs = kNoLimit;  // already running on past a stall
     paused = true;
+}
+
+void FFPlayer::Session::MediaClock::Start(Clock::time_point now) {
+    if (!standing) return;
+    standing = false;
+    at = now;
 }
 
 void FFPlayer::Session::MediaClock::Thaw(Clock::time_point now) {
@@ -179,6 +209,8 @@ void FFPlayer::Session::Start(std::int64_t startUs) {
         seekAnyFrame_ = true;
         ++seekRequested_;
     }
+    serialStart_ = Clock::now();
+    soundHeld_ = videoStream_ >= 0 && audioStream_ >= 0;
     threads_.emplace_back([this] { Reader(); });
     if (videoStream_ >= 0) {
         threads_.emplace_back([this] { VideoDecoder(); });
@@ -281,6 +313,10 @@ FramePtr FFPlayer::Session::CurrentPicture() const {
     return FramePtr(av_frame_clone(current_.get()));
 }
 
+bool FFPlayer::Session::MasterStalled(Clock::time_point now) const {
+    return audioStream_ >= 0 && audioClock_.serial == serial_ && audioClock_.Stalled(now);
+}
+
 std::int64_t FFPlayer::Session::MasterClock(Clock::time_point now) const {
     if (audioStream_ >= 0 && audioClock_.serial == serial_) return audioClock_.Get(now);
     if (systemClock_.serial == serial_) return systemClock_.Get(now);
@@ -379,6 +415,7 @@ void FFPlayer::Session::DoSeek(std::unique_lock<std::mutex>& lock) {
     SeekDemuxer(std::max<std::int64_t>(target - backOff, 0) + startTimeUs_);
     lock.lock();
     ++serial_;
+    serialStart_ = Clock::now();
     videoPackets_.Clear();
     audioPackets_.Clear();
     pictures_.clear();
@@ -391,6 +428,7 @@ void FFPlayer::Session::DoSeek(std::unique_lock<std::mutex>& lock) {
     videoTarget_ = Target{true, target, backOff, anyFrame};
     audioTarget_ = Target{anyFrame, target, backOff, anyFrame};
     firstPicturePending_ = videoStream_ >= 0;
+    soundHeld_ = videoStream_ >= 0 && audioStream_ >= 0;
     if (videoStream_ < 0) {
         audioClock_.Set(target, Clock::now(), -1);
         SeekDone(request, true);
@@ -669,15 +707,26 @@ void FFPlayer::Session::PushSound(std::vector<std::uint8_t> bytes, std::int64_t 
     changed_.notify_all();
 }
 
+bool FFPlayer::Session::ReleaseSound(Clock::time_point now) {
+    const bool ready = !firstPicturePending_ &&
+                       (pictures_.size() >= kLeadPictures || videoDoneSerial_ == serial_);
+    if (!ready && now - serialStart_ < kSoundHoldLimit) return false;
+    soundHeld_ = false;
+    systemClock_.Start(now);
+    return true;
+}
+
 void FFPlayer::Session::FillAudio(std::uint8_t* stream, int length) {
     thread_local std::vector<std::uint8_t> mix;
     mix.assign(static_cast<std::size_t>(length), 0);
     const int bytesPerSecond = audioDevice_.BytesPerSecond();
     {
         std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        const bool play = !abort_ && !paused_ && !(soundHeld_ && !ReleaseSound(now));
         std::size_t filled = 0;
         std::int64_t endUs = -1;
-        while (!abort_ && !paused_ && filled < mix.size() && !sound_.empty()) {
+        while (play && filled < mix.size() && !sound_.empty()) {
             SoundChunk& chunk = sound_.front();
             const std::size_t left = chunk.bytes.size() - chunk.offset;
             if (chunk.serial != serial_) {
@@ -696,11 +745,14 @@ void FFPlayer::Session::FillAudio(std::uint8_t* stream, int length) {
         }
         if (endUs >= 0) {
             // What is heard now is the start of this buffer, behind whatever
-            // the driver still holds.
+            // the driver still holds; once all of that has played, the clock
+            // waits for the next buffer.
             const std::int64_t behind =
                 static_cast<std::int64_t>(filled + audioDevice_.ExtraLatencyBytes()) * 1000000 /
                 bytesPerSecond;
-            audioClock_.Set(endUs - behind, Clock::now(), serial_);
+            audioClock_.Set(endUs - behind, now, serial_, endUs);
+        } else if (sound_.empty() && audioDoneSerial_ == serial_) {
+            audioClock_.limitUs = kNoLimit;  // the sound has ended: the pictures play on
         }
         changed_.notify_all();
     }
@@ -764,9 +816,10 @@ void FFPlayer::Session::Presenter() {
         }
         if (firstPicturePending_) {
             // The first picture after an opening or a seek shows at once, also
-            // while paused, and starts the clock.
+            // while paused, and sets the clock; held sound starts it later.
             firstPicturePending_ = false;
             systemClock_.Set(next.timeUs, now, serial_);
+            systemClock_.standing = soundHeld_;
             // The seek this picture answers: another one may start while the
             // lock is let go in Present, and it has its own first picture.
             const std::uint64_t request = seekServing_;
@@ -786,7 +839,10 @@ void FFPlayer::Session::Presenter() {
         }
         const std::int64_t master = MasterClock(now);
         if (master < next.timeUs) {
-            const auto wait = std::chrono::microseconds(next.timeUs - std::max<std::int64_t>(master, 0));
+            // A sound clock stopped at the end of its sound moves on with the
+            // next buffer, which wakes this thread: no timed wake-ups till then.
+            const std::chrono::microseconds wait =
+                MasterStalled(now) ? 50ms : std::chrono::microseconds(next.timeUs - std::max<std::int64_t>(master, 0));
             changed_.wait_for(lock, std::min<std::chrono::microseconds>(wait, 50ms));
             continue;
         }

@@ -71,15 +71,24 @@ class FFPlayer::Session {
 
   private:
     using Clock = std::chrono::steady_clock;
-    // A clock that runs on from where it was last set, unless paused.
+    static constexpr std::int64_t kNoLimit = INT64_MAX;
+    // A clock that runs on from where it was last set, unless paused. A
+    // limit stops it for a while (the end of the sound the device holds).
     struct MediaClock {
         std::int64_t ptsUs = -1;
         Clock::time_point at;
         int serial = -1;
         bool paused = false;
+        std::int64_t limitUs = kNoLimit;
+        bool standing = false;  // set but not started yet
         std::int64_t Get(Clock::time_point now) const;
-        void Set(std::int64_t pts, Clock::time_point now, int newSerial);
+        // Stopped at its limit, waiting to be set again.
+        bool Stalled(Clock::time_point now) const;
+        void Set(std::int64_t pts, Clock::time_point now, int newSerial,
+                 std::int64_t limit = kNoLimit);
         void Freeze(Clock::time_point now);
+        // Runs on from now when it was standing.
+        void Start(Clock::time_point now);
         void Thaw(Clock::time_point now);
     };
     struct Packet {
@@ -136,12 +145,15 @@ class FFPlayer::Session {
     void DecodeAudioPacket(const AVPacket* packet, int serial, Target& target);
     void PushSound(std::vector<std::uint8_t> bytes, std::int64_t timeUs, int serial);
     void FillAudio(std::uint8_t* stream, int length);
+    // Whether the held sound of this opening or seek may start now.
+    bool ReleaseSound(Clock::time_point now);
     void Presenter();
     // Hands the first picture to the sink and puts it on show; false when a
     // seek came meanwhile (the picture is from the old place).
     bool Present(std::unique_lock<std::mutex>& lock, bool forceReport);
     bool EndReached() const;
     std::int64_t MasterClock(Clock::time_point now) const;
+    bool MasterStalled(Clock::time_point now) const;
     std::int64_t FrameTimeUs(const AVFrame* frame, const AVStream* stream) const;
     void ReportPosition(std::int64_t positionUs);
     // Marks seek request `request` (and those before it) done.
@@ -182,6 +194,8 @@ class FFPlayer::Session {
     std::uint64_t seekDone_ = 0;
     bool seekOk_ = true;
     bool firstPicturePending_ = true;
+    Clock::time_point serialStart_;  // when the current opening or seek began
+    bool soundHeld_ = false;         // its sound waits for the first pictures
     Target videoTarget_, audioTarget_;  // for the current serial
 
     PacketQueue videoPackets_, audioPackets_;
