@@ -5,6 +5,10 @@
 //
 // Every seek starts a new generation ("serial"): data of older generations is
 // dropped wherever it is met, so nothing of the old place shows after a seek.
+//
+// One file per stage: PlayerSession.cpp (opening, the front end's requests),
+// PlayerReader.cpp, PlayerVideoDecoder.cpp, PlayerSound.cpp,
+// PlayerPresenter.cpp and PlayerClock.cpp.
 #pragma once
 
 #include <atomic>
@@ -71,15 +75,24 @@ class FFPlayer::Session {
 
   private:
     using Clock = std::chrono::steady_clock;
-    // A clock that runs on from where it was last set, unless paused.
+    static constexpr std::int64_t kNoLimit = INT64_MAX;
+    // A clock that runs on from where it was last set, unless paused. A
+    // limit stops it for a while (the end of the sound the device holds).
     struct MediaClock {
         std::int64_t ptsUs = -1;
         Clock::time_point at;
         int serial = -1;
         bool paused = false;
+        std::int64_t limitUs = kNoLimit;
+        bool standing = false;  // set but not started yet
         std::int64_t Get(Clock::time_point now) const;
-        void Set(std::int64_t pts, Clock::time_point now, int newSerial);
+        // Stopped at its limit, waiting to be set again.
+        bool Stalled(Clock::time_point now) const;
+        void Set(std::int64_t pts, Clock::time_point now, int newSerial,
+                 std::int64_t limit = kNoLimit);
         void Freeze(Clock::time_point now);
+        // Runs on from now when it was standing.
+        void Start(Clock::time_point now);
         void Thaw(Clock::time_point now);
     };
     struct Packet {
@@ -117,7 +130,11 @@ class FFPlayer::Session {
 
     bool OpenVideo(std::string& error);
     bool OpenAudio(std::string& error);
+
+    // Reading and seeking.
     void Reader();
+    // Puts a packet just read into its decoder's queue (under the lock).
+    void QueuePacket(PacketPtr& packet);
     void DoSeek(std::unique_lock<std::mutex>& lock);
     void SeekDemuxer(std::int64_t ts);
     bool SeekFurtherBack(const Target& target, int serial);
@@ -127,24 +144,53 @@ class FFPlayer::Session {
     // packet of a new opening, with `target` then taken from `queueTarget`.
     bool TakePacket(PacketQueue& queue, const Target& queueTarget, int& decoderSerial,
                     Target& target, Packet& item, bool& restart);
+
+    // Pictures.
     void VideoDecoder();
     void DecodeVideoPacket(const AVPacket* packet, int serial, Target& target, FramePtr& held,
                            PlayerDeinterlacer& deinterlacer);
+    // The decoder is drained: the end of this generation's pictures, or of
+    // what was decoded from where the demuxer landed.
+    void FinishVideo(int serial, Target& target, FramePtr& held, PlayerDeinterlacer& deinterlacer);
     void HandVideoFrame(FramePtr frame, int serial, Target& target, FramePtr& held);
     bool PushPicture(FramePtr frame, int serial);
+
+    // Sound.
     void AudioDecoder();
     void DecodeAudioPacket(const AVPacket* packet, int serial, Target& target);
+    bool MakeResampler(AVFrame* frame);
+    // The frame's samples in the device's format.
+    std::vector<std::uint8_t> Resample(const AVFrame* frame);
+    // Cuts off what lies before `target`; false when all of it does.
+    bool CutToTarget(std::vector<std::uint8_t>& bytes, std::int64_t& timeUs,
+                     Target& target) const;
     void PushSound(std::vector<std::uint8_t> bytes, std::int64_t timeUs, int serial);
     void FillAudio(std::uint8_t* stream, int length);
+    // Moves the next `mix.size()` bytes of sound into `mix` and sets the
+    // sound clock.
+    void TakeSound(std::vector<std::uint8_t>& mix);
+    // Whether the held sound of this opening or seek may start now.
+    bool ReleaseSound(Clock::time_point now);
+
+    // Presenting.
     void Presenter();
+    // No picture waits: the end, the position of sound without pictures.
+    void WithoutPictures(std::unique_lock<std::mutex>& lock, Clock::time_point now);
+    void ShowFirstPicture(std::unique_lock<std::mutex>& lock, Clock::time_point now);
+    void WhilePaused(std::unique_lock<std::mutex>& lock, Clock::time_point now);
+    void PresentWhenDue(std::unique_lock<std::mutex>& lock, Clock::time_point now);
     // Hands the first picture to the sink and puts it on show; false when a
     // seek came meanwhile (the picture is from the old place).
     bool Present(std::unique_lock<std::mutex>& lock, bool forceReport);
+    void EmitState(std::unique_lock<std::mutex>& lock, PlayerState state);
     bool EndReached() const;
+
     std::int64_t MasterClock(Clock::time_point now) const;
+    bool MasterStalled(Clock::time_point now) const;
     std::int64_t FrameTimeUs(const AVFrame* frame, const AVStream* stream) const;
     void ReportPosition(std::int64_t positionUs);
-    void SeekDone(bool ok);
+    // Marks seek request `request` (and those before it) done.
+    void SeekDone(std::uint64_t request, bool ok);
 
     Config config_;
     InputFormatPtr format_;
@@ -159,9 +205,9 @@ class FFPlayer::Session {
     int outChannels_ = 2;
     int outRate_ = 48000;
     AudioDevice audioDevice_;
-    SwsPtr sinkScaler_;
-    std::int64_t lastVideoTimeUs_ = 0;  // on the picture decoder's thread
-    std::int64_t videoIntervalUs_ = 40000;  // between two pictures  // for the sink's conversions, on the presenter thread
+    SwsPtr sinkScaler_;  // for the sink's conversions, on the presenter thread
+    std::int64_t lastVideoTimeUs_ = 0;      // on the picture decoder's thread
+    std::int64_t videoIntervalUs_ = 40000;  // between two pictures
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
@@ -181,6 +227,8 @@ class FFPlayer::Session {
     std::uint64_t seekDone_ = 0;
     bool seekOk_ = true;
     bool firstPicturePending_ = true;
+    Clock::time_point serialStart_;  // when the current opening or seek began
+    bool soundHeld_ = false;         // its sound waits for the first pictures
     Target videoTarget_, audioTarget_;  // for the current serial
 
     PacketQueue videoPackets_, audioPackets_;

@@ -143,6 +143,41 @@ TEST(FFPlayer, AnExactSeekShowsThePictureTheDecoderShowsAtThatTime) {
     }
 }
 
+// The first picture's position report is held up on the presenter's thread
+// while a waiting seek is made, and later pictures take a while in the sink:
+// the seek is done only when the picture from its target is on show, not when
+// the held-up picture's hand-over ends.
+TEST(FFPlayer, AWaitingSeekIsNotAnsweredByThePictureBeforeIt) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    FFPlayer player;
+    player.SetVideoSink([](const PlayerPicture& picture) {
+        if (picture.TimeUs() > 0) std::this_thread::sleep_for(200ms);
+    });
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reporting = false;
+    const auto testThread = std::this_thread::get_id();
+    player.SetDispatcher([&](std::function<void()>) {
+        if (std::this_thread::get_id() == testThread) return;
+        {
+            std::lock_guard lock(mutex);
+            if (reporting) return;
+            reporting = true;
+            changed.notify_all();
+        }
+        std::this_thread::sleep_for(300ms);
+    });
+    ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return reporting; }));
+    }
+    player.Pause();
+    ASSERT_TRUE(player.Seek(1000000, kSeekAnyFrame, true));
+    EXPECT_LE(player.PositionUs(), 1000000);
+    EXPECT_GT(player.PositionUs(), 1000000 - 45000);
+}
+
 TEST(FFPlayer, AKeyFrameSeekLandsAtOrBeforeTheTarget) {
     FFPlayer player;
     Recorder rec(player);
@@ -169,47 +204,57 @@ TEST(FFPlayer, VolumeAndMuteReachTheSound) {
     FFPlayer player;
     Recorder rec(player);
     std::mutex mutex;
-    int peak = 0;
-    int buffers = 0;
+    std::vector<int> peaks;  // the loudest sample of each buffer mixed so far
     player.SetAudioTap([&](const std::int16_t* samples, int count, int) {
-        std::lock_guard lock(mutex);
-        ++buffers;
+        int peak = 0;
         for (int i = 0; i < count; ++i) peak = std::max(peak, std::abs(int{samples[i]}));
-    });
-    auto buffersSoFar = [&] {
         std::lock_guard lock(mutex);
-        return buffers;
-    };
-    // The loudest sample of the next few buffers that are mixed after a change.
-    auto peakOver = [&](int count) {
-        const int skip = buffersSoFar() + 1;  // one may be mixing right now
-        rec.PumpUntil([&] { return buffersSoFar() > skip; });
+        peaks.push_back(peak);
+    });
+    // The loudest sample of the next `count` buffers mixed after a change (the
+    // one mixing right now is passed over). With `audible`, buffers left silent
+    // because a busy machine let the sound queue run dry do not count.
+    auto loudest = [&](int count, bool audible) {
+        std::size_t next = 0;
         {
             std::lock_guard lock(mutex);
-            peak = 0;
+            next = peaks.size() + 1;
         }
-        const int until = buffersSoFar() + count;
-        rec.PumpUntil([&] { return buffersSoFar() >= until; });
-        std::lock_guard lock(mutex);
-        return peak;
+        int loudest = 0, counted = 0;
+        EXPECT_TRUE(rec.PumpUntil([&] {
+            std::lock_guard lock(mutex);
+            for (; next < peaks.size() && counted < count; ++next) {
+                if (audible && peaks[next] == 0) continue;
+                loudest = std::max(loudest, peaks[next]);
+                ++counted;
+            }
+            return counted == count;
+        }));
+        return loudest;
     };
+    // A steady tone: every stretch of it has the same loudest sample, so
+    // stretches measured one after another compare.
     player.SetAudioVolume(128);
-    ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
+    ASSERT_TRUE(player.Open(Fixture("join_1_red_2s.avi")));
     ASSERT_TRUE(player.HasSound());
-    const int full = peakOver(8);
+    const int full = loudest(8, true);
     player.SetAudioVolume(64);
-    const int half = peakOver(8);
+    const int half = loudest(8, true);
     player.SetMute(true);
-    const int muted = peakOver(8);
+    const int muted = loudest(8, false);
     player.SetMute(false);
     player.SetAudioVolume(0);
-    const int zero = peakOver(8);
+    EXPECT_EQ(player.AudioVolume(), 0);
+    const int zero = loudest(8, false);
+    // The tone still plays: the silence above came from mute and volume.
+    player.SetAudioVolume(128);
+    const int again = loudest(4, true);
 
     EXPECT_GT(full, 2000);
     EXPECT_NEAR(half, full / 2, full / 20);
     EXPECT_EQ(muted, 0);
     EXPECT_EQ(zero, 0);
-    EXPECT_EQ(player.AudioVolume(), 0);
+    EXPECT_NEAR(again, full, full / 20);
 }
 
 TEST(FFPlayer, StoppingWhilePlayingIsQuickWaitingOrNot) {

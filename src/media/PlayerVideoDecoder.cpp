@@ -1,0 +1,135 @@
+// The picture decoder: decodes the picture packets, lands each seek on its
+// target and queues the pictures for the presenter.
+#include "PlayerSession.h"
+
+namespace clivora::media {
+namespace {
+
+// At most this many decoded pictures wait: a few hundred milliseconds, so
+// that a busy machine does not make pictures late at once.
+constexpr std::size_t kMaxPictures = 8;
+
+}  // namespace
+
+void FFPlayer::Session::VideoDecoder() {
+    int decoderSerial = -1;
+    Target target;
+    FramePtr held;
+    PlayerDeinterlacer deinterlacer;
+    while (true) {
+        Packet item;
+        bool restart = false;
+        if (!TakePacket(videoPackets_, videoTarget_, decoderSerial, target, item, restart)) return;
+        if (restart) {
+            avcodec_flush_buffers(videoCodec_.get());
+            deinterlacer.Reset();
+            held.reset();
+        }
+        DecodeVideoPacket(item.packet.get(), decoderSerial, target, held, deinterlacer);
+    }
+}
+
+void FFPlayer::Session::DecodeVideoPacket(const AVPacket* packet, int serial, Target& target,
+                                          FramePtr& held, PlayerDeinterlacer& deinterlacer) {
+    const AVRational timeBase = format_->streams[videoStream_]->time_base;
+    std::vector<FramePtr> filtered;
+    AVCodecContext* codec = videoCodec_.get();
+    int sent = avcodec_send_packet(codec, packet);
+    while (true) {
+        FramePtr frame = MakeFrame();
+        const int rc = avcodec_receive_frame(codec, frame.get());
+        if (rc == AVERROR(EAGAIN)) {
+            if (sent == AVERROR(EAGAIN)) {
+                sent = avcodec_send_packet(codec, packet);
+                continue;
+            }
+            return;
+        }
+        if (rc < 0) {
+            if (rc == AVERROR_EOF) FinishVideo(serial, target, held, deinterlacer);
+            return;
+        }
+        frame->pts = frame->best_effort_timestamp;
+        if (!deinterlace_) {
+            HandVideoFrame(std::move(frame), serial, target, held);
+            continue;
+        }
+        filtered.clear();
+        deinterlacer.Push(frame.get(), timeBase, filtered);
+        for (auto& picture : filtered) HandVideoFrame(std::move(picture), serial, target, held);
+    }
+}
+
+void FFPlayer::Session::FinishVideo(int serial, Target& target, FramePtr& held,
+                                    PlayerDeinterlacer& deinterlacer) {
+    AVCodecContext* codec = videoCodec_.get();
+    if (target.abandoned || (target.active && !held && SeekFurtherBack(target, serial))) {
+        // Nothing decoded from where the demuxer landed: a seek from
+        // further back follows.
+        target.abandoned = true;
+        avcodec_flush_buffers(codec);
+        return;
+    }
+    if (deinterlace_) {
+        std::vector<FramePtr> filtered;
+        deinterlacer.Push(nullptr, format_->streams[videoStream_]->time_base, filtered);
+        for (auto& picture : filtered) HandVideoFrame(std::move(picture), serial, target, held);
+    }
+    // Drained: the held picture is the last one before the target.
+    if (held) PushPicture(std::move(held), serial);
+    target.active = false;
+    avcodec_flush_buffers(codec);
+    std::lock_guard lock(mutex_);
+    if (serial == serial_) videoDoneSerial_ = serial;
+    changed_.notify_all();
+}
+
+void FFPlayer::Session::HandVideoFrame(FramePtr frame, int serial, Target& target, FramePtr& held) {
+    const AVStream* stream = format_->streams[videoStream_];
+    if (target.abandoned) return;
+    std::int64_t timeUs = FrameTimeUs(frame.get(), stream);
+    // No time stamp: one picture interval after the previous picture.
+    if (timeUs == -1) timeUs = lastVideoTimeUs_ + videoIntervalUs_;
+    lastVideoTimeUs_ = timeUs;
+    frame->pts = av_rescale_q(timeUs + startTimeUs_, AV_TIME_BASE_Q, stream->time_base);
+    if (burner_) {
+        std::lock_guard burnerLock(burnerMutex_);
+        burner_->Burn(frame.get(), timeUs + startTimeUs_);
+    }
+    if (target.active) {
+        if (timeUs > target.timeUs && !held && SeekFurtherBack(target, serial)) {
+            target.abandoned = true;  // the rest of this serial is from the wrong place
+            return;
+        }
+        // Keep the last picture at or before the target: the one on show there.
+        if (target.exact && timeUs <= target.timeUs) {
+            held = std::move(frame);
+            return;
+        }
+        target.active = false;
+        if (held && !PushPicture(std::move(held), serial)) return;
+    }
+    PushPicture(std::move(frame), serial);
+}
+
+bool FFPlayer::Session::PushPicture(FramePtr frame, int serial) {
+    const AVStream* stream = format_->streams[videoStream_];
+    const std::int64_t timeUs = FrameTimeUs(frame.get(), stream);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock,
+                  [&] { return abort_ || serial != serial_ || pictures_.size() < kMaxPictures; });
+    if (abort_ || serial != serial_) return false;
+    // A picture that is already a whole interval behind the clock would only
+    // show late: leave it out while playing (a machine too busy to keep up).
+    const std::int64_t master = MasterClock(Clock::now());
+    if (!paused_ && !firstPicturePending_ && pictures_.empty() && master >= 0 &&
+        master - timeUs > videoIntervalUs_) {
+        ++droppedPictures_;
+        return true;
+    }
+    pictures_.push_back({std::move(frame), timeUs, serial});
+    changed_.notify_all();
+    return true;
+}
+
+}  // namespace clivora::media
