@@ -152,6 +152,9 @@ TEST(Preview, ButtonsFollowTheStatesOfThePlayer) {
     EXPECT_EQ(p.bsSkinTrackBar1->value(), 0);
     EXPECT_EQ(p.Gauge1->width(), 0);
     EXPECT_TRUE(p.Display->Picture().isNull());
+    // Following the item again (the list changed) starts its time over.
+    p.FollowItem(0);
+    EXPECT_EQ(p.Label8->text(), "00:00:00");
 }
 
 TEST(Preview, TheEndLeavesThePreviewPausedAtTheFirstPicture) {

@@ -1,5 +1,6 @@
 #include "PreviewPanel.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "MessageService.h"
@@ -140,6 +142,10 @@ void TPreviewPanel::BuildControls(QWidget* window) {
     Label8 = MakeLabel(window, "Label8", {21, 304}, QStringLiteral("00:00:00"));
     Label9 = MakeLabel(window, "Label9", {67, 304}, QStringLiteral("/"));
     Label7 = MakeLabel(window, "Label7", {75, 304}, QStringLiteral("00:00:00"));
+    // A font wider than the designed one pushes the separator and the
+    // duration to the right instead of drawing them over the position.
+    Label9->move(std::max(Label9->x(), Label8->x() + Label8->width() + 2), Label9->y());
+    Label7->move(std::max(Label7->x(), Label9->x() + Label9->width() + 2), Label7->y());
 
     Mute_button = MakeButton(window, "Mute_button", art::PreviewIcon::Mute, {161, 299, 26, 24});
     SOUND_button = MakeButton(window, "SOUND_button", art::PreviewIcon::Sound, {161, 299, 26, 24});
@@ -188,6 +194,8 @@ void TPreviewPanel::FollowItem(int position) {
         Label7->setText(QString::fromStdString(item.DurationText));
     }
     Label7->adjustSize();
+    // Another item starts at its beginning, not where the last one stopped.
+    Label8->setText(QString::fromStdString(ClockText(0)));
     Play_Button->setEnabled(true);
     Play_Button->show();
     Pause_Button->hide();
