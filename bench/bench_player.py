@@ -9,6 +9,9 @@ dummy sound driver, every picture scaled to the preview's size) and, in the
 same run, decodes it with `ffmpeg -i CLIP -f null -` and makes exact seeks
 with `ffmpeg -ss T -i CLIP -frames:v 1 -f null -`.
 
+Each side runs --rounds times (default 3), alternating; CPU figures are
+medians, late pictures and offsets the worst round.
+
 Targets: no picture presented late by more than one picture interval; picture
 and sound at most 40 ms apart; CPU time per second played <= 1.2 x ffmpeg's
 CPU time per second of the clip; an exact seek to the picture on show <= 1.1 x
@@ -71,13 +74,30 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("bench_player")
     parser.add_argument("--seconds", type=int, default=30)
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="player and ffmpeg runs, alternating; CPU figures are medians, "
+                             "late pictures and offsets the worst round")
     args = parser.parse_args()
     clip = make_clip(args.seconds)
 
-    _, _, _, output = run_child([args.bench_player, str(clip), *map(str, SEEKS)])
-    player = json.loads(output)
-    _, ff_cpu, ff_peak, _ = run_child(["ffmpeg", "-nostdin", "-v", "error", "-i", str(clip),
-                                       "-f", "null", "-"])
+    # Single runs of either side vary by a fifth on a virtual machine:
+    # alternate them and compare medians.
+    rounds, ff_cpus, ff_peaks = [], [], []
+    for _ in range(max(1, args.rounds)):
+        _, _, _, output = run_child([args.bench_player, str(clip), *map(str, SEEKS)])
+        rounds.append(json.loads(output))
+        _, cpu, peak, _ = run_child(["ffmpeg", "-nostdin", "-v", "error", "-i", str(clip),
+                                     "-f", "null", "-"])
+        ff_cpus.append(cpu)
+        ff_peaks.append(peak)
+    player = dict(rounds[0])
+    for key in ("late", "dropped", "maxOffsetMs", "peakMB"):
+        player[key] = max(r[key] for r in rounds)
+    for key in ("cpuPerSecond", "seekMs", "playedSeconds"):
+        player[key] = statistics.median(r[key] for r in rounds)
+    player["pictures"] = min(r["pictures"] for r in rounds)
+    player["sound"] = all(r["sound"] for r in rounds)
+    ff_cpu, ff_peak = statistics.median(ff_cpus), max(ff_peaks)
     ff_seeks = []
     for t in SEEKS:
         wall, _, _, _ = run_child(["ffmpeg", "-nostdin", "-v", "error", "-ss", str(t), "-i",
@@ -87,7 +107,9 @@ def main():
 
     cpu_ratio = player["cpuPerSecond"] / (ff_cpu / args.seconds)
     seek_ratio = player["seekMs"] / ff_seek
-    print(f"clip: {clip.name} ({args.seconds} s, 1920x1080, 30 fps, AAC)")
+    print(f"clip: {clip.name} ({args.seconds} s, 1920x1080, 30 fps, AAC), {len(rounds)} round(s); "
+          f"player CPU/s by round {[round(r['cpuPerSecond'], 3) for r in rounds]}, "
+          f"ffmpeg {[round(c / args.seconds, 3) for c in ff_cpus]}")
     print(f"pictures shown {player['pictures']}, left out as late {player['dropped']}, sound {'yes' if player['sound'] else 'no'}, "
           f"played in {player['playedSeconds']:.2f} s")
     print(f"late pictures (> one interval): {player['late']}  target 0  "
