@@ -229,6 +229,15 @@ std::int64_t FFPlayer::Session::MasterClockUs() const {
     return MasterClock(Clock::now());
 }
 
+int FFPlayer::Session::ReceiveFrame(AVCodecContext* codec, const AVPacket* packet, int& sent,
+                                    AVFrame* frame) {
+    while (true) {
+        const int rc = avcodec_receive_frame(codec, frame);
+        if (rc != AVERROR(EAGAIN) || sent != AVERROR(EAGAIN)) return rc;
+        sent = avcodec_send_packet(codec, packet);
+    }
+}
+
 int FFPlayer::Session::DroppedPictures() const {
     std::lock_guard lock(mutex_);
     return droppedPictures_;

@@ -142,6 +142,11 @@ class FFPlayer::Session {
     // Waits for the next packet of `queue` that belongs to the current
     // opening; false once the session ends. `restart` is set for the first
     // packet of a new opening, with `target` then taken from `queueTarget`.
+    // The decoder's next frame for `packet`, sending the packet again while
+    // the decoder was full (`sent` holds the last send's result): 0, or
+    // AVERROR(EAGAIN) when it needs the next packet, or an error or the end.
+    static int ReceiveFrame(AVCodecContext* codec, const AVPacket* packet, int& sent,
+                            AVFrame* frame);
     bool TakePacket(PacketQueue& queue, const Target& queueTarget, int& decoderSerial,
                     Target& target, Packet& item, bool& restart);
 

@@ -43,14 +43,8 @@ void FFPlayer::Session::DecodeAudioPacket(const AVPacket* packet, int serial, Ta
     int sent = avcodec_send_packet(codec, packet);
     FramePtr frame = MakeFrame();
     while (true) {
-        const int rc = avcodec_receive_frame(codec, frame.get());
-        if (rc == AVERROR(EAGAIN)) {
-            if (sent == AVERROR(EAGAIN)) {
-                sent = avcodec_send_packet(codec, packet);
-                continue;
-            }
-            return;
-        }
+        const int rc = ReceiveFrame(codec, packet, sent, frame.get());
+        if (rc == AVERROR(EAGAIN)) return;
         if (rc < 0) {
             if (rc == AVERROR_EOF) {
                 avcodec_flush_buffers(codec);

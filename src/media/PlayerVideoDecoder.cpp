@@ -37,14 +37,8 @@ void FFPlayer::Session::DecodeVideoPacket(const AVPacket* packet, int serial, Ta
     int sent = avcodec_send_packet(codec, packet);
     while (true) {
         FramePtr frame = MakeFrame();
-        const int rc = avcodec_receive_frame(codec, frame.get());
-        if (rc == AVERROR(EAGAIN)) {
-            if (sent == AVERROR(EAGAIN)) {
-                sent = avcodec_send_packet(codec, packet);
-                continue;
-            }
-            return;
-        }
+        const int rc = ReceiveFrame(codec, packet, sent, frame.get());
+        if (rc == AVERROR(EAGAIN)) return;
         if (rc < 0) {
             if (rc == AVERROR_EOF) FinishVideo(serial, target, held, deinterlacer);
             return;
