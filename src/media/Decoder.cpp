@@ -37,23 +37,6 @@ bool IsBlockingSpecialFile(const std::string& name) {
            type == std::filesystem::file_type::character;
 }
 
-// The stream FFmpeg chooses as the default video stream, leaving out cover
-// pictures attached to audio files: they hold no moving picture.
-int FindVideoStream(AVFormatContext* format) {
-    const int best = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    if (best >= 0 && !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-        return best;
-    }
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream* stream = format->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 std::int64_t ToMicroseconds(std::int64_t value, AVRational timeBase) {
     return av_rescale_q(value, timeBase, AV_TIME_BASE_Q);
 }

@@ -43,6 +43,23 @@ std::int64_t StartTimeOf(const AVFormatContext* ctx) {
     return ctx->start_time != AV_NOPTS_VALUE ? ctx->start_time : 0;
 }
 
+int FindVideoStream(const AVFormatContext* format) {
+    // av_find_best_stream only reads the context.
+    const int best = av_find_best_stream(const_cast<AVFormatContext*>(format), AVMEDIA_TYPE_VIDEO,
+                                         -1, -1, nullptr, 0);
+    if (best >= 0 && !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        return best;
+    }
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
 InputFormatPtr OpenInput(const std::string& name, std::string& error) {
     SetUpLogging();
     InputFormatPtr ctx;

@@ -47,6 +47,11 @@ bool IsDvdAddress(const std::string& name);
 // start a little earlier).
 std::int64_t StartTimeOf(const AVFormatContext* ctx);
 
+// The stream FFmpeg chooses as the default video stream, leaving out cover
+// pictures attached to audio files (they hold no moving picture); -1 when
+// there is none.
+int FindVideoStream(const AVFormatContext* format);
+
 // Opens `name` (UTF-8 path or DVD address), no forced format, and reads the
 // stream information. Returns nullptr with `error` filled on failure.
 InputFormatPtr OpenInput(const std::string& name, std::string& error);

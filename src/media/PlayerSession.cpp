@@ -16,25 +16,6 @@ using namespace std::chrono_literals;
 // A waiting seek gives up after this long (a stream that never yields).
 constexpr auto kSeekWaitLimit = 10s;
 
-int FindVideoStream(AVFormatContext* format) {
-    for (int pass = 0; pass < 2; ++pass) {
-        const int best =
-            pass == 0 ? av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0) : -1;
-        if (best >= 0 && !(format->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            return best;
-        }
-    }
-    // Cover pictures of sound files hold no moving picture.
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream* stream = format->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
-            !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
-}
-
 CodecContextPtr OpenDecoder(const AVStream* stream, std::string& error) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
