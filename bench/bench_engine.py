@@ -39,26 +39,34 @@ CONVERSIONS = [
 INPUT_OPTIONS = " -ss 0"
 
 
-def make_clip(name, seconds, codec_args):
-    """A 640x480 25 fps test clip with a beeping tone in media/, made once:
-    written under a temporary name, then renamed."""
-    MEDIA.mkdir(parents=True, exist_ok=True)
-    path = MEDIA / name
+def made(path, commands):
+    """Runs `commands` (lists of arguments, "{tmp}" standing for a temporary
+    name next to `path`) once, unless `path` exists; renames the result."""
     if path.exists():
         return path
-    tmp = MEDIA / f".part-{os.getpid()}-{path.name}"
-    cmd = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-           "-f", "lavfi", "-i", f"testsrc2=size=640x480:rate=25:duration={seconds}",
-           "-f", "lavfi", "-i",
-           f"sine=frequency=440:beep_factor=4:sample_rate=44100:duration={seconds}",
-           *codec_args, "-ac", "2", "-ar", "44100", "-b:a", "128k", "-t", str(seconds), str(tmp)]
+    tmp = path.with_name(f".part-{os.getpid()}-{path.name}")
     try:
-        subprocess.run(cmd, check=True, stdin=subprocess.DEVNULL)
+        for cmd in commands:
+            subprocess.run([str(tmp) if a == "{tmp}" else a for a in cmd], check=True,
+                           stdin=subprocess.DEVNULL, env=dict(os.environ, VIDEO_FORMAT="PAL"))
         os.replace(tmp, path)
     finally:
-        if tmp.exists():
+        if tmp.is_dir():
+            shutil.rmtree(tmp, ignore_errors=True)
+        elif tmp.exists():
             tmp.unlink()
     return path
+
+
+def make_clip(name, seconds, codec_args):
+    """A 640x480 25 fps test clip with a beeping tone in media/, made once."""
+    MEDIA.mkdir(parents=True, exist_ok=True)
+    return made(MEDIA / name, [[
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "lavfi", "-i", f"testsrc2=size=640x480:rate=25:duration={seconds}",
+        "-f", "lavfi", "-i",
+        f"sine=frequency=440:beep_factor=4:sample_rate=44100:duration={seconds}",
+        *codec_args, "-ac", "2", "-ar", "44100", "-b:a", "128k", "-t", str(seconds), "{tmp}"]])
 
 
 def make_source(seconds):

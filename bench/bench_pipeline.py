@@ -38,32 +38,13 @@ from collections import defaultdict
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from bench_engine import MEDIA, last_line  # noqa: E402
+from bench_engine import MEDIA, last_line, made  # noqa: E402
 
 WALL_TARGET = 0.95
 CPU_TARGET = 1.02
 DVD_TARGET = 1.05
 PROFILE = "Other Phone 800x480 H.264 (*.mp4)"
 FF = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"]
-
-
-def made(path, commands):
-    """Runs `commands` (lists of arguments, "{tmp}" standing for a temporary
-    name next to `path`) once, unless `path` exists; renames the result."""
-    if path.exists():
-        return path
-    tmp = path.with_name(f".part-{os.getpid()}-{path.name}")
-    try:
-        for cmd in commands:
-            subprocess.run([str(tmp) if a == "{tmp}" else a for a in cmd], check=True,
-                           stdin=subprocess.DEVNULL, env=dict(os.environ, VIDEO_FORMAT="PAL"))
-        os.replace(tmp, path)
-    finally:
-        if tmp.is_dir():
-            shutil.rmtree(tmp, ignore_errors=True)
-        elif tmp.exists():
-            tmp.unlink()
-    return path
 
 
 def make_source(seconds):

@@ -28,29 +28,21 @@ import time
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
-MEDIA = HERE / "media"
+sys.path.insert(0, str(HERE))
+from bench_engine import MEDIA, made  # noqa: E402
+
 SEEKS = [5.0, 12.345678, 20.0, 27.5, 1.0]
 
 
 def make_clip(seconds):
     MEDIA.mkdir(parents=True, exist_ok=True)
-    path = MEDIA / f"player_1080p30_{seconds}s.mp4"
-    if path.exists():
-        return path
-    tmp = MEDIA / f".part-{os.getpid()}-{path.name}"
-    cmd = ["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
-           "-f", "lavfi", "-i", f"testsrc2=size=1920x1080:rate=30:duration={seconds}",
-           "-f", "lavfi", "-i",
-           f"sine=frequency=440:beep_factor=4:sample_rate=48000:duration={seconds}",
-           "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-pix_fmt", "yuv420p",
-           "-c:a", "aac", "-ac", "2", "-b:a", "192k", "-t", str(seconds), str(tmp)]
-    try:
-        subprocess.run(cmd, check=True, stdin=subprocess.DEVNULL)
-        os.replace(tmp, path)
-    finally:
-        if tmp.exists():
-            tmp.unlink()
-    return path
+    return made(MEDIA / f"player_1080p30_{seconds}s.mp4", [[
+        "ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+        "-f", "lavfi", "-i", f"testsrc2=size=1920x1080:rate=30:duration={seconds}",
+        "-f", "lavfi", "-i",
+        f"sine=frequency=440:beep_factor=4:sample_rate=48000:duration={seconds}",
+        "-c:v", "libx264", "-preset", "veryfast", "-b:v", "8M", "-pix_fmt", "yuv420p",
+        "-c:a", "aac", "-ac", "2", "-b:a", "192k", "-t", str(seconds), "{tmp}"]])
 
 
 def run_child(cmd):
