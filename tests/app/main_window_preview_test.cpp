@@ -72,11 +72,3 @@ TEST(MainWindowPreview, ChangesOfTheListAndItsSelectionStopThePreview) {
 
 }  // namespace
 }  // namespace clivora
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -140,11 +140,3 @@ TEST(EditorConversion, CroppedAndTrimmedItemConvertsToThatPictureAndLength) {
     EXPECT_LT(blue / 9600, 40);
     fs::remove_all(out);
 }
-
-int main(int argc, char** argv) {
-    // Listing the tests at build time needs no display either.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -383,11 +383,3 @@ TEST(EditorWindow, CreationFailsWithoutTheOldFilmClip) {
     EXPECT_TRUE(fine.CreationFailure().isEmpty());
     std::filesystem::remove_all(empty);
 }
-
-int main(int argc, char** argv) {
-    // Listing the tests at build time needs no display either.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -396,10 +396,3 @@ TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAs
 
 }  // namespace
 }  // namespace clivora
-
-int main(int argc, char** argv) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -281,11 +281,3 @@ TEST(DialogMessageServiceTest, AnswersWithTheButtonClicked) {
 
 }  // namespace
 }  // namespace clivora
-
-int main(int argc, char* argv[]) {
-    // Test discovery runs the program outside ctest's environment too.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
