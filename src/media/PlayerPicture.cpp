@@ -1,12 +1,42 @@
 #include "PlayerPicture.h"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include "PictureConvert.h"
 
 namespace clivora::media {
+namespace {
+
+// A picture shrunk to a quarter of its height or less is read from every
+// other row only: half the memory to go through for each picture played,
+// about the look of a bilinear shrink of all rows. Palette and bit-packed
+// pictures are always read whole.
+bool ReadEveryOtherRow(const AVFrame* frame, int height) {
+    if (height * 4 > frame->height) return false;
+    const AVPixFmtDescriptor* descriptor =
+        av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    return descriptor &&
+           !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                                  AV_PIX_FMT_FLAG_HWACCEL));
+}
+
+}  // namespace
 
 bool PlayerPicture::CopyTo(int bitsPerPixel, int width, int height, std::uint8_t* destination,
                            int stride) const {
-    return ConvertPicture(frame_, scaler_, width, height, bitsPerPixel, SWS_BILINEAR, nullptr,
+    // Area averaging: the sharpest of swscale's cheap filters for shrinking.
+    constexpr int kFilter = SWS_AREA;
+    if (!ReadEveryOtherRow(frame_, height)) {
+        return ConvertPicture(frame_, scaler_, width, height, bitsPerPixel, kFilter, nullptr,
+                              destination, stride);
+    }
+    // A read-only view of the same planes with their rows twice as far apart.
+    AVFrame rows = *frame_;
+    rows.height = frame_->height / 2;
+    for (int& linesize : rows.linesize) linesize *= 2;
+    return ConvertPicture(&rows, scaler_, width, height, bitsPerPixel, kFilter, nullptr,
                           destination, stride);
 }
 

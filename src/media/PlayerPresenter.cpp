@@ -30,7 +30,7 @@ void FFPlayer::Session::Presenter() {
             WithoutPictures(lock, now);
         } else if (pictures_.front().serial != serial_) {
             pictures_.pop_front();
-            changed_.notify_all();
+            PictureTaken();
         } else if (firstPicturePending_) {
             ShowFirstPicture(lock, now);
         } else if (paused_) {
@@ -59,7 +59,7 @@ void FFPlayer::Session::WithoutPictures(std::unique_lock<std::mutex>& lock, Cloc
         ReportPosition(position);
         lock.lock();
     }
-    changed_.wait_for(lock, 20ms);
+    presenterWake_.wait_for(lock, 20ms);
 }
 
 void FFPlayer::Session::ShowFirstPicture(std::unique_lock<std::mutex>& lock,
@@ -77,7 +77,7 @@ void FFPlayer::Session::ShowFirstPicture(std::unique_lock<std::mutex>& lock,
 
 void FFPlayer::Session::WhilePaused(std::unique_lock<std::mutex>& lock, Clock::time_point now) {
     if (!stepRequested_) {
-        changed_.wait_for(lock, 100ms);
+        presenterWake_.wait_for(lock, 100ms);
         return;
     }
     stepRequested_ = false;
@@ -96,14 +96,14 @@ void FFPlayer::Session::PresentWhenDue(std::unique_lock<std::mutex>& lock, Clock
             MasterStalled(now)
                 ? 50ms
                 : std::chrono::microseconds(dueUs - std::max<std::int64_t>(master, 0));
-        changed_.wait_for(lock, std::min<std::chrono::microseconds>(wait, 50ms));
+        presenterWake_.wait_for(lock, std::min<std::chrono::microseconds>(wait, 50ms));
         return;
     }
     // Late: when the following picture is due as well, skip this one.
     if (pictures_.size() >= 2 && master >= pictures_[1].timeUs) {
         ++droppedPictures_;
         pictures_.pop_front();
-        changed_.notify_all();
+        PictureTaken();
         return;
     }
     if (audioStream_ >= 0 && audioClock_.serial == serial_) {
@@ -123,13 +123,13 @@ void FFPlayer::Session::EmitState(std::unique_lock<std::mutex>& lock, PlayerStat
 bool FFPlayer::Session::Present(std::unique_lock<std::mutex>& lock, bool forceReport) {
     Picture picture = std::move(pictures_.front());
     pictures_.pop_front();
-    changed_.notify_all();
+    PictureTaken();
     presenting_ = true;
     lock.unlock();
     if (config_.sink) config_.sink(PlayerPicture(picture.frame.get(), picture.timeUs, sinkScaler_));
     lock.lock();
     presenting_ = false;
-    changed_.notify_all();
+    frontWake_.notify_all();
     if (picture.serial != serial_) return false;
     current_ = std::move(picture.frame);
     currentTimeUs_ = picture.timeUs;

@@ -10,9 +10,12 @@ namespace {
 using namespace std::chrono_literals;
 
 // Bounds of what is read ahead: the packet queues stop the reader at this
-// many bytes, or when every stream holds this many packets.
+// many bytes, or when every stream holds this many packets. A stopped reader
+// goes on once a queue is down to half of that: it reads in bursts instead
+// of waking for every packet taken.
 constexpr std::size_t kMaxQueuedBytes = 15 * 1024 * 1024;
 constexpr std::size_t kEnoughPackets = 50;
+constexpr std::size_t kRefillPackets = kEnoughPackets / 2;
 constexpr std::int64_t kSeekBackOffStepUs = 1000000;
 
 }  // namespace
@@ -33,14 +36,14 @@ void FFPlayer::Session::Reader() {
             continue;
         }
         if (readerEof_ || QueuesFull()) {
-            changed_.wait_for(lock, 20ms);
+            readerWake_.wait(lock);
             continue;
         }
         lock.unlock();
         const int rc = av_read_frame(format_.get(), packet.get());
         lock.lock();
         if (rc == AVERROR(EAGAIN)) {
-            changed_.wait_for(lock, 10ms);
+            readerWake_.wait_for(lock, 10ms);
             continue;
         }
         if (rc < 0) {
@@ -48,7 +51,8 @@ void FFPlayer::Session::Reader() {
             readerEof_ = true;
             if (videoStream_ >= 0) videoPackets_.packets.push_back({nullptr, serial_});
             if (audioStream_ >= 0) audioPackets_.packets.push_back({nullptr, serial_});
-            changed_.notify_all();
+            videoWake_.notify_all();
+            audioWake_.notify_all();
             continue;
         }
         QueuePacket(packet);
@@ -78,7 +82,7 @@ void FFPlayer::Session::QueuePacket(PacketPtr& packet) {
     av_packet_move_ref(item.packet.get(), packet.get());
     queue->bytes += static_cast<std::size_t>(item.packet->size);
     queue->packets.push_back(std::move(item));
-    changed_.notify_all();
+    DecoderWake(*queue).notify_all();
 }
 
 void FFPlayer::Session::DoSeek(std::unique_lock<std::mutex>& lock) {
@@ -112,7 +116,7 @@ void FFPlayer::Session::DoSeek(std::unique_lock<std::mutex>& lock) {
         ReportPosition(target);
         lock.lock();
     }
-    changed_.notify_all();
+    WakeAll();
 }
 
 void FFPlayer::Session::SeekDemuxer(std::int64_t ts) {
@@ -143,7 +147,7 @@ bool FFPlayer::Session::SeekFurtherBack(const Target& target, int serial) {
     seekTargetUs_ = target.timeUs;
     seekAnyFrame_ = target.exact;
     seekBackOffUs_ = target.backOffUs + kSeekBackOffStepUs;
-    changed_.notify_all();
+    readerWake_.notify_all();
     return true;
 }
 
@@ -154,12 +158,12 @@ bool FFPlayer::Session::TakePacket(PacketQueue& queue, const Target& queueTarget
                                    bool& restart) {
     std::unique_lock lock(mutex_);
     while (true) {
-        changed_.wait(lock, [&] { return abort_ || !queue.packets.empty(); });
+        DecoderWake(queue).wait(lock, [&] { return abort_ || !queue.packets.empty(); });
         if (abort_) return false;
         item = std::move(queue.packets.front());
         queue.packets.pop_front();
         if (item.packet) queue.bytes -= static_cast<std::size_t>(item.packet->size);
-        changed_.notify_all();
+        if (queue.packets.size() <= kRefillPackets) readerWake_.notify_all();
         // Packets of an earlier opening (before a seek) are dropped.
         if (item.serial != serial_) continue;
         restart = item.serial != decoderSerial;

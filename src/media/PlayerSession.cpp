@@ -53,7 +53,13 @@ FFPlayer::Session::~Session() {
 void FFPlayer::Session::Abort() {
     std::lock_guard lock(mutex_);
     abort_ = true;
-    changed_.notify_all();
+    WakeAll();
+}
+
+void FFPlayer::Session::WakeAll() {
+    for (auto* wake : {&readerWake_, &videoWake_, &audioWake_, &presenterWake_, &frontWake_}) {
+        wake->notify_all();
+    }
 }
 
 bool FFPlayer::Session::Open(const std::string& name, std::string& error) {
@@ -147,10 +153,10 @@ bool FFPlayer::Session::Pause() {
         const auto now = Clock::now();
         audioClock_.Freeze(now);
         systemClock_.Freeze(now);
-        changed_.notify_all();
+        WakeAll();
         // A picture being handed over finishes first: after a pause nothing
         // more reaches the sink.
-        changed_.wait(lock, [&] { return !presenting_; });
+        frontWake_.wait(lock, [&] { return !presenting_; });
     }
     audioDevice_.Pause(true);  // outside the lock: SDL waits for a running callback
     return true;
@@ -164,7 +170,7 @@ bool FFPlayer::Session::Resume() {
         const auto now = Clock::now();
         audioClock_.Thaw(now);
         systemClock_.Thaw(now);
-        changed_.notify_all();
+        WakeAll();
     }
     audioDevice_.Pause(false);
     return true;
@@ -174,7 +180,7 @@ void FFPlayer::Session::Step() {
     std::lock_guard lock(mutex_);
     if (!paused_) return;
     stepRequested_ = true;
-    changed_.notify_all();
+    presenterWake_.notify_all();
 }
 
 bool FFPlayer::Session::Paused() const {
@@ -189,9 +195,9 @@ bool FFPlayer::Session::Seek(std::int64_t positionUs, bool anyFrame, bool wait) 
     seekAnyFrame_ = anyFrame;
     seekBackOffUs_ = 0;
     const std::uint64_t request = ++seekRequested_;
-    changed_.notify_all();
+    readerWake_.notify_all();
     if (!wait) return true;
-    changed_.wait_for(lock, kSeekWaitLimit, [&] { return abort_ || seekDone_ >= request; });
+    frontWake_.wait_for(lock, kSeekWaitLimit, [&] { return abort_ || seekDone_ >= request; });
     return !abort_ && seekDone_ >= request && seekOk_;
 }
 
@@ -252,7 +258,7 @@ void FFPlayer::Session::SeekDone(std::uint64_t request, bool ok) {
     if (request <= seekDone_) return;
     seekDone_ = request;
     seekOk_ = ok;
-    changed_.notify_all();
+    frontWake_.notify_all();
 }
 
 }  // namespace clivora::media

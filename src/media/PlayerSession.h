@@ -149,6 +149,10 @@ class FFPlayer::Session {
                             AVFrame* frame);
     bool TakePacket(PacketQueue& queue, const Target& queueTarget, int& decoderSerial,
                     Target& target, Packet& item, bool& restart);
+    // The decoder thread that takes from `queue`.
+    std::condition_variable& DecoderWake(const PacketQueue& queue) {
+        return &queue == &videoPackets_ ? videoWake_ : audioWake_;
+    }
 
     // Pictures.
     void VideoDecoder();
@@ -159,6 +163,8 @@ class FFPlayer::Session {
     void FinishVideo(int serial, Target& target, FramePtr& held, PlayerDeinterlacer& deinterlacer);
     void HandVideoFrame(FramePtr frame, int serial, Target& target, FramePtr& held);
     bool PushPicture(FramePtr frame, int serial);
+    // The presenter took a picture off the queue (under the lock).
+    void PictureTaken();
 
     // Sound.
     void AudioDecoder();
@@ -170,6 +176,8 @@ class FFPlayer::Session {
     bool CutToTarget(std::vector<std::uint8_t>& bytes, std::int64_t& timeUs,
                      Target& target) const;
     void PushSound(std::vector<std::uint8_t> bytes, std::int64_t timeUs, int serial);
+    // The bytes of sound the queue holds at most.
+    std::size_t SoundQueueLimit() const;
     void FillAudio(std::uint8_t* stream, int length);
     // Moves the next `mix.size()` bytes of sound into `mix` and sets the
     // sound clock.
@@ -215,7 +223,13 @@ class FFPlayer::Session {
     std::int64_t videoIntervalUs_ = 40000;  // between two pictures
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each thread waits on a condition of its own, so that a change wakes
+    // only the threads it concerns: the reader for room in the packet
+    // queues, a decoder for packets and for room for what it decoded, the
+    // presenter for pictures and the sound clock, the front end for a pause
+    // or a seek to be done. Rare changes (a seek, a pause, the end) wake all.
+    std::condition_variable readerWake_, videoWake_, audioWake_, presenterWake_, frontWake_;
+    void WakeAll();
     bool abort_ = false;
     bool paused_ = false;
     bool stepRequested_ = false;

@@ -50,7 +50,7 @@ void FFPlayer::Session::DecodeAudioPacket(const AVPacket* packet, int serial, Ta
                 avcodec_flush_buffers(codec);
                 std::lock_guard lock(mutex_);
                 if (serial == serial_) audioDoneSerial_ = serial;
-                changed_.notify_all();
+                presenterWake_.notify_all();
             }
             return;
         }
@@ -112,14 +112,20 @@ bool FFPlayer::Session::CutToTarget(std::vector<std::uint8_t>& bytes, std::int64
 
 void FFPlayer::Session::PushSound(std::vector<std::uint8_t> bytes, std::int64_t timeUs,
                                   int serial) {
-    const std::size_t limit =
-        static_cast<std::size_t>(audioDevice_.BytesPerSecond() / kSoundQueueDivisor);
+    const std::size_t limit = SoundQueueLimit();
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return abort_ || serial != serial_ || soundBytes_ < limit; });
+    // A full queue is topped up once half of it has played.
+    if (soundBytes_ >= limit) {
+        audioWake_.wait(lock,
+                        [&] { return abort_ || serial != serial_ || soundBytes_ <= limit / 2; });
+    }
     if (abort_ || serial != serial_) return;
     soundBytes_ += bytes.size();
     sound_.push_back({std::move(bytes), 0, timeUs, serial});
-    changed_.notify_all();
+}
+
+std::size_t FFPlayer::Session::SoundQueueLimit() const {
+    return static_cast<std::size_t>(audioDevice_.BytesPerSecond() / kSoundQueueDivisor);
 }
 
 bool FFPlayer::Session::ReleaseSound(Clock::time_point now) {
@@ -149,6 +155,9 @@ void FFPlayer::Session::TakeSound(std::vector<std::uint8_t>& mix) {
     const int bytesPerSecond = audioDevice_.BytesPerSecond();
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
+    // The presenter sleeps through a held sound or a stopped clock until
+    // this wakes it; otherwise it sleeps until its next picture is due.
+    const bool clockWaits = soundHeld_ || MasterStalled(now);
     const bool play = !abort_ && !paused_ && !(soundHeld_ && !ReleaseSound(now));
     std::size_t filled = 0;
     std::int64_t endUs = -1;
@@ -179,7 +188,8 @@ void FFPlayer::Session::TakeSound(std::vector<std::uint8_t>& mix) {
     } else if (sound_.empty() && audioDoneSerial_ == serial_) {
         audioClock_.limitUs = kNoLimit;  // the sound has ended: the pictures play on
     }
-    changed_.notify_all();
+    if (soundBytes_ <= SoundQueueLimit() / 2) audioWake_.notify_all();
+    if (clockWaits) presenterWake_.notify_all();
 }
 
 }  // namespace clivora::media

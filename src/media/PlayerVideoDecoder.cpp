@@ -6,8 +6,11 @@ namespace clivora::media {
 namespace {
 
 // At most this many decoded pictures wait: a few hundred milliseconds, so
-// that a busy machine does not make pictures late at once.
+// that a busy machine does not make pictures late at once. A full queue is
+// topped up once half of it has been shown: the decoder works in bursts
+// instead of waking for every picture.
 constexpr std::size_t kMaxPictures = 8;
+constexpr std::size_t kRefillPictures = kMaxPictures / 2;
 
 }  // namespace
 
@@ -75,7 +78,7 @@ void FFPlayer::Session::FinishVideo(int serial, Target& target, FramePtr& held,
     avcodec_flush_buffers(codec);
     std::lock_guard lock(mutex_);
     if (serial == serial_) videoDoneSerial_ = serial;
-    changed_.notify_all();
+    presenterWake_.notify_all();
 }
 
 void FFPlayer::Session::HandVideoFrame(FramePtr frame, int serial, Target& target, FramePtr& held) {
@@ -110,8 +113,11 @@ bool FFPlayer::Session::PushPicture(FramePtr frame, int serial) {
     const AVStream* stream = format_->streams[videoStream_];
     const std::int64_t timeUs = FrameTimeUs(frame.get(), stream);
     std::unique_lock lock(mutex_);
-    changed_.wait(lock,
-                  [&] { return abort_ || serial != serial_ || pictures_.size() < kMaxPictures; });
+    if (pictures_.size() >= kMaxPictures) {
+        videoWake_.wait(lock, [&] {
+            return abort_ || serial != serial_ || pictures_.size() <= kRefillPictures;
+        });
+    }
     if (abort_ || serial != serial_) return false;
     // A picture that is already a whole interval behind the clock would only
     // show late: leave it out while playing (a machine too busy to keep up).
@@ -122,8 +128,14 @@ bool FFPlayer::Session::PushPicture(FramePtr frame, int serial) {
         return true;
     }
     pictures_.push_back({std::move(frame), timeUs, serial});
-    changed_.notify_all();
+    // The presenter waits for a picture only when it had none; otherwise it
+    // sleeps until the first one is due.
+    if (pictures_.size() == 1) presenterWake_.notify_all();
     return true;
+}
+
+void FFPlayer::Session::PictureTaken() {
+    if (pictures_.size() <= kRefillPictures) videoWake_.notify_all();
 }
 
 }  // namespace clivora::media
