@@ -141,33 +141,13 @@ struct Closed {};
 
 VideoPipeline::~VideoPipeline() { Abandon(); }
 
-void VideoPipeline::StartThreads() {
-    if (filters_.joinable()) return;
+void VideoPipeline::StartEncoder() {
+    if (encoder_.joinable()) return;
     // Named, so that a look at the process's threads tells them apart.
-    filters_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "video-filters");
-        RunFilters();
-    });
     encoder_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "video-encoder");
         RunEncoder();
     });
-}
-
-void VideoPipeline::RunFilters() {
-    try {
-        FramePtr frame;
-        while (toFilters_.Pop(frame)) {
-            if (!frame) {
-                if (!Finished()) EndFilters();
-                return;
-            }
-            if (!Finished()) FilterPicture(frame.get());
-        }
-    } catch (const Closed&) {
-    } catch (...) {
-        Abort(std::current_exception());
-    }
 }
 
 void VideoPipeline::RunEncoder() {
@@ -187,12 +167,10 @@ void VideoPipeline::Abort(std::exception_ptr error) {
         std::lock_guard lock(errorMutex_);
         if (!error_) error_ = std::move(error);
     }
-    toFilters_.Close();
     toEncoder_.Close();
 }
 
 void VideoPipeline::Join() {
-    if (filters_.joinable()) filters_.join();
     if (encoder_.joinable()) encoder_.join();
 }
 
@@ -205,9 +183,12 @@ void VideoPipeline::ThrowClosed() {
 }
 
 void VideoPipeline::Flush(InputFile& input) {
-    if (!Finished()) Decode(nullptr, input);
-    StartThreads();
-    toFilters_.Push(FramePtr());
+    try {
+        if (!Finished()) Decode(nullptr, input);
+        StartEncoder();
+        if (!Finished()) EndFilters();
+    } catch (const Closed&) {
+    }
     Join();
     finished_ = true;
     std::lock_guard lock(errorMutex_);
@@ -215,20 +196,18 @@ void VideoPipeline::Flush(InputFile& input) {
 }
 
 void VideoPipeline::Abandon() {
-    toFilters_.Close();
     toEncoder_.Close();
     Join();
 }
 
 void VideoPipeline::Frame(AVFrame* frame, InputFile& input) {
     if (!Stamp(frame, input)) return;
-    StartThreads();
-    FramePtr picture = MakeFrame();
-    if (!picture) Fail("Out of memory");
-    av_frame_move_ref(picture.get(), frame);
-    if (toFilters_.Push(std::move(picture))) return;
-    std::lock_guard lock(errorMutex_);
-    if (error_) std::rethrow_exception(error_);
+    StartEncoder();
+    try {
+        if (!Finished()) FilterPicture(frame);
+    } catch (const Closed&) {
+        // Abandoned: the task is being stopped.
+    }
 }
 
 void VideoPipeline::FilterPicture(AVFrame* frame) {

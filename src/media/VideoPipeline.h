@@ -22,9 +22,10 @@ struct VideoHooks {
     PictureHook output;  // after them
 };
 
-// The pictures run through three threads: the task's own (reading and
-// decoding), one for the filters and hooks, and one that feeds the encoder,
-// linked by small queues. Each picture passes every step in order.
+// The pictures run through two threads: the task's own (reading, decoding,
+// the filters and the hooks) and one that feeds the encoder, linked by a
+// small queue. Each picture passes every step in order. Decoded pictures,
+// the large ones, are filtered as they come and never wait in a queue.
 class VideoPipeline : public EncodedStream {
 public:
     VideoPipeline(InputFile& input, AVStream* in, const AVCodec* codec, const StreamContext& task,
@@ -46,8 +47,7 @@ private:
     void ChooseSync(const InputFile& input);
     void SetUpEncoder(const AVCodec* codec, AVRational rate);
 
-    void StartThreads();
-    void RunFilters();
+    void StartEncoder();
     void RunEncoder();
     // Keeps the first error of a thread and stops the others.
     void Abort(std::exception_ptr error);
@@ -73,13 +73,10 @@ private:
     bool PastTheEnd();
 
     VideoHooks hooks_;
-    // Decoded pictures on their way to the filters, and frames to the
-    // encoder. A decoded picture is the large one: one waits while the
-    // filters work on the next; a few filtered frames smooth the encoder's
-    // uneven pace.
-    FrameQueue toFilters_{1};
-    FrameQueue toEncoder_{3};
-    std::thread filters_, encoder_;
+    // Filtered frames on their way to the encoder: a few smooth its uneven
+    // pace.
+    FrameQueue toEncoder_{2};
+    std::thread encoder_;
     std::mutex errorMutex_;
     std::exception_ptr error_;
     // What the filter graph's source was set up for.
