@@ -73,9 +73,10 @@ private:
     bool PastTheEnd();
 
     VideoHooks hooks_;
-    // Filtered frames on their way to the encoder: a few smooth its uneven
-    // pace.
-    FrameQueue toEncoder_{2};
+    // Filtered frames on their way to the encoder: one waits while the next
+    // is made, so the encoder never waits for the filters and no more
+    // pictures are held than that.
+    FrameQueue toEncoder_{1};
     std::thread encoder_;
     std::mutex errorMutex_;
     std::exception_ptr error_;
