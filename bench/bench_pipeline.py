@@ -142,11 +142,12 @@ def thread_use(cmd):
     main_tid = str(proc.pid)
     main_name = seen.get(main_tid, ("", 0))[0]
     for tid, (name, ticks) in seen.items():
-        # The codec libraries' own threads keep the program's name.
+        # The task runs on an unnamed worker; it and the codec libraries'
+        # own threads keep the program's name.
         if tid == main_tid:
-            label = "task (read, decode calls, audio, mux)"
+            label = "main (waits for the task)"
         elif name == main_name:
-            label = "library threads (codecs, filter slices)"
+            label = "task and library threads (read, decode, filters, audio, mux, codecs)"
         else:
             label = name
         by_name[label][0] += 1
