@@ -9,7 +9,6 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
-#include <libavutil/cpu.h>
 }
 
 namespace clivora::media {
@@ -66,13 +65,8 @@ void DecodedStream::OpenDecoder(const InputFile& input) {
     Check(avcodec_parameters_to_context(dec_.get(), in_->codecpar), "Cannot set up the decoder");
     dec_->pkt_timebase = in_->time_base;
     dec_->framerate = av_guess_frame_rate(input.ctx.get(), in_, nullptr);
-    // One decoding thread per processor, at most 16, unless -threads says
-    // otherwise (not the one more the libraries would start): the encoder
-    // keeps the processors busy as it is, and each thread holds pictures of
-    // its own.
-    const std::string threads =
-        input.settings.threads.value_or(std::to_string(std::min(av_cpu_count(), 16)));
-    OpenCodec(dec_.get(), decoder, {{"threads", threads}}, "decoder");
+    OpenCodec(dec_.get(), decoder, {{"threads", DecoderThreads(input.settings.threads)}},
+              "decoder");
 }
 
 void DecodedStream::Decode(const AVPacket* pkt, InputFile& input) {

@@ -1,7 +1,10 @@
 #include "TranscodeSupport.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/cpu.h>
 }
 
 namespace clivora::media {
@@ -42,6 +45,10 @@ void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
     const int rc = avcodec_open2(ctx, codec, &raw);
     opts.reset(raw);
     Check(rc, std::string("Cannot open the ") + codec->name + " " + kind);
+}
+
+std::string DecoderThreads(const std::optional<std::string>& inputThreads) {
+    return inputThreads.value_or(std::to_string(std::min(av_cpu_count(), 16)));
 }
 
 }  // namespace clivora::media

@@ -2,6 +2,7 @@
 // reason, option dictionaries, texts for filter arguments, codec contexts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,5 +34,11 @@ CodecContextPtr NewCodecContext(const AVCodec* codec);
 void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
                const std::vector<std::pair<std::string, std::string>>& entries,
                const char* kind);
+
+// A decoder's "threads" option: the input's -threads when given, else one
+// thread per processor, at most 16 (not the one more the libraries would
+// start): the encoder keeps the processors busy as it is, and each decoding
+// thread holds pictures of its own.
+std::string DecoderThreads(const std::optional<std::string>& inputThreads);
 
 }  // namespace clivora::media

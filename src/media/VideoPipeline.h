@@ -49,7 +49,8 @@ private:
 
     void StartEncoder();
     void RunEncoder();
-    // Keeps the first error of a thread and stops the others.
+    // Keeps the encoder thread's first error and closes its queue: the
+    // task's next frame stops with that error.
     void Abort(std::exception_ptr error);
     void Join();
     [[noreturn]] void ThrowClosed();
