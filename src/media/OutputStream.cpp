@@ -65,8 +65,8 @@ void DecodedStream::OpenDecoder(const InputFile& input) {
     Check(avcodec_parameters_to_context(dec_.get(), in_->codecpar), "Cannot set up the decoder");
     dec_->pkt_timebase = in_->time_base;
     dec_->framerate = av_guess_frame_rate(input.ctx.get(), in_, nullptr);
-    OpenCodec(dec_.get(), decoder, {{"threads", DecoderThreads(input.settings.threads)}},
-              "decoder");
+    OpenCodec(dec_.get(), decoder,
+              {{"threads", DecoderThreads(input.settings.threads, task_.settings)}}, "decoder");
 }
 
 void DecodedStream::Decode(const AVPacket* pkt, InputFile& input) {

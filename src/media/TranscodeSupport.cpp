@@ -1,6 +1,7 @@
 #include "TranscodeSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -47,8 +48,20 @@ void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
     Check(rc, std::string("Cannot open the ") + codec->name + " " + kind);
 }
 
-std::string DecoderThreads(const std::optional<std::string>& inputThreads) {
-    return inputThreads.value_or(std::to_string(std::min(av_cpu_count(), 16)));
+std::string DecoderThreads(const std::optional<std::string>& inputThreads,
+                           const OutputSettings& output) {
+    if (inputThreads) return *inputThreads;
+    const int processors = std::min(av_cpu_count(), 16);
+    int encoderThreads = 0;  // the last -threads counts, as for the encoder
+    for (const CodecOption& option : output.codecOptions) {
+        if (option.name != "threads") continue;
+        char* end = nullptr;
+        const long value = std::strtol(option.value.c_str(), &end, 10);
+        const bool whole = !option.value.empty() && *end == '\0';
+        encoderThreads = whole && value > 0 ? static_cast<int>(std::min(value, 1024L)) : 0;
+    }
+    if (encoderThreads == 0) return std::to_string(processors);
+    return std::to_string(std::max(1, processors - encoderThreads));
 }
 
 }  // namespace clivora::media

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "EncoderOptions.h"
 #include "FFmpegPtr.h"
 #include "Transcoder.h"
 
@@ -35,10 +36,14 @@ void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
                const std::vector<std::pair<std::string, std::string>>& entries,
                const char* kind);
 
-// A decoder's "threads" option: the input's -threads when given, else one
-// thread per processor, at most 16 (not the one more the libraries would
-// start): the encoder keeps the processors busy as it is, and each decoding
-// thread holds pictures of its own.
-std::string DecoderThreads(const std::optional<std::string>& inputThreads);
+// A decoder's "threads" option: the input's -threads when given. Otherwise
+// the decoders take the processors the output's -threads leaves to them, at
+// least one: an encoder given every processor keeps them busy, and a decoder
+// on threads of its own would only compete with it and hand pictures between
+// threads. With no output -threads (or "auto"), one thread per processor, at
+// most 16 (not the one more the libraries would start): each decoding thread
+// holds pictures of its own.
+std::string DecoderThreads(const std::optional<std::string>& inputThreads,
+                           const OutputSettings& output);
 
 }  // namespace clivora::media

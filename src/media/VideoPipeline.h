@@ -74,10 +74,10 @@ private:
     bool PastTheEnd();
 
     VideoHooks hooks_;
-    // Filtered frames on their way to the encoder: one waits while the next
-    // is made, so the encoder never waits for the filters and no more
-    // pictures are held than that.
-    FrameQueue toEncoder_{1};
+    // Filtered frames on their way to the encoder. A few may wait, so that
+    // the decoder and the filters can work ahead while the encoder's threads
+    // leave a processor idle, and catch up with less when they do not.
+    FrameQueue toEncoder_{6};
     std::thread encoder_;
     std::mutex errorMutex_;
     std::exception_ptr error_;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavutil/cpu.h>
 #include <libavutil/macros.h>
 }
 
 #include "EncoderOptions.h"
+#include "TranscodeSupport.h"
 
 using namespace clivora::media;
 
@@ -69,6 +71,27 @@ TEST(OutputOptions, ABuilderStringReadsAsTheToolsReadIt) {
     EXPECT_EQ(s.videoFilters, "crop=320:240:0:0,pad=320:240:0:0,scale=320:240");
     EXPECT_EQ(Option(s, 'v', "threads"), "2");
     EXPECT_EQ(Option(s, 'a', "threads"), "2");
+}
+
+TEST(DecoderThreads, TheDecoderTakesTheProcessorsTheEncoderLeaves) {
+    const int processors = std::min(av_cpu_count(), 16);
+    const auto left = [&](int taken) { return std::to_string(std::max(1, processors - taken)); };
+    const struct {
+        std::optional<std::string> input;
+        const char* output;
+        std::string threads;
+    } cases[] = {
+        {std::nullopt, " -c:v mpeg4", std::to_string(processors)},
+        {std::nullopt, " -threads auto", std::to_string(processors)},
+        {std::nullopt, " -threads 0", std::to_string(processors)},
+        {std::nullopt, " -threads 1", left(1)},
+        {std::nullopt, " -threads 64", "1"},
+        {std::nullopt, " -threads 64 -threads 1", left(1)},
+        {std::string("3"), " -threads 64", "3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DecoderThreads(c.input, Out(c.output)), c.threads) << c.output;
+    }
 }
 
 TEST(OutputOptions, LaterOptionsWin) {
