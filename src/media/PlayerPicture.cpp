@@ -10,16 +10,19 @@ namespace clivora::media {
 namespace {
 
 // A picture shrunk to a quarter of its height or less is read from every
-// other row only: half the memory to go through for each picture played,
-// about the look of a bilinear shrink of all rows. Palette and bit-packed
-// pictures are always read whole.
-bool ReadEveryOtherRow(const AVFrame* frame, int height) {
-    if (height * 4 > frame->height) return false;
+// k-th row only, keeping at least two rows read for each row made: less
+// memory to go through for each picture played, about the look of a
+// bilinear shrink of all rows. Palette and bit-packed pictures are always
+// read whole.
+int RowStep(const AVFrame* frame, int height) {
+    if (height <= 0 || height * 4 > frame->height) return 1;
     const AVPixFmtDescriptor* descriptor =
         av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    return descriptor &&
-           !(descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                                  AV_PIX_FMT_FLAG_HWACCEL));
+    if (!descriptor || (descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
+                                              AV_PIX_FMT_FLAG_HWACCEL))) {
+        return 1;
+    }
+    return frame->height / (2 * height);
 }
 
 }  // namespace
@@ -28,14 +31,16 @@ bool PlayerPicture::CopyTo(int bitsPerPixel, int width, int height, std::uint8_t
                            int stride) const {
     // Area averaging: the sharpest of swscale's cheap filters for shrinking.
     constexpr int kFilter = SWS_AREA;
-    if (!ReadEveryOtherRow(frame_, height)) {
+    const int step = RowStep(frame_, height);
+    if (step == 1) {
         return ConvertPicture(frame_, scaler_, width, height, bitsPerPixel, kFilter, nullptr,
                               destination, stride);
     }
-    // A read-only view of the same planes with their rows twice as far apart.
+    // A read-only view of the same planes with their rows `step` times as
+    // far apart.
     AVFrame rows = *frame_;
-    rows.height = frame_->height / 2;
-    for (int& linesize : rows.linesize) linesize *= 2;
+    rows.height = frame_->height / step;
+    for (int& linesize : rows.linesize) linesize *= step;
     return ConvertPicture(&rows, scaler_, width, height, bitsPerPixel, kFilter, nullptr,
                           destination, stride);
 }

@@ -316,4 +316,46 @@ TEST(FFPlayer, MediaThatCannotBeOpenedFailsWithoutAState) {
     }
 }
 
+// A picture shrunk many times over is read from some of its rows only: its
+// top and bottom stay where they are and in their colours.
+TEST(PlayerPicture, APictureShrunkManyTimesKeepsItsRowsInPlace) {
+    const struct {
+        int width, height, toWidth, toHeight;
+    } cases[] = {{1920, 1080, 290, 163}, {1001, 999, 100, 50}, {640, 480, 320, 120}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.height) + " rows to " + std::to_string(c.toHeight));
+        clivora::media::FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = c.width;
+        frame->height = c.height;
+        ASSERT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+        // Top half dark blue, bottom half bright yellow (limited range).
+        for (int y = 0; y < c.height; ++y) {
+            const bool top = y < c.height / 2;
+            std::fill_n(frame->data[0] + y * frame->linesize[0], c.width, top ? 40 : 210);
+            if (y % 2 == 0) {
+                const int row = y / 2;
+                std::fill_n(frame->data[1] + row * frame->linesize[1], (c.width + 1) / 2,
+                            top ? 240 : 16);
+                std::fill_n(frame->data[2] + row * frame->linesize[2], (c.width + 1) / 2,
+                            top ? 110 : 146);
+            }
+        }
+        clivora::media::SwsPtr scaler;
+        PlayerPicture picture(frame.get(), 0, scaler);
+        std::vector<std::uint8_t> bgra(c.toWidth * c.toHeight * 4);
+        ASSERT_TRUE(picture.CopyTo(32, c.toWidth, c.toHeight, bgra.data(), c.toWidth * 4));
+        const auto pixel = [&](int y) { return bgra.data() + (y * c.toWidth + c.toWidth / 2) * 4; };
+        const std::uint8_t* first = pixel(0);
+        const std::uint8_t* last = pixel(c.toHeight - 1);
+        EXPECT_GT(first[0], 150);  // blue
+        EXPECT_LT(first[2], 60);
+        EXPECT_LT(last[0], 60);  // yellow
+        EXPECT_GT(last[2], 200);
+        // The change from one to the other stays at the middle row.
+        EXPECT_GT(pixel(c.toHeight / 2 - 2)[0], 150);
+        EXPECT_LT(pixel(c.toHeight / 2 + 1)[0], 60);
+    }
+}
+
 }  // namespace
