@@ -16,7 +16,13 @@ using namespace std::chrono_literals;
 // A waiting seek gives up after this long (a stream that never yields).
 constexpr auto kSeekWaitLimit = 10s;
 
-CodecContextPtr OpenDecoder(const AVStream* stream, std::string& error) {
+// Pictures a single decoding thread keeps up with easily: up to full HD at
+// 30 a second. One thread costs the least per picture shown; frame threads
+// hand every picture between threads and keep copies of the decoder's state.
+constexpr double kSingleThreadPixelsPerSecond = 1920.0 * 1088 * 30;
+
+// 0: as many threads as the machine has.
+CodecContextPtr OpenDecoder(const AVStream* stream, int threads, std::string& error) {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) {
         error = "no decoder for " + std::string(avcodec_get_name(stream->codecpar->codec_id));
@@ -28,7 +34,7 @@ CodecContextPtr OpenDecoder(const AVStream* stream, std::string& error) {
         return nullptr;
     }
     ctx->pkt_timebase = stream->time_base;
-    ctx->thread_count = 0;  // as many as the machine has
+    ctx->thread_count = threads;
     if (const int rc = avcodec_open2(ctx.get(), codec, nullptr); rc < 0) {
         error = "cannot open the decoder: " + ErrorText(rc);
         return nullptr;
@@ -104,12 +110,16 @@ bool FFPlayer::Session::OpenVideo(std::string& error) {
     const AVRational rate =
         av_guess_frame_rate(format_.get(), format_->streams[videoStream_], nullptr);
     if (rate.num > 0 && rate.den > 0) videoIntervalUs_ = av_rescale(1000000, rate.den, rate.num);
-    videoCodec_ = OpenDecoder(format_->streams[videoStream_], error);
+    const AVCodecParameters* par = format_->streams[videoStream_]->codecpar;
+    const double pixelsPerSecond = 1e6 / static_cast<double>(videoIntervalUs_) * par->width *
+                                   par->height;
+    const int threads = pixelsPerSecond <= kSingleThreadPixelsPerSecond ? 1 : 0;
+    videoCodec_ = OpenDecoder(format_->streams[videoStream_], threads, error);
     return videoCodec_ != nullptr;
 }
 
 bool FFPlayer::Session::OpenAudio(std::string& error) {
-    audioCodec_ = OpenDecoder(format_->streams[audioStream_], error);
+    audioCodec_ = OpenDecoder(format_->streams[audioStream_], 0, error);
     if (!audioCodec_) return false;
     const DvdOptions* dvd = DvdOptionsOf(format_.get());
     const int sourceChannels = audioCodec_->ch_layout.nb_channels;

@@ -156,6 +156,7 @@ class FFPlayer::Session {
 
     // Pictures.
     void VideoDecoder();
+    bool SkippedOnTheWay(const AVPacket* packet, const Target& target) const;
     void DecodeVideoPacket(const AVPacket* packet, int serial, Target& target, FramePtr& held,
                            PlayerDeinterlacer& deinterlacer);
     // The decoder is drained: the end of this generation's pictures, or of

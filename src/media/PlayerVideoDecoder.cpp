@@ -11,6 +11,9 @@ namespace {
 // instead of waking for every picture.
 constexpr std::size_t kMaxPictures = 8;
 constexpr std::size_t kRefillPictures = kMaxPictures / 2;
+// How many picture intervals before an exact seek's target all pictures are
+// decoded again.
+constexpr std::int64_t kSkipMarginIntervals = 4;
 
 }  // namespace
 
@@ -28,8 +31,22 @@ void FFPlayer::Session::VideoDecoder() {
             deinterlacer.Reset();
             held.reset();
         }
+        videoCodec_->skip_frame =
+            SkippedOnTheWay(item.packet.get(), target) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
         DecodeVideoPacket(item.packet.get(), decoderSerial, target, held, deinterlacer);
     }
+}
+
+// On the way to an exact seek's target, a picture no other picture is
+// decoded from and that shows well before the target is never shown: the
+// decoder leaves it out (for the deinterlacer, its neighbours near the target
+// are kept).
+bool FFPlayer::Session::SkippedOnTheWay(const AVPacket* packet, const Target& target) const {
+    if (!packet || !target.active || !target.exact || packet->pts == AV_NOPTS_VALUE) return false;
+    const AVStream* stream = format_->streams[videoStream_];
+    const std::int64_t timeUs =
+        av_rescale_q(packet->pts, stream->time_base, AV_TIME_BASE_Q) - startTimeUs_;
+    return timeUs < target.timeUs - kSkipMarginIntervals * videoIntervalUs_;
 }
 
 void FFPlayer::Session::DecodeVideoPacket(const AVPacket* packet, int serial, Target& target,
