@@ -19,7 +19,13 @@ constexpr auto kSeekWaitLimit = 10s;
 // Pictures a single decoding thread keeps up with easily: up to full HD at
 // 30 a second. One thread costs the least per picture shown; frame threads
 // hand every picture between threads and keep copies of the decoder's state.
-constexpr double kSingleThreadPixelsPerSecond = 1920.0 * 1088 * 30;
+// 0: as many threads as the machine has.
+int PictureDecoderThreads(const AVCodecParameters* par, std::int64_t intervalUs) {
+    constexpr double kSingleThreadPixelsPerSecond = 1920.0 * 1088 * 30;
+    const double pixelsPerSecond =
+        1e6 / static_cast<double>(intervalUs) * par->width * par->height;
+    return pixelsPerSecond <= kSingleThreadPixelsPerSecond ? 1 : 0;
+}
 
 // 0: as many threads as the machine has.
 CodecContextPtr OpenDecoder(const AVStream* stream, int threads, std::string& error) {
@@ -110,11 +116,9 @@ bool FFPlayer::Session::OpenVideo(std::string& error) {
     const AVRational rate =
         av_guess_frame_rate(format_.get(), format_->streams[videoStream_], nullptr);
     if (rate.num > 0 && rate.den > 0) videoIntervalUs_ = av_rescale(1000000, rate.den, rate.num);
-    const AVCodecParameters* par = format_->streams[videoStream_]->codecpar;
-    const double pixelsPerSecond = 1e6 / static_cast<double>(videoIntervalUs_) * par->width *
-                                   par->height;
-    const int threads = pixelsPerSecond <= kSingleThreadPixelsPerSecond ? 1 : 0;
-    videoCodec_ = OpenDecoder(format_->streams[videoStream_], threads, error);
+    const AVStream* stream = format_->streams[videoStream_];
+    videoCodec_ =
+        OpenDecoder(stream, PictureDecoderThreads(stream->codecpar, videoIntervalUs_), error);
     return videoCodec_ != nullptr;
 }
 
@@ -255,6 +259,10 @@ std::int64_t FFPlayer::Session::FrameTimeUs(const AVFrame* frame, const AVStream
     std::int64_t pts = frame->pts;
     if (pts == AV_NOPTS_VALUE) pts = frame->best_effort_timestamp;
     if (pts == AV_NOPTS_VALUE) return -1;
+    return StreamTimeUs(pts, stream);
+}
+
+std::int64_t FFPlayer::Session::StreamTimeUs(std::int64_t pts, const AVStream* stream) const {
     return av_rescale_q(pts, stream->time_base, AV_TIME_BASE_Q) - startTimeUs_;
 }
 

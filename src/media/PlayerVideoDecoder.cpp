@@ -43,10 +43,8 @@ void FFPlayer::Session::VideoDecoder() {
 // are kept).
 bool FFPlayer::Session::SkippedOnTheWay(const AVPacket* packet, const Target& target) const {
     if (!packet || !target.active || !target.exact || packet->pts == AV_NOPTS_VALUE) return false;
-    const AVStream* stream = format_->streams[videoStream_];
-    const std::int64_t timeUs =
-        av_rescale_q(packet->pts, stream->time_base, AV_TIME_BASE_Q) - startTimeUs_;
-    return timeUs < target.timeUs - kSkipMarginIntervals * videoIntervalUs_;
+    return StreamTimeUs(packet->pts, format_->streams[videoStream_]) <
+           target.timeUs - kSkipMarginIntervals * videoIntervalUs_;
 }
 
 void FFPlayer::Session::DecodeVideoPacket(const AVPacket* packet, int serial, Target& target,
