@@ -17,7 +17,8 @@ Makes once (reused) in media/ beside this script:
 2. The same profile on the DVD title (`clivora-cli convert --dvd`) and on its
    program stream as a file (`clivora-cli convert`), alternating: medians.
 3. One engine task of part 1 with its threads sampled from /proc every 50 ms:
-   CPU seconds per thread, by name.
+   CPU seconds per thread, by name ("task": reading, decoding, filters, sound
+   and muxing; "video-encoder": the thread that hands frames to the encoder).
 
 Targets, in the same run: engine wall <= 0.95 x ffmpeg and engine CPU <= 1.02 x
 ffmpeg (part 1); DVD title <= 1.05 x file (part 2). A miss is reported, not an
@@ -142,12 +143,12 @@ def thread_use(cmd):
     main_tid = str(proc.pid)
     main_name = seen.get(main_tid, ("", 0))[0]
     for tid, (name, ticks) in seen.items():
-        # The task runs on an unnamed worker; it and the codec libraries'
-        # own threads keep the program's name.
+        # The task thread reads, decodes, filters, and encodes and writes the
+        # sound; the codec libraries' threads keep the program's name.
         if tid == main_tid:
             label = "main (waits for the task)"
         elif name == main_name:
-            label = "task and library threads (read, decode, filters, audio, mux, codecs)"
+            label = "library threads (codecs), worker"
         else:
             label = name
         by_name[label][0] += 1

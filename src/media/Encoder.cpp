@@ -1,15 +1,12 @@
 #include "Encoder.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
 
 #include "Input.h"
 #include "OutputFile.h"
+#include "ThreadPriority.h"
 
 namespace clivora::media {
 namespace {
@@ -20,11 +17,7 @@ constexpr int kNice[] = {19, 10, 5, 0, -5, -10};
 // Applies a priority to the calling thread. Raising it above normal needs a
 // right the user may not have; then the thread simply stays at normal.
 void ApplyPriority(int priority) {
-    const pid_t tid = static_cast<pid_t>(::syscall(SYS_gettid));
-    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), kNice[priority]) != 0 &&
-        kNice[priority] < 0) {
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 0);
-    }
+    if (!SetThreadNice(kNice[priority]) && kNice[priority] < 0) SetThreadNice(0);
 }
 
 // The input a task's output would replace, if any.

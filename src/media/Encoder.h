@@ -36,8 +36,8 @@ public:
         // When a task ends; after the last one, once more with task -1.
         std::function<void(int task, const TaskEnd& end)> OnTerminate;
     };
-    // Runs an event on the front end's thread. Without one, events run on
-    // the worker threads.
+    // Runs an event on the front end's thread. Without one, progress runs on
+    // the task's own thread and the end events on the worker threads.
     using Dispatcher = std::function<void(std::function<void()>)>;
 
     // Worker thread priorities, idle to highest.
@@ -73,7 +73,9 @@ public:
     // The error text of a task that ended with an error.
     std::string TaskError(int task) const;
 
-    // 0 (idle) .. 5 (highest), applied to the worker threads of the next start.
+    // 0 (idle) .. 5 (highest), applied to the worker threads of the next
+    // start: the encoders of their tasks run at it, the reading and decoding
+    // that feed them a little below.
     void SetThreadPriority(int priority);
 
     // Runs the tasks in order, at most `count` at once.

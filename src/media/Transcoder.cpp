@@ -1,7 +1,11 @@
 #include "Transcoder.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
+#include <exception>
+#include <thread>
 
 #include "AudioPipeline.h"
 #include "CopiedStream.h"
@@ -237,6 +241,24 @@ bool Transcoder::EndedEarly() const {
 
 void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
                      int progressIntervalMs) {
+    // The task gets a thread of its own: the video pipeline lowers the
+    // priority of the thread it is fed from, and the caller's thread, which
+    // may run more tasks, must not keep that.
+    std::exception_ptr error;
+    std::thread task([&] {
+        try {
+            RunOnThisThread(stop, progress, progressIntervalMs);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    pthread_setname_np(task.native_handle(), "task");
+    task.join();
+    if (error) std::rethrow_exception(error);
+}
+
+void Transcoder::RunOnThisThread(const std::atomic<bool>& stop, const ProgressCallback& progress,
+                                 int progressIntervalMs) {
     State& st = *state_;
     using Clock = std::chrono::steady_clock;
     auto lastReport = Clock::now();

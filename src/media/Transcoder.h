@@ -71,6 +71,9 @@ public:
     bool EndedEarly() const;
 
 private:
+    void RunOnThisThread(const std::atomic<bool>& stop, const ProgressCallback& progress,
+                         int progressIntervalMs);
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -17,6 +17,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,10 +43,11 @@ std::string Fixture(const std::string& name) {
 
 using End = std::tuple<int, bool, bool>;  // task, finished, error
 
-// Collects the encoder's events. Without a dispatcher they arrive on the
-// worker threads (the end of the run on the controller's), so everything
-// here is guarded. `onProgress` runs for each report outside the lock, on the
-// reporting worker.
+// Collects the encoder's events. Without a dispatcher they arrive on other
+// threads (a task's progress on the task's own thread, its end on the worker
+// that ran it, the end of the run on the controller's), so everything here
+// is guarded. `onProgress` runs for each report outside the lock, on the
+// reporting thread.
 class Recorder {
   public:
     struct Event {
@@ -163,6 +165,18 @@ int NiceOfThisThread() {
     return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
 }
 
+// The nice value of this process's thread called `name`; 99 when none is.
+int NiceOfThread(const std::string& name) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string threadName;
+        if (std::getline(comm, threadName) && threadName == name) {
+            return ::getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(entry.path().filename())));
+        }
+    }
+    return 99;
+}
+
 // Mean absolute difference of two BGR pictures of the same size, over the
 // picture's pixels only (not the row padding).
 double MeanDifference(const std::vector<std::uint8_t>& a, int strideA,
@@ -235,7 +249,7 @@ TEST_F(EncoderBatchTest, RunsAtMostNTasksAtOnce) {
         const auto events = recorder.All();
         std::set<std::thread::id> workers;
         for (const auto& e : events) {
-            if (e.task >= 0) workers.insert(e.thread);
+            if (e.task >= 0 && e.end) workers.insert(e.thread);
         }
         EXPECT_EQ(static_cast<int>(workers.size()), together);
 
@@ -417,36 +431,42 @@ TEST_F(EncoderBatchTest, RemovingTasksAndRefusedInputs) {
     EXPECT_FALSE(fs::exists(Out("j.avi")));
 }
 
-// Each priority sets the nice value of the worker threads only; raising it
-// above normal needs a right the user may lack, and then the task still runs.
-TEST_F(EncoderBatchTest, WorkersRunAtTheChosenPriority) {
+// Each priority sets the nice value of the task's encoders; the thread that
+// reads, decodes and filters for them runs five steps below (at most 19), so
+// that it fills the time the encoder leaves idle. Raising a priority above
+// normal needs a right the user may lack, and then the task still runs.
+// Two tasks on one worker: the second starts where the first did.
+TEST_F(EncoderBatchTest, EncodersRunAtTheChosenPriorityAndTheirFeedingBelowIt) {
     const int base = NiceOfThisThread();
     const int nice[] = {19, 10, 5, 0, -5, -10};  // idle .. highest
     for (int priority = FFEncoder::Idle; priority <= FFEncoder::Highest; ++priority) {
         SCOPED_TRACE("priority " + std::to_string(priority));
         FFEncoder encoder;
         Recorder recorder;
-        std::mutex mutex;
-        std::set<int> seen;
-        recorder.onProgress = [&](int, std::int64_t, std::int64_t) {
-            std::lock_guard lock(mutex);
-            seen.insert(NiceOfThisThread());
-        };
+        std::set<std::pair<int, int>> seen;  // encoder, feeding
+        encoder.SetVideoOutputHook([&](int, std::uint8_t*, int, int, int) {
+            seen.emplace(NiceOfThread("video-encoder"), NiceOfThisThread());
+        });
         encoder.SetEvents(recorder.Events());
         encoder.SetThreadPriority(priority);
-        TaskOutput output{Out("p.avi"), " -c:v mpeg4 -t 0.3 -vf \"scale=160:120\""};
-        Add(encoder, Fixture("avi_mpeg4_mp3.avi"), output);
+        for (const char* name : {"p1.avi", "p2.avi"}) {
+            TaskOutput output{Out(name), " -c:v mpeg4 -t 0.3 -vf \"scale=160:120\""};
+            output.videoOutputHook = true;
+            Add(encoder, Fixture("avi_mpeg4_mp3.avi"), output);
+        }
         encoder.Start(1);
         ASSERT_TRUE(recorder.WaitForRunEnd());
-        EXPECT_EQ(recorder.Ends(), (std::vector<End>{{0, true, false}, {-1, false, false}}));
-        const int wanted = nice[priority];
+        EXPECT_EQ(recorder.Ends(),
+                  (std::vector<End>{{0, true, false}, {1, true, false}, {-1, false, false}}));
         ASSERT_EQ(seen.size(), 1u);
-        const int got = *seen.begin();
+        const auto [got, feeding] = *seen.begin();
+        const int wanted = nice[priority];
         if (wanted >= base) {
             EXPECT_EQ(got, wanted);
         } else {
             EXPECT_TRUE(got == wanted || got == base) << got;
         }
+        EXPECT_EQ(feeding, std::min(19, got + 5));
         EXPECT_EQ(NiceOfThisThread(), base);  // the caller's thread keeps its own
     }
 }
