@@ -48,9 +48,7 @@ void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
     Check(rc, std::string("Cannot open the ") + codec->name + " " + kind);
 }
 
-std::string DecoderThreads(const std::optional<std::string>& inputThreads,
-                           const OutputSettings& output) {
-    if (inputThreads) return *inputThreads;
+int ThreadsLeftByEncoder(const OutputSettings& output) {
     const int processors = std::min(av_cpu_count(), 16);
     int encoderThreads = 0;  // the last -threads counts, as for the encoder
     for (const CodecOption& option : output.codecOptions) {
@@ -60,8 +58,14 @@ std::string DecoderThreads(const std::optional<std::string>& inputThreads,
         const bool whole = !option.value.empty() && *end == '\0';
         encoderThreads = whole && value > 0 ? static_cast<int>(std::min(value, 1024L)) : 0;
     }
-    if (encoderThreads == 0) return std::to_string(processors);
-    return std::to_string(std::max(1, processors - encoderThreads));
+    if (encoderThreads == 0) return processors;
+    return std::max(1, processors - encoderThreads);
+}
+
+std::string DecoderThreads(const std::optional<std::string>& inputThreads,
+                           const OutputSettings& output) {
+    if (inputThreads) return *inputThreads;
+    return std::to_string(ThreadsLeftByEncoder(output));
 }
 
 }  // namespace clivora::media

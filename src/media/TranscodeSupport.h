@@ -36,13 +36,17 @@ void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
                const std::vector<std::pair<std::string, std::string>>& entries,
                const char* kind);
 
-// A decoder's "threads" option: the input's -threads when given. Otherwise
-// the decoders take the processors the output's -threads leaves to them, at
-// least one: an encoder given every processor keeps them busy, and a decoder
-// on threads of its own would only compete with it and hand pictures between
-// threads. With no output -threads (or "auto"), one thread per processor, at
-// most 16 (not the one more the libraries would start): each decoding thread
-// holds pictures of its own.
+// The threads a task's decoders and filters take: the processors the
+// output's -threads leaves to them, at least one. An encoder given every
+// processor keeps them busy, and decoding or filtering on threads of their
+// own would only compete with it and hand pictures between threads. With no
+// output -threads (or "auto"), one thread per processor, at most 16 (not the
+// one more the libraries would start): each decoding thread holds pictures
+// of its own.
+int ThreadsLeftByEncoder(const OutputSettings& output);
+
+// A decoder's "threads" option: the input's -threads when given, otherwise
+// ThreadsLeftByEncoder.
 std::string DecoderThreads(const std::optional<std::string>& inputThreads,
                            const OutputSettings& output);
 

@@ -29,6 +29,9 @@ VideoPipeline::VideoPipeline(InputFile& input, AVStream* in, const AVCodec* code
     : EncodedStream(AVMEDIA_TYPE_VIDEO, in, task), hooks_(std::move(hooks)) {
     OpenDecoder(input);
     chain_.Graph()->scale_sws_opts = av_strdup("flags=bicubic");
+    // Slice threads of the filters (and of the scaler) start with the first
+    // filter added, so their number is set before it.
+    chain_.Graph()->nb_threads = ThreadsLeftByEncoder(task_.settings);
     AVFilterContext* last = AddSource(input);
     if (const DvdOptions* dvd = DvdOptionsOf(input.ctx.get()); dvd && dvd->deinterlace) {
         last = chain_.Add(last, "yadif", "");
