@@ -202,8 +202,9 @@ class FFPlayer::Session {
     std::int64_t MasterClock(Clock::time_point now) const;
     bool MasterStalled(Clock::time_point now) const;
     // Microseconds from the start of the media of a time stamp in `stream`'s
-    // time base; of a picture or sound frame (-1: it has none).
+    // time base.
     std::int64_t StreamTimeUs(std::int64_t pts, const AVStream* stream) const;
+    // The same for a picture or sound frame (-1: it has none).
     std::int64_t FrameTimeUs(const AVFrame* frame, const AVStream* stream) const;
     void ReportPosition(std::int64_t positionUs);
     // Marks seek request `request` (and those before it) done.

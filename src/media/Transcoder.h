@@ -61,7 +61,8 @@ public:
 
     // Writes the output. Returns normally when every stream is done, or when
     // `stop` became true (check Stopped()); throws TranscodeError on failure.
-    // `progress` is called every `progressIntervalMs`, and once at the end.
+    // `progress` is called every `progressIntervalMs`, and once at the end,
+    // on the thread the task runs on: one of its own, which ends with it.
     void Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
              int progressIntervalMs = 500);
     bool Stopped() const;
