@@ -38,7 +38,8 @@ int main() {
     using namespace clivora;
     av_log_set_level(AV_LOG_QUIET);
     const std::string dir = std::string(CLIVORA_BENCH_DIR) + "/dvd";
-    const std::string make = std::string("bash ") + CLIVORA_BENCH_SOURCE + "/make-bench-dvd.sh " + dir;
+    const std::string make =
+        std::string("bash ") + CLIVORA_BENCH_SOURCE + "/make-bench-dvd.sh " + dir;
     if (std::system(make.c_str()) != 0) return 1;
     DVDPlugIn plugIn;
     if (!plugIn.Load(CLIVORA_PROGRAM_DIR)) {

@@ -85,10 +85,10 @@ bool Open(TForm_EDIT& form) {
 
 void SeekBench(ScriptedMessageService& messages) {
     const std::int64_t duration = 30000000;
-    const std::string clip = MadeClip(
-        "editor_1080p_gop10s.mp4",
-        "-f lavfi -i testsrc2=s=1920x1080:r=25:d=30 -c:v libx264 -preset veryfast -g 250 "
-        "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
+    const std::string clip =
+        MadeClip("editor_1080p_gop10s.mp4",
+                 "-f lavfi -i testsrc2=s=1920x1080:r=25:d=30 -c:v libx264 -preset veryfast -g 250 "
+                 "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
     TDVDItemList list;
     list.Append(Item(clip, duration));
     list.SetSelected(0);

@@ -32,11 +32,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "Catalogue.h"
 #include "CommandBuilder.h"
 #include "ConversionEffects.h"
 #include "EffectPipeline.h"
 #include "Encoder.h"
-#include "Catalogue.h"
 #include "FileProbe.h"
 
 namespace fs = std::filesystem;

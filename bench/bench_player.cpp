@@ -1,11 +1,10 @@
 // The preview player on a clip: plays it through to the end with SDL's dummy
 // sound driver and a sink that scales every picture to the preview's size,
 // then measures exact seeks while paused. Prints one line of JSON:
-//   pictures, dropped (left out for being late), late (presented more than one picture interval behind the
-//   clock), maxOffsetMs (largest distance between a picture's time and the
-//   sound clock when it was handed over), cpuPerSecond (CPU seconds used per
-//   second played), peakMB (largest resident set), seekMs (median time from
-//   an exact seek to the picture on show), playedSeconds.
+//   pictures, dropped (left out for being late), late (presented more than one picture interval
+//   behind the clock), maxOffsetMs (largest distance between a picture's time and the sound clock
+//   when it was handed over), cpuPerSecond (CPU seconds used per second played), peakMB (largest
+//   resident set), seekMs (median time from an exact seek to the picture on show), playedSeconds.
 //
 //   bench_player CLIP [SEEK_SECONDS...]
 #include <sys/resource.h>
@@ -127,10 +126,11 @@ int main(int argc, char** argv) {
     std::sort(seekMs.begin(), seekMs.end());
     player.Stop(true);
 
-    std::printf("{\"pictures\": %d, \"dropped\": %d, \"late\": %d, \"maxOffsetMs\": %.1f, \"sound\": %s, "
-                "\"cpuPerSecond\": %.4f, \"peakMB\": %.1f, \"seekMs\": %.1f, "
-                "\"playedSeconds\": %.2f}\n",
-                pictures, dropped, late, maxOffsetMs, sound ? "true" : "false", cpu / played,
-                PeakMegabytes(), seekMs[seekMs.size() / 2], played);
+    std::printf(
+        "{\"pictures\": %d, \"dropped\": %d, \"late\": %d, \"maxOffsetMs\": %.1f, \"sound\": %s, "
+        "\"cpuPerSecond\": %.4f, \"peakMB\": %.1f, \"seekMs\": %.1f, "
+        "\"playedSeconds\": %.2f}\n",
+        pictures, dropped, late, maxOffsetMs, sound ? "true" : "false", cpu / played,
+        PeakMegabytes(), seekMs[seekMs.size() / 2], played);
     return 0;
 }

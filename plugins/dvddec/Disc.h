@@ -61,7 +61,7 @@ void FillTitle(const ifo_handle_t* vts, int titleInSet, TDVDTitle& title);
 // Opens a title's chapter range as a stream, reading the disc's tables in
 // this process; DVDOpenTitleStream has them checked first. nullptr when the
 // title, its chapters or its VOB files cannot be found.
-DVDTitleStream* OpenTitleStream(const char* source, int titleNumber, int fromChapter,
-                                int toChapter, int audioId, int subtitleId);
+DVDTitleStream* OpenTitleStream(const char* source, int titleNumber, int fromChapter, int toChapter,
+                                int audioId, int subtitleId);
 
 }  // namespace dvddec

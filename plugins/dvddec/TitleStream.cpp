@@ -190,8 +190,8 @@ struct DVDTitleStream {
         filter.audioFromPts = filter.startPts;
         if (filter.startPts < 0 || extents.empty()) return;
         const Extent& first = extents.front();
-        const std::int64_t count = std::min<std::int64_t>(
-            {filter.firstCellSectors, first.sectors, kWindowSectors * 8});
+        const std::int64_t count =
+            std::min<std::int64_t>({filter.firstCellSectors, first.sectors, kWindowSectors * 8});
         std::int64_t best = -1;
         for (std::int64_t done = 0; done < count; done += kWindowSectors) {
             const std::int64_t n = std::min<std::int64_t>(kWindowSectors, count - done);
@@ -202,7 +202,8 @@ struct DVDTitleStream {
             for (std::int64_t i = 0; i < n; ++i) {
                 ForEachPacket(window.get() + i * kSector, [&](unsigned char* packet, int length) {
                     bool subpicture = false;
-                    if (StreamKey(packet, length, subpicture) != filter.audioId || subpicture) return;
+                    if (StreamKey(packet, length, subpicture) != filter.audioId || subpicture)
+                        return;
                     const std::int64_t pts = PacketPts(packet, length);
                     if (pts >= 0 && pts <= filter.startPts) best = std::max(best, pts);
                 });
@@ -257,8 +258,8 @@ struct DVDTitleStream {
 
 namespace dvddec {
 
-DVDTitleStream* OpenTitleStream(const char* source, int titleNumber, int fromChapter,
-                                int toChapter, int audioId, int subtitleId) {
+DVDTitleStream* OpenTitleStream(const char* source, int titleNumber, int fromChapter, int toChapter,
+                                int audioId, int subtitleId) {
     auto stream = std::make_unique<DVDTitleStream>();
     stream->reader = dvddec::OpenSource(source);
     if (!stream->reader) return nullptr;

@@ -97,8 +97,7 @@ int DVDGetVolumeLabel(const char* source, char* label, int size) {
 
 DVDTitleStream* DVDOpenTitleStream(const char* source, int titleNumber, int fromChapter,
                                    int toChapter, int audioId, int subtitleId) {
-    if (!dvddec::AskTitleStream(source, titleNumber, fromChapter, toChapter, audioId,
-                                subtitleId)) {
+    if (!dvddec::AskTitleStream(source, titleNumber, fromChapter, toChapter, audioId, subtitleId)) {
         return nullptr;
     }
     return dvddec::OpenTitleStream(source, titleNumber, fromChapter, toChapter, audioId,

@@ -1,4 +1,5 @@
 #include "DvdCommand.h"
+
 #include "Json.h"
 #include "StopSignals.h"
 #include "TaskReport.h"
@@ -18,18 +19,18 @@ extern "C" {
 #include <optional>
 #include <string_view>
 
-#include "Settings.h"
-#include "CommandBuilder.h"
-#include "OutputName.h"
-#include "TextFormats.h"
-#include "Decoder.h"
-#include "Encoder.h"
 #include "Catalogue.h"
+#include "CommandBuilder.h"
+#include "DVDPlugIn.h"
+#include "Decoder.h"
+#include "DvdLoader.h"
+#include "DvdTitleRules.h"
+#include "Encoder.h"
+#include "OutputName.h"
 #include "PanelValues.h"
 #include "RunInputs.h"
-#include "DVDPlugIn.h"
-#include "DvdTitleRules.h"
-#include "DvdLoader.h"
+#include "Settings.h"
+#include "TextFormats.h"
 
 namespace clivora::cli {
 namespace {
@@ -39,7 +40,6 @@ constexpr const char* kNoTitles = kNoDvdTitles;
 struct UsageError {
     std::string text;
 };
-
 
 std::string Hex(int id) {
     char buffer[16];
@@ -266,9 +266,8 @@ void PrintItemsText(const TDVDItemList& list) {
                   << item.SourceAudioBitRate << " bit/s, " << DecimalText(item.SourceFrameRate)
                   << " fps, " << item.SourceSampleRate << " Hz, " << item.SourceChannels
                   << " ch, aspect " << item.SourceAspectText << "\n"
-                  << "   audio " << Hex(open.AudioID) << " (" << open.AudioChannels
-                  << " ch)  size " << item.SourceSizeText << " -> " << item.OutputSizeText
-                  << "\n";
+                  << "   audio " << Hex(open.AudioID) << " (" << open.AudioChannels << " ch)  size "
+                  << item.SourceSizeText << " -> " << item.OutputSizeText << "\n";
     }
 }
 
@@ -297,8 +296,8 @@ int RunDvdLoadCommand(const std::vector<std::string>& args) {
     if (catalogue->Count() == 0) return LoadUsage("the catalogue holds no profile");
     int profile = flags.profile;
     if (profile < 0) {
-        profile = std::clamp(SettingsStore(location).Read(keys::kDefault), 0,
-                             catalogue->HighestIndex());
+        profile =
+            std::clamp(SettingsStore(location).Read(keys::kDefault), 0, catalogue->HighestIndex());
     } else if (profile > catalogue->HighestIndex()) {
         return LoadUsage("no profile " + std::to_string(profile));
     }

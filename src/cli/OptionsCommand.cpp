@@ -1,4 +1,5 @@
 #include "OptionsCommand.h"
+
 #include "Json.h"
 #include "StopSignals.h"
 #include "TaskReport.h"
@@ -24,20 +25,20 @@ extern "C" {
 #include <thread>
 #include <type_traits>
 
-#include "Settings.h"
 #include "BatchRule.h"
 #include "BatchRunner.h"
+#include "Catalogue.h"
 #include "CommandBuilder.h"
-#include "OutputName.h"
-#include "Progress.h"
-#include "TextFormats.h"
 #include "ConversionEffects.h"
 #include "EffectFlags.h"
 #include "Encoder.h"
-#include "Catalogue.h"
-#include "PanelValues.h"
-#include "RunInputs.h"
 #include "FileProbe.h"
+#include "OutputName.h"
+#include "PanelValues.h"
+#include "Progress.h"
+#include "RunInputs.h"
+#include "Settings.h"
+#include "TextFormats.h"
 
 namespace clivora::cli {
 namespace {
@@ -157,12 +158,10 @@ const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
         {"SourceWidth", Member(&TDVDItem::SourceWidth)},
         {"SourceHeight", Member(&TDVDItem::SourceHeight)},
         {"OutExtension", InRange(&TDVDItem::OutExtension, ExtensionProblem)},
-        {"OutWidth", InRange(&TDVDItem::OutWidth, [](std::int32_t v) {
-             return PictureSizeProblem("width", v);
-         })},
-        {"OutHeight", InRange(&TDVDItem::OutHeight, [](std::int32_t v) {
-             return PictureSizeProblem("height", v);
-         })},
+        {"OutWidth", InRange(&TDVDItem::OutWidth,
+                             [](std::int32_t v) { return PictureSizeProblem("width", v); })},
+        {"OutHeight", InRange(&TDVDItem::OutHeight,
+                              [](std::int32_t v) { return PictureSizeProblem("height", v); })},
         {"OutAspect", Member(&TDVDItem::OutAspect)},
         {"Progress", Member(&TDVDItem::Progress)},
         {"PositionUs", Member(&TDVDItem::PositionUs)},
@@ -178,14 +177,14 @@ const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
         {"SourceAspectText", Member(&TDVDItem::SourceAspectText)},
         {"SourceAudioCodec", Member(&TDVDItem::SourceAudioCodec)},
         {"SourceVideoCodec", Member(&TDVDItem::SourceVideoCodec)},
-        {"OutVideoBitRate", InRange(&TDVDItem::OutVideoBitRate, [](std::int64_t v) {
-             return BitRateProblem("video bit rate", v);
-         })},
+        {"OutVideoBitRate",
+         InRange(&TDVDItem::OutVideoBitRate,
+                 [](std::int64_t v) { return BitRateProblem("video bit rate", v); })},
         {"OutFrameRate", InRange(&TDVDItem::OutFrameRate, FrameRateProblem)},
         {"OutSampleRate", Member(&TDVDItem::OutSampleRate)},
-        {"OutAudioBitRate", InRange(&TDVDItem::OutAudioBitRate, [](std::int64_t v) {
-             return BitRateProblem("audio bit rate", v);
-         })},
+        {"OutAudioBitRate",
+         InRange(&TDVDItem::OutAudioBitRate,
+                 [](std::int64_t v) { return BitRateProblem("audio bit rate", v); })},
         {"OutChannels", Member(&TDVDItem::OutChannels)},
         {"OutAudioEncoder", Member(&TDVDItem::OutAudioEncoder)},
         {"OutVideoEncoder", Member(&TDVDItem::OutVideoEncoder)},
@@ -362,14 +361,15 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
 }
 
 int Usage(const char* command, const std::string& reason) {
-    std::cerr << "clivora-cli " << command << ": " << reason << "\n"
-              << "usage: clivora-cli options --profile INDEX FILE [--vbr Highest|Medium|Lowest]\n"
-                 "           [--norm Auto|PAL|NTSC] [--output DIR] [--dvd-mode] [--merge]\n"
-                 "           [--trim START-END] [--crop LEFT,RIGHT,TOP,BOTTOM] [--effect NAME=VALUE]...\n"
-                 "           [--set FIELD=VALUE]... [--json]\n"
-                 "       clivora-cli convert --profile INDEX FILE... [--vbr ...] [--norm ...]\n"
-                 "           [--output DIR] [--dvd-mode] [--merge] [--trim ...] [--crop ...]\n"
-                 "           [--set ...] [--batch auto|1..10] [--priority 0..5]\n";
+    std::cerr
+        << "clivora-cli " << command << ": " << reason << "\n"
+        << "usage: clivora-cli options --profile INDEX FILE [--vbr Highest|Medium|Lowest]\n"
+           "           [--norm Auto|PAL|NTSC] [--output DIR] [--dvd-mode] [--merge]\n"
+           "           [--trim START-END] [--crop LEFT,RIGHT,TOP,BOTTOM] [--effect NAME=VALUE]...\n"
+           "           [--set FIELD=VALUE]... [--json]\n"
+           "       clivora-cli convert --profile INDEX FILE... [--vbr ...] [--norm ...]\n"
+           "           [--output DIR] [--dvd-mode] [--merge] [--trim ...] [--crop ...]\n"
+           "           [--set ...] [--batch auto|1..10] [--priority 0..5]\n";
     return 2;
 }
 
@@ -433,7 +433,6 @@ bool PrepareItem(TDVDItem& item, ProfileCatalogue& catalogue, int profile, const
 
 // ---------------------------------------------------------------- options
 
-
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
 void PrintJson(const TInputOptions& input, const std::optional<TOutputOptions>& output,
@@ -469,7 +468,6 @@ void PrintText(const TInputOptions& input, const std::optional<TOutputOptions>& 
 }
 
 // ---------------------------------------------------------------- convert
-
 
 // Events of the encoder, run on the command's own thread as the window runs
 // them on its user-interface thread.
@@ -665,8 +663,8 @@ int RunConvertCommand(const std::vector<std::string>& args) {
                 entry.outcome = Outcome::Failed;
                 Say(entry.file + ": " +
                     (end.error ? "Title " + entry.outputFile +
-                                  " can not be convert: " + encoder.TaskError(task)
-                            : std::string("stopped")));
+                                     " can not be convert: " + encoder.TaskError(task)
+                               : std::string("stopped")));
             }
         }
     };

@@ -1,4 +1,5 @@
 #include "ProbeCommand.h"
+
 #include "Json.h"
 
 extern "C" {
@@ -10,17 +11,16 @@ extern "C" {
 #include <memory>
 #include <string_view>
 
+#include "Catalogue.h"
+#include "Decoder.h"
+#include "FileProbe.h"
 #include "Settings.h"
 #include "TextFormats.h"
-#include "Decoder.h"
-#include "Catalogue.h"
-#include "FileProbe.h"
 
 namespace clivora::cli {
 namespace {
 
 constexpr const char* kSkipDuplicate = "already in the list";
-
 
 // One probed file: the item's facts, or the reason it was left out.
 struct Row {
@@ -35,8 +35,8 @@ void PrintJson(const std::vector<Row>& rows) {
         const Row& row = rows[i];
         std::cout << (i ? ",\n " : "\n ");
         if (!row.item) {
-            std::cout << "{\"file\": " << JsonString(row.file) << ", \"skipped\": " << JsonString(row.skipped)
-                      << "}";
+            std::cout << "{\"file\": " << JsonString(row.file)
+                      << ", \"skipped\": " << JsonString(row.skipped) << "}";
             continue;
         }
         const TDVDItem& t = *row.item;

@@ -8,12 +8,12 @@ extern "C" {
 #include <cctype>
 #include <iostream>
 
-#include "Settings.h"
-#include "TextFormats.h"
-#include "Snapshot.h"
 #include "DVDItem.h"
 #include "DVDPlugIn.h"
 #include "DvdTitleRules.h"
+#include "Settings.h"
+#include "Snapshot.h"
+#include "TextFormats.h"
 
 namespace clivora::cli {
 namespace {

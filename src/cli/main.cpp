@@ -10,45 +10,41 @@ extern "C" {
 #include <string_view>
 #include <vector>
 
-#include "Settings.h"
+#include "Catalogue.h"
 #include "DvdCommand.h"
 #include "Json.h"
 #include "OptionsCommand.h"
 #include "ProbeCommand.h"
+#include "Settings.h"
 #include "SnapshotCommand.h"
-#include "TranscodeCommand.h"
 #include "TextFormats.h"
-#include "Catalogue.h"
+#include "TranscodeCommand.h"
 
 namespace {
 
 using namespace clivora;
 using cli::JsonString;
 
-constexpr const char* kPageCaptions[] = {"Recent", "Lumia", "Nseries", "Xseries",
-                                         "Eseries", "Asha", "5series", "Other",
-                                         "Video", "Audio", "HD", "Web"};
+constexpr const char* kPageCaptions[] = {"Recent",  "Lumia", "Nseries", "Xseries",
+                                         "Eseries", "Asha",  "5series", "Other",
+                                         "Video",   "Audio", "HD",      "Web"};
 
 std::string PageCaption(int category) {
     return category >= 0 && category < 12 ? kPageCaptions[category] : std::string();
 }
 
-
 void PrintJson(const ProfileCatalogue& catalogue) {
     std::cout << "[";
     for (int i = 0; i < catalogue.Count(); ++i) {
         const TFormat& f = catalogue.At(i);
-        std::cout << (i ? ",\n " : "\n ") << "{\"index\": " << i
-                  << ", \"category\": " << f.Category
+        std::cout << (i ? ",\n " : "\n ") << "{\"index\": " << i << ", \"category\": " << f.Category
                   << ", \"page\": " << JsonString(PageCaption(f.Category))
                   << ", \"name\": " << JsonString(f.DisplayName)
-                  << ", \"extension\": " << JsonString(f.Extension)
-                  << ", \"width\": " << f.Width << ", \"height\": " << f.Height
-                  << ", \"videoBitRate\": " << f.VideoBitRate
+                  << ", \"extension\": " << JsonString(f.Extension) << ", \"width\": " << f.Width
+                  << ", \"height\": " << f.Height << ", \"videoBitRate\": " << f.VideoBitRate
                   << ", \"frameRate\": " << DecimalText(f.FrameRate)
                   << ", \"sampleRate\": " << f.SampleRate
-                  << ", \"audioBitRate\": " << f.AudioBitRate
-                  << ", \"channels\": " << f.Channels
+                  << ", \"audioBitRate\": " << f.AudioBitRate << ", \"channels\": " << f.Channels
                   << ", \"audioEncoder\": " << JsonString(f.AudioEncoder)
                   << ", \"videoEncoder\": " << JsonString(f.VideoEncoder)
                   << ", \"norm\": " << f.Norm << "}";
@@ -59,24 +55,25 @@ void PrintJson(const ProfileCatalogue& catalogue) {
 void PrintTable(const ProfileCatalogue& catalogue) {
     for (int i = 0; i < catalogue.Count(); ++i) {
         const TFormat& f = catalogue.At(i);
-        std::printf("%3d  %-8s %-7s %s\n", i, PageCaption(f.Category).c_str(),
-                    f.Extension.c_str(), f.DisplayName.c_str());
+        std::printf("%3d  %-8s %-7s %s\n", i, PageCaption(f.Category).c_str(), f.Extension.c_str(),
+                    f.DisplayName.c_str());
     }
 }
 
 int Usage() {
-    std::cerr << "usage: clivora-cli profiles [--json] [--catalogue FILE]\n"
-                 "       clivora-cli probe FILE... [--json]\n"
-                 "       clivora-cli options --profile INDEX FILE [flags] [--json]\n"
-                 "       clivora-cli convert --profile INDEX FILE... [flags]\n"
-                 "       clivora-cli convert --profile INDEX --dvd SOURCE --title N [--chapters A-B]\n"
-                 "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
-                 "       clivora-cli dvd-titles SOURCE [--json]\n"
-                 "       clivora-cli dvd-load SOURCE [--main-movie] [--profile INDEX] [--json]\n"
-                 "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
-                 "[--output-options \"...\"]\n"
-                 "       clivora-cli snapshot SOURCE --at TIME --output FILE.jpg|FILE.bmp "
-                 "[--title N]\n";
+    std::cerr
+        << "usage: clivora-cli profiles [--json] [--catalogue FILE]\n"
+           "       clivora-cli probe FILE... [--json]\n"
+           "       clivora-cli options --profile INDEX FILE [flags] [--json]\n"
+           "       clivora-cli convert --profile INDEX FILE... [flags]\n"
+           "       clivora-cli convert --profile INDEX --dvd SOURCE --title N [--chapters A-B]\n"
+           "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
+           "       clivora-cli dvd-titles SOURCE [--json]\n"
+           "       clivora-cli dvd-load SOURCE [--main-movie] [--profile INDEX] [--json]\n"
+           "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
+           "[--output-options \"...\"]\n"
+           "       clivora-cli snapshot SOURCE --at TIME --output FILE.jpg|FILE.bmp "
+           "[--title N]\n";
     return 2;
 }
 

@@ -33,7 +33,8 @@ std::string RatesText(const AVCodec* codec, int wanted) {
     if (wanted > 0) return std::to_string(wanted);
     std::vector<std::string> rates;
     if (codec->supported_samplerates) {
-        for (const int* r = codec->supported_samplerates; *r; ++r) rates.push_back(std::to_string(*r));
+        for (const int* r = codec->supported_samplerates; *r; ++r)
+            rates.push_back(std::to_string(*r));
     }
     return JoinedNames(rates);
 }
@@ -117,7 +118,8 @@ AVFilterContext* AudioPipeline::AddFormat(AVFilterContext* last, const AVCodec* 
          {std::pair<const char*, std::string>{"sample_fmts", JoinedNames(SampleFormatNames(codec))},
           {"sample_rates", RatesText(codec, settings.sampleRate)},
           {"channel_layouts", LayoutsText(codec, channels)}}) {
-        if (!value.empty()) aformat += (aformat.empty() ? "" : ":") + std::string(key) + "=" + value;
+        if (!value.empty())
+            aformat += (aformat.empty() ? "" : ":") + std::string(key) + "=" + value;
     }
     return aformat.empty() ? last : chain_.Add(last, "aformat", aformat);
 }
@@ -180,7 +182,8 @@ AVFrame* AudioPipeline::Conform(AVFrame* in) {
                                            &in->ch_layout, static_cast<AVSampleFormat>(in->format),
                                            in->sample_rate, 0, nullptr);
         resample_.reset(raw);
-        if (rc < 0 || swr_init(resample_.get()) < 0) Fail("Cannot convert the audio of a joined input");
+        if (rc < 0 || swr_init(resample_.get()) < 0)
+            Fail("Cannot convert the audio of a joined input");
         resampled_ = MakeFrame();
         if (!resampled_) Fail("Out of memory");
     }
@@ -198,8 +201,9 @@ AVFrame* AudioPipeline::Conform(AVFrame* in) {
 void AudioPipeline::Encode(AVFrame* frame) {
     const AVRational filterTb = av_buffersink_get_time_base(sink_);
     if (frame->pts != AV_NOPTS_VALUE) {
-        frame->pts = av_rescale_q(frame->pts, filterTb, enc_->time_base) -
-                     av_rescale_q(task_.settings.startUs.value_or(0), AV_TIME_BASE_Q, enc_->time_base);
+        frame->pts =
+            av_rescale_q(frame->pts, filterTb, enc_->time_base) -
+            av_rescale_q(task_.settings.startUs.value_or(0), AV_TIME_BASE_Q, enc_->time_base);
     } else {
         frame->pts = nextPts_;
     }

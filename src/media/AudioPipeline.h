@@ -10,17 +10,17 @@
 namespace clivora::media {
 
 class AudioPipeline : public EncodedStream {
-public:
+  public:
     AudioPipeline(InputFile& input, AVStream* in, const AVCodec* codec, const StreamContext& task);
     ~AudioPipeline() override;
 
     void StartInput(AVStream* next, InputFile& input) override;
 
-protected:
+  protected:
     void Frame(AVFrame* frame, InputFile& input) override;
     void Encode(AVFrame* frame) override;
 
-private:
+  private:
     AVFilterContext* AddSource();
     AVFilterContext* AddFormat(AVFilterContext* last, const AVCodec* codec, const InputFile& input);
     void SetUpEncoder(const AVCodec* codec);

@@ -55,8 +55,8 @@ void CopiedStream::Take(AVPacket* pkt, InputFile& input) {
     if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += offset;
     const std::int64_t startUs = task_.settings.startUs.value_or(0);
     const std::int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-    const std::int64_t tsUs = ts == AV_NOPTS_VALUE ? lastPositionUs_
-                                                   : av_rescale_q(ts, in_->time_base, AV_TIME_BASE_Q);
+    const std::int64_t tsUs =
+        ts == AV_NOPTS_VALUE ? lastPositionUs_ : av_rescale_q(ts, in_->time_base, AV_TIME_BASE_Q);
     const auto& duration = task_.settings.durationUs;
     if (!joined && duration && tsUs - startUs >= *duration) {
         finished_ = true;
@@ -68,7 +68,8 @@ void CopiedStream::Take(AVPacket* pkt, InputFile& input) {
         return;
     }
     if (joined) {
-        endUs_ = std::max(endUs_, tsUs + av_rescale_q(pkt->duration, in_->time_base, AV_TIME_BASE_Q));
+        endUs_ =
+            std::max(endUs_, tsUs + av_rescale_q(pkt->duration, in_->time_base, AV_TIME_BASE_Q));
     }
     if (!started_) {
         if (type_ == AVMEDIA_TYPE_VIDEO && !(pkt->flags & AV_PKT_FLAG_KEY)) return;

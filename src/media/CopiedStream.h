@@ -7,15 +7,15 @@
 namespace clivora::media {
 
 class CopiedStream : public OutputStream {
-public:
+  public:
     CopiedStream(const InputFile& input, AVMediaType type, AVStream* in, const StreamContext& task);
 
     void Take(AVPacket* pkt, InputFile& input) override;
     // A joined input must carry the same kind of stream.
     void StartInput(AVStream* next, InputFile& input) override;
 
-private:
-    bool started_ = false;           // the first packet was written
+  private:
+    bool started_ = false;  // the first packet was written
     std::int64_t lastPositionUs_ = 0;
 };
 

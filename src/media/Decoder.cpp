@@ -133,9 +133,7 @@ const AVStream* FFDecoder::Stream(int index) const {
     return format_->streams[index];
 }
 
-std::int64_t FFDecoder::StartTimeUs() const {
-    return format_ ? StartTimeOf(format_.get()) : 0;
-}
+std::int64_t FFDecoder::StartTimeUs() const { return format_ ? StartTimeOf(format_.get()) : 0; }
 
 void FFDecoder::ResetDecodingState() {
     if (codec_) avcodec_flush_buffers(codec_.get());
@@ -249,8 +247,8 @@ bool FFDecoder::Convert(int width, int height, int bitsPerPixel, int swsFlags,
                         const double* swsParams, std::uint8_t* destination,
                         int destinationStride) const {
     if (!HasPicture()) return false;
-    return ConvertPicture(picture_.get(), scaler_, width, height, bitsPerPixel, swsFlags,
-                          swsParams, destination, destinationStride);
+    return ConvertPicture(picture_.get(), scaler_, width, height, bitsPerPixel, swsFlags, swsParams,
+                          destination, destinationStride);
 }
 
 namespace {
@@ -381,8 +379,8 @@ double FFDecoder::DisplayAspect() const {
     }
     if (!stream) return -1;
     const AVCodecParameters* par = stream->codecpar;
-    const AVRational sar = av_guess_sample_aspect_ratio(
-        format_.get(), const_cast<AVStream*>(stream), nullptr);
+    const AVRational sar =
+        av_guess_sample_aspect_ratio(format_.get(), const_cast<AVStream*>(stream), nullptr);
     if (sar.num <= 0 || sar.den <= 0 || par->width <= 0 || par->height <= 0) return -1;
     AVRational dar{};
     av_reduce(&dar.num, &dar.den, static_cast<std::int64_t>(par->width) * sar.num,

@@ -227,10 +227,11 @@ void FFEncoder::RunTask(int index) {
         task = tasks_[index];
         // The set-up made when the output was set holds its inputs open; an
         // input removed since then must fail the task as it would otherwise.
-        const bool inputsStillThere = std::all_of(task.inputs.begin(), task.inputs.end(), [](const TaskInput& in) {
-            std::error_code ec;
-            return IsDvdAddress(in.name) || std::filesystem::exists(in.name, ec);
-        });
+        const bool inputsStillThere =
+            std::all_of(task.inputs.begin(), task.inputs.end(), [](const TaskInput& in) {
+                std::error_code ec;
+                return IsDvdAddress(in.name) || std::filesystem::exists(in.name, ec);
+            });
         if (preparedTask_ == index && priority_ == Normal && inputsStillThere) {
             transcoder = std::move(prepared_);
         }
@@ -261,7 +262,9 @@ void FFEncoder::RunTask(int index) {
             }
             transcoder->Run(stop_, [&](std::int64_t position, std::int64_t total) {
                 if (events_.OnProgress) {
-                    Emit([this, index, position, total] { events_.OnProgress(index, position, total); });
+                    Emit([this, index, position, total] {
+                        events_.OnProgress(index, position, total);
+                    });
                 }
             });
             finished = !transcoder->Stopped();

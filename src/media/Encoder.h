@@ -29,7 +29,7 @@ struct TaskEnd {
 };
 
 class FFEncoder {
-public:
+  public:
     struct Events {
         // Every 500 ms per running task: converted and total microseconds.
         std::function<void(int task, std::int64_t positionUs, std::int64_t totalUs)> OnProgress;
@@ -85,7 +85,7 @@ public:
     void Stop(bool wait = true);
     bool Working() const { return working_.load(); }
 
-private:
+  private:
     struct Task {
         std::vector<TaskInput> inputs;
         TaskOutput output;

@@ -49,7 +49,8 @@ double ParseNumber(const std::string& option, const std::string& value) {
 }
 
 // Checks a codec option's value the way the encoder will read it.
-void CheckCodecOption(const std::string& option, const std::string& name, const std::string& value) {
+void CheckCodecOption(const std::string& option, const std::string& name,
+                      const std::string& value) {
     struct Free {
         void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
     };
@@ -60,7 +61,7 @@ void CheckCodecOption(const std::string& option, const std::string& name, const 
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view text) : tokens_(SplitOptionText(text)) {}
     bool AtEnd() const { return pos_ >= tokens_.size(); }
     std::string NextOption() {
@@ -73,7 +74,7 @@ public:
         return tokens_[pos_++];
     }
 
-private:
+  private:
     std::vector<std::string> tokens_;
     std::size_t pos_ = 0;
 };
@@ -93,17 +94,51 @@ struct TargetPreset {
 
 const std::vector<TargetPreset>& TargetPresets() {
     static const std::vector<TargetPreset> presets{
-        {"vcd", "mpeg1video", "mp2", 352, 288, 240, "", 44100, 2,
-         {{"b", 'v', "1150000"}, {"maxrate", 'v', "1150000"}, {"minrate", 'v', "1150000"},
-          {"bufsize", 'v', "327680"}, {"b", 'a', "224000"}},
+        {"vcd",
+         "mpeg1video",
+         "mp2",
+         352,
+         288,
+         240,
+         "",
+         44100,
+         2,
+         {{"b", 'v', "1150000"},
+          {"maxrate", 'v', "1150000"},
+          {"minrate", 'v', "1150000"},
+          {"bufsize", 'v', "327680"},
+          {"b", 'a', "224000"}},
          {{"packetsize", "2324"}, {"muxrate", "1411200"}, {"preload", "440000"}}},
-        {"svcd", "mpeg2video", "mp2", 480, 576, 480, "yuv420p", 44100, 0,
-         {{"b", 'v', "2040000"}, {"maxrate", 'v', "2516000"}, {"minrate", 'v', "0"},
-          {"bufsize", 'v', "1835008"}, {"scan_offset", 0, "1"}, {"b", 'a', "224000"}},
+        {"svcd",
+         "mpeg2video",
+         "mp2",
+         480,
+         576,
+         480,
+         "yuv420p",
+         44100,
+         0,
+         {{"b", 'v', "2040000"},
+          {"maxrate", 'v', "2516000"},
+          {"minrate", 'v', "0"},
+          {"bufsize", 'v', "1835008"},
+          {"scan_offset", 0, "1"},
+          {"b", 'a', "224000"}},
          {{"packetsize", "2324"}}},
-        {"dvd", "mpeg2video", "ac3", 720, 576, 480, "yuv420p", 48000, 0,
-         {{"b", 'v', "6000000"}, {"maxrate", 'v', "9000000"}, {"minrate", 'v', "0"},
-          {"bufsize", 'v', "1835008"}, {"b", 'a', "448000"}},
+        {"dvd",
+         "mpeg2video",
+         "ac3",
+         720,
+         576,
+         480,
+         "yuv420p",
+         48000,
+         0,
+         {{"b", 'v', "6000000"},
+          {"maxrate", 'v', "9000000"},
+          {"minrate", 'v', "0"},
+          {"bufsize", 'v', "1835008"},
+          {"b", 'a', "448000"}},
          {{"packetsize", "2048"}, {"muxrate", "10080000"}}},
     };
     return presets;
@@ -122,7 +157,8 @@ TvNorm SplitNorm(std::string& target) {
     return TvNorm::Unknown;
 }
 
-void ApplyTarget(OutputSettings& out, std::string target, const std::function<TvNorm()>& guessNorm) {
+void ApplyTarget(OutputSettings& out, std::string target,
+                 const std::function<TvNorm()>& guessNorm) {
     TvNorm norm = SplitNorm(target);
     const auto& presets = TargetPresets();
     const auto preset = std::find_if(presets.begin(), presets.end(),
@@ -252,74 +288,64 @@ using Norm = const std::function<TvNorm()>&;
 const OutputOption kOutputOptions[] = {
     {"vn", [](OutputSettings& out, const std::string&, Reader&, Norm) { out.noVideo = true; }},
     {"sn", [](OutputSettings& out, const std::string&, Reader&, Norm) { out.noSubtitles = true; }},
-    {"ss", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.startUs = ParseTime(opt, r.Value(opt));
-     }},
-    {"t", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.durationUs = ParseTime(opt, r.Value(opt));
-     }},
-    {"b:v", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         ApplyCodecOption(out, opt, "b", 'v', r.Value(opt));
-     }},
-    {"b:a", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         ApplyCodecOption(out, opt, "b", 'a', r.Value(opt));
-     }},
-    {"qscale", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.qscale = ParseNumber(opt, r.Value(opt));
-     }},
+    {"ss", [](OutputSettings& out, const std::string& opt, Reader& r,
+              Norm) { out.startUs = ParseTime(opt, r.Value(opt)); }},
+    {"t", [](OutputSettings& out, const std::string& opt, Reader& r,
+             Norm) { out.durationUs = ParseTime(opt, r.Value(opt)); }},
+    {"b:v", [](OutputSettings& out, const std::string& opt, Reader& r,
+               Norm) { ApplyCodecOption(out, opt, "b", 'v', r.Value(opt)); }},
+    {"b:a", [](OutputSettings& out, const std::string& opt, Reader& r,
+               Norm) { ApplyCodecOption(out, opt, "b", 'a', r.Value(opt)); }},
+    {"qscale", [](OutputSettings& out, const std::string& opt, Reader& r,
+                  Norm) { out.qscale = ParseNumber(opt, r.Value(opt)); }},
     // Any whole number reads for -ac and -ar; it is judged only when an audio
     // stream takes it, as a video-only source never does.
-    {"ac", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+    {"ac",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
          out.channels = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
      }},
-    {"ar", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+    {"ar",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
          out.sampleRate = static_cast<int>(ParseInteger(opt, r.Value(opt), INT_MIN, INT_MAX));
      }},
-    {"r", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.frameRate = ParseRate(r.Value(opt));
-     }},
-    {"c:v", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.videoCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_VIDEO);
-     }},
-    {"c:a", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.audioCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_AUDIO);
-     }},
-    {"c:s", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+    {"r", [](OutputSettings& out, const std::string& opt, Reader& r,
+             Norm) { out.frameRate = ParseRate(r.Value(opt)); }},
+    {"c:v", [](OutputSettings& out, const std::string& opt, Reader& r,
+               Norm) { out.videoCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_VIDEO); }},
+    {"c:a", [](OutputSettings& out, const std::string& opt, Reader& r,
+               Norm) { out.audioCodec = CheckedEncoder(opt, r.Value(opt), AVMEDIA_TYPE_AUDIO); }},
+    {"c:s",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
          const std::string v = r.Value(opt);
          if (v != "copy") Refuse("Unsupported subtitle encoder '" + v + "'");
          out.copySubtitles = true;
      }},
-    {"astrict", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         ApplyCodecOption(out, opt, "strict", 'a', r.Value(opt));
-     }},
-    {"vstrict", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         ApplyCodecOption(out, opt, "strict", 'v', r.Value(opt));
-     }},
-    {"threads", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         ApplyCodecOption(out, opt, "threads", 0, r.Value(opt));
-     }},
-    {"tag:v", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.videoTag = ParseTag(r.Value(opt));
-     }},
-    {"vol", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+    {"astrict", [](OutputSettings& out, const std::string& opt, Reader& r,
+                   Norm) { ApplyCodecOption(out, opt, "strict", 'a', r.Value(opt)); }},
+    {"vstrict", [](OutputSettings& out, const std::string& opt, Reader& r,
+                   Norm) { ApplyCodecOption(out, opt, "strict", 'v', r.Value(opt)); }},
+    {"threads", [](OutputSettings& out, const std::string& opt, Reader& r,
+                   Norm) { ApplyCodecOption(out, opt, "threads", 0, r.Value(opt)); }},
+    {"tag:v", [](OutputSettings& out, const std::string& opt, Reader& r,
+                 Norm) { out.videoTag = ParseTag(r.Value(opt)); }},
+    {"vol",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
          out.volume = static_cast<int>(ParseInteger(opt, r.Value(opt), 0, 1 << 20));
      }},
-    {"aspect", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.aspect = ParseAspect(r.Value(opt));
-     }},
-    {"vf", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
-         out.videoFilters = r.Value(opt);
-     }},
-    {"f", [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+    {"aspect", [](OutputSettings& out, const std::string& opt, Reader& r,
+                  Norm) { out.aspect = ParseAspect(r.Value(opt)); }},
+    {"vf", [](OutputSettings& out, const std::string& opt, Reader& r,
+              Norm) { out.videoFilters = r.Value(opt); }},
+    {"f",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
          const std::string v = r.Value(opt);
          if (!av_guess_format(v.c_str(), nullptr, nullptr)) {
              Refuse("Requested output format '" + v + "' is not a suitable output format");
          }
          out.format = v;
      }},
-    {"target", [](OutputSettings& out, const std::string& opt, Reader& r, Norm guessNorm) {
-         ApplyTarget(out, r.Value(opt), guessNorm);
-     }},
+    {"target", [](OutputSettings& out, const std::string& opt, Reader& r,
+                  Norm guessNorm) { ApplyTarget(out, r.Value(opt), guessNorm); }},
 };
 
 }  // namespace

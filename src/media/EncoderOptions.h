@@ -19,7 +19,7 @@ extern "C" {
 namespace clivora::media {
 
 class OptionError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -66,7 +66,8 @@ struct OutputSettings {
     std::string videoFilters;                // -vf
     int width = 0, height = 0;               // frame size of a -target standard
     std::string pixelFormat;                 // pixel format of a -target standard
-    std::vector<CodecOption> codecOptions;   // -b:v, -b:a, -threads, -astrict, -vstrict, target rates
+    std::vector<CodecOption>
+        codecOptions;  // -b:v, -b:a, -threads, -astrict, -vstrict, target rates
     std::vector<std::pair<std::string, std::string>> formatOptions;  // muxer options of a target
 
     // The codec options for one encoder kind, later ones replacing earlier.

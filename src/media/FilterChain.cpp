@@ -33,10 +33,10 @@ AVFilterContext* FilterChain::Add(AVFilterContext* last, const char* name,
     const AVFilter* filter = avfilter_get_by_name(name);
     if (!filter) Fail(std::string("Filter ") + name + " is missing");
     const std::string label = std::string(name) + std::to_string(graph_->nb_filters);
-    Check(avfilter_graph_create_filter(&ctx, filter, label.c_str(),
-                                       args.empty() ? nullptr : args.c_str(), nullptr,
-                                       graph_.get()),
-          std::string("Cannot set up filter ") + name);
+    Check(
+        avfilter_graph_create_filter(&ctx, filter, label.c_str(),
+                                     args.empty() ? nullptr : args.c_str(), nullptr, graph_.get()),
+        std::string("Cannot set up filter ") + name);
     if (last) Check(avfilter_link(last, 0, ctx, 0), std::string("Cannot link filter ") + name);
     return ctx;
 }

@@ -8,7 +8,7 @@
 namespace clivora::media {
 
 class FilterChain {
-public:
+  public:
     FilterChain();
 
     AVFilterGraph* Graph() const { return graph_.get(); }
@@ -22,7 +22,7 @@ public:
     // Checks the links and agrees the formats; `what` names the chain in errors.
     void Configure(const std::string& what);
 
-private:
+  private:
     FilterGraphPtr graph_;
 };
 

@@ -12,7 +12,7 @@
 namespace clivora::media {
 
 class FrameQueue {
-public:
+  public:
     explicit FrameQueue(std::size_t capacity) : capacity_(capacity) {}
 
     // Hands over `frame`; an empty pointer marks the end of the frames.
@@ -24,7 +24,7 @@ public:
     // Wakes both sides; every later push and pop fails, queued frames go.
     void Close();
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<FramePtr> frames_;

@@ -35,7 +35,8 @@ std::int64_t StartTimeOf(const AVFormatContext* ctx) {
     if (DvdOptionsOf(ctx)) {
         for (unsigned i = 0; i < ctx->nb_streams; ++i) {
             const AVStream* st = ctx->streams[i];
-            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && st->start_time != AV_NOPTS_VALUE) {
+            if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+                st->start_time != AV_NOPTS_VALUE) {
                 return av_rescale_q(st->start_time, st->time_base, AV_TIME_BASE_Q);
             }
         }

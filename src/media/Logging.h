@@ -17,6 +17,7 @@ void SetUpLogging();
 
 // Encoder options that silence an encoder's own statistics (x265 writes them
 // straight to the terminal); added to `entries` unless debugging.
-void AddQuietOptions(const char* encoder, std::vector<std::pair<std::string, std::string>>& entries);
+void AddQuietOptions(const char* encoder,
+                     std::vector<std::pair<std::string, std::string>>& entries);
 
 }  // namespace clivora::media

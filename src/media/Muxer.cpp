@@ -13,9 +13,8 @@ void Muxer::OutputFormatDeleter::operator()(AVFormatContext* ctx) const {
 }
 
 Muxer::Muxer(const std::string& name, const OutputSettings& settings) : name_(name) {
-    const AVOutputFormat* format =
-        av_guess_format(settings.format.empty() ? nullptr : settings.format.c_str(),
-                        name.c_str(), nullptr);
+    const AVOutputFormat* format = av_guess_format(
+        settings.format.empty() ? nullptr : settings.format.c_str(), name.c_str(), nullptr);
     if (!format) Fail("Unable to find a suitable output format for '" + name + "'");
     if (format->flags & AVFMT_NOFILE) {
         // Such muxers write files of their own naming (image sequences,

@@ -15,7 +15,7 @@
 namespace clivora::media {
 
 class Muxer {
-public:
+  public:
     // Chooses the container (-f, else by the name's ending); creates no file.
     Muxer(const std::string& name, const OutputSettings& settings);
     ~Muxer();
@@ -50,7 +50,7 @@ public:
     // Closes and removes a file this task created.
     void Discard();
 
-private:
+  private:
     struct OutputFormatDeleter {
         void operator()(AVFormatContext* ctx) const;
     };

@@ -26,12 +26,14 @@ std::string OutputStream::InputTrim(const InputFile& input) const {
         // A chapter range's sound may start a little before its first picture
         // and end a little after its last: both are cut to the range.
         start = start.value_or(0);
-        if (!duration && dvd->durationUs > 0) duration = std::max<std::int64_t>(dvd->durationUs - *start, 0);
+        if (!duration && dvd->durationUs > 0)
+            duration = std::max<std::int64_t>(dvd->durationUs - *start, 0);
     }
     std::string args;
     if (start) args = "starti=0";
     if (duration) {
-        args += (args.empty() ? "" : ":") + std::string("durationi=") + std::to_string(*duration) + "us";
+        args += (args.empty() ? "" : ":") + std::string("durationi=") + std::to_string(*duration) +
+                "us";
     }
     return args;
 }
@@ -141,7 +143,8 @@ void EncodedStream::EndFilters() {
 // Like the tools, encoders use every processor unless -threads says otherwise.
 void EncodedStream::OpenEncoder(const AVCodec* codec, char kind) {
     auto entries = task_.settings.CodecOptionsFor(kind);
-    if (std::none_of(entries.begin(), entries.end(), [](auto& e) { return e.first == "threads"; })) {
+    if (std::none_of(entries.begin(), entries.end(),
+                     [](auto& e) { return e.first == "threads"; })) {
         entries.emplace_back("threads", "auto");
     }
     AddQuietOptions(codec->name, entries);
@@ -158,7 +161,8 @@ const AVCodec* ChooseEncoder(const Muxer& muxer, AVMediaType type, const std::st
         if (!codec) Fail("Unknown encoder '" + name + "'");
         return codec;
     }
-    const AVCodecID id = av_guess_codec(muxer.Format(), nullptr, muxer.Name().c_str(), nullptr, type);
+    const AVCodecID id =
+        av_guess_codec(muxer.Format(), nullptr, muxer.Name().c_str(), nullptr, type);
     const AVCodec* codec = avcodec_find_encoder(id);
     if (!codec) {
         Fail(std::string("No encoder for the default ") + av_get_media_type_string(type) +

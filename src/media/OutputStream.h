@@ -23,7 +23,7 @@ struct StreamContext {
 };
 
 class OutputStream {
-public:
+  public:
     OutputStream(AVMediaType type, AVStream* in, const StreamContext& task);
     virtual ~OutputStream() = default;
     OutputStream(const OutputStream&) = delete;
@@ -51,7 +51,7 @@ public:
     // The task stops or failed: work still under way is dropped.
     virtual void Abandon() {}
 
-protected:
+  protected:
     const AVMediaType type_;
     AVStream* in_;
     AVStream* out_;
@@ -66,13 +66,13 @@ protected:
 };
 
 class DecodedStream : public OutputStream {
-public:
+  public:
     using OutputStream::OutputStream;
     void Take(AVPacket* pkt, InputFile& input) override { Decode(pkt, input); }
     void EndInput(InputFile& input) override { Decode(nullptr, input); }
     void StartInput(AVStream* next, InputFile& input) override;
 
-protected:
+  protected:
     void OpenDecoder(const InputFile& input);
     // Sends `pkt` (nullptr: the end) to the decoder and hands on each frame.
     void Decode(const AVPacket* pkt, InputFile& input);
@@ -83,11 +83,11 @@ protected:
 };
 
 class EncodedStream : public DecodedStream {
-public:
+  public:
     EncodedStream(AVMediaType type, AVStream* in, const StreamContext& task);
     void Flush(InputFile& input) override;
 
-protected:
+  protected:
     // Gives a frame to the filters and encodes what comes out.
     void Filter(AVFrame* frame);
     void PullFiltered();
@@ -107,7 +107,7 @@ protected:
     AVFilterContext* sink_ = nullptr;
     CodecContextPtr enc_;
 
-private:
+  private:
     FramePtr filtered_ = MakeFrame();
     PacketPtr encoded_ = MakePacket();
 };

@@ -52,9 +52,9 @@ int SwsColorspace(AVColorSpace space) {
 
 }  // namespace
 
-bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int height,
-                    int bitsPerPixel, int swsFlags, const double* swsParams,
-                    std::uint8_t* destination, int destinationStride) {
+bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int height, int bitsPerPixel,
+                    int swsFlags, const double* swsParams, std::uint8_t* destination,
+                    int destinationStride) {
     if (!picture || !destination) return false;
     if (bitsPerPixel != 24 && bitsPerPixel != 32) return false;
     if (width <= 0 || height <= 0 || av_image_check_size(width, height, 0, nullptr) < 0) {
@@ -70,8 +70,8 @@ bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int heigh
     const AVPixelFormat target = bitsPerPixel == 24 ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_BGRA;
 
     scaler.reset(sws_getCachedContext(scaler.release(), picture->width, picture->height, source,
-                                       width, height, target, swsFlags, nullptr, nullptr,
-                                       swsParams));
+                                      width, height, target, swsFlags, nullptr, nullptr,
+                                      swsParams));
     if (!scaler) return false;
     if (!(descriptor->flags & AV_PIX_FMT_FLAG_RGB)) {
         const int* sourceCoefficients = sws_getCoefficients(SwsColorspace(picture->colorspace));
@@ -80,8 +80,8 @@ bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int heigh
     }
     std::uint8_t* planes[4] = {destination, nullptr, nullptr, nullptr};
     int strides[4] = {destinationStride, 0, 0, 0};
-    const int rows = sws_scale(scaler.get(), picture->data, picture->linesize, 0,
-                               picture->height, planes, strides);
+    const int rows = sws_scale(scaler.get(), picture->data, picture->linesize, 0, picture->height,
+                               planes, strides);
     if (rows != height) return false;
 
     // Pictures with transparency keep their colours but become opaque.

@@ -14,9 +14,9 @@ namespace clivora::media {
 // the swscale context between calls. `swsFlags` picks the filter; `swsParams`
 // (may be null) are its two parameters. False for a missing picture, a
 // hardware picture, a bad size or depth, or a failed conversion.
-bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int height,
-                    int bitsPerPixel, int swsFlags, const double* swsParams,
-                    std::uint8_t* destination, int destinationStride);
+bool ConvertPicture(const AVFrame* picture, SwsPtr& scaler, int width, int height, int bitsPerPixel,
+                    int swsFlags, const double* swsParams, std::uint8_t* destination,
+                    int destinationStride);
 
 }  // namespace clivora::media
 

@@ -23,8 +23,8 @@ AVFrame* PictureHook::Apply(const AVFrame* frame) {
     picture_.resize(static_cast<std::size_t>(stride) * (h + 1) + AV_INPUT_BUFFER_PADDING_SIZE);
     toHook_.reset(sws_getCachedContext(toHook_.release(), w, h, format, w, h, AV_PIX_FMT_BGR24,
                                        kHookScaleFlags, nullptr, nullptr, nullptr));
-    fromHook_.reset(sws_getCachedContext(fromHook_.release(), w, h, AV_PIX_FMT_BGR24, w, h,
-                                         format, kHookScaleFlags, nullptr, nullptr, nullptr));
+    fromHook_.reset(sws_getCachedContext(fromHook_.release(), w, h, AV_PIX_FMT_BGR24, w, h, format,
+                                         kHookScaleFlags, nullptr, nullptr, nullptr));
     if (!toHook_ || !fromHook_) Fail("Cannot convert pictures for the frame hook");
     std::uint8_t* picture[4] = {picture_.data(), nullptr, nullptr, nullptr};
     int pictureStride[4] = {stride, 0, 0, 0};

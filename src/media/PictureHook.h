@@ -12,7 +12,7 @@
 namespace clivora::media {
 
 class PictureHook {
-public:
+  public:
     PictureHook() = default;
     // `lock`, when given, is held around every call of the hook.
     PictureHook(FrameHook hook, std::mutex* lock, int task);
@@ -23,7 +23,7 @@ public:
     // owns until the next call.
     AVFrame* Apply(const AVFrame* frame);
 
-private:
+  private:
     FrameHook hook_;
     std::mutex* lock_ = nullptr;
     int task_ = 0;

@@ -12,18 +12,17 @@ namespace clivora::media {
 bool PlayerDeinterlacer::Build(const AVFrame* frame, AVRational timeBase) {
     graph_.reset(avfilter_graph_alloc());
     if (!graph_) return false;
-    const AVRational sar = frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio
-                                                               : AVRational{1, 1};
-    const std::string args = "video_size=" + std::to_string(frame->width) + "x" +
-                             std::to_string(frame->height) +
-                             ":pix_fmt=" + std::to_string(frame->format) +
-                             ":time_base=" + std::to_string(timeBase.num) + "/" +
-                             std::to_string(timeBase.den) + ":pixel_aspect=" +
-                             std::to_string(sar.num) + "/" + std::to_string(sar.den);
+    const AVRational sar =
+        frame->sample_aspect_ratio.num > 0 ? frame->sample_aspect_ratio : AVRational{1, 1};
+    const std::string args =
+        "video_size=" + std::to_string(frame->width) + "x" + std::to_string(frame->height) +
+        ":pix_fmt=" + std::to_string(frame->format) + ":time_base=" + std::to_string(timeBase.num) +
+        "/" + std::to_string(timeBase.den) + ":pixel_aspect=" + std::to_string(sar.num) + "/" +
+        std::to_string(sar.den);
     AVFilterContext* yadif = nullptr;
     const bool ok =
-        avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in",
-                                     args.c_str(), nullptr, graph_.get()) >= 0 &&
+        avfilter_graph_create_filter(&source_, avfilter_get_by_name("buffer"), "in", args.c_str(),
+                                     nullptr, graph_.get()) >= 0 &&
         avfilter_graph_create_filter(&yadif, avfilter_get_by_name("yadif"), "deinterlace",
                                      "mode=send_frame:parity=auto:deint=all", nullptr,
                                      graph_.get()) >= 0 &&

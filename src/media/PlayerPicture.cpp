@@ -19,7 +19,7 @@ int RowStep(const AVFrame* frame, int height) {
     const AVPixFmtDescriptor* descriptor =
         av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     if (!descriptor || (descriptor->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM |
-                                              AV_PIX_FMT_FLAG_HWACCEL))) {
+                                             AV_PIX_FMT_FLAG_HWACCEL))) {
         return 1;
     }
     return frame->height / (2 * height);

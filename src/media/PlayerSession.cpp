@@ -22,8 +22,7 @@ constexpr auto kSeekWaitLimit = 10s;
 // 0: as many threads as the machine has.
 int PictureDecoderThreads(const AVCodecParameters* par, std::int64_t intervalUs) {
     constexpr double kSingleThreadPixelsPerSecond = 1920.0 * 1088 * 30;
-    const double pixelsPerSecond =
-        1e6 / static_cast<double>(intervalUs) * par->width * par->height;
+    const double pixelsPerSecond = 1e6 / static_cast<double>(intervalUs) * par->width * par->height;
     return pixelsPerSecond <= kSingleThreadPixelsPerSecond ? 1 : 0;
 }
 

@@ -174,8 +174,7 @@ class FFPlayer::Session {
     // The frame's samples in the device's format.
     std::vector<std::uint8_t> Resample(const AVFrame* frame);
     // Cuts off what lies before `target`; false when all of it does.
-    bool CutToTarget(std::vector<std::uint8_t>& bytes, std::int64_t& timeUs,
-                     Target& target) const;
+    bool CutToTarget(std::vector<std::uint8_t>& bytes, std::int64_t& timeUs, Target& target) const;
     void PushSound(std::vector<std::uint8_t> bytes, std::int64_t timeUs, int serial);
     // The bytes of sound the queue holds at most.
     std::size_t SoundQueueLimit() const;
@@ -223,7 +222,7 @@ class FFPlayer::Session {
     int outChannels_ = 2;
     int outRate_ = 48000;
     AudioDevice audioDevice_;
-    SwsPtr sinkScaler_;  // for the sink's conversions, on the presenter thread
+    SwsPtr sinkScaler_;                     // for the sink's conversions, on the presenter thread
     std::int64_t lastVideoTimeUs_ = 0;      // on the picture decoder's thread
     std::int64_t videoIntervalUs_ = 40000;  // between two pictures
 
@@ -251,8 +250,8 @@ class FFPlayer::Session {
     std::uint64_t seekDone_ = 0;
     bool seekOk_ = true;
     bool firstPicturePending_ = true;
-    Clock::time_point serialStart_;  // when the current opening or seek began
-    bool soundHeld_ = false;         // its sound waits for the first pictures
+    Clock::time_point serialStart_;     // when the current opening or seek began
+    bool soundHeld_ = false;            // its sound waits for the first pictures
     Target videoTarget_, audioTarget_;  // for the current serial
 
     PacketQueue videoPackets_, audioPackets_;

@@ -60,14 +60,16 @@ SubtitleStream::SubtitleStream(const InputFile& input, AVStream* in, const AVCod
     if (dec_->subtitle_header && dec_->subtitle_header_size > 0) {
         // The style header of text subtitles goes along with them.
         const int size = dec_->subtitle_header_size;
-        enc->subtitle_header = static_cast<uint8_t*>(av_mallocz(static_cast<std::size_t>(size) + 1));
+        enc->subtitle_header =
+            static_cast<uint8_t*>(av_mallocz(static_cast<std::size_t>(size) + 1));
         if (!enc->subtitle_header) Fail("Out of memory");
         std::memcpy(enc->subtitle_header, dec_->subtitle_header, static_cast<std::size_t>(size));
         enc->subtitle_header_size = size;
     }
     if (task.muxer.WantsGlobalHeader()) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     OpenCodec(enc, codec, {}, "encoder");
-    Check(avcodec_parameters_from_context(out_->codecpar, enc), "Cannot set up the subtitle stream");
+    Check(avcodec_parameters_from_context(out_->codecpar, enc),
+          "Cannot set up the subtitle stream");
     out_->time_base = AVRational{1, 1000};
 }
 

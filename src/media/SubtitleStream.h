@@ -7,7 +7,7 @@
 namespace clivora::media {
 
 class SubtitleStream : public OutputStream {
-public:
+  public:
     SubtitleStream(const InputFile& input, AVStream* in, const AVCodec* codec,
                    const StreamContext& task);
 
@@ -15,7 +15,7 @@ public:
     // Subtitles come from the first input only.
     void StartInput(AVStream* next, InputFile& input) override;
 
-private:
+  private:
     CodecContextPtr dec_;
     CodecContextPtr enc_;
 };

@@ -32,7 +32,7 @@ struct InputFile {
 int BestStream(const AVFormatContext* ic, AVMediaType type);
 
 class TaskInputs {
-public:
+  public:
     // Opens every input; several need `join`. Throws TranscodeError.
     TaskInputs(const std::vector<TaskInput>& list, bool join);
 
@@ -58,7 +58,7 @@ public:
     // stream but the subpictures that are burned in.
     void DiscardAll();
 
-private:
+  private:
     static InputFile Open(const TaskInput& item);
     static void KeepSubpictures(InputFile& input);
 

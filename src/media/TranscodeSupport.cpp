@@ -39,8 +39,7 @@ CodecContextPtr NewCodecContext(const AVCodec* codec) {
 }
 
 void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
-               const std::vector<std::pair<std::string, std::string>>& entries,
-               const char* kind) {
+               const std::vector<std::pair<std::string, std::string>>& entries, const char* kind) {
     Dictionary opts = MakeDictionary(entries);
     AVDictionary* raw = opts.release();
     const int rc = avcodec_open2(ctx, codec, &raw);

@@ -33,8 +33,7 @@ CodecContextPtr NewCodecContext(const AVCodec* codec);
 
 // avcodec_open2 with the options of `entries`; fails with the codec's name.
 void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
-               const std::vector<std::pair<std::string, std::string>>& entries,
-               const char* kind);
+               const std::vector<std::pair<std::string, std::string>>& entries, const char* kind);
 
 // The threads a task's decoders and filters take: the processors the
 // output's -threads leaves to them, at least one. An encoder given every

@@ -110,7 +110,8 @@ void Transcoder::State::AddStream(int index, AVMediaType type, const std::string
     }
     const AVCodec* codec = ChooseEncoder(muxer, type, codecName);
     if (type == AVMEDIA_TYPE_VIDEO) {
-        streams.push_back(std::make_unique<VideoPipeline>(input, in, codec, context, MakeVideoHooks()));
+        streams.push_back(
+            std::make_unique<VideoPipeline>(input, in, codec, context, MakeVideoHooks()));
     } else if (type == AVMEDIA_TYPE_AUDIO) {
         streams.push_back(std::make_unique<AudioPipeline>(input, in, codec, context));
     } else {
@@ -263,7 +264,8 @@ void Transcoder::RunOnThisThread(const std::atomic<bool>& stop, const ProgressCa
     using Clock = std::chrono::steady_clock;
     auto lastReport = Clock::now();
     auto report = [&](std::int64_t positionUs) {
-        if (progress) progress(std::min(positionUs, st.totalUs > 0 ? st.totalUs : positionUs), st.totalUs);
+        if (progress)
+            progress(std::min(positionUs, st.totalUs > 0 ? st.totalUs : positionUs), st.totalUs);
     };
     const auto tick = [&] {
         if (Clock::now() - lastReport < std::chrono::milliseconds(progressIntervalMs)) return;

@@ -14,7 +14,7 @@
 namespace clivora::media {
 
 class TranscodeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -24,8 +24,8 @@ struct TaskInput {
 };
 
 struct TaskOutput {
-    std::string name;     // UTF-8 path
-    std::string options;  // output option string
+    std::string name;              // UTF-8 path
+    std::string options;           // output option string
     bool videoInputHook = false;   // hand decoded pictures to the input hook
     bool videoOutputHook = false;  // hand filtered pictures to the output hook
     bool join = false;             // convert the inputs one after another into the output
@@ -47,7 +47,7 @@ struct TaskHooks {
 using ProgressCallback = std::function<void(std::int64_t positionUs, std::int64_t totalUs)>;
 
 class Transcoder {
-public:
+  public:
     // Opens the inputs, reads the options and sets up decoders, filters and
     // encoders. Throws TranscodeError with the reason; creates no file.
     Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output,
@@ -71,7 +71,7 @@ public:
     std::int64_t WrittenUs() const;
     bool EndedEarly() const;
 
-private:
+  private:
     void RunOnThisThread(const std::atomic<bool>& stop, const ProgressCallback& progress,
                          int progressIntervalMs);
 

@@ -97,7 +97,8 @@ AVRational VideoPipeline::OutputFrameRate(const AVCodec* codec, AVRational inRat
     if (rate.num <= 0) rate = in_->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
     if (codec->supported_framerates) {
-        rate = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+        rate =
+            codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
     }
     if (codec->id == AV_CODEC_ID_MPEG4) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
     return rate;
@@ -269,10 +270,9 @@ AVFrame* VideoPipeline::Conform(AVFrame* frame) {
     if (frame->width == srcWidth_ && frame->height == srcHeight_ && frame->format == srcFormat_) {
         return frame;
     }
-    conform_.reset(sws_getCachedContext(conform_.release(), frame->width, frame->height,
-                                        static_cast<AVPixelFormat>(frame->format), srcWidth_,
-                                        srcHeight_, srcFormat_, SWS_BICUBIC, nullptr, nullptr,
-                                        nullptr));
+    conform_.reset(sws_getCachedContext(
+        conform_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+        srcWidth_, srcHeight_, srcFormat_, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!conform_) return nullptr;
     if (!conformed_) conformed_ = MakeFrame();
     if (!conformed_) Fail("Out of memory");
@@ -325,9 +325,9 @@ double VideoPipeline::OutputTime(const AVFrame* frame) const {
     AVRational fine = encTimeBase_;
     const int extraBits = av_clip(29 - av_log2(static_cast<unsigned>(fine.den)), 0, 16);
     fine.den <<= extraBits;
-    double time = static_cast<double>(
-        av_rescale_q(frame->pts, filterTb, fine) -
-        av_rescale_q(task_.settings.startUs.value_or(0), AV_TIME_BASE_Q, fine));
+    double time =
+        static_cast<double>(av_rescale_q(frame->pts, filterTb, fine) -
+                            av_rescale_q(task_.settings.startUs.value_or(0), AV_TIME_BASE_Q, fine));
     time /= 1 << extraBits;
     return time + (time > 0 ? 1.0 : time < 0 ? -1.0 : 0.0) / (1 << 17);
 }

@@ -27,7 +27,7 @@ struct VideoHooks {
 // small queue. Each picture passes every step in order. Decoded pictures,
 // the large ones, are filtered as they come and never wait in a queue.
 class VideoPipeline : public EncodedStream {
-public:
+  public:
     VideoPipeline(InputFile& input, AVStream* in, const AVCodec* codec, const StreamContext& task,
                   VideoHooks hooks);
     ~VideoPipeline() override;
@@ -35,12 +35,12 @@ public:
     void Flush(InputFile& input) override;
     void Abandon() override;
 
-protected:
+  protected:
     void Frame(AVFrame* frame, InputFile& input) override;
     void Encode(AVFrame* frame) override;
     void Submit(AVFrame* frame) override;
 
-private:
+  private:
     AVFilterContext* AddSource(const InputFile& input);
     AVFilterContext* AddOutputFilters(AVFilterContext* last, const AVCodec* codec);
     AVRational OutputFrameRate(const AVCodec* codec, AVRational inRate) const;

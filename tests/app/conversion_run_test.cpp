@@ -29,22 +29,22 @@ extern "C" {
 #include <fstream>
 #include <functional>
 
-#include "PreparedWindow.h"
+#include "BatchRunner.h"
 #include "Completion.h"
+#include "Decoder.h"
+#include "Encoder.h"
 #include "FileManagerService.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "OptionsDialog.h"
 #include "PowerService.h"
+#include "PreparedWindow.h"
+#include "Progress.h"
 #include "ShellService.h"
 #include "SoundService.h"
 #include "SourceListView.h"
 #include "StartupChecks.h"
 #include "TarvButton.h"
-#include "BatchRunner.h"
-#include "Progress.h"
-#include "Decoder.h"
-#include "Encoder.h"
 
 namespace clivora {
 namespace {
@@ -312,7 +312,8 @@ TEST(ConversionRun, ClosingDuringARunAsksAndYesStopsItBeforeTheWindowCloses) {
     w.messages.Script(MessageAnswer::No);
     EXPECT_FALSE(w.form->close());
     ASSERT_EQ(w.messages.Messages().size(), 1u);
-    EXPECT_EQ(w.messages.Texts().front(), QStringLiteral("A conversion is running. Stop it and exit?"));
+    EXPECT_EQ(w.messages.Texts().front(),
+              QStringLiteral("A conversion is running. Stop it and exit?"));
     EXPECT_EQ(w.messages.Messages().front().buttons, MessageButtons::YesNo);
     EXPECT_TRUE(w.form->Encoder().Working());
     EXPECT_TRUE(w.form->isVisible());

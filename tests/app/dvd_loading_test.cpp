@@ -63,14 +63,13 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     EXPECT_TRUE(w.messages.Messages().empty());
     EXPECT_TRUE(w.list().DVDMode());
     EXPECT_EQ(w.OutputNames(), (QStringList{"CLIVORA DISC_Title1", "CLIVORA DISC_Title2",
-                                             "CLIVORA DISC_Title3", "CLIVORA DISC_Title4"}));
+                                            "CLIVORA DISC_Title3", "CLIVORA DISC_Title4"}));
     EXPECT_EQ(w.form->SelectedPosition(), 0);
     EXPECT_TRUE(w.form->LOGO_panel->isHidden());
-    for (QWidget* control : {static_cast<QWidget*>(w.form->Clear_button),
-                             static_cast<QWidget*>(w.form->Edit_button),
-                             static_cast<QWidget*>(w.form->RUN_Button),
-                             static_cast<QWidget*>(w.form->DVD_Button),
-                             static_cast<QWidget*>(w.form->ADD_video)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(w.form->Clear_button), static_cast<QWidget*>(w.form->Edit_button),
+          static_cast<QWidget*>(w.form->RUN_Button), static_cast<QWidget*>(w.form->DVD_Button),
+          static_cast<QWidget*>(w.form->ADD_video)})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     for (QAction* entry : {w.form->Edit2, w.form->Delete1, w.form->SelectAll1,
                            w.form->ClearAllSelect1, w.form->Clear1})
@@ -84,13 +83,12 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     TParameterPanel& panel = *w.form->ParameterPanel;
     EXPECT_EQ(Entries(panel.Subtitle_item), (QStringList{"Disable", "de[0x20]"}));
     EXPECT_EQ(panel.Subtitle_item->currentIndex(), 0);
-    EXPECT_EQ(Entries(panel.audiochannels_item),
-              (QStringList{"Disable", "en[0x80]", "fr[0x81]"}));
+    EXPECT_EQ(Entries(panel.audiochannels_item), (QStringList{"Disable", "en[0x80]", "fr[0x81]"}));
     EXPECT_EQ(panel.audiochannels_item->currentIndex(), 1);
-    for (QWidget* control : {static_cast<QWidget*>(panel.Subtitle_item),
-                             static_cast<QWidget*>(panel.audiochannels_item),
-                             static_cast<QWidget*>(panel.Deinterlace_check),
-                             static_cast<QWidget*>(panel.Label20)})
+    for (QWidget* control :
+         {static_cast<QWidget*>(panel.Subtitle_item),
+          static_cast<QWidget*>(panel.audiochannels_item),
+          static_cast<QWidget*>(panel.Deinterlace_check), static_cast<QWidget*>(panel.Label20)})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 
     // The progress window announced the last title as 3 of 4 and is gone.
@@ -122,8 +120,9 @@ TEST(DvdLoadingTest, FilesInTheListAreRemovedOnlyAfterYes) {
         ASSERT_EQ(w.messages.Messages().size(), 1u);
         const auto& shown = w.messages.Messages()[0];
         EXPECT_EQ(shown.caption, "Tip");
-        EXPECT_EQ(shown.text, "If you want load DVD, you must remove current video.\r"
-                              "Are you sure remove current video?");
+        EXPECT_EQ(shown.text,
+                  "If you want load DVD, you must remove current video.\r"
+                  "Are you sure remove current video?");
         EXPECT_EQ(shown.buttons, MessageButtons::YesNo);
         if (answer == MessageAnswer::No) {
             EXPECT_FALSE(w.list().DVDMode());
@@ -163,7 +162,7 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
         const char* name;
         bool mainMovie;  // the radio button the user picks
         bool dontShow;
-        bool pressOk;    // false: the close button
+        bool pressOk;  // false: the close button
         int expectedItems;
         bool storedMode;
         bool storedTip;
@@ -259,7 +258,8 @@ TEST(DvdLoadingTest, TheSourceMenu) {
     EXPECT_EQ(starts, (QStringList{"", QString::fromStdString(folder + "/")}));
     EXPECT_EQ(w.form->dvdSource, folder + "/");
 
-    w.form->setIsoOpenService([&](QWidget*) { return QString::fromStdString(Fixture("twins.iso")); });
+    w.form->setIsoOpenService(
+        [&](QWidget*) { return QString::fromStdString(Fixture("twins.iso")); });
     entries[3]->trigger();
     EXPECT_EQ(w.form->dvdSource, Fixture("twins.iso"));
     // Choosing a source does not load it.

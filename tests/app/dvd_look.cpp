@@ -37,9 +37,10 @@ int main(int argc, char** argv) {
                                std::filesystem::path(dir.path().toStdString()) / "format.dat");
     DialogMessageService messages;
     RecordingShellService shell;
-    const StartupChecks checks{.mediaLibraries = [] { return true; },
-                               .soundLibrary = [] { return true; },
-                               .dvdPlugIn = [] { return ProgramDvdPlugIn().Load(CLIVORA_PROGRAM_DIR); }};
+    const StartupChecks checks{
+        .mediaLibraries = [] { return true; },
+        .soundLibrary = [] { return true; },
+        .dvdPlugIn = [] { return ProgramDvdPlugIn().Load(CLIVORA_PROGRAM_DIR); }};
     StartupResult started = CreateProgramWindows(
         ProgramLocation::ForProgramDir(dir.path().toStdString()), checks, messages, shell);
     if (!started.windows) return 1;

@@ -34,10 +34,11 @@ TEST(IniDocument, AValueEndsAtANulByte) {
 }
 
 TEST(IniDocument, WritesReplaceInPlaceOrAppend) {
-    auto doc = IniDocument::Parse("; keep me\n[Setup]\nSnap=JPEG\nDate=2010-02-02\n\n[Other]\nX=1\n");
-    doc.Set("setup", "SNAP", "BMP");          // replaced in place
-    doc.Set("Setup", "ThreadMode", "2");      // added after the section's last key
-    doc.Set("ProFiles", "Recent_1", "-1");    // new section at the end
+    auto doc =
+        IniDocument::Parse("; keep me\n[Setup]\nSnap=JPEG\nDate=2010-02-02\n\n[Other]\nX=1\n");
+    doc.Set("setup", "SNAP", "BMP");        // replaced in place
+    doc.Set("Setup", "ThreadMode", "2");    // added after the section's last key
+    doc.Set("ProFiles", "Recent_1", "-1");  // new section at the end
     EXPECT_EQ(doc.Text(),
               "; keep me\n[Setup]\nSNAP=BMP\nDate=2010-02-02\nThreadMode=2\n\n[Other]\nX=1\n"
               "\n[ProFiles]\nRecent_1=-1\n");

@@ -52,7 +52,11 @@ TEST(MainWindowPreview, ChangesOfTheListAndItsSelectionStopThePreview) {
         {"another item", [](Window& w) { w.form->PaintBox1->itemSelected(1); }},
         {"clear", [](Window& w) { w.form->Clear_buttonClick(); }},
         {"delete", [](Window& w) { w.form->Delete1Click(); }},
-        {"run", [](Window& w) { w.form->RUN_ButtonClick(); w.form->cancel_ButtonClick(); }},
+        {"run",
+         [](Window& w) {
+             w.form->RUN_ButtonClick();
+             w.form->cancel_ButtonClick();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,7 +2,6 @@
 // failures, the picture button, the window shape, dragging, the expand bar
 // and busy mode.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QApplication>
@@ -23,19 +22,19 @@ extern "C" {
 #include <libavutil/version.h>
 }
 
-#include "PreparedWindow.h"
 #include "AboutWindow.h"
+#include "DvdWindows.h"
+#include "EditorWindow.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "PreparedWindow.h"
 #include "ShellService.h"
 #include "SourceListView.h"
 #include "SplashWindow.h"
 #include "Startup.h"
 #include "TarvButton.h"
-#include "WindowShape.h"
-#include "EditorWindow.h"
-#include "DvdWindows.h"
 #include "UpdateWindow.h"
+#include "WindowShape.h"
 
 namespace clivora {
 namespace {
@@ -509,10 +508,19 @@ TEST(SingleInstanceTest, TheChannelIsNamedAfterTheUserIdNotTheUserName) {
         const char* name;
         QByteArray saved;
         bool had;
-        Env(const char* n, const QByteArray* value) : name(n), saved(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {
-            if (value) qputenv(name, *value); else qunsetenv(name);
+        Env(const char* n, const QByteArray* value)
+            : name(n), saved(qgetenv(n)), had(qEnvironmentVariableIsSet(n)) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
         }
-        ~Env() { if (had) qputenv(name, saved); else qunsetenv(name); }
+        ~Env() {
+            if (had)
+                qputenv(name, saved);
+            else
+                qunsetenv(name);
+        }
     };
     QTemporaryDir runtime;
     const QString id = QStringLiteral("Dorvent-%1").arg(getuid());

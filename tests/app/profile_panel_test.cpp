@@ -13,15 +13,15 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PreparedWindow.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "ParameterPanel.h"
+#include "PreparedWindow.h"
+#include "ProfileArt.h"
+#include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
 #include "TarvButton.h"
-#include "ParameterPanel.h"
-#include "ProfileArt.h"
-#include "ProfilePicker.h"
 
 namespace clivora {
 namespace {

@@ -1,3 +1,5 @@
+#include "Settings.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -5,15 +7,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Settings.h"
-
 using namespace clivora;
 namespace fs = std::filesystem;
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("clivora-settings-" + std::to_string(::getpid()) + "-" +
@@ -42,7 +42,8 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     const SettingsStore s = Store();
     EXPECT_EQ(s.File(), dir_ / "Se001.ini");
     EXPECT_EQ(s.Read(keys::kDefault), 0);
-    for (int slot = 1; slot <= keys::kRecentCount; ++slot) EXPECT_EQ(s.Read(keys::Recent(slot)), -1);
+    for (int slot = 1; slot <= keys::kRecentCount; ++slot)
+        EXPECT_EQ(s.Read(keys::Recent(slot)), -1);
     EXPECT_TRUE(s.SnapIsJpeg());
     EXPECT_EQ(s.Read(keys::kThreadMode), 3);
     EXPECT_EQ(s.Read(keys::kBatchCount), 0);
@@ -56,7 +57,7 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     EXPECT_FALSE(s.Read(keys::kLoadDVDTip));
     EXPECT_EQ(s.Read(keys::kMergeTip), "0");
     EXPECT_EQ(s.OutputDir(), (dir_ / "OutputVideo").string() + "/");
-    EXPECT_EQ(s.SnapDir(), dir_.string() + "/");  // no OutputPicture folder
+    EXPECT_EQ(s.SnapDir(), dir_.string() + "/");   // no OutputPicture folder
     EXPECT_FALSE(fs::exists(dir_ / "Se001.ini"));  // reading never creates the file
 }
 

@@ -13,13 +13,13 @@
 #include <QThread>
 #include <filesystem>
 
-#include "PreparedWindow.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "ParameterPanel.h"
+#include "PreparedWindow.h"
 #include "ShellService.h"
 #include "SourceListView.h"
 #include "TarvButton.h"
-#include "ParameterPanel.h"
 
 namespace clivora {
 namespace {

@@ -87,7 +87,8 @@ TEST(SkippedFilesTest, OneMessageListsEveryFileLeftOutWithItsReason) {
     EXPECT_EQ(w.list().Count(), 2);
     ASSERT_EQ(w.messages.Messages().size(), 1u);
     const QString text = w.messages.Texts().front();
-    EXPECT_TRUE(text.startsWith(QStringLiteral("These files were not added:"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("These files were not added:")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("text_as_video.avi: cannot be opened")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("avi_mpeg4_mp3.avi: already in the list")));
@@ -126,9 +127,8 @@ TEST(KeyboardTest, ListKeysSelectTickDeleteAndFollowTheMenuRules) {
         int count;
     };
     const Step steps[] = {
-        {Qt::Key_Up, 0, 3},   {Qt::Key_Down, 1, 3}, {Qt::Key_Down, 2, 3},
-        {Qt::Key_Down, 2, 3}, {Qt::Key_Up, 1, 3},   {Qt::Key_Delete, 1, 2},
-        {Qt::Key_Delete, 0, 1},
+        {Qt::Key_Up, 0, 3}, {Qt::Key_Down, 1, 3},   {Qt::Key_Down, 2, 3},   {Qt::Key_Down, 2, 3},
+        {Qt::Key_Up, 1, 3}, {Qt::Key_Delete, 1, 2}, {Qt::Key_Delete, 0, 1},
     };
     for (const Step& step : steps) {
         QTest::keyClick(list, step.key);
@@ -185,7 +185,8 @@ TEST(KeyboardTest, ShortcutsAddConvertAndCloseThePicker) {
     w.list().Get(0).Checked = false;
     QTest::keyClick(w.form.get(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(w.messages.Messages().size(), 1u);
-    EXPECT_EQ(w.messages.Texts().front(), QStringLiteral("Please select the files you want to rip!"));
+    EXPECT_EQ(w.messages.Texts().front(),
+              QStringLiteral("Please select the files you want to rip!"));
     QTest::keyClick(w.form.get(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
     EXPECT_EQ(w.messages.Messages().size(), 2u);
 
@@ -207,17 +208,18 @@ TEST(KeyboardTest, TabWalksTheToolbarListProfileBarOutputRowAndConvert) {
     w.Add({Clip("avi_mpeg4_mp3.avi")});
     w.Activate();
     w.form->DVD_Button->setFocus(Qt::TabFocusReason);
-    const QWidget* expected[] = {w.form->select_Button, w.form->ADD_video,   w.form->Clear_button,
-                                 w.form->Edit_button,   w.form->Option_button,
-                                 w.form->TarvButton4,   w.form->PaintBox1,   w.form->profile_bar,
-                                 w.form->EDIT1,         w.form->TarvButton1, w.form->TarvButton2,
-                                 w.form->TarvButton3,   w.form->RUN_Button};
+    const QWidget* expected[] = {w.form->select_Button, w.form->ADD_video,     w.form->Clear_button,
+                                 w.form->Edit_button,   w.form->Option_button, w.form->TarvButton4,
+                                 w.form->PaintBox1,     w.form->profile_bar,   w.form->EDIT1,
+                                 w.form->TarvButton1,   w.form->TarvButton2,   w.form->TarvButton3,
+                                 w.form->RUN_Button};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)
             << next->objectName().toStdString() << " expected, got "
-            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
-                                           : std::string("none"));
+            << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->objectName().toStdString()
+                    : std::string("none"));
     }
     // Space on a focused picture button clicks it.
     w.form->Clear_button->setFocus(Qt::TabFocusReason);
@@ -261,8 +263,10 @@ TEST(DropTest, FilesAndFoldersAreAddedAsAddVideoAddsThem) {
     // A folder adds its videos by name, not those of its subfolders.
     ASSERT_TRUE(Drop(w.form.get(), {folder.dir.path()}));
     ASSERT_EQ(w.list().Count(), 3);
-    EXPECT_EQ(w.list().Get(1).SourceFile, folder.dir.filePath(QStringLiteral("A.MP4")).toStdString());
-    EXPECT_EQ(w.list().Get(2).SourceFile, folder.dir.filePath(QStringLiteral("b.avi")).toStdString());
+    EXPECT_EQ(w.list().Get(1).SourceFile,
+              folder.dir.filePath(QStringLiteral("A.MP4")).toStdString());
+    EXPECT_EQ(w.list().Get(2).SourceFile,
+              folder.dir.filePath(QStringLiteral("b.avi")).toStdString());
 
     // A folder without videos is told, and nothing changes.
     Folder empty;
@@ -319,8 +323,8 @@ TEST(DropTest, TheOutputRowTakesAFolderAndRefusesAFile) {
     Window w;
     Folder folder;
     const QString before = w.form->EDIT1->text();
-    for (QWidget* target : {static_cast<QWidget*>(w.form->EDIT1),
-                            static_cast<QWidget*>(w.form->TarvButton1)}) {
+    for (QWidget* target :
+         {static_cast<QWidget*>(w.form->EDIT1), static_cast<QWidget*>(w.form->TarvButton1)}) {
         EXPECT_FALSE(Drop(target, {Clip("wmv.wmv")}));
         EXPECT_EQ(w.form->EDIT1->text(), before);
         EXPECT_FALSE(Drop(target, {folder.dir.path(), folder.dir.path()}));

@@ -16,13 +16,13 @@ extern "C" {
 #include <optional>
 #include <tuple>
 
+#include "Catalogue.h"
 #include "CommandBuilder.h"
 #include "Decoder.h"
 #include "Encoder.h"
-#include "Catalogue.h"
+#include "FileProbe.h"
 #include "PanelValues.h"
 #include "RunInputs.h"
-#include "FileProbe.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;
@@ -135,10 +135,10 @@ TEST_P(AllProfiles, ConvertsOneSecond) {
     fs::remove_all(dir);
     fs::create_directories(dir);
 
-    TBuildInputs window = MakeBuildInputs(
-        {.NormIndex = panel.Norm.ItemIndex,
-         .FirstAudioEncoderSelected = panel.Audio_Encoder.ItemIndex == 0},
-        {.OutputFolder = dir.string()});
+    TBuildInputs window =
+        MakeBuildInputs({.NormIndex = panel.Norm.ItemIndex,
+                         .FirstAudioEncoderSelected = panel.Audio_Encoder.ItemIndex == 0},
+                        {.OutputFolder = dir.string()});
     window.ProcessorCount = 2;  // the same thread settings on every machine
     int threadDemand = 0;
     const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);

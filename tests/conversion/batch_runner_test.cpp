@@ -16,9 +16,9 @@ extern "C" {
 
 #include "BatchRunner.h"
 #include "Catalogue.h"
+#include "FileProbe.h"
 #include "PanelValues.h"
 #include "Settings.h"
-#include "FileProbe.h"
 
 namespace clivora {
 namespace {
@@ -243,8 +243,7 @@ TEST(RunBatch, ASourceThatEndsEarlyConvertsWithAShorterOutputWarning) {
     const std::string fullName = fs::path(b.OutputOf(0)).filename().string();
 
     const std::string warning = ShorterOutputsWarning(b.run, b.encoder);
-    EXPECT_NE(warning.find(shortName + ": 00:00:0"), std::string::npos)
-        << warning;
+    EXPECT_NE(warning.find(shortName + ": 00:00:0"), std::string::npos) << warning;
     EXPECT_EQ(warning.find(fullName), std::string::npos) << warning;
 }
 

@@ -45,7 +45,6 @@ std::unique_ptr<TDVDItem> Avi() {
     return i;
 }
 
-
 struct Case {
     const char* name;
     std::function<void(TDVDItem&, TBuildInputs&)> setUp;
@@ -248,13 +247,15 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"crop=620:440:10:20,scale=320:240\""},
-        {"a DVD aspect code at the source size", [](TDVDItem& i, TBuildInputs&) {
+        {"a DVD aspect code at the source size",
+         [](TDVDItem& i, TBuildInputs&) {
              i.Title.Aspect = 1;
              i.OutWidth = 640, i.OutHeight = 480;
          },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 16:9 -t 10 -vf \"scale=640:480\""},
-        {"six source channels to aac", [](TDVDItem& i, TBuildInputs&) {
+        {"six source channels to aac",
+         [](TDVDItem& i, TBuildInputs&) {
              i.OutChannels = -1, i.SourceChannels = 6;
              i.OutAudioEncoder = "";
          },
@@ -297,9 +298,13 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
 
 TEST(CommandBuilder, SmartFitRatesAndSkips) {
     // Frame rates for a Smart Fit choice.
-    for (const auto& [fps, text] : std::vector<std::pair<double, std::string>>{
-             {25, "-r 25 "}, {60, "-r 23.976 "}, {10, "-r 23.976 "}, {30000.0 / 1001, "-r 29.97 "},
-             {29.999, "-r 29.99 "}, {12, "-r 12 "}}) {
+    for (const auto& [fps, text] :
+         std::vector<std::pair<double, std::string>>{{25, "-r 25 "},
+                                                     {60, "-r 23.976 "},
+                                                     {10, "-r 23.976 "},
+                                                     {30000.0 / 1001, "-r 29.97 "},
+                                                     {29.999, "-r 29.99 "},
+                                                     {12, "-r 12 "}}) {
         auto item = Avi();
         item->OutFrameRate = -1;
         item->SourceFrameRate = fps;
@@ -307,8 +312,11 @@ TEST(CommandBuilder, SmartFitRatesAndSkips) {
         EXPECT_NE(BuildOutputOptions(*item, {}, d)->Options.find(text), std::string::npos) << fps;
     }
     // Audio bit rates outside 64..192 kbps fall back to 128k.
-    for (const auto& [rate, text] : std::vector<std::pair<long long, std::string>>{
-             {32000, "-b:a 128k"}, {256000, "-b:a 128k"}, {64000, "-b:a 64k"}, {192000, "-b:a 192k"}}) {
+    for (const auto& [rate, text] :
+         std::vector<std::pair<long long, std::string>>{{32000, "-b:a 128k"},
+                                                        {256000, "-b:a 128k"},
+                                                        {64000, "-b:a 64k"},
+                                                        {192000, "-b:a 192k"}}) {
         auto item = Avi();
         item->OutAudioBitRate = rate;
         int d = 0;
@@ -356,7 +364,8 @@ TEST(CommandBuilder, SmartFitVideoBitRateTable) {
         int d = 0;
         const auto out = BuildOutputOptions(*item, window, d);
         EXPECT_NE(out->Options.find(std::string(" ") + r.expected + " "), std::string::npos)
-            << r.codec << " " << r.format << " " << r.ext << " " << r.encoder << ": " << out->Options;
+            << r.codec << " " << r.format << " " << r.ext << " " << r.encoder << ": "
+            << out->Options;
     }
 }
 
@@ -369,9 +378,12 @@ TEST(CommandBuilder, InputOptionsTrimAndAudioSources) {
     EXPECT_EQ(BuildInputOptions(*item).Options, " -ss 12.5");
     EXPECT_EQ(BuildInputOptions(*item).FileName, "/v/clip.avi");
     EXPECT_NE(BuildOutputOptions(*item, {}, d)->Options.find(" -t 60 "), std::string::npos);
-    for (const auto& [file, options] : std::vector<std::pair<std::string, std::string>>{
-             {"/a/song.MP3", " -vn -ss 0"}, {"/a/x.aif", " -vn -ss 0"}, {"/a/x.flac", " -vn -ss 0"},
-             {"/a/x.mp4", " -ss 0"}, {"/a/noext", " -ss 0"}}) {
+    for (const auto& [file, options] :
+         std::vector<std::pair<std::string, std::string>>{{"/a/song.MP3", " -vn -ss 0"},
+                                                          {"/a/x.aif", " -vn -ss 0"},
+                                                          {"/a/x.flac", " -vn -ss 0"},
+                                                          {"/a/x.mp4", " -ss 0"},
+                                                          {"/a/noext", " -ss 0"}}) {
         item = Avi();
         item->SourceFile = file;
         EXPECT_EQ(BuildInputOptions(*item).Options, options) << file;
@@ -419,7 +431,8 @@ TEST(CommandBuilder, ItemChangesHooksAndThreadDemand) {
 }
 
 TEST(CommandBuilder, OutputNamesAvoidExistingFiles) {
-    const fs::path dir = fs::temp_directory_path() / ("clivora-names-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("clivora-names-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     TBuildInputs window;
     window.OutputFolder = dir.string();  // without a trailing separator
@@ -522,8 +535,8 @@ TEST(CommandBuilder, ContainerAndChannelFragments) {
         {"mono chosen", [](TDVDItem& i) { i.OutChannels = 1; }, " -ac 1 "},
         {"six channels to mp3 become two",
          [](TDVDItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "libmp3lame"; }, " -ac 2 "},
-        {"six channels to ac3 stay six", [](TDVDItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "AC3"; },
-         " -ac 6 "},
+        {"six channels to ac3 stay six",
+         [](TDVDItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "AC3"; }, " -ac 6 "},
         {"Smart Fit channels of a mono source",
          [](TDVDItem& i) { i.OutChannels = -1, i.SourceChannels = 1; }, " -ac 1 "},
         {"dts becomes dca", [](TDVDItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; },
@@ -538,6 +551,7 @@ TEST(CommandBuilder, ContainerAndChannelFragments) {
         r.setUp(*item);
         int d = 0;
         const auto out = BuildOutputOptions(*item, {}, d);
-        EXPECT_NE(out->Options.find(r.fragment), std::string::npos) << r.name << ": " << out->Options;
+        EXPECT_NE(out->Options.find(r.fragment), std::string::npos)
+            << r.name << ": " << out->Options;
     }
 }

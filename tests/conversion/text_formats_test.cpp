@@ -1,7 +1,7 @@
-#include <cmath>
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 
 #include "TextFormats.h"
 
@@ -12,12 +12,20 @@ TEST(DecimalText, WritesUpToFifteenSignificantDigits) {
         double value;
         const char* text;
     } cases[] = {
-        {29.97, "29.97"},        {4, "4"},          {4.0 / 3.0, "1.33333333333333"},
-        {16.0 / 9.0, "1.77777777777778"},          {0, "0"},
-        {-1, "-1"},              {0.5, "0.5"},      {23.976, "23.976"},
-        {30000.0 / 1001.0, "29.97002997003"},     {12.2, "12.2"},
-        {1234567.891, "1234567.891"},               {-0.25, "-0.25"},
-        {128, "128"},            {5400, "5400"},
+        {29.97, "29.97"},
+        {4, "4"},
+        {4.0 / 3.0, "1.33333333333333"},
+        {16.0 / 9.0, "1.77777777777778"},
+        {0, "0"},
+        {-1, "-1"},
+        {0.5, "0.5"},
+        {23.976, "23.976"},
+        {30000.0 / 1001.0, "29.97002997003"},
+        {12.2, "12.2"},
+        {1234567.891, "1234567.891"},
+        {-0.25, "-0.25"},
+        {128, "128"},
+        {5400, "5400"},
     };
     for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text) << c.value;
 }
@@ -63,12 +71,8 @@ TEST(ClockText, HoursMinutesSecondsUnwrapped) {
         std::int64_t us;
         const char* text;
     } cases[] = {
-        {0, "00:00:00"},
-        {999999, "00:00:00"},
-        {1000000, "00:00:01"},
-        {3599999999, "00:59:59"},
-        {3723000000, "01:02:03"},
-        {360000000000, "100:00:00"},
+        {0, "00:00:00"},           {999999, "00:00:00"},     {1000000, "00:00:01"},
+        {3599999999, "00:59:59"},  {3723000000, "01:02:03"}, {360000000000, "100:00:00"},
         {86399000000, "23:59:59"},
     };
     for (const auto& c : cases) EXPECT_EQ(ClockText(c.us), c.text) << c.us;
@@ -84,16 +88,16 @@ TEST(ParseClock, ReadsValidTimesAndRejectsTheRest) {
         {"00:00:00.040", 40000},
         {"100:00:00", 360000000000},
         {"00:01:30.25", 90250000},
-        {"00:00:00.0000005", 0},   // half a microsecond rounds to even: 0
-        {"00:00:00.0000015", 2},   // 1.5 rounds to 2
-        {"00:00:00.0000025", 2},   // 2.5 rounds to 2
-        {"1:2:3", -1},             // too short
-        {"00:00:xx", -1},          // unreadable part
-        {"00:00:-1", -1},          // a part that reads -1
-        {"00:00:00:00", -1},       // four parts
-        {"0000000000", -1},        // no colons
+        {"00:00:00.0000005", 0},  // half a microsecond rounds to even: 0
+        {"00:00:00.0000015", 2},  // 1.5 rounds to 2
+        {"00:00:00.0000025", 2},  // 2.5 rounds to 2
+        {"1:2:3", -1},            // too short
+        {"00:00:xx", -1},         // unreadable part
+        {"00:00:-1", -1},         // a part that reads -1
+        {"00:00:00:00", -1},      // four parts
+        {"0000000000", -1},       // no colons
         {"", -1},
-        {"00:00:1,5", -1},         // only "." separates decimals
+        {"00:00:1,5", -1},  // only "." separates decimals
     };
     for (const auto& c : cases) EXPECT_EQ(ParseClock(c.text), c.us) << c.text;
 }

@@ -60,8 +60,8 @@ class DvdLoaderTest : public ::testing::Test {
     }
 
     // Enumerates and loads `source`; the list in DVD mode afterwards.
-    int Load(const std::string& source, DvdLoadMode mode, const TFormat& profile = Profile(-1, "H264"),
-             const DvdLoadHooks& hooks = {}) {
+    int Load(const std::string& source, DvdLoadMode mode,
+             const TFormat& profile = Profile(-1, "H264"), const DvdLoadHooks& hooks = {}) {
         const int count = plugIn_->EnumTitle(source);
         EXPECT_GT(count, 0) << source;
         const int added = LoadDvdTitles(*plugIn_, source, count, mode, profile, 7, list, hooks);
@@ -176,8 +176,8 @@ TEST_F(DvdLoaderTest, ProgressCountsFromZeroAndCancellingKeepsWhatWasAdded) {
     Load((kFixtures / "disc").string(), DvdLoadMode::AllMovies, Profile(-1, "H264"), hooks);
     EXPECT_EQ(labels, (std::vector<std::string>{"Add: 0 / 4 @0/4", "Add: 1 / 4 @1/4",
                                                 "Add: 2 / 4 @2/4", "Add: 3 / 4 @3/4"}));
-    EXPECT_EQ(thumbnails, (std::vector<std::string>{"1 00:00:04", "2 00:00:06", "3 00:00:02",
-                                                    "4 00:00:03"}));
+    EXPECT_EQ(thumbnails,
+              (std::vector<std::string>{"1 00:00:04", "2 00:00:06", "3 00:00:02", "4 00:00:03"}));
     EXPECT_NE(list.Get(0).Thumbnail, nullptr);
 
     // The cancel button pressed while the first title is announced: that
@@ -202,10 +202,8 @@ TEST_F(DvdLoaderTest, OutputEstimatesFollowTheProfile) {
         std::int64_t video;  // the rate the estimate takes, -1: 80 % of the source
     };
     const Case cases[] = {
-        {Profile(-1, "H264"), 3000000},
-        {Profile(-1, "AVC1"), 3000000},
-        {Profile(-1, "XVID"), -1},
-        {Profile(-1, "h264"), -1},
+        {Profile(-1, "H264"), 3000000},    {Profile(-1, "AVC1"), 3000000},
+        {Profile(-1, "XVID"), -1},         {Profile(-1, "h264"), -1},
         {Profile(768000, "H264"), 768000},
     };
     for (const Case& c : cases) {
@@ -213,7 +211,8 @@ TEST_F(DvdLoaderTest, OutputEstimatesFollowTheProfile) {
         Load(source, DvdLoadMode::AllMovies, c.profile);
         for (int i = 0; i < list.Count(); ++i) {
             const TDVDItem& item = list.Get(i);
-            const std::int64_t video = c.video >= 0 ? c.video : std::llround(item.SourceBitRate * 0.8);
+            const std::int64_t video =
+                c.video >= 0 ? c.video : std::llround(item.SourceBitRate * 0.8);
             EXPECT_EQ(item.OutputSizeText, OutputSizeText(128000, video, item.DurationUs));
         }
     }

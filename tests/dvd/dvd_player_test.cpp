@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "PlayerRecorder.h"
-#include "Player.h"
 #include "DVDItem.h"
 #include "DVDPlugIn.h"
+#include "Player.h"
+#include "PlayerRecorder.h"
 
 namespace {
 
@@ -27,13 +27,27 @@ TEST(FFPlayer, PlaysDvdTitlesWithTheirChosenStreams) {
     };
     const Case cases[] = {
         {{.TitleNumber = 3, .FromChapter = 1, .ToChapter = 1, .AudioID = 0xC0, .AudioChannels = 2},
-         2000000, 352, false},
-        {{.TitleNumber = 1, .FromChapter = 1, .ToChapter = 2, .AudioID = 0x81, .SubtitleID = 0x20,
+         2000000,
+         352,
+         false},
+        {{.TitleNumber = 1,
+          .FromChapter = 1,
+          .ToChapter = 2,
+          .AudioID = 0x81,
+          .SubtitleID = 0x20,
           .AudioChannels = 2},
-         2880000, 352, true},
-        {{.TitleNumber = 2, .FromChapter = 2, .ToChapter = 2, .AudioID = 0x80, .AudioChannels = 2,
+         2880000,
+         352,
+         true},
+        {{.TitleNumber = 2,
+          .FromChapter = 2,
+          .ToChapter = 2,
+          .AudioID = 0x80,
+          .AudioChannels = 2,
           .Deinterlace = true},
-         3120000, 720, false},
+         3120000,
+         720,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params.TitleNumber);

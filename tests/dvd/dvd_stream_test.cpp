@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "DVDItem.h"
+#include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "Input.h"
 #include "Transcoder.h"
-#include "DVDItem.h"
-#include "DVDPlugIn.h"
 
 namespace clivora {
 namespace {
@@ -202,10 +202,8 @@ TEST_F(DvdStreamTest, SoundAndPictureOfAChapterRangeCoverTheRange) {
         int title, from, to, audio;
         std::int64_t durationUs;
     } cases[] = {
-        {kFolder, 1, 1, 2, 0x81, 2880000},
-        {kIso, 1, 2, 2, 0x80, 1440000},
-        {kFolder, 2, 1, 1, 0x80, 2880000},
-        {kIso, 4, 1, 2, 0xC0, 1920000},
+        {kFolder, 1, 1, 2, 0x81, 2880000}, {kIso, 1, 2, 2, 0x80, 1440000},
+        {kFolder, 2, 1, 1, 0x80, 2880000}, {kIso, 4, 1, 2, 0xC0, 1920000},
         {kFolder, 4, 2, 3, 0xC0, 2040000},  // to the title's end
     };
     int n = 0;

@@ -62,7 +62,8 @@ TEST(HelperProcess, AMissingProgramGivesNoAnswer) {
 TEST(HelperProcess, TheHelperStartsWithDefaultSignals) {
     // A caller that ignores SIGTERM and blocks SIGINT (as a converter that
     // stops cleanly on them may) must not pass that on.
-    struct sigaction ignore {}, before{};
+    struct sigaction ignore {
+    }, before{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGTERM, &ignore, &before);
     sigset_t blocked, oldMask;

@@ -39,17 +39,14 @@ struct EditorFixture {
     ScriptedMessageService messages;
     std::unique_ptr<TForm_EDIT> form;
 
-    EditorFixture() {
-        form = std::make_unique<TForm_EDIT>(list, messages, CLIVORA_PROGRAM_DIR);
-    }
+    EditorFixture() { form = std::make_unique<TForm_EDIT>(list, messages, CLIVORA_PROGRAM_DIR); }
     // Shows the editor on the selected item as the main window's Edit button
     // does, and waits until the first picture is there (or a message came).
     bool Open() {
         form->PrepareShowing("");
         form->show();
-        return WaitFor([this] {
-            return form->PreviewFrame().Width > 0 || !messages.Messages().empty();
-        });
+        return WaitFor(
+            [this] { return form->PreviewFrame().Width > 0 || !messages.Messages().empty(); });
     }
     void Close() { form->close(); }
     bool Red(const QLineEdit* edit) const { return edit->property("invalid").toBool(); }

@@ -23,8 +23,8 @@ std::string PatternClip(double seconds, int gop) {
     const std::string command =
         "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=s=160x120:r=25:d=" +
         secondsText + " -f lavfi -i anullsrc=r=44100:cl=stereo -t " + secondsText +
-        " -c:v mpeg4 -q:v 3 -g " + std::to_string(gop) + " -c:a mp2 -f avi '" +
-        temporary.string() + "'";
+        " -c:v mpeg4 -q:v 3 -g " + std::to_string(gop) + " -c:a mp2 -f avi '" + temporary.string() +
+        "'";
     if (std::system(command.c_str()) != 0 || !fs::exists(temporary)) {
         ADD_FAILURE() << "could not run: " << command;
         return target.string();

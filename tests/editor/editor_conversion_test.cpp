@@ -82,8 +82,8 @@ TEST(EditorConversion, CroppedAndTrimmedItemConvertsToThatPictureAndLength) {
     const fs::path out = WorkDir() / ("out-" + std::to_string(getpid()));
     fs::create_directories(out);
     media::FFEncoder encoder;
-    auto effects = std::make_shared<effects::ConversionEffects>(
-        std::string(CLIVORA_PROGRAM_DIR) + "/Data/oldfilm.dat");
+    auto effects = std::make_shared<effects::ConversionEffects>(std::string(CLIVORA_PROGRAM_DIR) +
+                                                                "/Data/oldfilm.dat");
     effects::InstallEffects(encoder, effects);
     TBuildInputs inputs;
     inputs.OutputFolder = out.string();
@@ -91,7 +91,9 @@ TEST(EditorConversion, CroppedAndTrimmedItemConvertsToThatPictureAndLength) {
     std::vector<std::string> notices;
     TBatchHooks hooks;
     hooks.notice = [&](const TBatchNotice& n) { notices.push_back(n.text); };
-    hooks.taskReady = [&](int task, const TDVDItem& it) { effects->SetTaskEffects(task, it.Effects); };
+    hooks.taskReady = [&](int task, const TDVDItem& it) {
+        effects->SetTaskEffects(task, it.Effects);
+    };
     const TBatchPlan plan = PrepareBatch(f.list, encoder, inputs, run, hooks);
     ASSERT_TRUE(notices.empty()) << notices.front();
     EXPECT_EQ(plan.totalDurationUs, 2000000);

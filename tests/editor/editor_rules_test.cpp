@@ -71,8 +71,8 @@ TEST(TimeStrip, DragsStopAtTheOtherMarkerAndTheEnds) {
 TEST(TimeStrip, ClipAndProgressSpans) {
     EXPECT_EQ(ClipSpan(11, 714).Left, 21);
     EXPECT_EQ(ClipSpan(11, 714).Width, 703);
-    const StripSpan play = PlaySpan(111, MarkerTime(111, kTenMinutes),
-                                    MarkerTime(211, kTenMinutes), kTenMinutes);
+    const StripSpan play =
+        PlaySpan(111, MarkerTime(111, kTenMinutes), MarkerTime(211, kTenMinutes), kTenMinutes);
     EXPECT_EQ(play.Left, 121);
     EXPECT_EQ(play.Width, 100);
 }
@@ -85,10 +85,10 @@ TEST(TimeFields, StartAndEndTexts) {
     };
     // Trim 10 s .. 60 s of a 100 s source.
     const Case cases[] = {
-        {"00:00:05", true, true},     {"00:00:59.5", true, true}, {"00:01:00", true, false},
-        {"00:02:00", true, false},    {"1:2:3", true, false},     {"00:00:xx", true, false},
-        {"", true, false},            {"00:01:40", false, true},  {"00:01:40.001", false, false},
-        {"00:00:10", false, false},   {"00:00:11", false, true},  {"garbage!", false, false},
+        {"00:00:05", true, true},   {"00:00:59.5", true, true}, {"00:01:00", true, false},
+        {"00:02:00", true, false},  {"1:2:3", true, false},     {"00:00:xx", true, false},
+        {"", true, false},          {"00:01:40", false, true},  {"00:01:40.001", false, false},
+        {"00:00:10", false, false}, {"00:00:11", false, true},  {"garbage!", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -198,8 +198,8 @@ TEST(ExactSeek, ThePictureAtTheTargetNotTheKeyPictureBefore) {
     media::FFDecoder decoder;
     ASSERT_TRUE(decoder.Open(clip));
     // Targets: a key picture, between key pictures, back again, the first.
-    for (const std::size_t index : {std::size_t{50}, std::size_t{37}, std::size_t{88},
-                                    std::size_t{3}, std::size_t{0}}) {
+    for (const std::size_t index :
+         {std::size_t{50}, std::size_t{37}, std::size_t{88}, std::size_t{3}, std::size_t{0}}) {
         SCOPED_TRACE(index);
         ASSERT_TRUE(SeekToPicture(decoder, pictures[index].first));
         EXPECT_EQ(decoder.PictureTimeUs(), pictures[index].first);

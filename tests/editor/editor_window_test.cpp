@@ -2,14 +2,14 @@
 // trim markers and fields, playback buttons, crop fields and store, the
 // item strip, reset, closing and creation.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QLabel>
 #include <filesystem>
-#include <QMouseEvent>
-#include <unistd.h>
 
 #include "CropRules.h"
 #include "EditorFixture.h"
@@ -70,7 +70,8 @@ TEST(EditorWindow, OpeningPlacesMarkersAndFieldsFromTheTrim) {
         EXPECT_EQ(w.TarvButton_start->x(), MarkerLeft(c.start, kFour));
         EXPECT_EQ(w.TarvButoon_end->x(), MarkerLeft(c.end, kFour));
         EXPECT_EQ(w.Image_clip->x(), w.TarvButton_start->x() + kClipOffset);
-        EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(c.shownNear), 20000);
+        EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(c.shownNear),
+                    20000);
         // The 0.2 s rule shows a later picture without storing it.
         EXPECT_EQ(f.list.Get(0).TrimStartUs, c.start);
         EXPECT_FALSE(w.CropMode());
@@ -94,14 +95,14 @@ TEST(EditorWindow, TypedTimes) {
         std::int64_t start, end;  // the item's trim afterwards
     };
     const Case cases[] = {
-        {w.Edit2, "00:00:04", false, 0, kFour},          // end = duration
-        {w.Edit2, "00:00:05", true, 0, kFour},           // beyond: refused
+        {w.Edit2, "00:00:04", false, 0, kFour},  // end = duration
+        {w.Edit2, "00:00:05", true, 0, kFour},   // beyond: refused
         {w.Edit2, "00:00:03", false, 0, 3000000},
-        {w.Edit1, "00:00:03", true, 0, 3000000},         // start = end
+        {w.Edit1, "00:00:03", true, 0, 3000000},  // start = end
         {w.Edit1, "00:00:xx", true, 0, 3000000},
-        {w.Edit1, "0:0:1", true, 0, 3000000},            // too short a text
+        {w.Edit1, "0:0:1", true, 0, 3000000},  // too short a text
         {w.Edit1, "00:00:01.5", false, 1500000, 3000000},
-        {w.Edit2, "00:00:01", true, 1500000, 3000000},   // end before start
+        {w.Edit2, "00:00:01", true, 1500000, 3000000},  // end before start
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

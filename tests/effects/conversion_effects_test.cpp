@@ -17,11 +17,11 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include "CommandBuilder.h"
-#include "Effects.h"
-#include "Decoder.h"
-#include "Encoder.h"
 #include "Catalogue.h"
+#include "CommandBuilder.h"
+#include "Decoder.h"
+#include "Effects.h"
+#include "Encoder.h"
 #include "FileProbe.h"
 
 namespace fs = std::filesystem;

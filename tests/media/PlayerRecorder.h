@@ -103,7 +103,8 @@ class Recorder {
   private:
     static bool IsWhiteAt(const PlayerPicture& picture, int x, int y) {
         if (x >= picture.Width() || y >= picture.Height()) return false;
-        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture.Width()) * picture.Height() * 3);
+        std::vector<std::uint8_t> pixels(static_cast<std::size_t>(picture.Width()) *
+                                         picture.Height() * 3);
         picture.CopyTo(24, picture.Width(), picture.Height(), pixels.data(), picture.Width() * 3);
         const std::size_t at = (static_cast<std::size_t>(y) * picture.Width() + x) * 3;
         return pixels[at] > 200 && pixels[at + 1] > 200 && pixels[at + 2] > 200;

@@ -84,8 +84,8 @@ TEST(FFDecoder, DisplayAspectOfTheFirstVideoStream) {
         {"anamorphic_16x9.mpg", 16.0 / 9.0},
         {"anamorphic_4x3.mkv", 4.0 / 3.0},
         {"odd_size.avi", 321.0 / 239.0},
-        {"audio_only.mp3", -1},    // no picture at all
-        {"dvd.vob", 4.0 / 3.0},    // stream 0 is the DVD navigation data
+        {"audio_only.mp3", -1},  // no picture at all
+        {"dvd.vob", 4.0 / 3.0},  // stream 0 is the DVD navigation data
         {"dvd_16x9.vob", 16.0 / 9.0},
     };
     for (const Case& c : cases) {

@@ -63,22 +63,21 @@ class Recorder {
     std::function<void(int task, std::int64_t positionUs, std::int64_t totalUs)> onProgress;
 
     FFEncoder::Events Events() {
-        return {
-            [this](int task, std::int64_t positionUs, std::int64_t totalUs) {
-                {
+        return {[this](int task, std::int64_t positionUs, std::int64_t totalUs) {
+                    {
+                        std::lock_guard lock(mutex_);
+                        events_.push_back({task, false, false, false, positionUs, totalUs,
+                                           std::this_thread::get_id()});
+                    }
+                    if (onProgress) onProgress(task, positionUs, totalUs);
+                },
+                [this](int task, const TaskEnd& end) {
                     std::lock_guard lock(mutex_);
-                    events_.push_back({task, false, false, false, positionUs, totalUs,
-                                       std::this_thread::get_id()});
-                }
-                if (onProgress) onProgress(task, positionUs, totalUs);
-            },
-            [this](int task, const TaskEnd& end) {
-                std::lock_guard lock(mutex_);
-                events_.push_back(
-                    {task, true, end.finished, end.error, 0, 0, std::this_thread::get_id()});
-                if (task < 0) ++runEnds_;
-                changed_.notify_all();
-            }};
+                    events_.push_back(
+                        {task, true, end.finished, end.error, 0, 0, std::this_thread::get_id()});
+                    if (task < 0) ++runEnds_;
+                    changed_.notify_all();
+                }};
     }
 
     // Waits until the end-of-run event count reaches `runs`.
@@ -171,7 +170,8 @@ int NiceOfThread(const std::string& name) {
         std::ifstream comm(entry.path() / "comm");
         std::string threadName;
         if (std::getline(comm, threadName) && threadName == name) {
-            return ::getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(entry.path().filename())));
+            return ::getpriority(PRIO_PROCESS,
+                                 static_cast<id_t>(std::stoi(entry.path().filename())));
         }
     }
     return 99;

@@ -113,10 +113,13 @@ TEST(OutputOptions, TargetsSetTheDiscStandard) {
     };
     const Case cases[] = {
         {" -target pal-vcd", TvNorm::Unknown, "vcd", 352, 288, 25, 1, 44100, "mp2", "1150000"},
-        {" -target ntsc-vcd", TvNorm::Unknown, "vcd", 352, 240, 30000, 1001, 44100, "mp2", "1150000"},
+        {" -target ntsc-vcd", TvNorm::Unknown, "vcd", 352, 240, 30000, 1001, 44100, "mp2",
+         "1150000"},
         {" -target pal-svcd", TvNorm::Unknown, "svcd", 480, 576, 25, 1, 44100, "mp2", "2040000"},
-        {" -target ntsc-dvd", TvNorm::Unknown, "dvd", 720, 480, 30000, 1001, 48000, "ac3", "6000000"},
-        {" -target film-dvd", TvNorm::Unknown, "dvd", 720, 480, 24000, 1001, 48000, "ac3", "6000000"},
+        {" -target ntsc-dvd", TvNorm::Unknown, "dvd", 720, 480, 30000, 1001, 48000, "ac3",
+         "6000000"},
+        {" -target film-dvd", TvNorm::Unknown, "dvd", 720, 480, 24000, 1001, 48000, "ac3",
+         "6000000"},
         {" -target dvd", TvNorm::Pal, "dvd", 720, 576, 25, 1, 48000, "ac3", "6000000"},
         // A bit rate before the target is replaced by the target's; one after it wins.
         {" -b:v 900k -target pal-dvd -b:a 192k", TvNorm::Unknown, "dvd", 720, 576, 25, 1, 48000,
@@ -142,13 +145,34 @@ TEST(OutputOptions, TargetsSetTheDiscStandard) {
 
 TEST(OutputOptions, UnknownOptionsAndMalformedValuesAreRefused) {
     const char* cases[] = {
-        " -bogus 1",        " -b:v abc",          " -b:a",           " -r x",
-        " -r 0",            " -ar x",             " -ar 44100.5",    " -ac 1.5",
-        " -ac two",         " -aspect 0",         " -aspect x",      " -f nosuchformat",
-        " -c:v nosuchcodec", " -c:a libx264",     " -c:v aac",       " -c:s mov_text",
-        " -tag:v TOOLONG",  " -qscale x",         " -vol loud",      " -t soon",
-        " -astrict maybe",  " -target vhs",       " -target dvd",    " -s 320x240",
-        " -pix_fmt yuv420p", " -vcodec mpeg4",    "-t 5 extra",      " -vf \"scale=1:2",
+        " -bogus 1",
+        " -b:v abc",
+        " -b:a",
+        " -r x",
+        " -r 0",
+        " -ar x",
+        " -ar 44100.5",
+        " -ac 1.5",
+        " -ac two",
+        " -aspect 0",
+        " -aspect x",
+        " -f nosuchformat",
+        " -c:v nosuchcodec",
+        " -c:a libx264",
+        " -c:v aac",
+        " -c:s mov_text",
+        " -tag:v TOOLONG",
+        " -qscale x",
+        " -vol loud",
+        " -t soon",
+        " -astrict maybe",
+        " -target vhs",
+        " -target dvd",
+        " -s 320x240",
+        " -pix_fmt yuv420p",
+        " -vcodec mpeg4",
+        "-t 5 extra",
+        " -vf \"scale=1:2",
     };
     for (const char* c : cases) EXPECT_THROW(Out(c), OptionError) << c;
 }

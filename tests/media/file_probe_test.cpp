@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
+#include "Catalogue.h"
 #include "CommandBuilder.h"
 #include "Decoder.h"
-#include "Transcoder.h"
-#include "Catalogue.h"
 #include "FileProbe.h"
+#include "Transcoder.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;
@@ -95,8 +95,8 @@ TEST(ProbeFile, AcceptsVideoFilesAndSkipsTheRest) {
         // Stream 0 of a VOB is the navigation data; the aspect is the picture's.
         {"dvd.vob", nullptr, 720, 480, "mpeg2video", "ac3", 30000.0 / 1001, 48000, 2,
          "1.33333333333333", "00:00:03", "VOB"},
-        {"dvd_16x9.vob", nullptr, 720, 576, "mpeg2video", "ac3", 25, 48000, 2,
-         "1.77777777777778", "00:00:03", "VOB"},
+        {"dvd_16x9.vob", nullptr, 720, 576, "mpeg2video", "ac3", 25, 48000, 2, "1.77777777777778",
+         "00:00:03", "VOB"},
         {"flv.flv", nullptr, 320, 240, "flv1", "mp3", 25, 22050, 2, "1.33333333333333", "00:00:03",
          "FLV"},
         {"h264_aac.mov", nullptr, 640, 360, "h264", "aac", 30, 48000, 2, "1.77777777777778",

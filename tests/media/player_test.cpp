@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "PlayerRecorder.h"
 #include "Decoder.h"
+#include "PlayerRecorder.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -89,7 +89,8 @@ TEST(FFPlayer, PauseHoldsThePictureAndResumePlaysOn) {
     FFPlayer player;
     Recorder rec(player);
     ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
-    ASSERT_TRUE(rec.PumpUntil([&] { return !rec.positions.empty() && rec.positions.back() > 500000; }));
+    ASSERT_TRUE(
+        rec.PumpUntil([&] { return !rec.positions.empty() && rec.positions.back() > 500000; }));
     player.Pause();
     ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Pause); }));
     EXPECT_TRUE(player.IsPaused());
@@ -120,8 +121,7 @@ TEST(FFPlayer, AnExactSeekShowsThePictureTheDecoderShowsAtThatTime) {
         {"h264_aac.mp4", 1000000},  // on a picture
         {"h264_aac.mp4", 1050000},  // between two pictures: the earlier one
         {"h264_aac.mp4", 2950000},  // near the end
-        {"avi_mpeg4_mp3.avi", 1240000},
-        {"mpeg2.mpg", 1800000},
+        {"avi_mpeg4_mp3.avi", 1240000}, {"mpeg2.mpg", 1800000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " at " + std::to_string(c.timeUs));
@@ -295,7 +295,8 @@ TEST(FFPlayer, AnEndedMediaPausedAndSoughtToTheStartPlaysAgain) {
     ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Pause); }));
     rec.states.clear();
     player.Resume();
-    ASSERT_TRUE(rec.PumpUntil([&] { return !rec.positions.empty() && rec.positions.back() > 300000; }));
+    ASSERT_TRUE(
+        rec.PumpUntil([&] { return !rec.positions.empty() && rec.positions.back() > 300000; }));
     EXPECT_EQ(rec.states, std::vector{PlayerState::Resume});
 }
 

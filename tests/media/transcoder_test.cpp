@@ -1,3 +1,5 @@
+#include "Transcoder.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,17 +11,18 @@
 
 #include "Decoder.h"
 #include "Encoder.h"
-#include "Transcoder.h"
 
 using namespace clivora::media;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Fixture(const std::string& name) { return std::string(CLIVORA_MEDIA_FIXTURES) + "/" + name; }
+std::string Fixture(const std::string& name) {
+    return std::string(CLIVORA_MEDIA_FIXTURES) + "/" + name;
+}
 
 class TranscoderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("clivora-transcode-" + std::to_string(::getpid()) + "-" +
@@ -39,10 +42,12 @@ TEST_F(TranscoderTest, RunsATaskWithProgressToTheEnd) {
     EXPECT_EQ(t.TotalUs(), 1500000);
     std::atomic<bool> stop{false};
     std::vector<std::pair<std::int64_t, std::int64_t>> reports;
-    t.Run(stop, [&](std::int64_t pos, std::int64_t total) { reports.emplace_back(pos, total); }, 1);
+    t.Run(
+        stop, [&](std::int64_t pos, std::int64_t total) { reports.emplace_back(pos, total); }, 1);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), std::make_pair(std::int64_t{1500000}, std::int64_t{1500000}));
-    for (std::size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].first, reports[i - 1].first);
     EXPECT_FALSE(t.Stopped());
     EXPECT_GT(fs::file_size(Out("clip.mp4")), 1000u);
 }
@@ -53,14 +58,14 @@ TEST_F(TranscoderTest, RefusedTasksCreateNoFile) {
         const char* output;
         const char* options;
     } cases[] = {
-        {"avi_mpeg4_mp3.avi", "a.mpg", " -c:a ac3 -ar 22050"},          // rate the encoder refuses
+        {"avi_mpeg4_mp3.avi", "a.mpg", " -c:a ac3 -ar 22050"},  // rate the encoder refuses
         {"avi_mpeg4_mp3.avi", "b.mp4", " -vf \"nosuchfilter\""},
-        {"avi_mpeg4_mp3.avi", "b2.mp4", " -ar -5"},                     // judged with the audio
+        {"avi_mpeg4_mp3.avi", "b2.mp4", " -ar -5"},  // judged with the audio
         {"avi_mpeg4_mp3.avi", "b3.mp4", " -ac -1"},
-        {"avi_mpeg4_mp3.avi", "c%03d.png", ""},                          // would write many files
+        {"avi_mpeg4_mp3.avi", "c%03d.png", ""},  // would write many files
         {"avi_mpeg4_mp3.avi", "d.nosuchending", ""},
-        {"audio_only.mp3", "e.mp4", " -an"},                             // not an option here
-        {"video_only.mp4", "f.wav", ""},                                 // no stream for a .wav
+        {"audio_only.mp3", "e.mp4", " -an"},  // not an option here
+        {"video_only.mp4", "f.wav", ""},      // no stream for a .wav
         {"zero_bytes.avi", "g.mp4", ""},
         {"random_bytes.mp4", "h.mp4", ""},
         {"truncated.mp4", "i.mp4", ""},
@@ -108,13 +113,15 @@ TEST_F(TranscoderTest, ATaskThatWritesNothingFails) {
         {" -ss 0", " -c:v mpeg4 -ss 20"},
     };
     for (const auto& c : cases) {
-        Transcoder t({{Fixture("avi_mpeg4_mp3.avi"), c.inputOptions}}, {Out("empty.avi"), c.outputOptions});
+        Transcoder t({{Fixture("avi_mpeg4_mp3.avi"), c.inputOptions}},
+                     {Out("empty.avi"), c.outputOptions});
         std::atomic<bool> stop{false};
         try {
             t.Run(stop, nullptr);
             ADD_FAILURE() << c.inputOptions << c.outputOptions << " finished";
         } catch (const TranscodeError& e) {
-            EXPECT_NE(std::string(e.what()).find("Nothing to write"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("Nothing to write"), std::string::npos)
+                << e.what();
         }
         EXPECT_FALSE(fs::exists(Out("empty.avi"))) << c.inputOptions << c.outputOptions;
     }
@@ -133,12 +140,15 @@ TEST_F(TranscoderTest, StopEndsTheRunEarly) {
     Transcoder t({{Fixture("avi_mpeg4_mp3.avi"), ""}}, {Out("slow.mkv"), " -c:v libx264"});
     std::atomic<bool> stop{false};
     std::int64_t stoppedAt = -1;
-    t.Run(stop, [&](std::int64_t pos, std::int64_t) {
-        if (pos > 0 && stoppedAt < 0) {
-            stoppedAt = pos;
-            stop = true;
-        }
-    }, 1);
+    t.Run(
+        stop,
+        [&](std::int64_t pos, std::int64_t) {
+            if (pos > 0 && stoppedAt < 0) {
+                stoppedAt = pos;
+                stop = true;
+            }
+        },
+        1);
     EXPECT_TRUE(t.Stopped());
     EXPECT_GT(stoppedAt, 0);
     EXPECT_LT(stoppedAt, t.TotalUs());
@@ -174,9 +184,8 @@ TEST_F(TranscoderTest, EncoderReportsErrorsAndEndEvents) {
                        }});
     encoder.Start();
     std::unique_lock lock(mutex);
-    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120), [&] {
-        return !ends.empty() && std::get<0>(ends.back()) == -1;
-    }));
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(120),
+                            [&] { return !ends.empty() && std::get<0>(ends.back()) == -1; }));
     EXPECT_EQ(ends, (std::vector<std::tuple<int, bool, bool>>{
                         {0, true, false}, {1, true, false}, {-1, false, false}}));
     EXPECT_GE(progressEvents, 2);

@@ -2,8 +2,6 @@
 // the buttons and the state reactions, the end of a clip, seeking by
 // dragging with its settle time, the sound switch and volume fill, the
 // blink of very short items, and snapshots through a scripted save dialog.
-#include "PreviewPanel.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,21 +9,22 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSlider>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "DVDItem.h"
+#include "DVDPlugIn.h"
 #include "MessageService.h"
+#include "PreviewDisplay.h"
+#include "PreviewPanel.h"
 #include "Settings.h"
 #include "ShellService.h"
 #include "TarvButton.h"
-#include "PreviewDisplay.h"
-#include "DVDItem.h"
-#include "DVDPlugIn.h"
 
 namespace fs = std::filesystem;
 
@@ -181,7 +180,7 @@ TEST(Preview, DraggingTheSeekBarPausesFollowsTheThumbAndSettles) {
     EXPECT_TRUE(p.Dragging());
     EXPECT_TRUE(p.Settling());
     EXPECT_LE(f.player().PositionUs(), 1000000);  // the key picture before the thumb
-    p.bsSkinTrackBar1->setValue(186);            // 2 s
+    p.bsSkinTrackBar1->setValue(186);             // 2 s
     p.bsSkinTrackBar1MouseUp();
     EXPECT_FALSE(p.Dragging());
     EXPECT_FALSE(p.WasPlaying());
@@ -295,9 +294,9 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
             return TPreviewPanel::Hooks::SaveAnswer{accepted, c.filter};
         };
         p.snap_button->clicked();
-        const std::string saved =
-            c.file.empty() ? accepted.toStdString() + ".bmp"
-                           : QFileInfo(accepted).path().toStdString() + "/" + c.file;
+        const std::string saved = c.file.empty()
+                                      ? accepted.toStdString() + ".bmp"
+                                      : QFileInfo(accepted).path().toStdString() + "/" + c.file;
         EXPECT_EQ(FirstBytes(saved, c.magic.size()), c.magic);
         EXPECT_EQ(f.player().IsPaused(), c.paused);
         EXPECT_EQ(f.player().FrameBits(), 32);
@@ -363,8 +362,8 @@ TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAs
     item.Title.Aspect = 1;
     item.Title.ChapterCount = 2;
     item.Title.Duration = 6.0;
-    item.OpenParams = {.TitleNumber = 2, .FromChapter = 1, .ToChapter = 2, .AudioID = 0x80,
-                       .AudioChannels = 2};
+    item.OpenParams = {
+        .TitleNumber = 2, .FromChapter = 1, .ToChapter = 2, .AudioID = 0x80, .AudioChannels = 2};
     f.p().FollowItem(0);
     EXPECT_EQ(f.p().Label7->text(), "00:00:06");
     f.PlayUntilShown();

@@ -1,10 +1,10 @@
+#include "Catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <random>
-
-#include "Catalogue.h"
 
 using namespace clivora;
 
@@ -14,24 +14,27 @@ struct BlockOptions {
     std::string category = "1";
     std::string name = "Profile";
     // Lines between the channel list and the ignored line before Width.
-    std::string encoderLists = "\t\t<AudioEnclist>aac,libmp3lame</AudioEnclist>\n"
-                               "\t\t<VideoEnclist>libx264,mpeg4</VideoEnclist>\n";
+    std::string encoderLists =
+        "\t\t<AudioEnclist>aac,libmp3lame</AudioEnclist>\n"
+        "\t\t<VideoEnclist>libx264,mpeg4</VideoEnclist>\n";
     std::string width = "320";
     // Lines between Reserved3 and the two closing lines.
-    std::string tail = "\t\t<AudioEncoder>aac</AudioEncoder>\n"
-                       "\t\t<VideoEncoder>libx264</VideoEncoder>\n"
-                       "\t\t<Norm>2</Norm>\n"
-                       "\t\t<Formate>4</Formate>\n";
+    std::string tail =
+        "\t\t<AudioEncoder>aac</AudioEncoder>\n"
+        "\t\t<VideoEncoder>libx264</VideoEncoder>\n"
+        "\t\t<Norm>2</Norm>\n"
+        "\t\t<Formate>4</Formate>\n";
     std::string opening;  // replaces the opening line when set
 };
 
 std::string Block(const BlockOptions& o) {
     const std::string opening =
         o.opening.empty() ? "\t<Profile Number=\"7\" Extension=\".mp4\" Tag=\"mp4\" Icon=\"MP4\" "
-                            "Category=\"" + o.category + "\">\n"
+                            "Category=\"" +
+                                o.category + "\">\n"
                           : o.opening + "\n";
-    return opening +
-           "\t\t<Name>" + o.name + "</Name>\n"
+    return opening + "\t\t<Name>" + o.name +
+           "</Name>\n"
            "\t\t<Lists>\n"
            "\t\t<Remark>a remark</Remark>\n"
            "\t\t<Resolution>320*240,Smart Fit</Resolution>\n"
@@ -42,7 +45,9 @@ std::string Block(const BlockOptions& o) {
            "\t\t<Channels>2 Channels Stereo</Channels>\n" +
            o.encoderLists +
            "\t\t</Lists>\n"
-           "\t\t<Width>" + o.width + "</Width>\n"
+           "\t\t<Width>" +
+           o.width +
+           "</Width>\n"
            "\t\t<Defaults>\n"
            "\t\t<Height>240</Height>\n"
            "\t\t<VideoBitRate>768000</VideoBitRate>\n"
@@ -111,10 +116,13 @@ TEST(Catalogue, OptionalLineForms) {
         {"no encoder list lines: the line after the channels is the ignored one", "", "", "", "",
          "", "", 0, 0},
         {"empty audio list tag only", "\t\t<AudioEnclist/>\n", "", "", "", "", "", 0, 0},
-        {"empty audio tag then a video list", "\t\t<AudioEnclist/>\n\t\t<VideoEnclist>flv</VideoEnclist>\n",
-         "", "", "flv", "", "", 0, 0},
-        {"video list only", "\t\t<VideoEnclist>wmv2</VideoEnclist>\n", "", "", "wmv2", "", "", 0, 0},
-        {"both empty forms", "\t\t<AudioEnclist/>\n\t\t<VideoEnclist/>\n", "", "", "", "", "", 0, 0},
+        {"empty audio tag then a video list",
+         "\t\t<AudioEnclist/>\n\t\t<VideoEnclist>flv</VideoEnclist>\n", "", "", "flv", "", "", 0,
+         0},
+        {"video list only", "\t\t<VideoEnclist>wmv2</VideoEnclist>\n", "", "", "wmv2", "", "", 0,
+         0},
+        {"both empty forms", "\t\t<AudioEnclist/>\n\t\t<VideoEnclist/>\n", "", "", "", "", "", 0,
+         0},
         {"empty encoder tags, norm only", "",
          "\t\t<AudioEncoder/>\n\t\t<VideoEncoder/>\n\t\t<Norm>1</Norm>\n", "", "", "", "", 1, 0},
         {"video encoder and container only", "",
@@ -169,7 +177,8 @@ TEST(Catalogue, SortsStablyAndRenumbersCategories) {
     for (const auto& c : cases) {
         std::vector<BlockOptions> blocks;
         for (std::size_t i = 0; i < c.categories.size(); ++i) {
-            blocks.push_back(BlockOptions{.category = c.categories[i], .name = "p" + std::to_string(i)});
+            blocks.push_back(
+                BlockOptions{.category = c.categories[i], .name = "p" + std::to_string(i)});
         }
         const auto cat = ProfileCatalogue::Parse(File(blocks));
         std::vector<std::string> names;
@@ -200,10 +209,12 @@ TEST(Catalogue, MalformedTextsAreRefused) {
         {"non-numeric width", File({BlockOptions{.width = "wide"}})},
         {"empty width", File({BlockOptions{.width = ""}})},
         {"non-numeric category", File({BlockOptions{.category = "x"}})},
-        {"fewer than five quoted values", File({BlockOptions{.opening = "<P \"1\" \".mp4\" \"t\" \"I\">"}})},
+        {"fewer than five quoted values",
+         File({BlockOptions{.opening = "<P \"1\" \".mp4\" \"t\" \"I\">"}})},
         {"no closing product line", good.substr(0, good.rfind("</Product>"))},
         {"cut in the middle of a block", good.substr(0, good.size() / 2)},
-        {"a line missing", [&] {
+        {"a line missing",
+         [&] {
              std::string t = good;
              t.erase(t.find("\t\t<Width>"), std::string("\t\t<Width>320</Width>\n").size());
              return t;
@@ -248,9 +259,12 @@ TEST(Catalogue, ValuesOutOfRangeFailTheLoadWithAReason) {
         }
     }
     for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"<Width>320<", "<Width>-1<"}, {"<Width>320<", "<Width>16384<"},
-             {"<Height>240<", "<Height>0<"}, {"<FrameRate>29970<", "<FrameRate>-1<"},
-             {"<FrameRate>29970<", "<FrameRate>0<"}, {"<FrameRate>29970<", "<FrameRate>240000<"},
+             {"<Width>320<", "<Width>-1<"},
+             {"<Width>320<", "<Width>16384<"},
+             {"<Height>240<", "<Height>0<"},
+             {"<FrameRate>29970<", "<FrameRate>-1<"},
+             {"<FrameRate>29970<", "<FrameRate>0<"},
+             {"<FrameRate>29970<", "<FrameRate>240000<"},
              {"<VideoBitRate>768000<", "<VideoBitRate>-1<"}}) {
         EXPECT_NO_THROW((void)ProfileCatalogue::Parse(withValue(from, to))) << to;
     }
@@ -263,7 +277,8 @@ TEST(Catalogue, RandomBytesNeverCrash) {
         for (char& ch : text) {
             // Mostly catalogue-like characters, so the reader gets some way in.
             const char alphabet[] = "<>/\"\n\n\n0123456789Product abc=";
-            ch = (rng() % 4 == 0) ? static_cast<char>(rng()) : alphabet[rng() % (sizeof alphabet - 1)];
+            ch = (rng() % 4 == 0) ? static_cast<char>(rng())
+                                  : alphabet[rng() % (sizeof alphabet - 1)];
         }
         try {
             (void)ProfileCatalogue::Parse(text);
@@ -273,7 +288,8 @@ TEST(Catalogue, RandomBytesNeverCrash) {
 }
 
 TEST(Catalogue, LoadRefusesMissingAndOversizedFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / ("clivora-cat-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("clivora-cat-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     EXPECT_THROW(ProfileCatalogue::Load(dir / "missing.dat"), CatalogueError);
     EXPECT_THROW(ProfileCatalogue::Load(dir), CatalogueError);  // a folder
@@ -310,15 +326,15 @@ TEST(SplitValueList, Grammar) {
         {"", V{}},
         {"a", V{"a"}},
         {"320*240,176*144,Smart Fit", V{"320*240", "176*144", "Smart Fit"}},
-        {"  a,\t b", V{"a", "b"}},                    // leading blanks skipped
-        {"a b ,c", V{"a b ", "c"}},                   // inner and trailing spaces kept
-        {"a,", V{"a", ""}},                           // trailing comma: empty entry
+        {"  a,\t b", V{"a", "b"}},   // leading blanks skipped
+        {"a b ,c", V{"a b ", "c"}},  // inner and trailing spaces kept
+        {"a,", V{"a", ""}},          // trailing comma: empty entry
         {"a,,b", V{"a", "", "b"}},
         {",", V{"", ""}},
-        {"\"x, y\",z", V{"x, y", "z"}},               // quoted entry holds a comma
-        {"\"say \"\"hi\"\"\"", V{"say \"hi\""}},      // doubled quotes
+        {"\"x, y\",z", V{"x, y", "z"}},           // quoted entry holds a comma
+        {"\"say \"\"hi\"\"\"", V{"say \"hi\""}},  // doubled quotes
         {" \"q\" ,r", V{"q", "r"}},
-        {"\"open", V{"open"}},                        // unterminated quote runs to the end
+        {"\"open", V{"open"}},  // unterminated quote runs to the end
     };
     for (const auto& c : cases) EXPECT_EQ(SplitValueList(c.list), c.entries) << c.list;
 }

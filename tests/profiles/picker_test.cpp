@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "Settings.h"
 #include "Catalogue.h"
 #include "MySprites.h"
 #include "RecentProfiles.h"
+#include "Settings.h"
 
 using namespace clivora;
 namespace fs = std::filesystem;

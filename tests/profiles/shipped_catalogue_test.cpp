@@ -67,7 +67,8 @@ TEST(ShippedCatalogue, DefaultsAreEntriesOfTheirLists) {
         EXPECT_EQ(f.Extension.front(), '.');
         const bool audioOnly = f.Width == 0 && f.Height == 0;
         if (!audioOnly && f.Width > 0) {
-            EXPECT_TRUE(has(f.ResolutionList, std::to_string(f.Width) + "*" + std::to_string(f.Height)));
+            EXPECT_TRUE(
+                has(f.ResolutionList, std::to_string(f.Width) + "*" + std::to_string(f.Height)));
         }
         if (!audioOnly && f.VideoBitRate > 0) {
             EXPECT_TRUE(has(f.VideoBitRateList, EntryText(" kbps", f.VideoBitRate / 1000)));

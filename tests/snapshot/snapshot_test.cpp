@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Decoder.h"
-#include "Player.h"
 #include "DVDItem.h"
 #include "DVDPlugIn.h"
+#include "Decoder.h"
+#include "Player.h"
 
 namespace fs = std::filesystem;
 
@@ -44,16 +44,14 @@ TEST(Snapshot, TheWidthFollowsTheTitlesAspect) {
         int width, height;
         std::string aspect;
         int expected;
-    } cases[] = {
-        {720, 480, "HDTV(16:9)", 852},  // 853.33 -> 853 -> even 852
-        {720, 480, "TV(4:3)", 640},
-        {720, 576, "HDTV(16:9)", 1024},
-        {352, 288, "TV(4:3)", 384},
-        {720, 480, "Unknown", 720},
-        {641, 361, "Unknown", 641},  // files keep their size, odd or not
-        {720, 480, "HDTV(16:0)", 720},
-        {720, 480, "(", 720},
-    };
+    } cases[] =
+        {
+            {720, 480, "HDTV(16:9)", 852},  // 853.33 -> 853 -> even 852
+            {720, 480, "TV(4:3)", 640},    {720, 576, "HDTV(16:9)", 1024},
+            {352, 288, "TV(4:3)", 384},    {720, 480, "Unknown", 720},
+            {641, 361, "Unknown", 641},  // files keep their size, odd or not
+            {720, 480, "HDTV(16:0)", 720}, {720, 480, "(", 720},
+        };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.aspect);
         EXPECT_EQ(SnapshotWidth(c.width, c.height, c.aspect), c.expected);
@@ -156,9 +154,13 @@ TEST(Snapshot, DvdTitlesAreStretchedToTheirAspect) {
         int width, height;
     } cases[] = {
         {{.TitleNumber = 2, .FromChapter = 1, .ToChapter = 2, .AudioID = 0x80, .AudioChannels = 2},
-         1, 1024, 576},
+         1,
+         1024,
+         576},
         {{.TitleNumber = 3, .FromChapter = 1, .ToChapter = 1, .AudioID = 0xC0, .AudioChannels = 2},
-         0, 384, 288},
+         0,
+         384,
+         288},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.params.TitleNumber);

@@ -1,9 +1,9 @@
-#include "DvdTitleRules.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+
+#include "DvdTitleRules.h"
 
 using namespace clivora;
 

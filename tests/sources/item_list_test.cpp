@@ -160,7 +160,7 @@ TEST(TDVDItemList, AnnouncesItsChangesWhileSubscribed) {
         list.SetSelected(1);
         list.SetSelected(1);  // no change, no announcement
         list.SetDVDMode(true);
-        list.Changed();       // an item's fields were changed
+        list.Changed();  // an item's fields were changed
         list.DeleteSelected();
         list.Clear();
         EXPECT_EQ(calls, 7);

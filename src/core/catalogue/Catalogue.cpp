@@ -10,15 +10,16 @@ namespace {
 
 // Hands out the text's lines one at a time, by position.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::string_view text) : text_(text) {}
 
     bool AtEnd() const { return pos_ >= text_.size(); }
     int LineNumber() const { return lineNumber_; }
 
     std::string_view Peek() const {
-        if (AtEnd()) throw CatalogueError("unexpected end of file after line " +
-                                          std::to_string(lineNumber_));
+        if (AtEnd())
+            throw CatalogueError("unexpected end of file after line " +
+                                 std::to_string(lineNumber_));
         auto end = text_.find('\n', pos_);
         if (end == std::string_view::npos) end = text_.size();
         std::string_view line = text_.substr(pos_, end - pos_);
@@ -34,7 +35,7 @@ public:
         return line;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
     int lineNumber_ = 0;

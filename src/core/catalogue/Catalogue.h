@@ -28,7 +28,7 @@ struct TFormat {
     std::string ChannelsList;
     std::string AudioEncoderList;
     std::string VideoEncoderList;
-    std::int32_t Width = 0;   // -1 = source width; 0 x 0 = audio only
+    std::int32_t Width = 0;  // -1 = source width; 0 x 0 = audio only
     std::int32_t Height = 0;
     std::int64_t VideoBitRate = 0;  // bit/s, -1 = Smart Fit
     double FrameRate = 0;           // frames per second, <= 0 = Smart Fit
@@ -61,7 +61,7 @@ std::string BitRateProblem(std::string_view what, std::int64_t value);
 
 // A catalogue file that cannot be used; the text says where and why.
 class CatalogueError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -75,7 +75,7 @@ std::vector<std::string> SplitValueList(std::string_view list);
 void SortAndRenumber(std::vector<TFormat>& formats);
 
 class ProfileCatalogue {
-public:
+  public:
     // Catalogue files larger than this are refused rather than read.
     static constexpr std::uintmax_t kMaxFileSize = 8u << 20;
 
@@ -93,7 +93,7 @@ public:
     // "Default"; done when the panel is filled from a profile.
     void ApplyEncoderListDefaults(int index);
 
-private:
+  private:
     std::vector<TFormat> formats_;
 };
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CommandBuilder.h"
+#include "DVDItem.h"
+#include "Encoder.h"
 #include "OutputName.h"
 #include "Progress.h"
-#include "Encoder.h"
-#include "DVDItem.h"
 
 namespace clivora {
 

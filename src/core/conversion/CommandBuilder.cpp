@@ -57,7 +57,8 @@ long long SmartFitVideoBitRate(const TDVDItem& item, const std::string& encoder,
     const bool h264 = encoder == "H264" || encoder == "AVC1";
     const std::string& ext = b.ext;
     const bool mp4Family = OneOf(ext, {".mp4", ".m4v", ".mov"});
-    const bool h264Source = Contains(item.SourceVideoCodec, "h264") || Contains(item.SourceVideoCodec, "avc");
+    const bool h264Source =
+        Contains(item.SourceVideoCodec, "h264") || Contains(item.SourceVideoCodec, "avc");
     const std::string format = Lower(item.SourceFormat);
     const bool realSource = format == "rmvb" || format == "rm";
 
@@ -110,8 +111,8 @@ std::string ChooseChannels(const TDVDItem& item, const TItemWriteBack& resolved,
                            const BuildState& b) {
     const int chosen = item.OutChannels;
     if (chosen > 2 || (chosen <= 0 && item.SourceChannels > 2)) {
-        std::string encoder = NoChoice(resolved.OutAudioEncoder) ? b.defaultAudioCodec
-                                                                 : resolved.OutAudioEncoder;
+        std::string encoder =
+            NoChoice(resolved.OutAudioEncoder) ? b.defaultAudioCodec : resolved.OutAudioEncoder;
         encoder = Lower(encoder);
         if (Contains(encoder, "ac3")) encoder = "ac3";
         if (Contains(encoder, "aac")) encoder = "aac";
@@ -300,9 +301,7 @@ std::string DefaultEncoder(const std::string& fileName, EncoderKind kind) {
     return encoder ? encoder->name : "";
 }
 
-std::string AacEncoderName() {
-    return avcodec_find_encoder_by_name("libfaac") ? "libfaac" : "aac";
-}
+std::string AacEncoderName() { return avcodec_find_encoder_by_name("libfaac") ? "libfaac" : "aac"; }
 
 TInputOptions BuildInputOptions(const TDVDItem& item) {
     TInputOptions in;
@@ -341,7 +340,7 @@ std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBu
     const bool hasPicture = resolved.OutWidth + resolved.OutHeight > 0;
     if (hasPicture) b.frameRate = ChooseFrameRate(item);
     b.aspect = (!item.OutAspect.empty() && item.OutAspect != "Auto") ? item.OutAspect
-                                                                       : item.SourceAspectText;
+                                                                     : item.SourceAspectText;
     if (hasPicture) AppendVideoRate(item, resolved, b, window);
     AppendAudioRate(item, b);
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "Transcoder.h"
 #include "DVDItem.h"
+#include "Transcoder.h"
 
 namespace clivora {
 
@@ -47,18 +47,18 @@ inline media::TaskOutput TaskOutputOf(const TOutputOptions& output) {
 
 // What the builder reads from the main window at build time.
 struct TBuildInputs {
-    bool Vbr = false;          // VBR_CHECK
-    int VbrLevel = 0;          // Vbr_value: 0 "Highest", 1 "Medium", 2 "Lowest"
-    int NormIndex = 0;         // Norm: 0 "Auto", 1 "PAL", 2 "NTSC"
+    bool Vbr = false;   // VBR_CHECK
+    int VbrLevel = 0;   // Vbr_value: 0 "Highest", 1 "Medium", 2 "Lowest"
+    int NormIndex = 0;  // Norm: 0 "Auto", 1 "PAL", 2 "NTSC"
     std::string NormText = "Auto";
     bool FirstAudioEncoderSelected = true;  // Audio_Encoder entry 0 selected
-    std::string OutputFolder;  // EDIT1
+    std::string OutputFolder;               // EDIT1
     // Output file names given to earlier tasks of the same run: a name is
     // taken by them as much as by a file on disk.
     std::set<std::string> NamesInRun;
-    bool Merge = false;        // Join_check
+    bool Merge = false;  // Join_check
     bool DVDMode = false;
-    int ProcessorCount = 1;    // processors of the machine
+    int ProcessorCount = 1;  // processors of the machine
 };
 
 enum class EncoderKind { Video, Audio };

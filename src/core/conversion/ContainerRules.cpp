@@ -94,7 +94,9 @@ void DiscRule(BuildState& b, const TBuildInputs& window) {
     b.frameRate.clear();
     b.standard = true;
     b.resize = true;
-    const std::string target = Contains(b.ext, "svcd") ? "svcd" : Contains(b.ext, "dvd") ? "dvd" : "vcd";
+    const std::string target = Contains(b.ext, "svcd")  ? "svcd"
+                               : Contains(b.ext, "dvd") ? "dvd"
+                                                        : "vcd";
     if (target == "dvd" && b.audioCodec == "mp2") b.audioCodec = "aac";
     if (window.NormIndex == 1) {
         if (target == "vcd") b.normWidth = 352, b.normHeight = 288;

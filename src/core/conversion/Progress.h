@@ -39,8 +39,8 @@ struct TRunProgress {
 // Applies one progress report of `task`: records that the task has reported
 // and, when `totalUs` > 0, sets its item's Progress (percent, truncated),
 // PositionUs and TotalUs. An item of unknown length (TrimEndUs < 0) gets
-// its position only, so its time left shows as unknown. Returns true for the first report of the whole run
-// (when the window swaps the run button for the cancel button).
+// its position only, so its time left shows as unknown. Returns true for the first report of the
+// whole run (when the window swaps the run button for the cancel button).
 bool ProgressReport(TDVDItemList& list, TRunProgress& run, int task, std::int64_t convertedUs,
                     std::int64_t totalUs);
 

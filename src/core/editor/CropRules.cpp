@@ -33,8 +33,8 @@ CropFields FixBottom(CropFields f) {
 
 ViewRect FitPicture(int pictureW, int pictureH, int viewW, int viewH) {
     if (pictureW <= 0 || pictureH <= 0 || viewW <= 0 || viewH <= 0) return {0, 0, viewW, viewH};
-    const double scale = std::min(static_cast<double>(viewW) / pictureW,
-                                  static_cast<double>(viewH) / pictureH);
+    const double scale =
+        std::min(static_cast<double>(viewW) / pictureW, static_cast<double>(viewH) / pictureH);
     const int w = std::max(1, Round(pictureW * scale));
     const int h = std::max(1, Round(pictureH * scale));
     const int left = (viewW - w) / 2, top = (viewH - h) / 2;

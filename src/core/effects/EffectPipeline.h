@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "Decoder.h"
 #include "EffectLevels.h"
 #include "FastBMP.h"
 #include "OLDLine.h"
-#include "Decoder.h"
 
 namespace clivora::effects {
 

@@ -5,9 +5,9 @@
 #include <limits>
 #include <optional>
 
-#include "TextFormats.h"
 #include "Catalogue.h"
 #include "FileProbe.h"
+#include "TextFormats.h"
 
 namespace clivora {
 namespace {

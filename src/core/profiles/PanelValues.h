@@ -110,5 +110,4 @@ void ApplyPanel(TDVDItemList& list, const TPanelTexts& texts);
 // "Ready" (what picking a profile does).
 void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, int profileIndex);
 
-
 }  // namespace clivora

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Settings.h"
 #include "FastBMP.h"
+#include "Settings.h"
 
 namespace clivora {
 

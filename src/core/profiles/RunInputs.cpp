@@ -10,8 +10,8 @@ namespace clivora {
 TBuildInputs MakeBuildInputs(const TPanelRunValues& panel, const TRunChoices& run) {
     TBuildInputs inputs;
     inputs.Vbr = panel.VbrLevel.has_value();
-    inputs.VbrLevel = std::clamp(panel.VbrLevel.value_or(0), 0,
-                                 static_cast<int>(kVbrValueEntries.size()) - 1);
+    inputs.VbrLevel =
+        std::clamp(panel.VbrLevel.value_or(0), 0, static_cast<int>(kVbrValueEntries.size()) - 1);
     const bool knownNorm =
         panel.NormIndex >= 0 && panel.NormIndex < static_cast<int>(kNormEntries.size());
     inputs.NormIndex = knownNorm ? panel.NormIndex : 0;

@@ -13,7 +13,7 @@
 namespace clivora {
 
 class IniDocument {
-public:
+  public:
     static IniDocument Parse(std::string_view text);
 
     // The value of the first matching key in the first matching section.
@@ -25,7 +25,7 @@ public:
 
     std::string Text() const;
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 

@@ -15,7 +15,7 @@ namespace clivora {
 
 // A write the system refused. Its text is "Unable to write to <path>".
 class SettingsWriteError : public std::runtime_error {
-public:
+  public:
     explicit SettingsWriteError(const std::filesystem::path& file);
 };
 
@@ -77,7 +77,7 @@ std::string FolderText(const std::filesystem::path& dir);
 
 // A snapshot of the file, read once, for a caller that reads several keys.
 class SettingsView {
-public:
+  public:
     explicit SettingsView(IniDocument doc) : doc_(std::move(doc)) {}
     std::string Read(const StringKey& key) const;
     int Read(const IntKey& key) const;
@@ -86,12 +86,12 @@ public:
                            std::string_view fallback) const;
     int ReadInt(std::string_view section, std::string_view key, int fallback) const;
 
-private:
+  private:
     IniDocument doc_;
 };
 
 class SettingsStore {
-public:
+  public:
     explicit SettingsStore(ProgramLocation location);
 
     const std::filesystem::path& File() const { return file_; }
@@ -126,7 +126,7 @@ public:
     std::string DefaultOutputDir() const;
     std::string DefaultSnapDir() const;
 
-private:
+  private:
     ProgramLocation location_;
     std::filesystem::path file_;
 };

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "TextFormats.h"
 #include "PictureConvert.h"
 #include "Player.h"
 #include "SnapshotFile.h"
+#include "TextFormats.h"
 
 extern "C" {
 #include <libswscale/swscale.h>

@@ -34,8 +34,7 @@ int SnapshotWidth(int width, int height, const std::string& aspectName);
 // Takes the player's picture on show in 24 bits (giving the player its bit
 // depth back) and stretches it to the aspect, with a Hermite resize. False
 // when there is no picture. A stretch that fails leaves the picture as taken.
-bool GrabSnapshot(media::FFPlayer& player, const std::string& aspectName,
-                  SnapshotPicture& picture);
+bool GrabSnapshot(media::FFPlayer& player, const std::string& aspectName, SnapshotPicture& picture);
 
 // "Title<position + 1>(YYYY-MM-DD HH.MM.SS)" for the list position and the
 // local time.

@@ -98,8 +98,7 @@ bool WriteJpeg(const SnapshotPicture& picture, const std::string& file) {
     if (!scaler) return false;
     const std::uint8_t* source[4] = {picture.bgr.data(), nullptr, nullptr, nullptr};
     const int sourceStride[4] = {picture.width * 3, 0, 0, 0};
-    sws_scale(scaler.get(), source, sourceStride, 0, picture.height, frame->data,
-              frame->linesize);
+    sws_scale(scaler.get(), source, sourceStride, 0, picture.height, frame->data, frame->linesize);
 
     media::PacketPtr packet = media::MakePacket();
     if (avcodec_send_frame(encoder.get(), frame.get()) < 0 ||

@@ -50,8 +50,19 @@ struct TItemPicture {
 };
 
 enum EffectIndex : int {
-    kBrightness, kMosaic, kContrast, kSaturation, kBlur, kSharpen,
-    kEmboss, kNoise, kOldFilm, kRed, kGreen, kBlue, kEffectCount
+    kBrightness,
+    kMosaic,
+    kContrast,
+    kSaturation,
+    kBlur,
+    kSharpen,
+    kEmboss,
+    kNoise,
+    kOldFilm,
+    kRed,
+    kGreen,
+    kBlue,
+    kEffectCount
 };
 
 struct TDVDItem {
@@ -130,7 +141,7 @@ std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& para
 // A registration with TDVDItemList::Subscribe: the observer is called until
 // this is destroyed. It may outlive the list.
 class TListSubscription {
-public:
+  public:
     TListSubscription() = default;
     explicit TListSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
     TListSubscription(TListSubscription&& other) noexcept
@@ -144,7 +155,7 @@ public:
     }
     ~TListSubscription() { Cancel(); }
 
-private:
+  private:
     void Cancel() {
         if (cancel_) std::exchange(cancel_, nullptr)();
     }
@@ -156,7 +167,7 @@ private:
 // clearing items, the selection and the mode announce themselves; whoever
 // changes an item's fields calls Changed(). Windows repaint from that.
 class TDVDItemList {
-public:
+  public:
     TDVDItemList();
     TDVDItemList(TDVDItemList&&) = default;
     TDVDItemList& operator=(TDVDItemList&&) = default;
@@ -169,7 +180,9 @@ public:
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
     TDVDItem& Get(int position) { return *items_.at(static_cast<std::size_t>(position)); }
-    const TDVDItem& Get(int position) const { return *items_.at(static_cast<std::size_t>(position)); }
+    const TDVDItem& Get(int position) const {
+        return *items_.at(static_cast<std::size_t>(position));
+    }
 
     // Appends at the end; positions of the items already there do not change.
     TDVDItem& Append(std::unique_ptr<TDVDItem> item);
@@ -184,7 +197,7 @@ public:
     bool DVDMode() const { return dvdMode_; }
     void SetDVDMode(bool on);
 
-private:
+  private:
     struct Observers {
         int nextId = 0;
         std::vector<std::pair<int, Observer>> list;

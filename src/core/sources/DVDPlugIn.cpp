@@ -11,8 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "dvddec.h"
 #include "Input.h"
+#include "dvddec.h"
 
 namespace clivora {
 

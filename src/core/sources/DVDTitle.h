@@ -12,7 +12,7 @@ extern "C" {
 
 typedef struct TDVDAudio {
     int32_t Reserved0;
-    int32_t Id;  /* 0x80+ AC-3, 0xA0+ LPCM, 0xC0+ MPEG audio */
+    int32_t Id; /* 0x80+ AC-3, 0xA0+ LPCM, 0xC0+ MPEG audio */
     int32_t Reserved8;
     int32_t Channels;
     int32_t Reserved16;

@@ -25,7 +25,9 @@ int SubtitleStreamCount(const TDVDTitle& title) {
     return std::clamp<int>(title.SubtitleCount, 0, static_cast<int>(std::size(title.Subtitle)));
 }
 
-std::int32_t DownmixedChannels(std::int32_t channels) { return std::min<std::int32_t>(channels, 2); }
+std::int32_t DownmixedChannels(std::int32_t channels) {
+    return std::min<std::int32_t>(channels, 2);
+}
 
 std::string CleanVolumeLabel(std::string label) {
     for (char& c : label) {
@@ -76,8 +78,9 @@ void ChooseDvdAudio(TDVDItem& item, int entry) {
 void ChooseDvdSubtitle(TDVDItem& item, int entry) {
     item.SubtitleIndex = entry;
     const int stream = entry - 1;
-    item.OpenParams.SubtitleID =
-        stream >= 0 && stream < SubtitleStreamCount(item.Title) ? item.Title.Subtitle[stream].Id : 0;
+    item.OpenParams.SubtitleID = stream >= 0 && stream < SubtitleStreamCount(item.Title)
+                                     ? item.Title.Subtitle[stream].Id
+                                     : 0;
 }
 
 int DvdAudioEntryOfId(const TDVDTitle& title, std::int32_t id) {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "TextFormats.h"
-#include "Decoder.h"
 #include "Catalogue.h"
+#include "Decoder.h"
+#include "TextFormats.h"
 
 namespace clivora {
 namespace {

@@ -17,17 +17,17 @@
 
 #include "AboutWindow.h"
 #include "Artwork.h"
+#include "DvdLoader.h"
+#include "EditorWindow.h"
 #include "Links.h"
 #include "MessageService.h"
+#include "ParameterPanel.h"
+#include "PreviewPanel.h"
+#include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
 #include "TarvButton.h"
 #include "WindowShape.h"
-#include "EditorWindow.h"
-#include "ParameterPanel.h"
-#include "PreviewPanel.h"
-#include "ProfilePicker.h"
-#include "DvdLoader.h"
 
 namespace clivora {
 
@@ -249,9 +249,8 @@ void TForm1::paintEvent(QPaintEvent* event) {
 }
 
 void TForm1::BuildParameterPanel() {
-    ParameterPanel = new TParameterPanel(sources_,
-                                         {.enableRun = [this] { RUN_Button->setEnabled(true); }},
-                                         this);
+    ParameterPanel = new TParameterPanel(
+        sources_, {.enableRun = [this] { RUN_Button->setEnabled(true); }}, this);
     Join_check = ParameterPanel->Join_check;
     Deinterlace_check = ParameterPanel->Deinterlace_check;
     Label20 = ParameterPanel->Label20;
@@ -317,11 +316,11 @@ void TForm1::ListItemSelected(int position) {
 
 bool TForm1::ConfirmLeaveDvdMode() {
     if (sources_.Empty() || !sources_.DVDMode()) return true;
-    const MessageAnswer answer = messages_.Show(
-        QStringLiteral("Tip"),
-        QStringLiteral("If you want load video, you must remove current DVD title.\r"
-                       "Are you sure remove current DVD title?"),
-        MessageIcon::Question, MessageButtons::YesNo);
+    const MessageAnswer answer =
+        messages_.Show(QStringLiteral("Tip"),
+                       QStringLiteral("If you want load video, you must remove current DVD title.\r"
+                                      "Are you sure remove current DVD title?"),
+                       MessageIcon::Question, MessageButtons::YesNo);
     return answer == MessageAnswer::Yes;
 }
 
@@ -344,8 +343,9 @@ void TForm1::AddVideoPaths(const QStringList& paths,
         }
         sources_.SetDVDMode(false);
         if (catalogue_ && catalogue_->Count() > 0) {
-            AppendVideoFiles(sources_, paths, catalogue_->At(currentProfile_), currentProfile_,
-                             [] { QCoreApplication::processEvents(); }, &skipped);
+            AppendVideoFiles(
+                sources_, paths, catalogue_->At(currentProfile_), currentProfile_,
+                [] { QCoreApplication::processEvents(); }, &skipped);
         }
     } catch (const std::exception&) {
         // Busy mode is over already. The files added so far stay, and they

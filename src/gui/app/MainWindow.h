@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "AddFiles.h"
+#include "Catalogue.h"
+#include "CommandBuilder.h"
 #include "Settings.h"
 #include "StartupChecks.h"
 #include "WaitWindow.h"
-#include "CommandBuilder.h"
-#include "Catalogue.h"
 
 class QAction;
 class QCheckBox;
@@ -41,7 +41,7 @@ struct TRunState;
 namespace media {
 class FFEncoder;
 struct TaskEnd;
-}
+}  // namespace media
 class ShellService;
 class DVDPlugIn;
 class TForm_loaddvd;

@@ -81,9 +81,8 @@ class OutputRowDrop : public QObject {
 void TForm1::BuildDropTargets() {
     setAcceptDrops(true);
     auto* filter = new OutputRowDrop(*this, this);
-    for (QWidget* control :
-         {static_cast<QWidget*>(EDIT1), static_cast<QWidget*>(TarvButton1),
-          static_cast<QWidget*>(TarvButton2)}) {
+    for (QWidget* control : {static_cast<QWidget*>(EDIT1), static_cast<QWidget*>(TarvButton1),
+                             static_cast<QWidget*>(TarvButton2)}) {
         control->setAcceptDrops(true);
         control->installEventFilter(filter);
     }

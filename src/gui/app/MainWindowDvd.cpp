@@ -14,9 +14,9 @@
 #include "DvdLoader.h"
 #include "DvdWindows.h"
 #include "MainWindow.h"
-#include "PreviewPanel.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
+#include "PreviewPanel.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
 #include "TarvButton.h"
@@ -41,8 +41,8 @@ QString ShowIsoOpenDialog(QWidget* parent) {
     OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1.setOption(QFileDialog::ReadOnly, false);
     OpenDialog1.setSizeGripEnabled(true);
-    OpenDialog1.setNameFilters({QStringLiteral("ISO Files(*.iso) (*.iso)"),
-                                QStringLiteral("All Files(*.*) (*)")});
+    OpenDialog1.setNameFilters(
+        {QStringLiteral("ISO Files(*.iso) (*.iso)"), QStringLiteral("All Files(*.*) (*)")});
     if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) return {};
     return OpenDialog1.selectedFiles().first();
 }
@@ -122,11 +122,11 @@ void TForm1::DVD_ButtonClick() {
     if (dvdPlugIn_ == nullptr || !dvdPlugIn_->Loaded() || !catalogue_ || catalogue_->Count() == 0)
         return;
     if (!sources_.Empty() && !sources_.DVDMode()) {
-        const MessageAnswer answer = messages_.Show(
-            QStringLiteral("Tip"),
-            QStringLiteral("If you want load DVD, you must remove current video.\r"
-                           "Are you sure remove current video?"),
-            MessageIcon::Question, MessageButtons::YesNo);
+        const MessageAnswer answer =
+            messages_.Show(QStringLiteral("Tip"),
+                           QStringLiteral("If you want load DVD, you must remove current video.\r"
+                                          "Are you sure remove current video?"),
+                           MessageIcon::Question, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) return;
     }
     busy_->Enter({PRO_MENU});

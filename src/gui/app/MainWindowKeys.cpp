@@ -20,9 +20,9 @@
 namespace clivora {
 
 void TForm1::BuildKeyboard() {
-    const std::vector<QWidget*> order{DVD_Button,  select_Button, ADD_video,   Clear_button,
-                                      Edit_button, Option_button, TarvButton4, PaintBox1,
-                                      profile_bar, EDIT1,         TarvButton1, TarvButton2,
+    const std::vector<QWidget*> order{DVD_Button,  select_Button, ADD_video,    Clear_button,
+                                      Edit_button, Option_button, TarvButton4,  PaintBox1,
+                                      profile_bar, EDIT1,         TarvButton1,  TarvButton2,
                                       TarvButton3, RUN_Button,    cancel_Button};
     // Picture controls are reached by Tab only, so a click leaves the focus
     // where it was; the list and the folder field take it on a click too.

@@ -18,28 +18,28 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "BatchRule.h"
+#include "BatchRunner.h"
 #include "Completion.h"
+#include "ConversionEffects.h"
+#include "Decoder.h"
+#include "Encoder.h"
 #include "FileManagerService.h"
 #include "MainWindow.h"
-#include "PreviewPanel.h"
 #include "MessageService.h"
 #include "OptionsDialog.h"
+#include "PanelValues.h"
+#include "ParameterPanel.h"
 #include "PowerService.h"
+#include "PreviewPanel.h"
+#include "ProfilePicker.h"
+#include "Progress.h"
+#include "RunInputs.h"
 #include "ShellService.h"
 #include "SoundService.h"
 #include "SourceListView.h"
 #include "TarvButton.h"
 #include "WindowShape.h"
-#include "BatchRule.h"
-#include "BatchRunner.h"
-#include "Progress.h"
-#include "ConversionEffects.h"
-#include "Decoder.h"
-#include "Encoder.h"
-#include "PanelValues.h"
-#include "RunInputs.h"
-#include "ParameterPanel.h"
-#include "ProfilePicker.h"
 
 namespace clivora {
 
@@ -121,7 +121,9 @@ void TForm1::BuildRunControls() {
     events.OnProgress = [this](int task, std::int64_t positionUs, std::int64_t totalUs) {
         EncoderProgress(task, positionUs, totalUs);
     };
-    events.OnTerminate = [this](int task, const media::TaskEnd& end) { EncoderTerminate(task, end); };
+    events.OnTerminate = [this](int task, const media::TaskEnd& end) {
+        EncoderTerminate(task, end);
+    };
     run_->encoder.SetEvents(events);
 
     // The run's check boxes sit in the parameter panel.
@@ -384,10 +386,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         QWidget::closeEvent(event);
         return;
     }
-    const MessageAnswer answer =
-        messages_.Show(QString::fromLatin1(kCaption),
-                       QStringLiteral("A conversion is running. Stop it and exit?"),
-                       MessageIcon::Question, MessageButtons::YesNo);
+    const MessageAnswer answer = messages_.Show(
+        QString::fromLatin1(kCaption), QStringLiteral("A conversion is running. Stop it and exit?"),
+        MessageIcon::Question, MessageButtons::YesNo);
     if (answer != MessageAnswer::Yes) {
         event->ignore();
         return;

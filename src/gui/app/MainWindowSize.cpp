@@ -7,10 +7,10 @@
 #include <QSizeGrip>
 #include <algorithm>
 
+#include "Artwork.h"
 #include "MainWindow.h"
 #include "SourceListView.h"
 #include "WindowShape.h"
-#include "Artwork.h"
 
 namespace clivora {
 

@@ -26,10 +26,10 @@ class TTarvButton;
 
 // What a run reads from the options dialog.
 struct TRunOptions {
-    int PriorityIndex = 3;      // grpPriority: 0 Idle .. 5 Highest
-    int BatchIndex = 0;         // ComboBox2: 0 "Auto", n tasks at once
-    bool Sound = false;         // Sound_complete
-    QString SoundFile;          // Edit3
+    int PriorityIndex = 3;                            // grpPriority: 0 Idle .. 5 Highest
+    int BatchIndex = 0;                               // ComboBox2: 0 "Auto", n tasks at once
+    bool Sound = false;                               // Sound_complete
+    QString SoundFile;                                // Edit3
     int CompletionAction = kDefaultCompletionAction;  // ComboBox1: the end-of-batch action
 };
 

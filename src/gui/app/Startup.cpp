@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QScreen>
@@ -150,8 +150,10 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     windows->Form_wait->setCentreTargets(windows->Form1.get(), windows->Form_EDIT.get());
     windows->Form1->setEditorWindow(windows->Form_EDIT.get());
     windows->Form_EDIT->busyWindow = [wait = windows->Form_wait.get()](bool busy) {
-        if (busy) wait->show();
-        else wait->close();
+        if (busy)
+            wait->show();
+        else
+            wait->close();
     };
     windows->Form1->setWaitWindow(windows->Form_wait.get());
 

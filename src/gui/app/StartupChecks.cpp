@@ -8,8 +8,8 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-#include "Settings.h"
 #include "DVDPlugIn.h"
+#include "Settings.h"
 
 namespace clivora {
 

@@ -1,10 +1,9 @@
 #include "WaitWindow.h"
 
-#include <utility>
-
 #include <QApplication>
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 #include "Artwork.h"
 #include "WindowShape.h"

@@ -1,7 +1,5 @@
 // Building the editor window's controls: previews, trim strip and markers,
 // playback buttons, the crop and effect panels.
-#include "EditorWindow.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +13,8 @@
 #include "Artwork.h"
 #include "CropRules.h"
 #include "EditorRules.h"
+#include "EditorSupport.h"
+#include "EditorWindow.h"
 #include "EffectPage.h"
 #include "FastBMPImage.h"
 #include "ItemStrip.h"
@@ -22,7 +22,6 @@
 #include "TarvButton.h"
 #include "TextFormats.h"
 #include "WindowShape.h"
-#include "EditorSupport.h"
 
 namespace clivora {
 
@@ -41,8 +40,8 @@ QImage MarkerPicture(const QColor& color) {
         QColor c = f == 1 ? color.lighter(130) : f == 2 ? color.darker(120) : color;
         if (f == 3) c = art::palette::kDisabledText;
         const double x = f * 12;
-        const QPointF shape[] = {{x + 5, 0}, {x + 12, 0}, {x + 12, 10}, {x + 10.5, 17},
-                                 {x + 9, 17}, {x + 5, 10}};
+        const QPointF shape[] = {{x + 5, 0},     {x + 12, 0}, {x + 12, 10},
+                                 {x + 10.5, 17}, {x + 9, 17}, {x + 5, 10}};
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         p.drawPolygon(shape, 6);
@@ -107,10 +106,12 @@ void TForm_EDIT::BuildControls() {
     BuildCropControls();
     BuildEffectControls();
 
-    TarvButton3 = MakeButton(this, "TarvButton3",
-                             Small({115, 25}, art::Icon::Clear, QStringLiteral("Reset")), {540, 576});
-    TarvButton1 = MakeButton(this, "TarvButton1",
-                             Small({75, 25}, art::Icon::Close, QStringLiteral("Close")), {664, 576});
+    TarvButton3 =
+        MakeButton(this, "TarvButton3", Small({115, 25}, art::Icon::Clear, QStringLiteral("Reset")),
+                   {540, 576});
+    TarvButton1 =
+        MakeButton(this, "TarvButton1", Small({75, 25}, art::Icon::Close, QStringLiteral("Close")),
+                   {664, 576});
     connect(TarvButton3, &TTarvButton::clicked, this, &TForm_EDIT::ResetClick);
     connect(TarvButton1, &TTarvButton::clicked, this, [this] { close(); });
 }
@@ -157,13 +158,14 @@ void TForm_EDIT::BuildTrimControls() {
     Label7 = label("Label7", QStringLiteral("00:00:00"), {90, 300, 70, 18});
 
     Play_Button = MakeButton(this, "Play_Button", Small({36, 28}, art::Icon::Play, {}), {21, 324});
-    pause_button = MakeButton(this, "pause_button",
-                              Small({36, 28}, art::Icon::Minimise, {}), {21, 324});
+    pause_button =
+        MakeButton(this, "pause_button", Small({36, 28}, art::Icon::Minimise, {}), {21, 324});
     pause_button->hide();
     stop_button = MakeButton(this, "stop_button", Small({36, 28}, art::Icon::Stop, {}), {61, 324});
     stop_button->setEnabled(false);
-    start_button = MakeButton(this, "start_button",
-                              Small({62, 28}, art::Icon::Flag, QStringLiteral("Start")), {108, 324});
+    start_button =
+        MakeButton(this, "start_button", Small({62, 28}, art::Icon::Flag, QStringLiteral("Start")),
+                   {108, 324});
     end_button = MakeButton(this, "end_button",
                             Small({62, 28}, art::Icon::Flag, QStringLiteral("End")), {174, 324});
     connect(Play_Button, &TTarvButton::clicked, this, &TForm_EDIT::PlayClick);
@@ -189,7 +191,8 @@ void TForm_EDIT::BuildTrimControls() {
     bsSkinScrollBox2->setObjectName(QStringLiteral("bsSkinScrollBox2"));
     bsSkinScrollBox2->setGeometry(10, 360, 731, 72);
     bsSkinScrollBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    bsSkinScrollBox2->setStyleSheet(QStringLiteral("QScrollArea { background: black; border: none; }"));
+    bsSkinScrollBox2->setStyleSheet(
+        QStringLiteral("QScrollArea { background: black; border: none; }"));
     file_samll_bmp = new TItemStrip(list_);
     file_samll_bmp->resize(10, 52);
     bsSkinScrollBox2->setWidget(file_samll_bmp);

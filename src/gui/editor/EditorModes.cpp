@@ -1,7 +1,5 @@
 // The editor's item strip, crop and effect modes, crop fields and effect
 // levels, and the reset.
-#include "EditorWindow.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +13,8 @@
 
 #include "CropRules.h"
 #include "EditorRules.h"
+#include "EditorSupport.h"
+#include "EditorWindow.h"
 #include "EffectPage.h"
 #include "ExactSeek.h"
 #include "FastBMPImage.h"
@@ -22,7 +22,6 @@
 #include "PreviewView.h"
 #include "TextFormats.h"
 #include "WindowShape.h"
-#include "EditorSupport.h"
 
 namespace clivora {
 
@@ -89,10 +88,18 @@ void TForm_EDIT::CropFieldChanged(int which) {
     if (writingCrop_) return;
     CropFields f{NEdit1->value(), NEdit2->value(), NEdit3->value(), NEdit4->value()};
     switch (which) {
-        case 0: f = FixLeft(f); break;
-        case 1: f = FixRight(f); break;
-        case 2: f = FixTop(f); break;
-        default: f = FixBottom(f); break;
+        case 0:
+            f = FixLeft(f);
+            break;
+        case 1:
+            f = FixRight(f);
+            break;
+        case 2:
+            f = FixTop(f);
+            break;
+        default:
+            f = FixBottom(f);
+            break;
     }
     writingCrop_ = true;
     NEdit1->setValue(f.Left);
@@ -123,8 +130,8 @@ bool TForm_EDIT::StoreCropFromPipeline(const TCropEdges& crop) {
     const TCropState stateBefore = item->CropState;
     const bool activeBefore = item->CropActive;
     const CropFields fields{NEdit1->value(), NEdit2->value(), NEdit3->value(), NEdit4->value()};
-    const bool active = StoreCrop(*item, pipeline_.Crop, crop, fields, previewFrame_.Width,
-                                  previewFrame_.Height);
+    const bool active =
+        StoreCrop(*item, pipeline_.Crop, crop, fields, previewFrame_.Width, previewFrame_.Height);
     if (before != item->CropRect || activeBefore != active ||
         !(stateBefore.CropPicture == item->CropState.CropPicture)) {
         list_.Changed();

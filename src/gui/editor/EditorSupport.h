@@ -58,5 +58,4 @@ class TForm_EDIT::BusySection {
     std::vector<std::pair<QWidget*, bool>> states_;
 };
 
-
 }  // namespace clivora

@@ -1,7 +1,5 @@
 // The editor's playback and trim: play, pause and stop, the trim markers,
 // the start and end buttons and the typed times.
-#include "EditorWindow.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,13 +12,14 @@
 #include <algorithm>
 
 #include "EditorRules.h"
+#include "EditorSupport.h"
+#include "EditorWindow.h"
 #include "ExactSeek.h"
 #include "FastBMPImage.h"
 #include "ItemStrip.h"
 #include "PreviewView.h"
 #include "TextFormats.h"
 #include "WindowShape.h"
-#include "EditorSupport.h"
 
 namespace clivora {
 

@@ -14,24 +14,24 @@
 
 #include "CropRules.h"
 #include "EditorRules.h"
+#include "EditorSupport.h"
 #include "EffectPage.h"
 #include "ExactSeek.h"
 #include "FastBMPImage.h"
 #include "ItemStrip.h"
-#include "PreviewView.h"
 #include "MessageService.h"
+#include "PreviewView.h"
 #include "TarvButton.h"
 #include "TextFormats.h"
 #include "WindowShape.h"
-#include "EditorSupport.h"
 
 namespace clivora {
 
 using namespace editor;
 using namespace editor_window;
 
-TForm_EDIT::TForm_EDIT(TDVDItemList& list, MessageService& messages,
-                       const std::string& programDir, QWidget* parent)
+TForm_EDIT::TForm_EDIT(TDVDItemList& list, MessageService& messages, const std::string& programDir,
+                       QWidget* parent)
     : TPictureWindow(QStringLiteral("TForm_EDIT"), QStringLiteral("Edit"), kSize, parent),
       list_(list),
       messages_(messages),
@@ -50,7 +50,9 @@ TForm_EDIT::TForm_EDIT(TDVDItemList& list, MessageService& messages,
 
     pipeline_.Host.EffectModeActive = [this] { return !cropMode_; };
     pipeline_.Host.LetEventsRun = LetEventsRun;
-    pipeline_.Host.StoreCrop = [this](const TCropEdges& crop) { return StoreCropFromPipeline(crop); };
+    pipeline_.Host.StoreCrop = [this](const TCropEdges& crop) {
+        return StoreCropFromPipeline(crop);
+    };
 
     Timer1.setInterval(kTickMs);
     connect(&Timer1, &QTimer::timeout, this, &TForm_EDIT::PlaybackTick);
@@ -63,7 +65,8 @@ TForm_EDIT::TForm_EDIT(TDVDItemList& list, MessageService& messages,
 
     // The decoding libraries are linked into the program, so they are always
     // loaded; the Old Film clip must be there.
-    const std::string overlay = (std::filesystem::path(programDir_) / "Data" / "oldfilm.dat").string();
+    const std::string overlay =
+        (std::filesystem::path(programDir_) / "Data" / "oldfilm.dat").string();
     if (!pipeline_.OpenOverlay(overlay)) {
         creationFailure_ = QStringLiteral("005");
     }

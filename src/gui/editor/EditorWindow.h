@@ -115,10 +115,10 @@ class TForm_EDIT : public TPictureWindow {
     TTarvImage* Crop_button = nullptr;
     TTarvImage* Effect_button = nullptr;
     QWidget* CropPanel = nullptr;
-    QSpinBox* NEdit1 = nullptr;  // Left
-    QSpinBox* NEdit3 = nullptr;  // Top
-    QSpinBox* NEdit2 = nullptr;  // Right
-    QSpinBox* NEdit4 = nullptr;  // Bottom
+    QSpinBox* NEdit1 = nullptr;   // Left
+    QSpinBox* NEdit3 = nullptr;   // Top
+    QSpinBox* NEdit2 = nullptr;   // Right
+    QSpinBox* NEdit4 = nullptr;   // Bottom
     QSpinBox* nedit_x = nullptr;  // Width
     QSpinBox* nedit_y = nullptr;  // Height
     QPushButton* bsSkinButton6 = nullptr;

@@ -9,8 +9,7 @@
 
 namespace clivora {
 
-TItemStrip::TItemStrip(const TDVDItemList& list, QWidget* parent)
-    : QWidget(parent), list_(list) {
+TItemStrip::TItemStrip(const TDVDItemList& list, QWidget* parent) : QWidget(parent), list_(list) {
     setObjectName(QStringLiteral("file_samll_bmp"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }

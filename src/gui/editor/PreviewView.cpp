@@ -17,9 +17,7 @@ constexpr double kGripReach = 5;
 
 }  // namespace
 
-TPreview::TPreview(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
+TPreview::TPreview(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void TPreview::ShowPicture(const QImage& picture) {
     picture_ = picture.copy();
@@ -85,20 +83,30 @@ int TCropBox::GripAt(QPointF pos) const {
     const QRectF outer = box_.adjusted(-kGripReach, -kGripReach, kGripReach, kGripReach);
     if (!outer.contains(pos)) return None;
     int grip = None;
-    if (std::abs(pos.x() - box_.left()) <= kGripReach) grip |= Left;
-    else if (std::abs(pos.x() - box_.right()) <= kGripReach) grip |= Right;
-    if (std::abs(pos.y() - box_.top()) <= kGripReach) grip |= Top;
-    else if (std::abs(pos.y() - box_.bottom()) <= kGripReach) grip |= Bottom;
+    if (std::abs(pos.x() - box_.left()) <= kGripReach)
+        grip |= Left;
+    else if (std::abs(pos.x() - box_.right()) <= kGripReach)
+        grip |= Right;
+    if (std::abs(pos.y() - box_.top()) <= kGripReach)
+        grip |= Top;
+    else if (std::abs(pos.y() - box_.bottom()) <= kGripReach)
+        grip |= Bottom;
     return grip == None ? Move : grip;
 }
 
 void TCropBox::UpdateCursor(int grip) {
-    if (grip == Move) setCursor(Qt::SizeAllCursor);
-    else if (grip == (Left | Top) || grip == (Right | Bottom)) setCursor(Qt::SizeFDiagCursor);
-    else if (grip == (Right | Top) || grip == (Left | Bottom)) setCursor(Qt::SizeBDiagCursor);
-    else if (grip & (Left | Right)) setCursor(Qt::SizeHorCursor);
-    else if (grip & (Top | Bottom)) setCursor(Qt::SizeVerCursor);
-    else unsetCursor();
+    if (grip == Move)
+        setCursor(Qt::SizeAllCursor);
+    else if (grip == (Left | Top) || grip == (Right | Bottom))
+        setCursor(Qt::SizeFDiagCursor);
+    else if (grip == (Right | Top) || grip == (Left | Bottom))
+        setCursor(Qt::SizeBDiagCursor);
+    else if (grip & (Left | Right))
+        setCursor(Qt::SizeHorCursor);
+    else if (grip & (Top | Bottom))
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
 }
 
 void TCropBox::mousePressEvent(QMouseEvent* event) {

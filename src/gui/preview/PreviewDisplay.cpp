@@ -28,8 +28,7 @@ QRect TPreviewDisplay::FitRect(QSize size, double aspect) {
 media::FFPlayer::VideoSink TPreviewDisplay::MakeSink() {
     QPointer<TPreviewDisplay> self(this);
     return [this, self](const media::PlayerPicture& picture) {
-        const QRect fit =
-            FitRect(QSize(width_.load(), height_.load()), picture.DisplayAspect());
+        const QRect fit = FitRect(QSize(width_.load(), height_.load()), picture.DisplayAspect());
         if (fit.isEmpty()) return;
         QImage image(fit.size(), QImage::Format_RGB32);  // BGRA in memory
         if (!picture.CopyTo(32, fit.width(), fit.height(), image.bits(),

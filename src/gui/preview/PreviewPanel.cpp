@@ -1,6 +1,5 @@
 #include "PreviewPanel.h"
 
-#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -13,14 +12,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DVDItem.h"
 #include "MessageService.h"
+#include "PreviewArt.h"
+#include "PreviewDisplay.h"
 #include "Settings.h"
 #include "ShellService.h"
 #include "TarvButton.h"
 #include "TextFormats.h"
-#include "PreviewArt.h"
-#include "PreviewDisplay.h"
-#include "DVDItem.h"
 
 namespace clivora {
 namespace {
@@ -80,9 +79,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QPoint at, const QString& t
     return label;
 }
 
-int FillWidth(int value, double scale) {
-    return static_cast<int>(RoundHalfEven(value * scale));
-}
+int FillWidth(int value, double scale) { return static_cast<int>(RoundHalfEven(value * scale)); }
 
 void LetMessagesRun() { QCoreApplication::processEvents(); }
 
@@ -184,8 +181,8 @@ void TPreviewPanel::FollowItem(int position) {
     const TDVDItem& item = list_.Get(position);
     player_.Stop(false);
     if (list_.DVDMode()) {
-        source_ = OpenDvdAddress(hooks_.dvdSource ? hooks_.dvdSource() : std::string(),
-                                 item.OpenParams);
+        source_ =
+            OpenDvdAddress(hooks_.dvdSource ? hooks_.dvdSource() : std::string(), item.OpenParams);
         durationUs_ = std::llround(item.Title.Duration * 1000000.0);
         Label7->setText(QString::fromStdString(ClockText(durationUs_)));
     } else {

@@ -4,18 +4,18 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <ctime>
 
+#include "DVDItem.h"
 #include "MessageService.h"
+#include "PreviewPanel.h"
 #include "Settings.h"
 #include "ShellService.h"
-#include "TarvButton.h"
-#include "PreviewPanel.h"
 #include "Snapshot.h"
-#include "DVDItem.h"
+#include "TarvButton.h"
 
 namespace clivora {
 namespace {
@@ -34,8 +34,9 @@ std::optional<TPreviewPanel::Hooks::SaveAnswer> ShowSaveDialog(QWidget* parent,
     dialog.selectNameFilter(filters.value(filter == 2 ? 1 : 0));
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return TPreviewPanel::Hooks::SaveAnswer{dialog.selectedFiles().first(),
-                                            static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
+    return TPreviewPanel::Hooks::SaveAnswer{
+        dialog.selectedFiles().first(),
+        static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }
 
 QString ShowFolderDialog(QWidget* parent, const QString& start) {
@@ -96,8 +97,7 @@ void TPreviewPanel::SaveSnapshot() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const QString proposed =
-        QString::fromStdString(SnapshotProposedName(list_.Selected(), local));
+    const QString proposed = QString::fromStdString(SnapshotProposedName(list_.Selected(), local));
     const int filter = settings_.SnapIsJpeg() ? 1 : 2;
     const auto answer = hooks_.savePicture(window_, SnapFolder(), proposed, filter);
     if (!answer) return;

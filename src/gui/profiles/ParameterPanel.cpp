@@ -1,7 +1,5 @@
 #include "ParameterPanel.h"
 
-#include "DvdTitleRules.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
+
+#include "DvdTitleRules.h"
 
 namespace clivora {
 

@@ -4,11 +4,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "Catalogue.h"
+#include "FastBMPImage.h"
+#include "ProfileArt.h"
 #include "Settings.h"
 #include "TarvButton.h"
-#include "FastBMPImage.h"
-#include "Catalogue.h"
-#include "ProfileArt.h"
 
 namespace clivora {
 

@@ -8,9 +8,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "SourceListView.h"
 #include "Decoder.h"
 #include "FileProbe.h"
+#include "SourceListView.h"
 
 namespace clivora {
 

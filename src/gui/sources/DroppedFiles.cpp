@@ -11,15 +11,15 @@ namespace {
 // the other video entries.
 const QStringList& VideoEndings() {
     static const QStringList endings = {
-        QStringLiteral("avi"),  QStringLiteral("avm"),  QStringLiteral("avs"),
-        QStringLiteral("mpg"),  QStringLiteral("mpeg"), QStringLiteral("m1v"),
-        QStringLiteral("mp2"),  QStringLiteral("dat"),  QStringLiteral("wmv"),
-        QStringLiteral("wm"),   QStringLiteral("asf"),  QStringLiteral("vob"),
-        QStringLiteral("dvr-ms"), QStringLiteral("rm"), QStringLiteral("rmvb"),
-        QStringLiteral("flv"),  QStringLiteral("swf"),  QStringLiteral("mov"),
-        QStringLiteral("mp4"),  QStringLiteral("3gp"),  QStringLiteral("mkv"),
-        QStringLiteral("ogm"),  QStringLiteral("ts"),   QStringLiteral("tp"),
-        QStringLiteral("ifo"),  QStringLiteral("nsv"),  QStringLiteral("m2ts"),
+        QStringLiteral("avi"),    QStringLiteral("avm"),  QStringLiteral("avs"),
+        QStringLiteral("mpg"),    QStringLiteral("mpeg"), QStringLiteral("m1v"),
+        QStringLiteral("mp2"),    QStringLiteral("dat"),  QStringLiteral("wmv"),
+        QStringLiteral("wm"),     QStringLiteral("asf"),  QStringLiteral("vob"),
+        QStringLiteral("dvr-ms"), QStringLiteral("rm"),   QStringLiteral("rmvb"),
+        QStringLiteral("flv"),    QStringLiteral("swf"),  QStringLiteral("mov"),
+        QStringLiteral("mp4"),    QStringLiteral("3gp"),  QStringLiteral("mkv"),
+        QStringLiteral("ogm"),    QStringLiteral("ts"),   QStringLiteral("tp"),
+        QStringLiteral("ifo"),    QStringLiteral("nsv"),  QStringLiteral("m2ts"),
         QStringLiteral("mts")};
     return endings;
 }
@@ -32,7 +32,8 @@ bool HasVideoEnding(const QString& name) {
 
 bool IsDvdSource(const QString& path) {
     const QFileInfo info(path);
-    if (info.isFile()) return info.suffix().compare(QStringLiteral("iso"), Qt::CaseInsensitive) == 0;
+    if (info.isFile())
+        return info.suffix().compare(QStringLiteral("iso"), Qt::CaseInsensitive) == 0;
     if (!info.isDir()) return false;
     if (info.fileName().compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0) return true;
     const QDir dir(path);

@@ -35,8 +35,7 @@ constexpr const char* kControlStyle =
 TTarvButton* OkButton(QWidget* parent, art::Icon icon, const QString& caption) {
     auto* button = new TTarvButton(parent);
     button->setObjectName(QStringLiteral("Ok_button"));
-    button->setPicture(
-        art::SmallButton(QSize(88, 26), icon, caption, art::palette::kPanel));
+    button->setPicture(art::SmallButton(QSize(88, 26), icon, caption, art::palette::kPanel));
     button->move(parent->width() - 88 - 16, parent->height() - 26 - 14);
     return button;
 }
@@ -96,8 +95,8 @@ void TForm_loaddvd::Ok_buttonClick() {
 }
 
 TForm_loaddvdprogress::TForm_loaddvdprogress(QWidget* parent)
-    : TPictureWindow(QStringLiteral("TForm_loaddvdprogress"), QStringLiteral("Loading DVD"),
-                     kSize, parent) {
+    : TPictureWindow(QStringLiteral("TForm_loaddvdprogress"), QStringLiteral("Loading DVD"), kSize,
+                     parent) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     setStyleSheet(QString::fromLatin1(kControlStyle));

@@ -225,8 +225,10 @@ void TSourceListView::ScrollIntoView(int row) {
     const int bottom = top + kRowHeight;
     const int visible = height();
     int position = ScrollPosition();
-    if (top < position) position = top;
-    else if (bottom > position + visible) position = bottom - visible;
+    if (top < position)
+        position = top;
+    else if (bottom > position + visible)
+        position = bottom - visible;
     if (position != ScrollPosition()) {
         // The scroll range follows the list's panel, which a hidden window
         // resizes only when shown: make room for the position now.
