@@ -46,7 +46,7 @@ int main() {
         std::fprintf(stderr, "%s\n", plugIn.LoadError().c_str());
         return 1;
     }
-    TFormat profile;
+    OutputProfile profile;
     profile.DisplayName = "bench";
     profile.VideoBitRate = -1;
     profile.AudioBitRate = 128000;
@@ -57,7 +57,7 @@ int main() {
         double best = 1e9;
         int added = 0;
         for (int run = 0; run < 3; ++run) {
-            TDVDItemList list;
+            SourceItemList list;
             const auto start = std::chrono::steady_clock::now();
             const int count = plugIn.EnumTitle(source);
             added = LoadDvdTitles(plugIn, source, count, DvdLoadMode::AllMovies, profile, 0, list);
@@ -72,7 +72,7 @@ int main() {
         const int count = plugIn.EnumTitle(source);
         long long most = 0;
         for (int index = 0; index < count; ++index) {
-            TDVDTitle title;
+            DvdTitle title;
             if (!plugIn.GetTitle(index, title)) continue;
             media::FFDecoder probe;
             const long long before = BytesRead();

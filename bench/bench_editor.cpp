@@ -23,7 +23,7 @@
 #include "EffectPage.h"
 #include "MessageService.h"
 #include "PreviewView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;
@@ -66,15 +66,15 @@ double FfmpegSeekMs(const std::string& clip, std::int64_t us) {
     return Ms(Clock::now() - start);
 }
 
-std::unique_ptr<TDVDItem> Item(const std::string& path, std::int64_t durationUs) {
-    auto item = std::make_unique<TDVDItem>();
+std::unique_ptr<SourceItem> Item(const std::string& path, std::int64_t durationUs) {
+    auto item = std::make_unique<SourceItem>();
     item->SourceFile = path;
     item->DurationUs = durationUs;
     item->TrimEndUs = durationUs;
     return item;
 }
 
-bool Open(TForm_EDIT& form) {
+bool Open(EditorWindow& form) {
     form.PrepareShowing("");
     form.show();
     QElapsedTimer wait;
@@ -89,10 +89,10 @@ void SeekBench(ScriptedMessageService& messages) {
         MadeClip("editor_1080p_gop10s.mp4",
                  "-f lavfi -i testsrc2=s=1920x1080:r=25:d=30 -c:v libx264 -preset veryfast -g 250 "
                  "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
-    TDVDItemList list;
+    SourceItemList list;
     list.Append(Item(clip, duration));
     list.SetSelected(0);
-    TForm_EDIT form(list, messages, CLIVORA_PROGRAM_DIR);
+    EditorWindow form(list, messages, CLIVORA_PROGRAM_DIR);
     if (!Open(form)) {
         std::printf("seek: the clip did not open\n");
         return;
@@ -134,10 +134,10 @@ void SliderBench(ScriptedMessageService& messages) {
         MadeClip("editor_720p.mp4",
                  "-f lavfi -i testsrc2=s=1280x720:r=25:d=5 -c:v libx264 -preset veryfast "
                  "-pix_fmt yuv420p");
-    TDVDItemList list;
+    SourceItemList list;
     list.Append(Item(clip, duration));
     list.SetSelected(0);
-    TForm_EDIT form(list, messages, CLIVORA_PROGRAM_DIR);
+    EditorWindow form(list, messages, CLIVORA_PROGRAM_DIR);
     if (!Open(form)) {
         std::printf("sliders: the clip did not open\n");
         return;

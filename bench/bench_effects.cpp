@@ -52,11 +52,11 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 // Frames with smooth colour gradients, edges and some grain, so that no
 // effect meets a trivial picture.
-std::vector<TFastBMP> TestFrames(int w, int h, int count) {
+std::vector<FastBMP> TestFrames(int w, int h, int count) {
     std::mt19937 random(42);
-    std::vector<TFastBMP> frames;
+    std::vector<FastBMP> frames;
     for (int n = 0; n < count; ++n) {
-        TFastBMP f = TFastBMP::CreateBlank(w, h);
+        FastBMP f = FastBMP::CreateBlank(w, h);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 std::uint8_t* p = f.Pixel(x, y);
@@ -105,7 +105,7 @@ EffectSettings Levels(std::initializer_list<std::pair<EffectIndex, int>> levels)
     return s;
 }
 
-double PipelineSeconds(const std::vector<TFastBMP>& frames, const EffectSettings& settings) {
+double PipelineSeconds(const std::vector<FastBMP>& frames, const EffectSettings& settings) {
     EffectPipeline pipeline;
     pipeline.Settings = settings;
     if (settings.Level(kOldFilm) != 0) {
@@ -113,7 +113,7 @@ double PipelineSeconds(const std::vector<TFastBMP>& frames, const EffectSettings
         if (!pipeline.OpenOverlay(clip)) std::printf("  (no overlay clip at %s)\n", clip.c_str());
         pipeline.RebuildScratchLines(settings.Level(kOldFilm), frames[0].Width);
     }
-    TFastBMP frame = frames[0];
+    FastBMP frame = frames[0];
     const auto n = static_cast<int>(frames.size());
     return SecondsPerCall([&](int i) { frame.Assign(frames[static_cast<std::size_t>(i % n)]); },
                           [&](int) { pipeline.ProcessFrame(frame, true); }, quick ? 0.3 : 1.5, 20);
@@ -131,7 +131,7 @@ using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 
 // Seconds per frame of "eq" on the frames in `format` (converted before
 // timing); for bgr24 the graph converts to eq's planar format and back.
-std::optional<double> EqSeconds(const std::vector<TFastBMP>& frames, AVPixelFormat format,
+std::optional<double> EqSeconds(const std::vector<FastBMP>& frames, AVPixelFormat format,
                                 const std::string& eqOptions) {
     const int w = frames[0].Width, h = frames[0].Height;
     std::unique_ptr<AVFilterGraph, GraphDeleter> graph(avfilter_graph_alloc());
@@ -160,7 +160,7 @@ std::optional<double> EqSeconds(const std::vector<TFastBMP>& frames, AVPixelForm
     std::vector<FramePtr> inputs;
     SwsContext* convert = sws_getContext(w, h, AV_PIX_FMT_BGR24, w, h, format, SWS_BICUBIC, nullptr,
                                          nullptr, nullptr);
-    for (const TFastBMP& f : frames) {
+    for (const FastBMP& f : frames) {
         FramePtr frame(av_frame_alloc());
         frame->width = w;
         frame->height = h;
@@ -203,16 +203,16 @@ std::optional<double> ConversionSeconds(const std::string& clip, int profileInde
         ProfileCatalogue::Load(std::string(CLIVORA_PROGRAM_DIR) + "/format.dat");
     ProbeResult probe = ProbeFile(clip, catalogue.At(profileIndex), profileIndex, 0);
     if (!probe.Accepted()) return std::nullopt;
-    TDVDItem& item = *probe.Item;
+    SourceItem& item = *probe.Item;
     item.Effects = levels;
     item.OutputName = fs::path(output).stem().string();
-    TBuildInputs window;
+    BuildInputs window;
     window.OutputFolder = fs::path(output).parent_path().string();
     window.ProcessorCount = 2;
     int demand = 0;
-    const std::optional<TOutputOptions> out = BuildOutputOptions(item, window, demand);
+    const std::optional<OutputOptions> out = BuildOutputOptions(item, window, demand);
     if (!out) return std::nullopt;
-    const TInputOptions in = BuildInputOptions(item);
+    const InputOptions in = BuildInputOptions(item);
 
     media::FFEncoder encoder;
     auto effects =
@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
     bool targetsMet = true;
 
     for (const auto& [w, h] : {std::pair{640, 480}, {1280, 720}}) {
-        const std::vector<TFastBMP> frames = TestFrames(w, h, 8);
+        const std::vector<FastBMP> frames = TestFrames(w, h, 8);
         std::printf("%dx%d\n", w, h);
         double colourSeconds = 0;
         for (const EffectSet& set : sets) {

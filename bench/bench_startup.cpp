@@ -32,12 +32,12 @@ int main(int argc, char* argv[]) {
     clivora::RunOptions options;
     options.http = &offline;
     options.location = clivora::ProgramLocation::ForProgramDir(CLIVORA_PROGRAM_DIR);
-    options.splashShown = [skipSplash](clivora::TLOGO_FLASH& splash) {
+    options.splashShown = [skipSplash](clivora::SplashWindow& splash) {
         std::printf("splash %lld\n", NowNs());
         std::fflush(stdout);
         if (skipSplash) splash.close();
     };
-    options.mainShown = [](clivora::TForm1& main) {
+    options.mainShown = [](clivora::MainWindow& main) {
         std::printf("main %lld\n", NowNs());
         std::fflush(stdout);
         QTimer::singleShot(0, &main, &QWidget::close);

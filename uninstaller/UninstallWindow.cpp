@@ -38,7 +38,7 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, bool bold =
 
 }  // namespace
 
-TForm1::TForm1(const fs::path& executable, Prompts& prompts, Pace pace, QWidget* parent)
+MainWindow::MainWindow(const fs::path& executable, Prompts& prompts, Pace pace, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -54,11 +54,11 @@ TForm1::TForm1(const fs::path& executable, Prompts& prompts, Pace pace, QWidget*
     Timer1.setObjectName(QStringLiteral("Timer1"));
     Timer1.setSingleShot(true);
     Timer1.setInterval(pace_.startMs);
-    connect(&Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
     FormCreate();
 }
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
     AddLabel(this, QStringLiteral("Uninstall Status"), 27, 10, true);
     AddLabel(this, QStringLiteral("Please wait while Clivora is removed from your computer."), 43,
              32);
@@ -83,12 +83,12 @@ void TForm1::BuildControls() {
 }
 
 // A long path keeps its start and its file name; the whole path is the tip.
-void TForm1::ShowPath(const QString& path) {
+void MainWindow::ShowPath(const QString& path) {
     Label30->setText(Label30->fontMetrics().elidedText(path, Qt::ElideMiddle, Label30->width()));
     Label30->setToolTip(path);
 }
 
-void TForm1::FormCreate() {
+void MainWindow::FormCreate() {
     aborted_ = false;
     if (executable_.filename() == "Zapwell") {
         const auto answer = prompts_.Show(
@@ -112,12 +112,12 @@ void TForm1::FormCreate() {
     for (const auto& line : lines_) ListBox1->addItem(QString::fromStdString(line));
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!working_ && !Timer1.isActive()) Timer1.start();
 }
 
-void TForm1::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // The white panel with its lowered bevel.
     p.fillRect(rect(), Qt::white);
@@ -136,7 +136,7 @@ void TForm1::paintEvent(QPaintEvent*) {
 }
 
 // Once the work has started it runs to its end.
-void TForm1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (working_) {
         event->ignore();
         return;
@@ -144,7 +144,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TForm1::Wait(int ms) {
+void MainWindow::Wait(int ms) {
     QCoreApplication::processEvents();
     if (ms <= 0) return;
     QEventLoop loop;
@@ -152,7 +152,7 @@ void TForm1::Wait(int ms) {
     loop.exec();
 }
 
-void TForm1::Timer1Timer() {
+void MainWindow::Timer1Timer() {
     Timer1.stop();
     if (aborted_ || working_) return;
     working_ = true;
@@ -176,7 +176,7 @@ void TForm1::Timer1Timer() {
 }
 
 // Line `line` of the log, counted from 1 for the title line.
-void TForm1::RemoveLogEntry(const Remover& remover, int line) {
+void MainWindow::RemoveLogEntry(const Remover& remover, int line) {
     // The log's own bytes, not the list's text: a file name need not be UTF-8.
     const std::string& text = lines_[line - 1];
     const LogEntry entry = ParseLogLine(text);

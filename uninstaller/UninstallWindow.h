@@ -27,13 +27,13 @@ struct Pace {
     int fileMs = 10;      // after each file
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
     // `executable` is Zapwell's own file: its name decides whether to ask, its
     // folder holds the install log and is the installation.
-    TForm1(const std::filesystem::path& executable, Prompts& prompts, Pace pace = {},
+    MainWindow(const std::filesystem::path& executable, Prompts& prompts, Pace pace = {},
            QWidget* parent = nullptr);
 
     // Set when the uninstall must not run; the program then ends at once.

@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zapwell"));
     zapwell::DialogPrompts prompts;
-    zapwell::TForm1 Form1(QCoreApplication::applicationFilePath().toStdString(), prompts);
+    zapwell::MainWindow Form1(QCoreApplication::applicationFilePath().toStdString(), prompts);
     if (Form1.Aborted()) return 0;
     Form1.show();
     return QApplication::exec();

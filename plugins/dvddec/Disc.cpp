@@ -128,7 +128,7 @@ std::vector<Cell> ChapterCells(const ifo_handle_t* vts, int titleInSet, int chap
     return cells;
 }
 
-void FillTitle(const ifo_handle_t* vts, int titleInSet, TDVDTitle& title) {
+void FillTitle(const ifo_handle_t* vts, int titleInSet, DvdTitle& title) {
     const vtsi_mat_t* mat = vts->vtsi_mat;
     if (!mat) return;
     const int chapters = ChapterCount(vts, titleInSet);
@@ -164,7 +164,7 @@ void FillTitle(const ifo_handle_t* vts, int titleInSet, TDVDTitle& title) {
         const audio_attr_t& attr = mat->vts_audio_attr[i];
         const int id = AudioStreamId(attr.audio_format, number);
         if (id == 0) continue;
-        TDVDAudio& audio = title.Audio[title.AudioCount++];
+        DvdAudioTrack& audio = title.Audio[title.AudioCount++];
         audio.Id = id;
         audio.Channels = attr.channels + 1;
         Language(attr.lang_type == 1, attr.lang_code, audio.Language);
@@ -179,7 +179,7 @@ void FillTitle(const ifo_handle_t* vts, int titleInSet, TDVDTitle& title) {
             number = title.Aspect == 1 ? (control >> 16) & 0x1F : (control >> 24) & 0x1F;
         }
         const subp_attr_t& attr = mat->vts_subp_attr[i];
-        TDVDSubtitle& subtitle = title.Subtitle[title.SubtitleCount++];
+        DvdSubtitleTrack& subtitle = title.Subtitle[title.SubtitleCount++];
         subtitle.Id = 0x20 + number;
         Language(attr.type == 1, attr.lang_code, subtitle.Language);
     }

@@ -56,7 +56,7 @@ const pgc_t* ChapterPgc(const ifo_handle_t* vts, int titleInSet, int chapter);
 std::vector<Cell> ChapterCells(const ifo_handle_t* vts, int titleInSet, int chapter);
 
 // Fills the record of a title from its title set's information file.
-void FillTitle(const ifo_handle_t* vts, int titleInSet, TDVDTitle& title);
+void FillTitle(const ifo_handle_t* vts, int titleInSet, DvdTitle& title);
 
 // Opens a title's chapter range as a stream, reading the disc's tables in
 // this process; DVDOpenTitleStream has them checked first. nullptr when the

@@ -78,14 +78,14 @@ std::optional<std::vector<TitlePlace>> AskTitlePlaces(const char* source) {
     return places;
 }
 
-std::optional<std::vector<TDVDTitle>> AskTitleRecords(const char* source, int titleSet,
+std::optional<std::vector<DvdTitle>> AskTitleRecords(const char* source, int titleSet,
                                                       const std::vector<int>& titlesInSet) {
     std::vector<std::string> arguments = {"set", Text(source), std::to_string(titleSet)};
     for (const int title : titlesInSet) arguments.push_back(std::to_string(title));
-    const std::size_t expected = titlesInSet.size() * sizeof(TDVDTitle);
+    const std::size_t expected = titlesInSet.size() * sizeof(DvdTitle);
     const auto answer = Ask(arguments, expected);
     if (!answer || answer->size() != expected) return std::nullopt;
-    std::vector<TDVDTitle> records(titlesInSet.size());
+    std::vector<DvdTitle> records(titlesInSet.size());
     if (expected > 0) std::memcpy(records.data(), answer->data(), expected);
     return records;
 }

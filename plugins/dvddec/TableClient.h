@@ -20,7 +20,7 @@ inline constexpr const char* kTableHelper = "dvdtables";
 bool FindTableHelper();
 
 std::optional<std::vector<TitlePlace>> AskTitlePlaces(const char* source);
-std::optional<std::vector<TDVDTitle>> AskTitleRecords(const char* source, int titleSet,
+std::optional<std::vector<DvdTitle>> AskTitleRecords(const char* source, int titleSet,
                                                       const std::vector<int>& titlesInSet);
 bool AskTitleStream(const char* source, int titleNumber, int fromChapter, int toChapter,
                     int audioId, int subtitleId);

@@ -18,13 +18,13 @@ std::vector<TitlePlace> ReadTitlePlaces(const char* source) {
     return places;
 }
 
-std::optional<std::vector<TDVDTitle>> ReadTitleRecords(const char* source, int titleSet,
+std::optional<std::vector<DvdTitle>> ReadTitleRecords(const char* source, int titleSet,
                                                        const std::vector<int>& titlesInSet) {
     const Reader reader = OpenSource(source);
     if (!reader || titleSet < 1 || titleSet > 99) return std::nullopt;
     const Ifo vts(ifoOpen(reader.get(), titleSet));
     if (!vts || !vts->vtsi_mat) return std::nullopt;
-    std::vector<TDVDTitle> records(titlesInSet.size());
+    std::vector<DvdTitle> records(titlesInSet.size());
     for (std::size_t i = 0; i < titlesInSet.size(); ++i) {
         std::memset(&records[i], 0, sizeof records[i]);
         FillTitle(vts.get(), titlesInSet[i], records[i]);

@@ -22,7 +22,7 @@ namespace {
 // be read has no record.
 struct Enumeration {
     std::mutex mutex;
-    std::vector<std::optional<TDVDTitle>> titles;
+    std::vector<std::optional<DvdTitle>> titles;
 };
 
 Enumeration& LastEnumeration() {
@@ -30,8 +30,8 @@ Enumeration& LastEnumeration() {
     return enumeration;
 }
 
-std::vector<std::optional<TDVDTitle>> ReadTitles(const char* source) {
-    std::vector<std::optional<TDVDTitle>> titles;
+std::vector<std::optional<DvdTitle>> ReadTitles(const char* source) {
+    std::vector<std::optional<DvdTitle>> titles;
     const auto places = dvddec::AskTitlePlaces(source);
     if (!places) return titles;
     titles.resize(places->size());
@@ -67,18 +67,18 @@ int DVDInitialize(int interfaceVersion) {
 }
 
 int DVDEnumTitle(const char* source) {
-    std::vector<std::optional<TDVDTitle>> titles = ReadTitles(source);
+    std::vector<std::optional<DvdTitle>> titles = ReadTitles(source);
     Enumeration& last = LastEnumeration();
     const std::lock_guard lock(last.mutex);
     last.titles = std::move(titles);
     return static_cast<int>(last.titles.size());
 }
 
-int DVDGetTitle(int index, TDVDTitle* title) {
+int DVDGetTitle(int index, DvdTitle* title) {
     Enumeration& last = LastEnumeration();
     const std::lock_guard lock(last.mutex);
     if (!title || index < 0 || index >= static_cast<int>(last.titles.size())) return 0;
-    const std::optional<TDVDTitle>& record = last.titles[static_cast<std::size_t>(index)];
+    const std::optional<DvdTitle>& record = last.titles[static_cast<std::size_t>(index)];
     if (!record) return 0;
     *title = *record;
     return 1;

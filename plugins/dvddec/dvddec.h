@@ -26,7 +26,7 @@ DVDDEC_EXPORT int DVDInitialize(int interfaceVersion);
 DVDDEC_EXPORT int DVDEnumTitle(const char* source);
 /* Copies the record of title `index` (0 .. count-1) of the last enumerated
  * source. Non-zero: filled; zero: no such title or its facts are unreadable. */
-DVDDEC_EXPORT int DVDGetTitle(int index, TDVDTitle* title);
+DVDDEC_EXPORT int DVDGetTitle(int index, DvdTitle* title);
 /* libdvdread's version as major * 10000 + minor * 100 + micro. */
 DVDDEC_EXPORT int DVDGetLibVersion(void);
 
@@ -60,7 +60,7 @@ DVDDEC_EXPORT void DVDCloseTitleStream(DVDTitleStream* stream);
 /* The entry points as the program looks them up. */
 typedef int (*DVDInitializeFn)(int);
 typedef int (*DVDEnumTitleFn)(const char*);
-typedef int (*DVDGetTitleFn)(int, TDVDTitle*);
+typedef int (*DVDGetTitleFn)(int, DvdTitle*);
 typedef int (*DVDGetLibVersionFn)(void);
 typedef int (*DVDGetVolumeLabelFn)(const char*, char*, int);
 typedef DVDTitleStream* (*DVDOpenTitleStreamFn)(const char*, int, int, int, int, int);

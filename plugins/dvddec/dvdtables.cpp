@@ -56,7 +56,7 @@ int Set(const char* source, const char* setText, char** titleTexts, int titleCou
     }
     const auto records = dvddec::ReadTitleRecords(source, titleSet, titles);
     if (!records) return 1;
-    return Answer(records->data(), records->size() * sizeof(TDVDTitle));
+    return Answer(records->data(), records->size() * sizeof(DvdTitle));
 }
 
 int Stream(const char* source, char** numberTexts) {

@@ -70,14 +70,14 @@ bool LoadPlugIn(DVDPlugIn& plugIn) {
 // the source holds no DVD.
 struct Titles {
     int count = 0;
-    std::vector<std::pair<int, TDVDTitle>> records;
+    std::vector<std::pair<int, DvdTitle>> records;
 };
 
 Titles ReadTitles(DVDPlugIn& plugIn, const std::string& source) {
     Titles titles;
     titles.count = plugIn.EnumTitle(source);
     for (int index = 0; index < titles.count; ++index) {
-        TDVDTitle title;
+        DvdTitle title;
         // A title whose record cannot be read is left out.
         if (plugIn.GetTitle(index, title)) titles.records.emplace_back(index, title);
     }
@@ -94,14 +94,14 @@ void PrintTitlesJson(const std::string& label, const Titles& titles) {
                   << ", \"height\": " << t.Height << ", \"aspect\": " << t.Aspect
                   << ", \"chapterCount\": " << t.ChapterCount << ", \"audio\": [";
         for (int a = 0; a < AudioStreamCount(t); ++a) {
-            const TDVDAudio& audio = t.Audio[a];
+            const DvdAudioTrack& audio = t.Audio[a];
             std::cout << (a ? ", " : "") << "{\"id\": " << audio.Id
                       << ", \"channels\": " << audio.Channels
                       << ", \"language\": " << JsonString(audio.Language) << "}";
         }
         std::cout << "], \"subtitles\": [";
         for (int s = 0; s < SubtitleStreamCount(t); ++s) {
-            const TDVDSubtitle& subtitle = t.Subtitle[s];
+            const DvdSubtitleTrack& subtitle = t.Subtitle[s];
             std::cout << (s ? ", " : "") << "{\"id\": " << subtitle.Id
                       << ", \"language\": " << JsonString(subtitle.Language) << "}";
         }
@@ -119,12 +119,12 @@ void PrintTitlesText(const std::string& label, const Titles& titles) {
                   << ", aspect " << t.Aspect << " " << TitleAspectName(t.Aspect) << ", "
                   << t.ChapterCount << " chapter(s)\n";
         for (int a = 0; a < AudioStreamCount(t); ++a) {
-            const TDVDAudio& audio = t.Audio[a];
+            const DvdAudioTrack& audio = t.Audio[a];
             std::cout << "  audio    " << Hex(audio.Id) << " " << audio.Channels << " ch "
                       << audio.Language << "\n";
         }
         for (int s = 0; s < SubtitleStreamCount(t); ++s) {
-            const TDVDSubtitle& subtitle = t.Subtitle[s];
+            const DvdSubtitleTrack& subtitle = t.Subtitle[s];
             std::cout << "  subtitle " << Hex(subtitle.Id) << " " << subtitle.Language << "\n";
         }
     }
@@ -229,11 +229,11 @@ LoadFlags ParseLoadFlags(const std::vector<std::string>& args) {
     return flags;
 }
 
-void PrintItemsJson(const TDVDItemList& list) {
+void PrintItemsJson(const SourceItemList& list) {
     std::cout << "[";
     for (int position = 0; position < list.Count(); ++position) {
-        const TDVDItem& item = list.Get(position);
-        const TOpenParams& open = item.OpenParams;
+        const SourceItem& item = list.Get(position);
+        const ItemOpenParams& open = item.OpenParams;
         std::cout << (position ? ",\n " : "\n ") << "{\"position\": " << position
                   << ", \"titleNumber\": " << open.TitleNumber
                   << ", \"checked\": " << (item.Checked ? "true" : "false")
@@ -255,10 +255,10 @@ void PrintItemsJson(const TDVDItemList& list) {
     std::cout << (list.Empty() ? "" : "\n") << "]\n";
 }
 
-void PrintItemsText(const TDVDItemList& list) {
+void PrintItemsText(const SourceItemList& list) {
     for (int position = 0; position < list.Count(); ++position) {
-        const TDVDItem& item = list.Get(position);
-        const TOpenParams& open = item.OpenParams;
+        const SourceItem& item = list.Get(position);
+        const ItemOpenParams& open = item.OpenParams;
         std::cout << position + 1 << ". " << (item.Checked ? "[x] " : "[ ] ") << item.OutputName
                   << "  title " << open.TitleNumber << ", " << item.DurationText << ", chapters "
                   << open.FromChapter << "-" << open.ToChapter << "\n"
@@ -310,7 +310,7 @@ int RunDvdLoadCommand(const std::vector<std::string>& args) {
         std::cout << kNoTitles << "\n";
         return 1;
     }
-    TDVDItemList list;
+    SourceItemList list;
     LoadDvdTitles(plugIn, flags.source, count,
                   flags.mainMovie ? DvdLoadMode::MainMovie : DvdLoadMode::AllMovies,
                   catalogue->At(profile), profile, list);
@@ -364,7 +364,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     if (flags.profile > catalogue->HighestIndex()) {
         return ConvertUsage("no profile " + std::to_string(flags.profile));
     }
-    const TFormat profile = catalogue->At(flags.profile);
+    const OutputProfile profile = catalogue->At(flags.profile);
 
     av_log_set_level(AV_LOG_QUIET);
     DVDPlugIn plugIn;
@@ -378,18 +378,18 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         return ConvertUsage("no title " + std::to_string(flags.title) + " (the DVD has " +
                             std::to_string(count) + ")");
     }
-    auto item = std::make_unique<TDVDItem>();
+    auto item = std::make_unique<SourceItem>();
     const int index = flags.title - 1;
     if (!plugIn.GetTitle(index, item->Title)) {
         std::printf("Title %d cannot be read\n", flags.title);
         return 1;
     }
-    const TDVDTitle& title = item->Title;
+    const DvdTitle& title = item->Title;
     FillItemFromTitle(*item, title, index, CleanVolumeLabel(plugIn.VolumeLabel(flags.source)),
                       title.Duration);
 
     // The choices of the DVD panel: chapter range, audio and subtitle stream.
-    TOpenParams& open = item->OpenParams;
+    ItemOpenParams& open = item->OpenParams;
     open.FromChapter = flags.chapters ? flags.chapters->first : 1;
     open.ToChapter = flags.chapters ? flags.chapters->second : title.ChapterCount;
     if (open.FromChapter < 1 || open.ToChapter < open.FromChapter ||
@@ -422,9 +422,9 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         item->TrimEndUs = rangeUs;
     }
     item->ApplyProfile(profile, flags.profile);
-    const TPanelFill fill = FillPanel(*catalogue, flags.profile, item.get());
+    const PanelFill fill = FillPanel(*catalogue, flags.profile, item.get());
 
-    const TBuildInputs window = MakeBuildInputs(
+    const BuildInputs window = MakeBuildInputs(
         {.VbrLevel = std::nullopt,
          .NormIndex = fill.Norm.ItemIndex,
          .FirstAudioEncoderSelected =
@@ -438,7 +438,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         std::printf("Cannot do convert, Error: %s\n", folderError.c_str());
         return 1;
     }
-    std::optional<TOutputOptions> output;
+    std::optional<OutputOptions> output;
     try {
         output = BuildOutputOptions(*item, window, threadDemand);
     } catch (const OutputNameError& e) {
@@ -450,7 +450,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         return 1;
     }
     ApplyWriteBack(*item, output->WriteBack);
-    const TInputOptions input = BuildInputOptions(*item);
+    const InputOptions input = BuildInputOptions(*item);
 
     media::FFEncoder encoder;
     const int task = encoder.AddTask(input.FileName, input.Options);

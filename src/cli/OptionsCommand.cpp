@@ -96,21 +96,21 @@ bool ParseIntegers(const std::string& text, std::array<std::int32_t*, N> fields)
 }
 
 // Writes a field from its text; returns why it cannot, empty when written.
-using FieldSetter = std::function<std::string(TDVDItem&, const std::string&)>;
+using FieldSetter = std::function<std::string(SourceItem&, const std::string&)>;
 
 constexpr const char* kUnreadable = "not a value of the field's type";
 
 template <typename T>
-FieldSetter Member(T TDVDItem::*member) {
-    return [member](TDVDItem& item, const std::string& text) {
+FieldSetter Member(T SourceItem::*member) {
+    return [member](SourceItem& item, const std::string& text) {
         return ParseField(text, item.*member) ? std::string() : kUnreadable;
     };
 }
 
 // A member whose value must also keep the catalogue's range for it.
 template <typename T, typename Check>
-FieldSetter InRange(T TDVDItem::*member, Check problem) {
-    return [member, problem](TDVDItem& item, const std::string& text) {
+FieldSetter InRange(T SourceItem::*member, Check problem) {
+    return [member, problem](SourceItem& item, const std::string& text) {
         T value{};
         if (!ParseField(text, value)) return std::string(kUnreadable);
         std::string why = problem(value);
@@ -120,8 +120,8 @@ FieldSetter InRange(T TDVDItem::*member, Check problem) {
 }
 
 template <typename S, typename T>
-FieldSetter Nested(S TDVDItem::*outer, T S::*inner) {
-    return [outer, inner](TDVDItem& item, const std::string& text) {
+FieldSetter Nested(S SourceItem::*outer, T S::*inner) {
+    return [outer, inner](SourceItem& item, const std::string& text) {
         return ParseField(text, (item.*outer).*inner) ? std::string() : kUnreadable;
     };
 }
@@ -129,92 +129,92 @@ FieldSetter Nested(S TDVDItem::*outer, T S::*inner) {
 // Every scalar field of an item that --set can write, by its own name.
 const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
     static const std::vector<std::pair<std::string, FieldSetter>> fields = {
-        {"Title.Duration", Nested(&TDVDItem::Title, &TDVDTitle::Duration)},
-        {"Title.Width", Nested(&TDVDItem::Title, &TDVDTitle::Width)},
-        {"Title.Height", Nested(&TDVDItem::Title, &TDVDTitle::Height)},
-        {"Title.Aspect", Nested(&TDVDItem::Title, &TDVDTitle::Aspect)},
-        {"Title.AudioCount", Nested(&TDVDItem::Title, &TDVDTitle::AudioCount)},
-        {"Title.SubtitleCount", Nested(&TDVDItem::Title, &TDVDTitle::SubtitleCount)},
-        {"Title.ChapterCount", Nested(&TDVDItem::Title, &TDVDTitle::ChapterCount)},
-        {"OpenParams.TitleNumber", Nested(&TDVDItem::OpenParams, &TOpenParams::TitleNumber)},
-        {"OpenParams.FromChapter", Nested(&TDVDItem::OpenParams, &TOpenParams::FromChapter)},
-        {"OpenParams.ToChapter", Nested(&TDVDItem::OpenParams, &TOpenParams::ToChapter)},
-        {"OpenParams.AudioID", Nested(&TDVDItem::OpenParams, &TOpenParams::AudioID)},
-        {"OpenParams.SubtitleID", Nested(&TDVDItem::OpenParams, &TOpenParams::SubtitleID)},
-        {"OpenParams.AudioChannels", Nested(&TDVDItem::OpenParams, &TOpenParams::AudioChannels)},
-        {"OpenParams.Deinterlace", Nested(&TDVDItem::OpenParams, &TOpenParams::Deinterlace)},
-        {"DurationText", Member(&TDVDItem::DurationText)},
-        {"OutputName", Member(&TDVDItem::OutputName)},
-        {"Checked", Member(&TDVDItem::Checked)},
-        {"AudioIndex", Member(&TDVDItem::AudioIndex)},
-        {"SubtitleIndex", Member(&TDVDItem::SubtitleIndex)},
-        {"SourceFile", Member(&TDVDItem::SourceFile)},
-        {"SourceSizeText", Member(&TDVDItem::SourceSizeText)},
-        {"ProfileName", Member(&TDVDItem::ProfileName)},
-        {"OutputSizeText", Member(&TDVDItem::OutputSizeText)},
-        {"StateText", Member(&TDVDItem::StateText)},
-        {"DurationUs", Member(&TDVDItem::DurationUs)},
-        {"ProfileIndex", Member(&TDVDItem::ProfileIndex)},
-        {"SourceWidth", Member(&TDVDItem::SourceWidth)},
-        {"SourceHeight", Member(&TDVDItem::SourceHeight)},
-        {"OutExtension", InRange(&TDVDItem::OutExtension, ExtensionProblem)},
-        {"OutWidth", InRange(&TDVDItem::OutWidth,
+        {"Title.Duration", Nested(&SourceItem::Title, &DvdTitle::Duration)},
+        {"Title.Width", Nested(&SourceItem::Title, &DvdTitle::Width)},
+        {"Title.Height", Nested(&SourceItem::Title, &DvdTitle::Height)},
+        {"Title.Aspect", Nested(&SourceItem::Title, &DvdTitle::Aspect)},
+        {"Title.AudioCount", Nested(&SourceItem::Title, &DvdTitle::AudioCount)},
+        {"Title.SubtitleCount", Nested(&SourceItem::Title, &DvdTitle::SubtitleCount)},
+        {"Title.ChapterCount", Nested(&SourceItem::Title, &DvdTitle::ChapterCount)},
+        {"OpenParams.TitleNumber", Nested(&SourceItem::OpenParams, &ItemOpenParams::TitleNumber)},
+        {"OpenParams.FromChapter", Nested(&SourceItem::OpenParams, &ItemOpenParams::FromChapter)},
+        {"OpenParams.ToChapter", Nested(&SourceItem::OpenParams, &ItemOpenParams::ToChapter)},
+        {"OpenParams.AudioID", Nested(&SourceItem::OpenParams, &ItemOpenParams::AudioID)},
+        {"OpenParams.SubtitleID", Nested(&SourceItem::OpenParams, &ItemOpenParams::SubtitleID)},
+        {"OpenParams.AudioChannels", Nested(&SourceItem::OpenParams, &ItemOpenParams::AudioChannels)},
+        {"OpenParams.Deinterlace", Nested(&SourceItem::OpenParams, &ItemOpenParams::Deinterlace)},
+        {"DurationText", Member(&SourceItem::DurationText)},
+        {"OutputName", Member(&SourceItem::OutputName)},
+        {"Checked", Member(&SourceItem::Checked)},
+        {"AudioIndex", Member(&SourceItem::AudioIndex)},
+        {"SubtitleIndex", Member(&SourceItem::SubtitleIndex)},
+        {"SourceFile", Member(&SourceItem::SourceFile)},
+        {"SourceSizeText", Member(&SourceItem::SourceSizeText)},
+        {"ProfileName", Member(&SourceItem::ProfileName)},
+        {"OutputSizeText", Member(&SourceItem::OutputSizeText)},
+        {"StateText", Member(&SourceItem::StateText)},
+        {"DurationUs", Member(&SourceItem::DurationUs)},
+        {"ProfileIndex", Member(&SourceItem::ProfileIndex)},
+        {"SourceWidth", Member(&SourceItem::SourceWidth)},
+        {"SourceHeight", Member(&SourceItem::SourceHeight)},
+        {"OutExtension", InRange(&SourceItem::OutExtension, ExtensionProblem)},
+        {"OutWidth", InRange(&SourceItem::OutWidth,
                              [](std::int32_t v) { return PictureSizeProblem("width", v); })},
-        {"OutHeight", InRange(&TDVDItem::OutHeight,
+        {"OutHeight", InRange(&SourceItem::OutHeight,
                               [](std::int32_t v) { return PictureSizeProblem("height", v); })},
-        {"OutAspect", Member(&TDVDItem::OutAspect)},
-        {"Progress", Member(&TDVDItem::Progress)},
-        {"PositionUs", Member(&TDVDItem::PositionUs)},
-        {"TotalUs", Member(&TDVDItem::TotalUs)},
-        {"ElapsedUs", Member(&TDVDItem::ElapsedUs)},
-        {"StatusLine", Member(&TDVDItem::StatusLine)},
-        {"SourceFormat", Member(&TDVDItem::SourceFormat)},
-        {"SourceBitRate", Member(&TDVDItem::SourceBitRate)},
-        {"SourceFrameRate", Member(&TDVDItem::SourceFrameRate)},
-        {"SourceSampleRate", Member(&TDVDItem::SourceSampleRate)},
-        {"SourceAudioBitRate", Member(&TDVDItem::SourceAudioBitRate)},
-        {"SourceChannels", Member(&TDVDItem::SourceChannels)},
-        {"SourceAspectText", Member(&TDVDItem::SourceAspectText)},
-        {"SourceAudioCodec", Member(&TDVDItem::SourceAudioCodec)},
-        {"SourceVideoCodec", Member(&TDVDItem::SourceVideoCodec)},
+        {"OutAspect", Member(&SourceItem::OutAspect)},
+        {"Progress", Member(&SourceItem::Progress)},
+        {"PositionUs", Member(&SourceItem::PositionUs)},
+        {"TotalUs", Member(&SourceItem::TotalUs)},
+        {"ElapsedUs", Member(&SourceItem::ElapsedUs)},
+        {"StatusLine", Member(&SourceItem::StatusLine)},
+        {"SourceFormat", Member(&SourceItem::SourceFormat)},
+        {"SourceBitRate", Member(&SourceItem::SourceBitRate)},
+        {"SourceFrameRate", Member(&SourceItem::SourceFrameRate)},
+        {"SourceSampleRate", Member(&SourceItem::SourceSampleRate)},
+        {"SourceAudioBitRate", Member(&SourceItem::SourceAudioBitRate)},
+        {"SourceChannels", Member(&SourceItem::SourceChannels)},
+        {"SourceAspectText", Member(&SourceItem::SourceAspectText)},
+        {"SourceAudioCodec", Member(&SourceItem::SourceAudioCodec)},
+        {"SourceVideoCodec", Member(&SourceItem::SourceVideoCodec)},
         {"OutVideoBitRate",
-         InRange(&TDVDItem::OutVideoBitRate,
+         InRange(&SourceItem::OutVideoBitRate,
                  [](std::int64_t v) { return BitRateProblem("video bit rate", v); })},
-        {"OutFrameRate", InRange(&TDVDItem::OutFrameRate, FrameRateProblem)},
-        {"OutSampleRate", Member(&TDVDItem::OutSampleRate)},
+        {"OutFrameRate", InRange(&SourceItem::OutFrameRate, FrameRateProblem)},
+        {"OutSampleRate", Member(&SourceItem::OutSampleRate)},
         {"OutAudioBitRate",
-         InRange(&TDVDItem::OutAudioBitRate,
+         InRange(&SourceItem::OutAudioBitRate,
                  [](std::int64_t v) { return BitRateProblem("audio bit rate", v); })},
-        {"OutChannels", Member(&TDVDItem::OutChannels)},
-        {"OutAudioEncoder", Member(&TDVDItem::OutAudioEncoder)},
-        {"OutVideoEncoder", Member(&TDVDItem::OutVideoEncoder)},
-        {"OutNorm", Member(&TDVDItem::OutNorm)},
-        {"Volume", Member(&TDVDItem::Volume)},
-        {"HasEffects", Member(&TDVDItem::HasEffects)},
+        {"OutChannels", Member(&SourceItem::OutChannels)},
+        {"OutAudioEncoder", Member(&SourceItem::OutAudioEncoder)},
+        {"OutVideoEncoder", Member(&SourceItem::OutVideoEncoder)},
+        {"OutNorm", Member(&SourceItem::OutNorm)},
+        {"Volume", Member(&SourceItem::Volume)},
+        {"HasEffects", Member(&SourceItem::HasEffects)},
         {"Effects",
-         [](TDVDItem& item, const std::string& text) {
+         [](SourceItem& item, const std::string& text) {
              std::array<std::int32_t*, kEffectCount> fields{};
              for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = &item.Effects[i];
              return ParseIntegers(text, fields) ? std::string()
                                                 : "not " + std::to_string(kEffectCount) +
                                                       " whole numbers separated by commas";
          }},
-        {"TrimStartUs", Member(&TDVDItem::TrimStartUs)},
-        {"TrimEndUs", Member(&TDVDItem::TrimEndUs)},
-        {"CropActive", Member(&TDVDItem::CropActive)},
+        {"TrimStartUs", Member(&SourceItem::TrimStartUs)},
+        {"TrimEndUs", Member(&SourceItem::TrimEndUs)},
+        {"CropActive", Member(&SourceItem::CropActive)},
         {"CropRect",
-         [](TDVDItem& item, const std::string& text) {
-             TCropEdges& r = item.CropRect;
+         [](SourceItem& item, const std::string& text) {
+             CropEdges& r = item.CropRect;
              return ParseIntegers<4>(text, {&r.Left, &r.Right, &r.Top, &r.Bottom})
                         ? std::string()
                         : "not 4 whole numbers separated by commas";
          }},
-        {"CropRect.Left", Nested(&TDVDItem::CropRect, &TCropEdges::Left)},
-        {"CropRect.Right", Nested(&TDVDItem::CropRect, &TCropEdges::Right)},
-        {"CropRect.Top", Nested(&TDVDItem::CropRect, &TCropEdges::Top)},
-        {"CropRect.Bottom", Nested(&TDVDItem::CropRect, &TCropEdges::Bottom)},
-        {"CropState.CropScaleX", Nested(&TDVDItem::CropState, &TCropState::CropScaleX)},
-        {"CropState.CropScaleY", Nested(&TDVDItem::CropState, &TCropState::CropScaleY)},
+        {"CropRect.Left", Nested(&SourceItem::CropRect, &CropEdges::Left)},
+        {"CropRect.Right", Nested(&SourceItem::CropRect, &CropEdges::Right)},
+        {"CropRect.Top", Nested(&SourceItem::CropRect, &CropEdges::Top)},
+        {"CropRect.Bottom", Nested(&SourceItem::CropRect, &CropEdges::Bottom)},
+        {"CropState.CropScaleX", Nested(&SourceItem::CropState, &CropSettings::CropScaleX)},
+        {"CropState.CropScaleY", Nested(&SourceItem::CropState, &CropSettings::CropScaleY)},
     };
     return fields;
 }
@@ -240,7 +240,7 @@ struct Flags {
     int batchIndex = 0;                       // 0 "Auto", n: n tasks at once
     int priority = media::FFEncoder::Normal;  // 0 idle .. 5 highest
     std::optional<std::pair<std::int64_t, std::int64_t>> trimUs;
-    std::optional<TCropEdges> crop;
+    std::optional<CropEdges> crop;
     std::vector<std::pair<std::string, std::string>> sets;  // field, value
     std::vector<std::string> effects;                       // NAME=VALUE
 };
@@ -314,7 +314,7 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
             flags.trimUs = ParseTrim(value);
             if (!flags.trimUs) throw UsageError{"bad --trim " + value + " (START-END in seconds)"};
         } else if (arg == "--crop") {
-            TCropEdges edges;
+            CropEdges edges;
             if (!ParseIntegers<4>(value, {&edges.Left, &edges.Right, &edges.Top, &edges.Bottom})) {
                 throw UsageError{"bad --crop " + value + " (LEFT,RIGHT,TOP,BOTTOM)"};
             }
@@ -326,7 +326,7 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
             if (FindField(field) == nullptr) throw UsageError{"unknown field " + field};
             flags.sets.emplace_back(field, value.substr(equals + 1));
         } else if (arg == "--effect") {
-            TDVDItem probe;  // checks name and range now, so a typo stops before any work
+            SourceItem probe;  // checks name and range now, so a typo stops before any work
             std::string error;
             if (!effects::ApplyEffectFlag(probe, value, error)) throw UsageError{error};
             flags.effects.push_back(value);
@@ -394,7 +394,7 @@ std::optional<ProfileCatalogue> LoadCatalogue(int profile, std::string& error) {
 
 // Everything the window would hold for a build: the item after the panel was
 // filled for it and the user's changes, and the window's choices.
-TBuildInputs WindowInputs(const Flags& flags, const TFormat& profile, bool firstAudioEncoder) {
+BuildInputs WindowInputs(const Flags& flags, const OutputProfile& profile, bool firstAudioEncoder) {
     return MakeBuildInputs(
         {.VbrLevel = flags.vbrLevel,
          .NormIndex = flags.normIndex.value_or(profile.Norm),
@@ -409,8 +409,8 @@ TBuildInputs WindowInputs(const Flags& flags, const TFormat& profile, bool first
 // Fills the panel for the item as adding a file does, then applies the
 // flags' changes. Returns whether the audio encoder selector shows its first
 // entry for the item's choice.
-bool PrepareItem(TDVDItem& item, ProfileCatalogue& catalogue, int profile, const Flags& flags) {
-    const TPanelFill fill = FillPanel(catalogue, profile, &item);
+bool PrepareItem(SourceItem& item, ProfileCatalogue& catalogue, int profile, const Flags& flags) {
+    const PanelFill fill = FillPanel(catalogue, profile, &item);
     if (flags.trimUs) {
         item.TrimStartUs = flags.trimUs->first;
         item.TrimEndUs = flags.trimUs->second;
@@ -435,7 +435,7 @@ bool PrepareItem(TDVDItem& item, ProfileCatalogue& catalogue, int profile, const
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
-void PrintJson(const TInputOptions& input, const std::optional<TOutputOptions>& output,
+void PrintJson(const InputOptions& input, const std::optional<OutputOptions>& output,
                int threadDemand) {
     std::cout << "{\"input\": {\"file\": " << JsonString(input.FileName)
               << ", \"options\": " << JsonString(input.Options) << "},\n \"output\": ";
@@ -451,7 +451,7 @@ void PrintJson(const TInputOptions& input, const std::optional<TOutputOptions>& 
     std::cout << ",\n \"threadDemand\": " << threadDemand << "}\n";
 }
 
-void PrintText(const TInputOptions& input, const std::optional<TOutputOptions>& output,
+void PrintText(const InputOptions& input, const std::optional<OutputOptions>& output,
                int threadDemand) {
     std::cout << "input         " << input.FileName << "\n"
               << "  options     \"" << input.Options << "\"\n";
@@ -524,7 +524,7 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
     std::string error;
     std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
     if (!catalogue) return Usage("options", error);
-    const TFormat profile = catalogue->At(flags.profile);
+    const OutputProfile profile = catalogue->At(flags.profile);
 
     av_log_set_level(AV_LOG_QUIET);
     const std::string& file = flags.files.front();
@@ -533,7 +533,7 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
         std::cerr << file << ": skipped (" << probe.SkipReason << ")\n";
         return 1;
     }
-    TDVDItem& item = *probe.Item;
+    SourceItem& item = *probe.Item;
     bool firstAudioEncoder = true;
     try {
         firstAudioEncoder = PrepareItem(item, *catalogue, flags.profile, flags);
@@ -541,9 +541,9 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
         return Usage("options", e.text);
     }
 
-    const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
+    const BuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
     int threadDemand = 0;
-    std::optional<TOutputOptions> output;
+    std::optional<OutputOptions> output;
     try {
         output = BuildOutputOptions(item, window, threadDemand);
     } catch (const OutputNameError& e) {
@@ -551,7 +551,7 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
         return 1;
     }
     if (output) ApplyWriteBack(item, output->WriteBack);
-    const TInputOptions input = BuildInputOptions(item);
+    const InputOptions input = BuildInputOptions(item);
     flags.json ? PrintJson(input, output, threadDemand) : PrintText(input, output, threadDemand);
     return 0;
 }
@@ -566,12 +566,12 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::string error;
     std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
     if (!catalogue) return Usage("convert", error);
-    const TFormat profile = catalogue->At(flags.profile);
+    const OutputProfile profile = catalogue->At(flags.profile);
 
     av_log_set_level(AV_LOG_QUIET);
 
     // Adding the files: each accepted file becomes the next item of the list.
-    TDVDItemList list;
+    SourceItemList list;
     list.SetDVDMode(flags.dvdMode);
     std::vector<Entry> entries;
     std::vector<std::size_t> entryOfItem;  // list position -> entry
@@ -607,16 +607,16 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     const auto effects = std::make_shared<effects::ConversionEffects>(
         (ProgramLocation::ForRunningProgram().programDir / "Data" / "oldfilm.dat").string());
     effects::InstallEffects(encoder, effects);
-    const TBuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
-    TRunProgress run;
-    TBatchHooks hooks;
-    hooks.notice = [&](const TBatchNotice& notice) {
+    const BuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
+    RunProgress run;
+    BatchHooks hooks;
+    hooks.notice = [&](const BatchNotice& notice) {
         Say(notice.position < 0 ? notice.text : entryOf(notice.position).file + ": " + notice.text);
     };
-    hooks.taskReady = [&](int task, const TDVDItem& item) {
+    hooks.taskReady = [&](int task, const SourceItem& item) {
         effects->SetTaskEffects(task, item.Effects);
     };
-    const TBatchPlan plan = PrepareBatch(list, encoder, window, run, hooks);
+    const BatchPlan plan = PrepareBatch(list, encoder, window, run, hooks);
     const int threadDemand = plan.threadDemand;
     // The entries each task converts: one, or every merged one.
     std::vector<std::vector<std::size_t>> entriesOfTask(plan.itemsOfTask.size());
@@ -695,7 +695,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
         if (!encoder.Working()) continue;
         ProgressTick(list, run);
         for (int position = 0; position < list.Count(); ++position) {
-            const TDVDItem& item = list.Get(position);
+            const SourceItem& item = list.Get(position);
             // A task that failed keeps counting in the list; it is reported already.
             if (!item.Checked || item.Progress >= 100 || item.StatusLine.empty() ||
                 item.StatusLine == kWaitingText || entryOf(position).outcome != Outcome::Pending) {

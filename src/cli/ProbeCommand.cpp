@@ -25,7 +25,7 @@ constexpr const char* kSkipDuplicate = "already in the list";
 // One probed file: the item's facts, or the reason it was left out.
 struct Row {
     std::string file;
-    const TDVDItem* item = nullptr;  // owned by the list
+    const SourceItem* item = nullptr;  // owned by the list
     std::string skipped;
 };
 
@@ -39,7 +39,7 @@ void PrintJson(const std::vector<Row>& rows) {
                       << ", \"skipped\": " << JsonString(row.skipped) << "}";
             continue;
         }
-        const TDVDItem& t = *row.item;
+        const SourceItem& t = *row.item;
         std::cout << "{\"SourceFile\": " << JsonString(t.SourceFile)
                   << ", \"DurationUs\": " << t.DurationUs
                   << ", \"DurationText\": " << JsonString(t.DurationText)
@@ -66,7 +66,7 @@ void PrintText(const std::vector<Row>& rows) {
             std::cout << row.file << ": skipped (" << row.skipped << ")\n";
             continue;
         }
-        const TDVDItem& t = *row.item;
+        const SourceItem& t = *row.item;
         std::cout << t.SourceFile << "\n"
                   << "  duration     " << t.DurationText << " (" << t.DurationUs << " us)\n"
                   << "  size         " << t.SourceSizeText << "\n"
@@ -93,14 +93,14 @@ int Usage() {
 
 // Profile 0 of the catalogue beside the program, or an empty profile when
 // the catalogue cannot be read.
-TFormat CurrentProfile() {
+OutputProfile CurrentProfile() {
     const auto file = ProgramLocation::ForRunningProgram().programDir / "format.dat";
     try {
         const ProfileCatalogue catalogue = ProfileCatalogue::Load(file);
         if (catalogue.Count() > 0) return catalogue.At(0);
     } catch (const CatalogueError&) {
     }
-    return TFormat{};
+    return OutputProfile{};
 }
 
 }  // namespace
@@ -126,8 +126,8 @@ int RunProbeCommand(const std::vector<std::string>& args) {
     // about damaged input would only repeat it.
     av_log_set_level(AV_LOG_QUIET);
 
-    const TFormat profile = CurrentProfile();
-    TDVDItemList list;
+    const OutputProfile profile = CurrentProfile();
+    SourceItemList list;
     std::vector<Row> rows;
     media::FFDecoder decoder;
     for (const std::string& file : files) {

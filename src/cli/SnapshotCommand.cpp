@@ -8,7 +8,7 @@ extern "C" {
 #include <cctype>
 #include <iostream>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "DvdTitleRules.h"
 #include "Settings.h"
@@ -88,12 +88,12 @@ SnapshotFlags ParseFlags(const std::vector<std::string>& args) {
 bool DvdTitleSource(DVDPlugIn& plugIn, const SnapshotFlags& flags, std::string& address,
                     std::string& aspectName, std::string& error) {
     const int count = plugIn.EnumTitle(flags.source);
-    TDVDTitle title;
+    DvdTitle title;
     if (count <= 0 || flags.title > count || !plugIn.GetTitle(flags.title - 1, title)) {
         error = "no title " + std::to_string(flags.title) + " in " + flags.source;
         return false;
     }
-    TDVDItem item;
+    SourceItem item;
     FillItemFromTitle(item, title, flags.title - 1, std::string(), title.Duration);
     address = OpenDvdAddress(flags.source, item.OpenParams);
     aspectName = TitleAspectName(title.Aspect);

@@ -36,7 +36,7 @@ std::string PageCaption(int category) {
 void PrintJson(const ProfileCatalogue& catalogue) {
     std::cout << "[";
     for (int i = 0; i < catalogue.Count(); ++i) {
-        const TFormat& f = catalogue.At(i);
+        const OutputProfile& f = catalogue.At(i);
         std::cout << (i ? ",\n " : "\n ") << "{\"index\": " << i << ", \"category\": " << f.Category
                   << ", \"page\": " << JsonString(PageCaption(f.Category))
                   << ", \"name\": " << JsonString(f.DisplayName)
@@ -54,7 +54,7 @@ void PrintJson(const ProfileCatalogue& catalogue) {
 
 void PrintTable(const ProfileCatalogue& catalogue) {
     for (int i = 0; i < catalogue.Count(); ++i) {
-        const TFormat& f = catalogue.At(i);
+        const OutputProfile& f = catalogue.At(i);
         std::printf("%3d  %-8s %-7s %s\n", i, PageCaption(f.Category).c_str(), f.Extension.c_str(),
                     f.DisplayName.c_str());
     }

@@ -28,7 +28,7 @@ struct PreparedWindow {
     QTemporaryDir dir;
     ScriptedMessageService messages;
     RecordingShellService shell;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     // `catalogue` is the text of "format.dat"; empty for the shipped one.
     explicit PreparedWindow(const std::string& catalogue = {}) {
@@ -39,10 +39,10 @@ struct PreparedWindow {
         } else {
             std::ofstream(folder / "format.dat") << catalogue;
         }
-        form = std::make_unique<TForm1>(ProgramLocation::ForProgramDir(folder), messages, shell);
+        form = std::make_unique<MainWindow>(ProgramLocation::ForProgramDir(folder), messages, shell);
         EXPECT_FALSE(form->FormCreate(AllPass()).has_value());
     }
-    TDVDItemList& list() { return form->Sources(); }
+    SourceItemList& list() { return form->Sources(); }
 };
 
 #ifdef CLIVORA_FIXTURES

@@ -44,7 +44,7 @@ extern "C" {
 #include "SoundService.h"
 #include "SourceListView.h"
 #include "StartupChecks.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -58,11 +58,11 @@ struct Window : PreparedWindow {
     RecordingSoundService sound;
     RecordingPowerService power;
     RecordingFileManagerService fileManager;
-    std::unique_ptr<TForm_option> options;
+    std::unique_ptr<OptionsDialog> options;
 
     Window() {
         av_log_set_level(AV_LOG_QUIET);
-        options = std::make_unique<TForm_option>(form->Settings(), messages, form.get());
+        options = std::make_unique<OptionsDialog>(form->Settings(), messages, form.get());
         form->setOptionsDialog(options.get());
         form->setRunServices(sound, power, fileManager);
         form->EDIT1->setText(out.path());
@@ -75,7 +75,7 @@ struct Window : PreparedWindow {
     void Add(const QStringList& clips, std::int64_t trimUs = 1000000) {
         form->setOpenFilesService([clips](QWidget*) { return clips; });
         form->ADD_videoClick();
-        list().ForEach([&](TDVDItem& item) {
+        list().ForEach([&](SourceItem& item) {
             item.Checked = true;
             if (trimUs > 0) item.TrimEndUs = trimUs;
         });
@@ -125,7 +125,7 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     // Every status line the progress tick writes while the run goes.
     QStringList lines;
     QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
-        w.list().ForEach([&](TDVDItem& item) { lines << QString::fromStdString(item.StatusLine); });
+        w.list().ForEach([&](SourceItem& item) { lines << QString::fromStdString(item.StatusLine); });
     });
     bool cancelShown = false, controlsDisabled = false;
     QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
@@ -134,7 +134,7 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     });
 
     w.form->RUN_ButtonClick();
-    EXPECT_EQ(w.form->RunProgress().TaskToItem, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(w.form->Timer1->isActive());
     ASSERT_TRUE(w.RunToEnd());
 
@@ -183,7 +183,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
     // Merging joins whole sources: cuts do not apply.
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 0);
     std::int64_t summedUs = 0;
-    w.list().ForEach([&](TDVDItem& item) { summedUs += item.DurationUs; });
+    w.list().ForEach([&](SourceItem& item) { summedUs += item.DurationUs; });
     w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
     // The first time merging is switched on, its explanation shows once.
     w.form->Join_check->click();
@@ -199,7 +199,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
 
     w.form->RUN_ButtonClick();
     EXPECT_EQ(w.form->Encoder().TaskCount(), 1);
-    EXPECT_EQ(w.form->RunProgress().TaskToItem, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 1, 2}));
     ASSERT_TRUE(w.RunToEnd());
     const QStringList files = w.OutputFiles();
     ASSERT_EQ(files.size(), 1);
@@ -219,7 +219,7 @@ TEST(ConversionRun, ASourceThatEndsEarlyIsToldOnItsItemAndAtTheEnd) {
     w.form->RUN_ButtonClick();
     ASSERT_TRUE(w.RunToEnd());
     ASSERT_EQ(w.OutputFiles().size(), 1);
-    const TDVDItem& item = w.list().Get(0);
+    const SourceItem& item = w.list().Get(0);
     EXPECT_EQ(item.Progress, 100);
     EXPECT_TRUE(QString::fromStdString(item.StatusLine)
                     .startsWith(QStringLiteral("Finished - shorter than the source (00:00:0")))
@@ -245,10 +245,10 @@ TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {
     });
     w.form->RUN_ButtonClick();
     EXPECT_EQ(w.form->Encoder().TaskCount(), 2);
-    EXPECT_EQ(w.form->RunProgress().TaskToItem, (std::vector<int>{0, 2, -1}));
+    EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 2, -1}));
     ASSERT_TRUE(w.RunToEnd());
     EXPECT_FALSE(overlapped);
-    EXPECT_EQ(w.form->RunProgress().Running, (std::vector<int>{0, 1}));
+    EXPECT_EQ(w.form->ProgressOfRun().Running, (std::vector<int>{0, 1}));
     EXPECT_EQ(w.OutputFiles().size(), 2);
     EXPECT_EQ(w.list().Get(1).Progress, 0);
     // "Exit" closes the window one second after the batch.
@@ -283,7 +283,7 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     EXPECT_EQ(w.list().Get(0).Progress, 100);
     int finished = 1;
     for (int p : {1, 2}) {
-        const TDVDItem& item = w.list().Get(p);
+        const SourceItem& item = w.list().Get(p);
         if (item.Progress == 100) {
             ++finished;
             continue;
@@ -326,7 +326,7 @@ TEST(ConversionRun, ClosingDuringARunAsksAndYesStopsItBeforeTheWindowCloses) {
     EXPECT_TRUE(w.form->RunCancelled());
     int stopped = 0;
     for (int p = 0; p < w.list().Count(); ++p) {
-        const TDVDItem& item = w.list().Get(p);
+        const SourceItem& item = w.list().Get(p);
         if (item.Progress == 100) continue;
         ++stopped;
         EXPECT_EQ(item.StatusLine, kStoppedText) << p;
@@ -378,7 +378,7 @@ TEST(ConversionRun, TheListIgnoresClicksFromTheStartOfARun) {
     ASSERT_TRUE(w.form->Converting());
     // Before the first progress report: a click on a check box neither
     // toggles it nor offers a second start.
-    TSourceListView* view = w.form->PaintBox1;
+    SourceListView* view = w.form->PaintBox1;
     const QPointF box(30, 50);
     for (const QEvent::Type type :
          {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -542,7 +542,7 @@ TEST(CompletionActions, MenuAndOptionsListAreOneChoice) {
 
 TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
     Window w;
-    TForm_option& o = *w.options;
+    OptionsDialog& o = *w.options;
     const SettingsStore& s = w.form->Settings();
     EXPECT_EQ(o.PriorityIndex(), 3);
     EXPECT_EQ(o.ComboBox2->currentIndex(), 0);
@@ -580,7 +580,7 @@ TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
 
 TEST(OptionsDialog, EscCancelsAndARefusedWriteEndsTheAction) {
     Window w;
-    TForm_option& o = *w.options;
+    OptionsDialog& o = *w.options;
     const SettingsStore& s = w.form->Settings();
     const fs::path file = s.Location().SettingsFile();
     // A priority that is "Normal" already is not written back at creation.
@@ -623,7 +623,7 @@ TEST(OptionsDialog, StoredValuesAtCreationAndDefault) {
     s.Write(keys::kUpdata, false);
     s.Write(keys::kThreadMode, 1);
     s.Write(keys::kBatchCount, 7);
-    TForm_option o(s, w.messages);
+    OptionsDialog o(s, w.messages);
     EXPECT_FALSE(o.Edit3->isEnabled());
     EXPECT_FALSE(o.openfolderbutton->isEnabled());
     EXPECT_FALSE(o.ComboBox3->isEnabled());

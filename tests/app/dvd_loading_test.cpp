@@ -18,7 +18,7 @@
 #include "ParameterPanel.h"
 #include "PreparedWindow.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -35,8 +35,8 @@ QStringList Entries(const QComboBox* box) {
 
 struct DvdWindow : PreparedWindow {
     DVDPlugIn plugIn;
-    TForm_loaddvd dialog{form->Settings()};
-    TForm_loaddvdprogress progress;
+    DvdLoadDialog dialog{form->Settings()};
+    DvdLoadProgressWindow progress;
 
     DvdWindow() {
         EXPECT_TRUE(plugIn.Load(CLIVORA_PROGRAM_DIR)) << plugIn.LoadError();
@@ -75,12 +75,12 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
                            w.form->ClearAllSelect1, w.form->Clear1})
         EXPECT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
     // Each title carries its card.
-    const auto* card = dynamic_cast<const TThumbnail*>(w.list().Get(3).Thumbnail.get());
+    const auto* card = dynamic_cast<const ListThumbnail*>(w.list().Get(3).Thumbnail.get());
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->image.size(), QSize(64, 49));
 
     // The panel shows item 0's streams: no subtitle, the first audio stream.
-    TParameterPanel& panel = *w.form->ParameterPanel;
+    ParameterPanel& panel = *w.form->parameterPanel;
     EXPECT_EQ(Entries(panel.Subtitle_item), (QStringList{"Disable", "de[0x20]"}));
     EXPECT_EQ(panel.Subtitle_item->currentIndex(), 0);
     EXPECT_EQ(Entries(panel.audiochannels_item), (QStringList{"Disable", "en[0x80]", "fr[0x81]"}));
@@ -103,7 +103,7 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     ASSERT_EQ(w.OutputNames(), QStringList{"_Title2"});
     w.Load(Fixture("disc"));
     w.list().SetSelected(2);
-    w.form->ParameterPanel->LoadDvdModeEnding(w.list().Get(2));
+    w.form->parameterPanel->LoadDvdModeEnding(w.list().Get(2));
     EXPECT_EQ(Entries(panel.Subtitle_item), QStringList{"N/A"});
     EXPECT_EQ(Entries(panel.audiochannels_item), (QStringList{"Disable", "Unknow[0xc0]"}));
 }
@@ -111,7 +111,7 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
 TEST(DvdLoadingTest, FilesInTheListAreRemovedOnlyAfterYes) {
     for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
         DvdWindow w;
-        auto file = std::make_unique<TDVDItem>();
+        auto file = std::make_unique<SourceItem>();
         file->SourceFile = "/videos/clip.avi";
         w.list().Append(std::move(file));
         w.list().SetSelected(0);
@@ -204,7 +204,7 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
 
 TEST(DvdLoadingTest, TheProgressButtonsCancel) {
     DvdWindow w;
-    for (TTarvButton* button : {w.progress.Ok_button, w.progress.sys_max}) {
+    for (PictureButton* button : {w.progress.Ok_button, w.progress.sys_max}) {
         w.progress.show();
         w.progress.CancelFlag = false;
         emit button->clicked();

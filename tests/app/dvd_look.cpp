@@ -18,7 +18,7 @@
 #include "MessageService.h"
 #include "ShellService.h"
 #include "Startup.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 using namespace clivora;
 
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     StartupResult started = CreateProgramWindows(
         ProgramLocation::ForProgramDir(dir.path().toStdString()), checks, messages, shell);
     if (!started.windows) return 1;
-    TForm1& main = *started.windows->Form1;
-    TForm_loaddvd& dialog = *started.windows->Form_loaddvd;
-    TForm_loaddvdprogress& progress = *started.windows->Form_loaddvdprogress;
+    MainWindow& main = *started.windows->Form1;
+    DvdLoadDialog& dialog = *started.windows->Form_loaddvd;
+    DvdLoadProgressWindow& progress = *started.windows->Form_loaddvdprogress;
     main.setIsoOpenService([iso](QWidget*) { return iso; });
     main.show();
 

@@ -10,7 +10,7 @@
 #include "PreparedWindow.h"
 #include "PreviewPanel.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -31,7 +31,7 @@ struct Window : PreparedWindow {
         form->setOpenFilesService([this](QWidget*) { return chosen; });
         form->show();
     }
-    TPreviewPanel& preview() { return form->Preview(); }
+    PreviewPanel& preview() { return form->Preview(); }
     void AddAndPlay() {
         chosen = {Clip("h264_aac.mp4"), Clip("avi_mpeg4_mp3.avi")};
         form->ADD_videoClick();

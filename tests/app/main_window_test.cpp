@@ -32,7 +32,7 @@ extern "C" {
 #include "SourceListView.h"
 #include "SplashWindow.h"
 #include "Startup.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "UpdateWindow.h"
 #include "WindowShape.h"
 
@@ -116,7 +116,7 @@ TEST(StartupTest, SuccessfulStartCreatesTheWindowsHiddenWithTheOutputFolder) {
     StartupResult result = CreateProgramWindows(folder.location, AllPass(), messages, shell);
     ASSERT_NE(result.windows, nullptr);
     EXPECT_TRUE(messages.Messages().empty());
-    TForm1& form = *result.windows->Form1;
+    MainWindow& form = *result.windows->Form1;
     EXPECT_FALSE(form.isVisible());
     ASSERT_NE(form.Catalogue(), nullptr);
     EXPECT_GT(form.Catalogue()->Count(), 0);
@@ -154,12 +154,12 @@ TEST(StartupTest, LibraryVersionRule) {
 }
 
 TEST(TarvButtonTest, BlendTableHoldsTheLowByteOfTheShiftedProduct) {
-    EXPECT_EQ(TTarvButton::BlendEntry(0, 200), 0u);
-    EXPECT_EQ(TTarvButton::BlendEntry(255, 255), (255u * 255u) >> 8);
+    EXPECT_EQ(PictureButton::BlendEntry(0, 200), 0u);
+    EXPECT_EQ(PictureButton::BlendEntry(255, 255), (255u * 255u) >> 8);
     // Negative differences: a logical shift of the 32-bit product, whose low
     // byte added to a colour byte subtracts.
-    EXPECT_EQ(TTarvButton::BlendEntry(128, -100), 0x00FFFFCEu);
-    EXPECT_EQ(static_cast<std::uint8_t>(150 + (TTarvButton::BlendEntry(128, -100) & 0xFF)), 100);
+    EXPECT_EQ(PictureButton::BlendEntry(128, -100), 0x00FFFFCEu);
+    EXPECT_EQ(static_cast<std::uint8_t>(150 + (PictureButton::BlendEntry(128, -100) & 0xFF)), 100);
 }
 
 QImage Strip(std::initializer_list<QColor> colours, QSize frame = {6, 4}) {
@@ -175,7 +175,7 @@ QImage Strip(std::initializer_list<QColor> colours, QSize frame = {6, 4}) {
 }
 
 TEST(TarvButtonTest, PictureSizesTheButtonAndFadesToTheHoverFrameAndBack) {
-    TTarvButton button;
+    PictureButton button;
     EXPECT_EQ(button.size(), QSize(105, 105));
     button.setAni(false);
     button.setPicture(Strip({QColor(0, 0, 0), QColor(200, 100, 50), Qt::red, Qt::gray}));
@@ -212,10 +212,10 @@ TEST(TarvButtonTest, PictureSizesTheButtonAndFadesToTheHoverFrameAndBack) {
 }
 
 TEST(TarvButtonTest, PressShowsThePressedFrameAndReleaseInsideClicks) {
-    TTarvButton button;
+    PictureButton button;
     button.setPicture(Strip({Qt::black, Qt::blue, Qt::red, Qt::gray}));
     int clicks = 0;
-    QObject::connect(&button, &TTarvButton::clicked, [&] { ++clicks; });
+    QObject::connect(&button, &PictureButton::clicked, [&] { ++clicks; });
     QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
     QApplication::sendEvent(&button, &enter);
 
@@ -263,7 +263,7 @@ class MainWindowTest : public ::testing::Test {
     ScriptedMessageService messages_;
     RecordingShellService shell_;
     StartupResult result_;
-    TForm1* form_ = nullptr;
+    MainWindow* form_ = nullptr;
 };
 
 TEST_F(MainWindowTest, ExpandBarTwiceReturnsToTheCompactRoundedWindow) {
@@ -399,7 +399,7 @@ TEST_F(MainWindowTest, BusyModeIsLeftWhenTheOperationThrows) {
 }
 
 TEST(WaitWindowTest, AnimatesTheBuiltLoadGifAndToleratesAMissingOne) {
-    TForm_wait wait(QString(CLIVORA_PROGRAM_DIR) + "/Load.gif");
+    WaitWindow wait(QString(CLIVORA_PROGRAM_DIR) + "/Load.gif");
     EXPECT_EQ(wait.size(), QSize(353, 93));
     EXPECT_EQ(wait.image_gif->pos(), QPoint(11, 54));
     EXPECT_GT(wait.movie().frameCount(), 1);
@@ -410,7 +410,7 @@ TEST(WaitWindowTest, AnimatesTheBuiltLoadGifAndToleratesAMissingOne) {
     wait.close();
     EXPECT_FALSE(wait.Timer1.isActive());
 
-    TForm_wait missing("/nonexistent/Load.gif");
+    WaitWindow missing("/nonexistent/Load.gif");
     missing.show();
     missing.Timer1Timer();
     EXPECT_TRUE(missing.image_gif->pixmap().isNull());
@@ -421,7 +421,7 @@ TEST_F(MainWindowTest, InformationMenuAndAboutLinksGoThroughTheShell) {
     form_->Email_Support1Click();
     form_->Product_Info1Click();
     form_->Check_Latest_Version1Click();
-    TForm_about& about = *result_.windows->Form_about;
+    AboutWindow& about = *result_.windows->Form_about;
     about.Label_homeClick();
     ASSERT_EQ(shell_.opened.size(), 5);
     EXPECT_TRUE(shell_.opened[0].endsWith("/Help.html"));
@@ -442,7 +442,7 @@ TEST_F(MainWindowTest, CloseButtonClosesAndMinimiseButtonMinimises) {
 }
 
 TEST(SplashTest, LeftAloneItFadesInHoldsAndFadesOut) {
-    TLOGO_FLASH splash;
+    SplashWindow splash;
     splash.show();
     ASSERT_TRUE(splash.Timer1.isActive());
     std::vector<int> alphas;
@@ -468,7 +468,7 @@ TEST(SplashTest, LeftAloneItFadesInHoldsAndFadesOut) {
 }
 
 TEST(SplashTest, ClickHurriesTheFadeInAndTheHoldButNotTheFadeOut) {
-    TLOGO_FLASH splash;
+    SplashWindow splash;
     splash.show();
     splash.Timer1Timer();
     splash.Timer1Timer();

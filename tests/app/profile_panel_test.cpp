@@ -21,7 +21,7 @@
 #include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -71,12 +71,12 @@ struct Window : PreparedWindow {
         : PreparedWindow("<Product>\n" + Profile(1, 1, "LUMIA", "Phone A") +
                          Profile(2, 1, "MP4", "Phone B") +
                          Profile(3, 2, "NO_SUCH_ICON", "Phone C") + "</Product>\n") {}
-    TProfilePicker& picker() { return *form->PRO_MENU; }
-    TParameterPanel& panel() { return *form->ParameterPanel; }
+    ProfilePicker& picker() { return *form->PRO_MENU; }
+    ParameterPanel& panel() { return *form->parameterPanel; }
 
     // An item as adding a file makes it, with the current profile.
-    TDVDItem& AddItem(int width, int height, std::int64_t durationUs, bool checked = true) {
-        auto item = std::make_unique<TDVDItem>();
+    SourceItem& AddItem(int width, int height, std::int64_t durationUs, bool checked = true) {
+        auto item = std::make_unique<SourceItem>();
         item->SourceFile = "/videos/clip" + std::to_string(list().Count()) + ".avi";
         item->SourceWidth = width;
         item->SourceHeight = height;
@@ -85,7 +85,7 @@ struct Window : PreparedWindow {
         item->SourceAudioBitRate = 192000;
         item->Checked = checked;
         item->ApplyProfile(form->Catalogue()->At(form->CurrentProfile()), form->CurrentProfile());
-        TDVDItem& added = list().Append(std::move(item));
+        SourceItem& added = list().Append(std::move(item));
         list().SetSelected(0);
         return added;
     }
@@ -93,7 +93,7 @@ struct Window : PreparedWindow {
     void Pick(int page, int slot) {
         picker().Open();
         picker().Menu_CanvasMouseDown({71 * page + 35, 15});
-        const TIconPlace place = IconPlaceAt(slot);
+        const IconPlace place = IconPlaceAt(slot);
         picker().Menu_CanvasMouseDown({place.X + 40, place.Y + 50});
     }
 };
@@ -120,7 +120,7 @@ TEST(ProfilePickerTest, BarOpensThePickerOnlyWithSourcesAndNotWhileBusy) {
     EXPECT_TRUE(w.picker().Ani.isActive());
     EXPECT_EQ(w.picker().CurrentPage, 1);
     // The page's icons open again from their middle.
-    const TSprite& first = *w.picker().Pages[1].Engine->Sprites()[0];
+    const Sprite& first = *w.picker().Pages[1].Engine->Sprites()[0];
     EXPECT_EQ(first.DrawRect, first.ClosedRect());
     EXPECT_EQ(first.W, art::kProfileIconWidth);
     EXPECT_EQ(first.H, art::kProfileIconHeight);
@@ -132,12 +132,12 @@ TEST(ProfilePickerTest, BarOpensThePickerOnlyWithSourcesAndNotWhileBusy) {
 
 TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     Window w;
-    TDVDItem& first = w.AddItem(640, 480, 60000000);
-    TDVDItem& last = w.AddItem(720, 576, 120000000, false);
+    SourceItem& first = w.AddItem(640, 480, 60000000);
+    SourceItem& last = w.AddItem(720, 576, 120000000, false);
     last.OutWidth = 111;  // what the panel shows must come from the last item
 
     w.Pick(1, 1);  // "Phone B"
-    for (const TDVDItem* item : {&first, &last}) {
+    for (const SourceItem* item : {&first, &last}) {
         EXPECT_EQ(item->ProfileIndex, 1);
         EXPECT_EQ(item->ProfileName, "Phone B");
         EXPECT_EQ(item->StateText, "Ready");
@@ -160,7 +160,7 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Recent");
     EXPECT_EQ(w.form->Settings().Read(keys::Recent(1)), 1);
     EXPECT_EQ(w.form->Settings().Read(keys::Recent(2)), -1);
-    const TSprite& missing = *w.picker().Pages[2].Engine->Sprites()[0];
+    const Sprite& missing = *w.picker().Pages[2].Engine->Sprites()[0];
     EXPECT_EQ(missing.W, 0);
     w.Pick(2, 0);
     EXPECT_EQ(w.form->CurrentProfile(), 1);
@@ -189,7 +189,7 @@ TEST(ProfilePickerTest, IconBandsTellTheProfilesOfAFamilyApart) {
         {"Opus Audio (*.opus)", "OGG", "OPUS", ""},
     };
     for (const auto& c : cases) {
-        const art::TIconCaption caption = art::IconCaption(c.name, c.icon);
+        const art::IconCaptionText caption = art::IconCaption(c.name, c.icon);
         EXPECT_EQ(caption.title, c.title) << c.name;
         EXPECT_EQ(caption.detail, c.detail) << c.name;
     }
@@ -230,7 +230,7 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     Window w;
     EXPECT_FALSE(w.panel().Video_size1->isEnabled());
     EXPECT_EQ(w.form->Join_check->text(), "Merge into one file");
-    EXPECT_EQ(w.form->Join_check->parentWidget(), w.form->ParameterPanel);
+    EXPECT_EQ(w.form->Join_check->parentWidget(), w.form->parameterPanel);
 
     // What adding files ends with, through the real step.
     const QString clip =
@@ -267,7 +267,7 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
 struct SelectorCase {
     const char* selector;
     const char* entry;
-    std::function<void(const TDVDItem&)> check;
+    std::function<void(const SourceItem&)> check;
 };
 
 TEST(ParameterPanelTest, EverySelectorWritesIntoEveryItemCheckedOrNot) {
@@ -279,39 +279,39 @@ TEST(ParameterPanelTest, EverySelectorWritesIntoEveryItemCheckedOrNot) {
 
     const SelectorCase cases[] = {
         {"Video_size1", "Smart Fit",
-         [](const TDVDItem& i) {
+         [](const SourceItem& i) {
              EXPECT_EQ(i.OutWidth, i.SourceWidth);
              EXPECT_EQ(i.OutHeight, i.SourceHeight);
          }},
         {"Video_size1", "320*240",
-         [](const TDVDItem& i) {
+         [](const SourceItem& i) {
              EXPECT_EQ(i.OutWidth, 320);
              EXPECT_EQ(i.OutHeight, 240);
          }},
         {"video_quality1", "1000 kbps",
-         [](const TDVDItem& i) { EXPECT_EQ(i.OutVideoBitRate, 1000000); }},
+         [](const SourceItem& i) { EXPECT_EQ(i.OutVideoBitRate, 1000000); }},
         {"video_quality1", "Smart Fit",
-         [](const TDVDItem& i) { EXPECT_EQ(i.OutVideoBitRate, -1); }},
+         [](const SourceItem& i) { EXPECT_EQ(i.OutVideoBitRate, -1); }},
         {"audio_quality1", "12.2 kbps",
-         [](const TDVDItem& i) { EXPECT_EQ(i.OutAudioBitRate, 12200); }},
+         [](const SourceItem& i) { EXPECT_EQ(i.OutAudioBitRate, 12200); }},
         {"Video_FrameRate", "29.97 fps",
-         [](const TDVDItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 29.97); }},
-        {"Video_FrameRate", "25p", [](const TDVDItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 25); }},
+         [](const SourceItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 29.97); }},
+        {"Video_FrameRate", "25p", [](const SourceItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 25); }},
         {"Video_FrameRate", "Smart Fit",
-         [](const TDVDItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, -1); }},
-        {"Channels", "6 Channels", [](const TDVDItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
-        {"Channels", "1 Channel Mono", [](const TDVDItem& i) { EXPECT_EQ(i.OutChannels, 1); }},
-        {"Channels", "5.1 Surround", [](const TDVDItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
+         [](const SourceItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, -1); }},
+        {"Channels", "6 Channels", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
+        {"Channels", "1 Channel Mono", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 1); }},
+        {"Channels", "5.1 Surround", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
         {"Audio_SampleRate", "8000 Hz",
-         [](const TDVDItem& i) { EXPECT_EQ(i.OutSampleRate, 8000); }},
+         [](const SourceItem& i) { EXPECT_EQ(i.OutSampleRate, 8000); }},
         {"Audio_Encoder", "libmp3lame",
-         [](const TDVDItem& i) { EXPECT_EQ(i.OutAudioEncoder, "libmp3lame"); }},
+         [](const SourceItem& i) { EXPECT_EQ(i.OutAudioEncoder, "libmp3lame"); }},
         {"Video_Encoder", "mpeg4",
-         [](const TDVDItem& i) { EXPECT_EQ(i.OutVideoEncoder, "mpeg4"); }},
-        {"AspectRatio", "16:9", [](const TDVDItem& i) { EXPECT_EQ(i.OutAspect, "16:9"); }},
-        {"Norm", "NTSC", [](const TDVDItem& i) { EXPECT_EQ(i.OutNorm, 1); }},
-        {"Audio_Volume", "150", [](const TDVDItem& i) { EXPECT_EQ(i.Volume, 150); }},
-        {"Audio_Volume", "Keep original", [](const TDVDItem& i) { EXPECT_EQ(i.Volume, -1); }},
+         [](const SourceItem& i) { EXPECT_EQ(i.OutVideoEncoder, "mpeg4"); }},
+        {"AspectRatio", "16:9", [](const SourceItem& i) { EXPECT_EQ(i.OutAspect, "16:9"); }},
+        {"Norm", "NTSC", [](const SourceItem& i) { EXPECT_EQ(i.OutNorm, 1); }},
+        {"Audio_Volume", "150", [](const SourceItem& i) { EXPECT_EQ(i.Volume, 150); }},
+        {"Audio_Volume", "Keep original", [](const SourceItem& i) { EXPECT_EQ(i.Volume, -1); }},
     };
     for (const SelectorCase& c : cases) {
         SCOPED_TRACE(std::string(c.selector) + " = " + c.entry);
@@ -327,8 +327,8 @@ TEST(ParameterPanelTest, EverySelectorWritesIntoEveryItemCheckedOrNot) {
 
 TEST(ParameterPanelTest, SizeEstimatesFollowTheRates) {
     Window w;
-    const TDVDItem& film = w.AddItem(640, 480, 5400000000LL);   // 90 minutes
-    const TDVDItem& movie = w.AddItem(640, 480, 7200000000LL);  // 2 hours
+    const SourceItem& film = w.AddItem(640, 480, 5400000000LL);   // 90 minutes
+    const SourceItem& movie = w.AddItem(640, 480, 7200000000LL);  // 2 hours
     w.Pick(1, 0);
     auto choose = [&](QComboBox* box, const char* entry) {
         box->setCurrentIndex(box->findText(QString::fromLatin1(entry)));
@@ -345,7 +345,7 @@ TEST(ParameterPanelTest, SizeEstimatesFollowTheRates) {
 
 TEST(ParameterPanelTest, FillingWritesNothingAndVbrTakesTheBitRatePlace) {
     Window w;
-    TDVDItem& item = w.AddItem(640, 480, 1000000);
+    SourceItem& item = w.AddItem(640, 480, 1000000);
     item.Volume = 100;
     item.OutAspect = "4:3";
     w.Pick(1, 1);

@@ -23,8 +23,8 @@ int main(int argc, char* argv[]) {
     clivora::RunOptions options;
     options.location = clivora::ProgramLocation::ForProgramDir(CLIVORA_PROGRAM_DIR);
     options.http = &offline;
-    options.splashShown = [](clivora::TLOGO_FLASH& splash) { splash.close(); };
-    options.mainShown = [&shown](clivora::TForm1& main) {
+    options.splashShown = [](clivora::SplashWindow& splash) { splash.close(); };
+    options.mainShown = [&shown](clivora::MainWindow& main) {
         shown = true;
         QTimer::singleShot(0, &main, &QWidget::close);
     };

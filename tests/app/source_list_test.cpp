@@ -19,7 +19,7 @@
 #include "PreparedWindow.h"
 #include "ShellService.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -88,8 +88,8 @@ TEST(AddFilesTest, RealFilesFillTheCardsAndEnableTheControls) {
     EXPECT_TRUE(w.form->LOGO_panel->isHidden());
     EXPECT_FALSE(w.form->Busy().Active());
 
-    const TDVDItem& item = w.list().Get(0);
-    const TCardTexts t = CardTexts(item, 0, false);
+    const SourceItem& item = w.list().Get(0);
+    const ItemCardTexts t = CardTexts(item, 0, false);
     EXPECT_EQ(t.caption, "Item 1");
     EXPECT_EQ(t.outputName, "Output File Name:avi_mpeg4_mp3_avi_Output_1" +
                                 QString::fromStdString(item.OutExtension));
@@ -106,7 +106,7 @@ TEST(AddFilesTest, RealFilesFillTheCardsAndEnableTheControls) {
     EXPECT_EQ(CardTexts(w.list().Get(1), 1, true).caption, "Title 2");
 
     // The thumbnail is a 50×38 picture with something besides black in it.
-    const auto* thumb = dynamic_cast<const TThumbnail*>(item.Thumbnail.get());
+    const auto* thumb = dynamic_cast<const ListThumbnail*>(item.Thumbnail.get());
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(thumb->image.size(), QSize(50, 38));
     EXPECT_NE(thumb->image.pixel(25, 19), qRgb(0, 0, 0));
@@ -154,7 +154,7 @@ TEST(AddFilesTest, NothingUsableLeavesTheStartPicture) {
 
 TEST(AddFilesTest, DvdTitlesAreRemovedOnlyWhenTheUserAgrees) {
     Window w;
-    auto title = std::make_unique<TDVDItem>();
+    auto title = std::make_unique<SourceItem>();
     title->SourceFile = "opendvd:/dev/dvd|Title=1";
     w.list().Append(std::move(title));
     w.list().SetDVDMode(true);
@@ -196,7 +196,7 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
                       QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.form.get(), &e);
     };
-    TSourceListView& view = *w.form->PaintBox1;
+    SourceListView& view = *w.form->PaintBox1;
     // Adding scrolled the new third card into view; the wheel starts from the top.
     EXPECT_EQ(view.ScrollPosition(), 354 - view.height());
     w.form->ScrollBox1->verticalScrollBar()->setValue(0);
@@ -210,7 +210,7 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
 
     // Over a selector of the parameter panel the wheel scrolls the list too,
     // and the selector with every item's setting stays as it was.
-    QComboBox* size = w.form->ParameterPanel->Video_size1;
+    QComboBox* size = w.form->parameterPanel->Video_size1;
     const int entry = size->currentIndex();
     ASSERT_GT(size->count(), entry + 1);  // a turn down would pick the next entry
     const int width = w.list().Get(0).OutWidth;
@@ -231,9 +231,9 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
 TEST(SourceListTest, ClickDoubleClickAndRightClickRules) {
     Window w;
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
-    TSourceListView* view = w.form->PaintBox1;
-    TDVDItem& first = w.list().Get(0);
-    TDVDItem& second = w.list().Get(1);
+    SourceListView* view = w.form->PaintBox1;
+    SourceItem& first = w.list().Get(0);
+    SourceItem& second = w.list().Get(1);
     ASSERT_TRUE(first.Checked && second.Checked);
 
     // A click on the card body selects without touching the mark.
@@ -327,7 +327,7 @@ TEST(SourceListTest, DeleteClearAndSelectAll) {
 }
 
 TEST(SourceListTest, CardTextRules) {
-    TDVDItem item;
+    SourceItem item;
     item.OutExtension = "mp4";  // no dot
     item.OutWidth = -1;
     item.SourceWidth = 640;
@@ -337,7 +337,7 @@ TEST(SourceListTest, CardTextRules) {
     item.Progress = 45;
     item.TrimStartUs = 1'000'000;
     item.TrimEndUs = 3'661'000'000;
-    TCardTexts t = CardTexts(item, 4, false);
+    ItemCardTexts t = CardTexts(item, 4, false);
     EXPECT_EQ(t.caption, "Item 5");
     EXPECT_EQ(t.destFormat, "Format:Unknow");
     EXPECT_EQ(t.destResolution, "Resolution:640x480");

@@ -21,7 +21,7 @@
 #include "PreparedWindow.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -101,7 +101,7 @@ TEST(SkippedFilesTest, OneMessageListsEveryFileLeftOutWithItsReason) {
 }
 
 TEST(SkippedFilesTest, ALongListEndsWithHowManyMore) {
-    std::vector<TSkippedFile> skipped;
+    std::vector<SkippedFile> skipped;
     for (int i = 0; i < 20; ++i)
         skipped.push_back({QStringLiteral("/v/clip%1.avi").arg(i), QStringLiteral("no picture")});
     const QString text = SkippedFilesMessage(skipped, 15);
@@ -118,7 +118,7 @@ TEST(KeyboardTest, ListKeysSelectTickDeleteAndFollowTheMenuRules) {
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg")});
     ASSERT_EQ(w.list().Count(), 3);
     w.Activate();
-    TSourceListView* list = w.form->PaintBox1;
+    SourceListView* list = w.form->PaintBox1;
     EXPECT_TRUE(list->hasFocus());  // adding files hands the focus to the list
 
     struct Step {
@@ -157,7 +157,7 @@ TEST(KeyboardTest, DownScrollsTheSelectedCardIntoView) {
     Window w;
     w.Activate();
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
-    TSourceListView* list = w.form->PaintBox1;
+    SourceListView* list = w.form->PaintBox1;
     // Adding scrolls the last new card into view.
     EXPECT_EQ(list->ScrollPosition(), 4 * 118 - list->height());
     list->SelectRow(0);
@@ -231,7 +231,7 @@ TEST(GrowingTest, ATallerWindowShowsMoreCards) {
     Window w;
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
     w.form->show();
-    TSourceListView* list = w.form->PaintBox1;
+    SourceListView* list = w.form->PaintBox1;
     EXPECT_FALSE(w.form->ScrollBox1->isHidden());
     // The fourth card is not drawn at the designed size...
     const QImage small = list->Render();
@@ -283,7 +283,7 @@ TEST(DropTest, FilesAndFoldersAreAddedAsAddVideoAddsThem) {
 
 TEST(DropTest, DvdTitlesGoOnlyWhenTheUserAgrees) {
     Window w;
-    auto title = std::make_unique<TDVDItem>();
+    auto title = std::make_unique<SourceItem>();
     title->SourceFile = "opendvd:/dev/dvd|Title=1";
     w.list().Append(std::move(title));
     w.list().SetDVDMode(true);
@@ -305,7 +305,7 @@ TEST(DropTest, AnIsoOrVideoTsFolderIsTheDvdSource) {
     const QString iso = folder.Put(QStringLiteral("movie.ISO"));
     const QString videoTs = folder.Put(QStringLiteral("disc/VIDEO_TS/VIDEO_TS.IFO"));
     const QString disc = folder.dir.filePath(QStringLiteral("disc"));
-    QSignalSpy dvd(w.form.get(), &TForm1::dvdSourceDropped);
+    QSignalSpy dvd(w.form.get(), &MainWindow::dvdSourceDropped);
     for (const QString& source : {iso, disc, disc + QStringLiteral("/VIDEO_TS")}) {
         ASSERT_TRUE(Drop(w.form.get(), {source}));
         ASSERT_EQ(dvd.size(), 1) << source.toStdString();

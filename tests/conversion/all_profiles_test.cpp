@@ -75,7 +75,7 @@ struct Outcome {
     std::string error;
 };
 
-Outcome Convert(const TInputOptions& input, const TOutputOptions& output) {
+Outcome Convert(const InputOptions& input, const OutputOptions& output) {
     media::FFEncoder encoder;
     Outcome run;
     const int task = encoder.AddTask(input.FileName, input.Options);
@@ -119,14 +119,14 @@ TEST_P(AllProfiles, ConvertsOneSecond) {
     const auto [sourceIndex, profileIndex] = GetParam();
     const Source& source = kSources[sourceIndex];
     ProfileCatalogue& catalogue = Catalogue();
-    const TFormat profile = catalogue.At(profileIndex);
+    const OutputProfile profile = catalogue.At(profileIndex);
     SCOPED_TRACE(profile.DisplayName + " from " + source.file);
 
     ProbeResult probe = ProbeFile(std::string(CLIVORA_MEDIA_FIXTURES) + "/" + source.file, profile,
                                   profileIndex, 0);
     ASSERT_TRUE(probe.Accepted()) << probe.SkipReason;
-    TDVDItem& item = *probe.Item;
-    const TPanelFill panel = FillPanel(catalogue, profileIndex, &item);
+    SourceItem& item = *probe.Item;
+    const PanelFill panel = FillPanel(catalogue, profileIndex, &item);
     item.TrimEndUs = 1000000;
 
     const fs::path dir =
@@ -135,15 +135,15 @@ TEST_P(AllProfiles, ConvertsOneSecond) {
     fs::remove_all(dir);
     fs::create_directories(dir);
 
-    TBuildInputs window =
+    BuildInputs window =
         MakeBuildInputs({.NormIndex = panel.Norm.ItemIndex,
                          .FirstAudioEncoderSelected = panel.Audio_Encoder.ItemIndex == 0},
                         {.OutputFolder = dir.string()});
     window.ProcessorCount = 2;  // the same thread settings on every machine
     int threadDemand = 0;
-    const std::optional<TOutputOptions> output = BuildOutputOptions(item, window, threadDemand);
+    const std::optional<OutputOptions> output = BuildOutputOptions(item, window, threadDemand);
     ASSERT_TRUE(output.has_value());
-    const TInputOptions input = BuildInputOptions(item);
+    const InputOptions input = BuildInputOptions(item);
     SCOPED_TRACE("input \"" + input.Options + "\", output " + output->FileName + " \"" +
                  output->Options + "\"");
 

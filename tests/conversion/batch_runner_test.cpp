@@ -31,11 +31,11 @@ std::string Fixture(const char* name) { return std::string(CLIVORA_MEDIA_FIXTURE
 struct Batch {
     ProfileCatalogue catalogue =
         ProfileCatalogue::Load(std::string(CLIVORA_PROGRAM_DIR) + "/format.dat");
-    TDVDItemList list;
+    SourceItemList list;
     media::FFEncoder encoder;
-    TRunProgress run;
-    TBuildInputs window;
-    std::vector<TBatchNotice> notices;
+    RunProgress run;
+    BuildInputs window;
+    std::vector<BatchNotice> notices;
     std::vector<std::pair<int, int>> ready;  // task, position of the item whose effects apply
     fs::path dir = fs::temp_directory_path() / "clivora_batch_runner_test";
 
@@ -51,10 +51,10 @@ struct Batch {
         window.OutputFolder = dir.string();
         window.ProcessorCount = 2;
     }
-    TBatchPlan Prepare() {
-        TBatchHooks hooks;
-        hooks.notice = [this](const TBatchNotice& n) { notices.push_back(n); };
-        hooks.taskReady = [this](int task, const TDVDItem& item) {
+    BatchPlan Prepare() {
+        BatchHooks hooks;
+        hooks.notice = [this](const BatchNotice& n) { notices.push_back(n); };
+        hooks.taskReady = [this](int task, const SourceItem& item) {
             for (int p = 0; p < list.Count(); ++p)
                 if (&list.Get(p) == &item) ready.emplace_back(task, p);
         };
@@ -63,7 +63,7 @@ struct Batch {
     std::string OutputOf(int task) const { return encoder.OutputSettings(task)->name; }
     // The output file a task writes for the item at `position`.
     std::string OutputFor(int position) const {
-        const TDVDItem& item = list.Get(position);
+        const SourceItem& item = list.Get(position);
         return (dir / fs::path(item.OutputName).stem()).string() + item.OutExtension;
     }
 };
@@ -73,7 +73,7 @@ TEST(PrepareBatch, OneTaskPerCheckedItemAndAMapThatSkipsItemsWithoutOutput) {
     b.list.Get(1).ProfileName = "---";  // makes no output
     b.list.Get(3).Checked = false;
     b.list.Get(3).Progress = 40;  // reset by every run, checked or not
-    const TBatchPlan plan = b.Prepare();
+    const BatchPlan plan = b.Prepare();
 
     EXPECT_EQ(b.encoder.TaskCount(), 2);
     EXPECT_EQ(b.run.TaskToItem, (std::vector<int>{0, 2, -1, -1}));
@@ -84,7 +84,7 @@ TEST(PrepareBatch, OneTaskPerCheckedItemAndAMapThatSkipsItemsWithoutOutput) {
     EXPECT_EQ(b.ready, (std::vector<std::pair<int, int>>{{0, 0}, {1, 2}}));
     // The "---" item is left out without an error message.
     ASSERT_EQ(b.notices.size(), 1u);
-    EXPECT_EQ(b.notices[0].kind, TBatchNotice::NoOutput);
+    EXPECT_EQ(b.notices[0].kind, BatchNotice::NoOutput);
     EXPECT_EQ(b.notices[0].position, 1);
     // Two H.264 tasks on two processors: four threads asked for.
     EXPECT_EQ(plan.threadDemand, 4);
@@ -98,7 +98,7 @@ TEST(PrepareBatch, ARefusedInputIsToldAndTakesNoSlot) {
     // Slot 1 belongs to the third item, so its progress is shown on it.
     EXPECT_EQ(b.run.TaskToItem, (std::vector<int>{0, 2, -1}));
     ASSERT_EQ(b.notices.size(), 1u);
-    EXPECT_EQ(b.notices[0].kind, TBatchNotice::OpenError);
+    EXPECT_EQ(b.notices[0].kind, BatchNotice::OpenError);
     EXPECT_EQ(b.notices[0].position, 1);
     EXPECT_EQ(b.notices[0].text.rfind("Title open error: ", 0), 0u) << b.notices[0].text;
     EXPECT_GT(b.notices[0].text.size(), std::string("Title open error: ").size());
@@ -120,7 +120,7 @@ TEST(PrepareBatch, MergingJoinsEveryCheckedItemIntoTheLastOnesOutput) {
         b.window.Merge = true;
         for (int p = 0; p < 3; ++p) b.list.Get(p).TrimEndUs = 1000000 * (p + 1);
         if (c.lastMakesNoOutput) b.list.Get(2).ProfileName = "---";
-        const TBatchPlan plan = b.Prepare();
+        const BatchPlan plan = b.Prepare();
 
         ASSERT_EQ(b.encoder.TaskCount(), 1);
         EXPECT_EQ(plan.mergeTask, 0);
@@ -168,11 +168,11 @@ TEST(PrepareBatch, AMissingOutputFolderIsMadeOrTheBatchIsRefused) {
 
     std::ofstream(b.dir / "a-file") << "in the way";
     b.window.OutputFolder = (b.dir / "a-file" / "sub").string();
-    const TBatchPlan plan = b.Prepare();
+    const BatchPlan plan = b.Prepare();
     EXPECT_TRUE(plan.folderFailed);
     EXPECT_EQ(b.encoder.TaskCount(), 0);
     ASSERT_EQ(b.notices.size(), 1u);
-    EXPECT_EQ(b.notices[0].kind, TBatchNotice::FolderError);
+    EXPECT_EQ(b.notices[0].kind, BatchNotice::FolderError);
     EXPECT_EQ(b.notices[0].position, -1);
     EXPECT_NE(b.notices[0].text.find("Cannot create the output folder " + b.window.OutputFolder),
               std::string::npos)
@@ -250,22 +250,22 @@ TEST(RunBatch, ASourceThatEndsEarlyConvertsWithAShorterOutputWarning) {
 TEST(PrepareBatch, NothingCheckedGivesNoTask) {
     Batch b({"avi_xvid_divx.avi"});
     b.list.Get(0).Checked = false;
-    const TBatchPlan plan = b.Prepare();
+    const BatchPlan plan = b.Prepare();
     EXPECT_EQ(b.encoder.TaskCount(), 0);
     EXPECT_TRUE(plan.itemsOfTask.empty());
     EXPECT_TRUE(b.notices.empty());
 }
 
 TEST(MarkTaskFinished, FinishedAndCancelledItems) {
-    TDVDItemList list;
+    SourceItemList list;
     for (int i = 0; i < 4; ++i) {
-        auto item = std::make_unique<TDVDItem>();
+        auto item = std::make_unique<SourceItem>();
         item->Progress = 37;
         item->StatusLine = "Elapsed time: 00:00:01   Remaining time: 00:00:02";
         list.Append(std::move(item));
     }
     list.Get(3).Checked = false;
-    TRunProgress run;
+    RunProgress run;
     run.Reset(4);
     run.TaskToItem = {0, 2, -1, -1};
     EXPECT_EQ(MarkTaskFinished(list, run, 1), 2);
@@ -283,7 +283,7 @@ TEST(MarkTaskFinished, FinishedAndCancelledItems) {
 }
 
 TEST(FindOpeningChapter, TriesChaptersUntilOneOpens) {
-    TDVDItem item;
+    SourceItem item;
     item.Title.ChapterCount = 5;
     item.OpenParams.TitleNumber = 2;
     item.OpenParams.ToChapter = 5;
@@ -302,7 +302,7 @@ TEST(FindOpeningChapter, TriesChaptersUntilOneOpens) {
     EXPECT_EQ(FindOpeningChapter(item, "/media/disc", [](const std::string&) { return false; }), 5);
     EXPECT_NE(item.SourceFile.find("FromChapter=5,"), std::string::npos);
 
-    TDVDItem noChapters;
+    SourceItem noChapters;
     noChapters.SourceFile = "kept";
     EXPECT_EQ(
         FindOpeningChapter(noChapters, "/media/disc", [](const std::string&) { return true; }), 0);

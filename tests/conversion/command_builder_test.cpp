@@ -13,8 +13,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // A 640x480 MPEG-4/MP3 AVI of 10 s, set up with an H.264 MP4 profile.
-std::unique_ptr<TDVDItem> Avi() {
-    auto i = std::make_unique<TDVDItem>();
+std::unique_ptr<SourceItem> Avi() {
+    auto i = std::make_unique<SourceItem>();
     i->SourceFile = "/v/clip.avi";
     i->SourceFormat = "AVI";
     i->SourceVideoCodec = "mpeg4";
@@ -47,7 +47,7 @@ std::unique_ptr<TDVDItem> Avi() {
 
 struct Case {
     const char* name;
-    std::function<void(TDVDItem&, TBuildInputs&)> setUp;
+    std::function<void(SourceItem&, BuildInputs&)> setUp;
     const char* options;
     const char* fileEnding = ".mp4";
 };
@@ -56,15 +56,15 @@ struct Case {
 
 TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
     const Case cases[] = {
-        {"plain profile", [](TDVDItem&, TBuildInputs&) {},
+        {"plain profile", [](SourceItem&, BuildInputs&) {},
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
         {"vbr medium keeps its trailing blank",
-         [](TDVDItem&, TBuildInputs& w) { w.Vbr = true, w.VbrLevel = 1; },
+         [](SourceItem&, BuildInputs& w) { w.Vbr = true, w.VbrLevel = 1; },
          " -qscale 4  -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
         {"mkv without audio choice: ac3, subtitles copied",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".mkv";
              i.OutAudioEncoder = "";
              i.OutVideoEncoder = "";
@@ -73,7 +73,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "1.33333333333333 -t 10 -c:s copy -vf \"scale=320:240\"",
          ".mkv"},
         {"own container, nothing changed: stream copy",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".avi";
              i.OutWidth = 640, i.OutHeight = 480;
              i.OutVideoBitRate = -1, i.OutFrameRate = -1, i.OutAudioBitRate = -1;
@@ -84,7 +84,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "1.33333333333333 -t 10 -vf \"scale=640:480\"",
          ".avi"},
         {"3gp: -b:a twice, mono 8000, letterbox",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".3gp";
              i.OutWidth = 176, i.OutHeight = 144;
              i.OutVideoEncoder = "h263";
@@ -93,7 +93,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "-c:v h263 -aspect 1.22222222222222 -t 10 -vf \"pad=640:524:0:22:black,scale=176:144\"",
          ".3gp"},
         {"dvd PAL: target, standard letterbox",
-         [](TDVDItem& i, TBuildInputs& w) {
+         [](SourceItem& i, BuildInputs& w) {
              i.OutExtension = ".dvd";
              i.OutWidth = 720, i.OutHeight = 576;
              i.OutAudioEncoder = "", i.OutVideoEncoder = "";
@@ -103,7 +103,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "\"pad=640:508:0:14:black,scale=720:576\"",
          "_pal_dvd.mpg"},
         {"svcd has no standard frame: no pad, the source aspect",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".svcd";
              i.OutAudioEncoder = "", i.OutVideoEncoder = "";
          },
@@ -111,7 +111,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "\"scale=320:240\"",
          "_auto_svcd.mpg"},
         {"vcd with norm Auto: no frame size either",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".vcd";
              i.OutAudioEncoder = "", i.OutVideoEncoder = "";
          },
@@ -119,7 +119,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "\"scale=320:240\"",
          "_auto_vcd.mpg"},
         {"vob NTSC: mp2 becomes ac3",
-         [](TDVDItem& i, TBuildInputs& w) {
+         [](SourceItem& i, BuildInputs& w) {
              i.OutExtension = ".vob";
              i.OutWidth = 720, i.OutHeight = 480;
              i.OutAudioEncoder = "mp2";
@@ -129,7 +129,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "-t 10 -vf \"scale=720:480\"",
          ".vob"},
         {"psp",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".psp";
              i.OutAudioEncoder = "", i.OutVideoEncoder = "";
          },
@@ -137,19 +137,19 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "-c:v mpeg4 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\"",
          "_psp.mp4"},
         {"ipod keeps a chosen frame rate",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".ipod";
              i.OutAudioEncoder = "", i.OutVideoEncoder = "";
          },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v mpeg4 "
          "-aspect 1.33333333333333 -t 10 -vf \"scale=320:240\"",
          "_ipod.mp4"},
-        {"webm", [](TDVDItem& i, TBuildInputs&) { i.OutExtension = ".webm"; },
+        {"webm", [](SourceItem& i, BuildInputs&) { i.OutExtension = ".webm"; },
          " -b:v 768k -b:a 128k -f webm -ac 2 -ar 44100 -r 29.97 -c:a libvorbis -c:v libvpx "
          "-aspect 1.33333333333333 -t 10 -vf \"scale=320:240\"",
          ".webm"},
         {"wmv replaces both encoders and always scales",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".wmv";
              i.OutWidth = 640, i.OutHeight = 480;
          },
@@ -157,7 +157,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "1.33333333333333 -t 10 -vf \"scale=640:480\"",
          ".wmv"},
         {"rm10 and rm",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".rm10";
              i.OutAudioEncoder = "ac3";
              i.OutVideoEncoder = "";
@@ -166,7 +166,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "1.33333333333333 -t 10 -vf \"scale=320:240\"",
          "_rv10.rm"},
         {"flv keeps only 11025/22050/44100",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".flv";
              i.OutSampleRate = 48000;
              i.OutAudioEncoder = "mp3", i.OutVideoEncoder = "flv";
@@ -174,12 +174,12 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a libmp3lame -c:v flv -aspect "
          "1.33333333333333 -t 10 -vf \"scale=320:240\"",
          ".flv"},
-        {"ogg", [](TDVDItem& i, TBuildInputs&) { i.OutExtension = ".ogg"; },
+        {"ogg", [](SourceItem& i, BuildInputs&) { i.OutExtension = ".ogg"; },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a libvorbis -c:v libtheora -aspect "
          "1.33333333333333 -t 10 -vf \"scale=320:240\"",
          ".ogg"},
         {"mov takes aac only with the first audio entry",
-         [](TDVDItem& i, TBuildInputs& w) {
+         [](SourceItem& i, BuildInputs& w) {
              i.OutExtension = ".mov";
              i.OutAudioEncoder = "libmp3lame";
              i.OutAudioBitRate = 96000;  // differs from the source: no stream copy
@@ -189,7 +189,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "1.33333333333333 -t 10 -vf \"scale=320:240\"",
          ".mov"},
         {"dv drops the frame rate",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".dv";
              i.OutAudioEncoder = "", i.OutVideoEncoder = "";
          },
@@ -197,14 +197,14 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "\"scale=320:240\"",
          ".dv"},
         {"wma: audio only, -vn twice with the trailing blank",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".wma";
              i.OutWidth = 0, i.OutHeight = 0;
              i.OutAudioEncoder = "", i.OutVideoEncoder = "";
          },
          " -b:a 128k -vn -ac 2 -ar 44100 -c:a wmav2 -vn  -aspect 1.33333333333333 -t 10", ".wma"},
         {"divx group, 60 fps source gives 23.976",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".avi";
              i.OutVideoEncoder = "divx";
              i.OutFrameRate = -1;
@@ -214,7 +214,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "-tag:v DIVX -vstrict unofficial -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\"",
          ".avi"},
         {"divx without frame rate adds 15000/1001",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".dv";
              i.OutVideoEncoder = "DivX";
          },
@@ -223,46 +223,46 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          "\"scale=320:240\"",
          ".dv"},
         {"pillar box for a 16:9 frame",
-         [](TDVDItem& i, TBuildInputs&) { i.OutWidth = 640, i.OutHeight = 360; },
+         [](SourceItem& i, BuildInputs&) { i.OutWidth = 640, i.OutHeight = 360; },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.77777777777778 -t 10 -vf \"pad=852:480:106:0:black,scale=640:360\""},
         {"letterbox for a 16:9 source",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.SourceWidth = 1280, i.SourceHeight = 720;
              i.SourceAspectText = "1.77777777777778";
          },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"pad=1280:960:0:120:black,scale=320:240\""},
         {"portrait source",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.SourceWidth = 480, i.SourceHeight = 640;
              i.SourceAspectText = "0.75";
          },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"pad=852:640:186:0:black,scale=320:240\""},
         {"crop comes first in the chain",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.CropActive = true;
              i.CropRect = {10, 630, 20, 460};
          },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"crop=620:440:10:20,scale=320:240\""},
         {"a DVD aspect code at the source size",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.Title.Aspect = 1;
              i.OutWidth = 640, i.OutHeight = 480;
          },
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 16:9 -t 10 -vf \"scale=640:480\""},
         {"six source channels to aac",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.OutChannels = -1, i.SourceChannels = 6;
              i.OutAudioEncoder = "";
          },
          " -b:v 768k -b:a 128k -ac 6 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
         {"volume, disabled subtitles, threads",
-         [](TDVDItem& i, TBuildInputs& w) {
+         [](SourceItem& i, BuildInputs& w) {
              i.Volume = 200;
              i.SubtitleIndex = 1;
              w.ProcessorCount = 4;
@@ -270,7 +270,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          " -vol 200 -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental "
          "-c:v libx264 -aspect 1.33333333333333 -t 10 -sn -vf \"scale=320:240\" -threads 4"},
         {"a source without a picture size gets no -aspect 0",
-         [](TDVDItem& i, TBuildInputs&) {
+         [](SourceItem& i, BuildInputs&) {
              i.SourceWidth = 0, i.SourceHeight = 0;
              i.SourceAspectText = "0";
          },
@@ -279,7 +279,7 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
     };
     for (const auto& c : cases) {
         auto item = Avi();
-        TBuildInputs window;
+        BuildInputs window;
         window.OutputFolder = "/nonexistent/out";
         c.setUp(*item, window);
         int demand = 0;
@@ -359,7 +359,7 @@ TEST(CommandBuilder, SmartFitVideoBitRateTable) {
         item->SourceFormat = r.format;
         item->OutExtension = r.ext;
         item->OutVideoEncoder = r.encoder;
-        TBuildInputs window;
+        BuildInputs window;
         window.DVDMode = r.dvd;
         int d = 0;
         const auto out = BuildOutputOptions(*item, window, d);
@@ -397,7 +397,7 @@ TEST(CommandBuilder, ItemChangesHooksAndThreadDemand) {
     item->OutVideoEncoder = "Smart Fit";
     item->OutAudioEncoder = "-1";
     item->Effects[kOldFilm] = 3;
-    TBuildInputs window;
+    BuildInputs window;
     window.ProcessorCount = 2;
     int demand = 0;
     auto out = BuildOutputOptions(*item, window, demand);
@@ -434,7 +434,7 @@ TEST(CommandBuilder, OutputNamesAvoidExistingFiles) {
     const fs::path dir =
         fs::temp_directory_path() / ("clivora-names-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    TBuildInputs window;
+    BuildInputs window;
     window.OutputFolder = dir.string();  // without a trailing separator
     auto item = Avi();
     item->OutputName = "x";
@@ -464,7 +464,7 @@ TEST(CommandBuilder, NamesGivenEarlierInTheRunAreTakenToo) {
     const fs::path dir = fs::temp_directory_path() / ("clivora-run-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     std::ofstream(dir / "x_(new_1).mp4") << "old";
-    TBuildInputs window;
+    BuildInputs window;
     window.OutputFolder = dir.string();
     window.NamesInRun = {(dir / "x.mp4").string(), (dir / "x_(new_2).mp4").string()};
     auto item = Avi();
@@ -518,33 +518,33 @@ TEST(CommandBuilder, DefaultEncodersComeFromFFmpeg) {
 TEST(CommandBuilder, ContainerAndChannelFragments) {
     struct Row {
         const char* name;
-        std::function<void(TDVDItem&)> setUp;
+        std::function<void(SourceItem&)> setUp;
         const char* fragment;
     };
     const Row rows[] = {
-        {"m4v takes aac", [](TDVDItem& i) { i.OutExtension = ".m4v", i.OutAudioEncoder = "mp2"; },
+        {"m4v takes aac", [](SourceItem& i) { i.OutExtension = ".m4v", i.OutAudioEncoder = "mp2"; },
          " -c:a aac -astrict experimental -c:v libx264 "},
-        {"rm takes rv20", [](TDVDItem& i) { i.OutExtension = ".rm", i.OutVideoEncoder = ""; },
+        {"rm takes rv20", [](SourceItem& i) { i.OutExtension = ".rm", i.OutVideoEncoder = ""; },
          " -c:v rv20 "},
-        {"swf rate", [](TDVDItem& i) { i.OutExtension = ".swf", i.OutSampleRate = 32000; },
+        {"swf rate", [](SourceItem& i) { i.OutExtension = ".swf", i.OutSampleRate = 32000; },
          " -ar 44100 "},
-        {"flv keeps 22050", [](TDVDItem& i) { i.OutExtension = ".flv", i.OutSampleRate = 22050; },
+        {"flv keeps 22050", [](SourceItem& i) { i.OutExtension = ".flv", i.OutSampleRate = 22050; },
          " -ar 22050 "},
-        {"3g2 like 3gp", [](TDVDItem& i) { i.OutExtension = ".3g2"; },
+        {"3g2 like 3gp", [](SourceItem& i) { i.OutExtension = ".3g2"; },
          " -b:a 12.2k -ac 1 -ar 8000 "},
-        {"mono chosen", [](TDVDItem& i) { i.OutChannels = 1; }, " -ac 1 "},
+        {"mono chosen", [](SourceItem& i) { i.OutChannels = 1; }, " -ac 1 "},
         {"six channels to mp3 become two",
-         [](TDVDItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "libmp3lame"; }, " -ac 2 "},
+         [](SourceItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "libmp3lame"; }, " -ac 2 "},
         {"six channels to ac3 stay six",
-         [](TDVDItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "AC3"; }, " -ac 6 "},
+         [](SourceItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "AC3"; }, " -ac 6 "},
         {"Smart Fit channels of a mono source",
-         [](TDVDItem& i) { i.OutChannels = -1, i.SourceChannels = 1; }, " -ac 1 "},
-        {"dts becomes dca", [](TDVDItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; },
+         [](SourceItem& i) { i.OutChannels = -1, i.SourceChannels = 1; }, " -ac 1 "},
+        {"dts becomes dca", [](SourceItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; },
          " -c:a dca "},
-        {"xvid becomes libxvid", [](TDVDItem& i) { i.OutVideoEncoder = "XviD"; }, " -c:v libxvid "},
-        {"h264 becomes libx264", [](TDVDItem& i) { i.OutVideoEncoder = "h264"; }, " -c:v libx264 "},
+        {"xvid becomes libxvid", [](SourceItem& i) { i.OutVideoEncoder = "XviD"; }, " -c:v libxvid "},
+        {"h264 becomes libx264", [](SourceItem& i) { i.OutVideoEncoder = "h264"; }, " -c:v libx264 "},
         {"ac3 source into mp4 is copied",
-         [](TDVDItem& i) { i.SourceAudioCodec = "ac3", i.OutAudioEncoder = ""; }, " -c:a copy "},
+         [](SourceItem& i) { i.SourceAudioCodec = "ac3", i.OutAudioEncoder = ""; }, " -c:a copy "},
     };
     for (const auto& r : rows) {
         auto item = Avi();

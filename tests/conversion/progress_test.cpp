@@ -13,9 +13,9 @@ std::string Line(const char* elapsed, const char* remaining) {
 }
 
 // A list of `count` checked items.
-TDVDItemList List(int count) {
-    TDVDItemList list;
-    for (int i = 0; i < count; ++i) list.Append(std::make_unique<TDVDItem>());
+SourceItemList List(int count) {
+    SourceItemList list;
+    for (int i = 0; i < count; ++i) list.Append(std::make_unique<SourceItem>());
     return list;
 }
 
@@ -44,7 +44,7 @@ TEST(ProgressTick, EstimatesTheRestAtTheAverageSpeedSoFar) {
         {50 * kSecond, 100 * kSecond, 100 * 3600 * kSecond - kSecond, "100:00:00|??:??:??"},
     };
     for (const auto& c : cases) {
-        TDVDItem item;
+        SourceItem item;
         item.PositionUs = c.positionUs;
         item.TotalUs = c.totalUs;
         item.ElapsedUs = c.elapsedBeforeUs;
@@ -59,7 +59,7 @@ TEST(ProgressTick, EstimatesTheRestAtTheAverageSpeedSoFar) {
 }
 
 TEST(ProgressTick, WaitsUntilTheTaskReportsAndDoesNothingBeforeAnyReport) {
-    TDVDItem item;
+    SourceItem item;
     item.StatusLine = "old";
     ProgressTick(item, false, false);
     EXPECT_EQ(item.StatusLine, "old");
@@ -80,8 +80,8 @@ TEST(RemainingText, RoundsTheEstimateHalfToEven) {
 }
 
 TEST(ProgressReport, SetsPercentOfTheMappedItemAndRecordsTheTask) {
-    TDVDItemList list = List(3);
-    TRunProgress run;
+    SourceItemList list = List(3);
+    RunProgress run;
     run.Reset(3);
     run.TaskToItem[0] = 0;
     run.TaskToItem[1] = 2;  // item 1 got no task
@@ -110,10 +110,10 @@ TEST(ProgressReport, SetsPercentOfTheMappedItemAndRecordsTheTask) {
 // A source whose container announced no duration: whatever total the engine
 // reports, no percent appears and the time left stays unknown.
 TEST(ProgressReport, AnItemOfUnknownLengthShowsNoPercentAndAnUnknownRest) {
-    TDVDItemList list = List(1);
+    SourceItemList list = List(1);
     list.Get(0).DurationUs = -1;
     list.Get(0).TrimEndUs = -1;
-    TRunProgress run;
+    RunProgress run;
     run.Reset(1);
     run.TaskToItem[0] = 0;
     for (const std::int64_t total : {std::int64_t{0}, 4 * kSecond}) {
@@ -128,9 +128,9 @@ TEST(ProgressReport, AnItemOfUnknownLengthShowsNoPercentAndAnUnknownRest) {
 TEST(ProgressTick, ListStepFollowsTheRunningList) {
     // Items 0..3; item 1 is unchecked, item 3 already done. Tasks 0, 1, 2
     // convert items 0, 2, 3.
-    TDVDItemList list = List(4);
+    SourceItemList list = List(4);
     list.Get(1).Checked = false;
-    TRunProgress run;
+    RunProgress run;
     run.Reset(4);
     run.TaskToItem = {0, 2, 3, -1};
 
@@ -155,8 +155,8 @@ TEST(ProgressTick, ListStepFollowsTheRunningList) {
     EXPECT_EQ(list.Get(2).StatusLine, Line("00:00:01", "00:00:01"));
 }
 
-TEST(TRunProgress, TaskOfAPositionIsTheFirstSlotHoldingIt) {
-    TRunProgress run;
+TEST(RunProgress, TaskOfAPositionIsTheFirstSlotHoldingIt) {
+    RunProgress run;
     run.Reset(3);
     EXPECT_EQ(run.TaskToItem, (std::vector<int>{-1, -1, -1}));
     EXPECT_EQ(run.TaskOf(0), -1);

@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 const fs::path kFixtures = CLIVORA_DVD_FIXTURES;
 
-TFormat Profile(std::int64_t videoBitRate, const char* videoEncoder) {
-    TFormat profile;
+OutputProfile Profile(std::int64_t videoBitRate, const char* videoEncoder) {
+    OutputProfile profile;
     profile.DisplayName = "Test profile";
     profile.Extension = ".mp4";
     profile.Width = 320;
@@ -61,7 +61,7 @@ class DvdLoaderTest : public ::testing::Test {
 
     // Enumerates and loads `source`; the list in DVD mode afterwards.
     int Load(const std::string& source, DvdLoadMode mode,
-             const TFormat& profile = Profile(-1, "H264"), const DvdLoadHooks& hooks = {}) {
+             const OutputProfile& profile = Profile(-1, "H264"), const DvdLoadHooks& hooks = {}) {
         const int count = plugIn_->EnumTitle(source);
         EXPECT_GT(count, 0) << source;
         const int added = LoadDvdTitles(*plugIn_, source, count, mode, profile, 7, list, hooks);
@@ -74,7 +74,7 @@ class DvdLoaderTest : public ::testing::Test {
         ASSERT_EQ(list.Count(), static_cast<int>(expected.size()));
         for (int i = 0; i < list.Count(); ++i) {
             SCOPED_TRACE("position " + std::to_string(i));
-            const TDVDItem& item = list.Get(i);
+            const SourceItem& item = list.Get(i);
             const Expected& e = expected[static_cast<std::size_t>(i)];
             EXPECT_EQ(item.OpenParams.TitleNumber, e.titleNumber);
             EXPECT_EQ(item.Checked, e.checked);
@@ -109,7 +109,7 @@ class DvdLoaderTest : public ::testing::Test {
     }
 
     static DVDPlugIn* plugIn_;
-    TDVDItemList list;
+    SourceItemList list;
 };
 DVDPlugIn* DvdLoaderTest::plugIn_ = nullptr;
 
@@ -171,7 +171,7 @@ TEST_F(DvdLoaderTest, ProgressCountsFromZeroAndCancellingKeepsWhatWasAdded) {
     };
     hooks.thumbnail = [&](int number, const std::string& duration) {
         thumbnails.push_back(std::to_string(number) + " " + duration);
-        return std::make_unique<TItemPicture>();
+        return std::make_unique<ItemPicture>();
     };
     Load((kFixtures / "disc").string(), DvdLoadMode::AllMovies, Profile(-1, "H264"), hooks);
     EXPECT_EQ(labels, (std::vector<std::string>{"Add: 0 / 4 @0/4", "Add: 1 / 4 @1/4",
@@ -198,7 +198,7 @@ TEST_F(DvdLoaderTest, ProgressCountsFromZeroAndCancellingKeepsWhatWasAdded) {
 TEST_F(DvdLoaderTest, OutputEstimatesFollowTheProfile) {
     const std::string source = (kFixtures / "twins.iso").string();
     struct Case {
-        TFormat profile;
+        OutputProfile profile;
         std::int64_t video;  // the rate the estimate takes, -1: 80 % of the source
     };
     const Case cases[] = {
@@ -210,7 +210,7 @@ TEST_F(DvdLoaderTest, OutputEstimatesFollowTheProfile) {
         SCOPED_TRACE(c.profile.VideoEncoder + " " + std::to_string(c.profile.VideoBitRate));
         Load(source, DvdLoadMode::AllMovies, c.profile);
         for (int i = 0; i < list.Count(); ++i) {
-            const TDVDItem& item = list.Get(i);
+            const SourceItem& item = list.Get(i);
             const std::int64_t video =
                 c.video >= 0 ? c.video : std::llround(item.SourceBitRate * 0.8);
             EXPECT_EQ(item.OutputSizeText, OutputSizeText(128000, video, item.DurationUs));
@@ -266,7 +266,7 @@ TEST(DvdDrivesTest, OpticalDrivesAreTheSrDevicesInOrder) {
 }
 
 TEST(DvdItemTest, ATitleThatOpensForNoChapterGetsTheValuesOfNothingOpen) {
-    TDVDTitle title{};
+    DvdTitle title{};
     title.Duration = 10;
     title.Width = 720;
     title.Height = 576;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Player.h"
 #include "PlayerRecorder.h"
@@ -20,7 +20,7 @@ TEST(FFPlayer, PlaysDvdTitlesWithTheirChosenStreams) {
     ASSERT_TRUE(plugIn.Load(CLIVORA_PROGRAM_DIR)) << plugIn.LoadError();
     const std::string disc = std::string(CLIVORA_DVD_FIXTURES) + "/disc";
     struct Case {
-        clivora::TOpenParams params;
+        clivora::ItemOpenParams params;
         std::int64_t durationUs;
         int width;
         bool subpicture;  // its white bar shows from 1.0 s

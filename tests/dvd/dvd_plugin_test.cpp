@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 
@@ -58,7 +58,7 @@ const std::vector<TitleFacts> kDisc = {
 };
 
 std::string Address(const std::string& source, int title, int from, int to, int audio) {
-    TOpenParams p;
+    ItemOpenParams p;
     p.TitleNumber = title;
     p.FromChapter = from;
     p.ToChapter = to;
@@ -103,7 +103,7 @@ void Overwrite(const fs::path& file, std::size_t offset, const std::vector<char>
 // counts.
 void DecodeEveryTitle(DVDPlugIn& plugIn, const std::string& source, int count) {
     for (int index = 0; index < count; ++index) {
-        TDVDTitle title;
+        DvdTitle title;
         if (!plugIn.GetTitle(index, title)) continue;
         media::FFDecoder decoder;
         const int audio = title.AudioCount > 0 ? title.Audio[0].Id : 0;
@@ -140,7 +140,7 @@ TEST_F(DvdPlugInTest, EveryRecordFieldMatchesTheDiscInEachSourceForm) {
         for (std::size_t i = 0; i < kDisc.size(); ++i) {
             SCOPED_TRACE("title index " + std::to_string(i));
             const TitleFacts& expected = kDisc[i];
-            TDVDTitle title;
+            DvdTitle title;
             ASSERT_TRUE(PlugIn().GetTitle(static_cast<int>(i), title));
             EXPECT_NEAR(title.Duration, expected.duration, 1e-9);
             EXPECT_EQ(title.Width, expected.width);
@@ -159,7 +159,7 @@ TEST_F(DvdPlugInTest, EveryRecordFieldMatchesTheDiscInEachSourceForm) {
                 EXPECT_STREQ(title.Subtitle[s].Language, expected.subtitles[s].language);
             }
         }
-        TDVDTitle none;
+        DvdTitle none;
         EXPECT_FALSE(PlugIn().GetTitle(static_cast<int>(kDisc.size()), none));
         EXPECT_FALSE(PlugIn().GetTitle(-1, none));
     }
@@ -181,7 +181,7 @@ TEST_F(DvdPlugInTest, SourcesWithoutADvdGiveNoTitles) {
         SCOPED_TRACE(source);
         EXPECT_EQ(PlugIn().EnumTitle(source), 0);
         // The records of the disc enumerated before are gone as well.
-        TDVDTitle title;
+        DvdTitle title;
         EXPECT_FALSE(PlugIn().GetTitle(0, title));
     }
 }
@@ -194,7 +194,7 @@ TEST_F(DvdPlugInTest, AnUnreadableTitleSetLeavesItsTitleOut) {
     }
     const std::string source = disc.string();
     ASSERT_EQ(PlugIn().EnumTitle(source), 4);
-    TDVDTitle title;
+    DvdTitle title;
     EXPECT_FALSE(PlugIn().GetTitle(1, title));
     for (const int index : {0, 2, 3}) {
         ASSERT_TRUE(PlugIn().GetTitle(index, title)) << index;
@@ -222,7 +222,7 @@ TEST_F(DvdPlugInTest, TablesThatCrashTheReaderGiveNoTitlesAndTheProgramLives) {
     const fs::path disc = CopyOfDisc(WorkFolder() / "cut");
     fs::resize_file(disc / "VIDEO_TS" / "VIDEO_TS.IFO", 3000);
     EXPECT_EQ(PlugIn().EnumTitle(disc.string()), 0);
-    TDVDTitle title;
+    DvdTitle title;
     EXPECT_FALSE(PlugIn().GetTitle(0, title));
     media::FFDecoder decoder;
     EXPECT_FALSE(decoder.Open(Address(disc.string(), 1, 1, 3, 0x80)));
@@ -263,7 +263,7 @@ TEST_F(DvdPlugInTest, ATitleSetThatCrashesTheReaderIsLeftOut) {
         const std::string source = WithWildChainCount(work, image);
         SCOPED_TRACE(source);
         ASSERT_EQ(PlugIn().EnumTitle(source), 4);
-        TDVDTitle title;
+        DvdTitle title;
         EXPECT_FALSE(PlugIn().GetTitle(1, title));
         for (const int index : {0, 2, 3}) {
             ASSERT_TRUE(PlugIn().GetTitle(index, title)) << index;
@@ -344,7 +344,7 @@ TEST(DvdPlugInLoading, LibrariesThatCannotBeUsedLeaveItNotLoaded) {
         EXPECT_FALSE(plugIn.LoadFile(c.library));
         EXPECT_FALSE(plugIn.Loaded());
         EXPECT_NE(plugIn.LoadError().find(c.why), std::string::npos) << plugIn.LoadError();
-        TDVDTitle title;
+        DvdTitle title;
         const auto expectNotLoaded = [](auto&& call) {
             try {
                 call();
@@ -420,7 +420,7 @@ TEST(DvdPlugInLoading, UnloadingStopsNewAddressesWhileOpenOnesReadOn) {
 // ---------------------------------------------------------------- addresses
 
 TEST(OpenDvdAddress, ReadsBackWhatItWrites) {
-    TOpenParams written;
+    ItemOpenParams written;
     written.TitleNumber = 12;
     written.FromChapter = 2;
     written.ToChapter = 7;
@@ -430,7 +430,7 @@ TEST(OpenDvdAddress, ReadsBackWhatItWrites) {
     written.Deinterlace = true;
     for (const std::string source : {"/dev/sr0", "/media/My Disc|2", "C:\\dvd"}) {
         std::string read;
-        TOpenParams params;
+        ItemOpenParams params;
         ASSERT_TRUE(ParseOpenDvdAddress(OpenDvdAddress(source, written), read, params));
         EXPECT_EQ(read, source);
         EXPECT_EQ(params.TitleNumber, 12);
@@ -457,7 +457,7 @@ TEST(OpenDvdAddress, RefusesOtherTexts) {
     for (const std::string& address : addresses) {
         SCOPED_TRACE(address);
         std::string source;
-        TOpenParams params;
+        ItemOpenParams params;
         EXPECT_FALSE(ParseOpenDvdAddress(address, source, params));
     }
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "Input.h"
@@ -25,7 +25,7 @@ const std::string kIso = std::string(CLIVORA_DVD_FIXTURES) + "/disc.iso";
 
 std::string Address(const std::string& source, int title, int from, int to, int audio,
                     int subtitle = 0, int channels = 2) {
-    TOpenParams p;
+    ItemOpenParams p;
     p.TitleNumber = title;
     p.FromChapter = from;
     p.ToChapter = to;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "EditorWindow.h"
 #include "MessageService.h"
 
@@ -24,8 +24,8 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
 }
 
 // A file item of `durationUs` with its trim over all of it.
-inline std::unique_ptr<TDVDItem> FileItem(const std::string& path, std::int64_t durationUs) {
-    auto item = std::make_unique<TDVDItem>();
+inline std::unique_ptr<SourceItem> FileItem(const std::string& path, std::int64_t durationUs) {
+    auto item = std::make_unique<SourceItem>();
     item->SourceFile = path;
     item->DurationUs = durationUs;
     item->TrimEndUs = durationUs;
@@ -35,11 +35,11 @@ inline std::unique_ptr<TDVDItem> FileItem(const std::string& path, std::int64_t 
 }
 
 struct EditorFixture {
-    TDVDItemList list;
+    SourceItemList list;
     ScriptedMessageService messages;
-    std::unique_ptr<TForm_EDIT> form;
+    std::unique_ptr<EditorWindow> form;
 
-    EditorFixture() { form = std::make_unique<TForm_EDIT>(list, messages, CLIVORA_PROGRAM_DIR); }
+    EditorFixture() { form = std::make_unique<EditorWindow>(list, messages, CLIVORA_PROGRAM_DIR); }
     // Shows the editor on the selected item as the main window's Edit button
     // does, and waits until the first picture is there (or a message came).
     bool Open() {

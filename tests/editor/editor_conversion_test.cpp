@@ -66,15 +66,15 @@ TEST(EditorConversion, CroppedAndTrimmedItemConvertsToThatPictureAndLength) {
     ASSERT_TRUE(f.Open());
 
     // The user keeps the red half and one to three seconds.
-    TForm_EDIT& w = *f.form;
+    EditorWindow& w = *f.form;
     w.SetCropMode();
     w.NEdit2->setValue(80);
     w.Edit1->setText(QStringLiteral("00:00:01"));
     w.Edit2->setText(QStringLiteral("00:00:03"));
     f.Close();
-    TDVDItem& item = f.list.Get(0);
+    SourceItem& item = f.list.Get(0);
     ASSERT_TRUE(item.CropActive);
-    ASSERT_EQ(item.CropRect, (TCropEdges{0, 80, 0, 120}));
+    ASSERT_EQ(item.CropRect, (CropEdges{0, 80, 0, 120}));
     // The output picture of the crop's own size, as the size field would set it.
     item.OutWidth = 80;
     item.OutHeight = 120;
@@ -85,16 +85,16 @@ TEST(EditorConversion, CroppedAndTrimmedItemConvertsToThatPictureAndLength) {
     auto effects = std::make_shared<effects::ConversionEffects>(std::string(CLIVORA_PROGRAM_DIR) +
                                                                 "/Data/oldfilm.dat");
     effects::InstallEffects(encoder, effects);
-    TBuildInputs inputs;
+    BuildInputs inputs;
     inputs.OutputFolder = out.string();
-    TRunProgress run;
+    RunProgress run;
     std::vector<std::string> notices;
-    TBatchHooks hooks;
-    hooks.notice = [&](const TBatchNotice& n) { notices.push_back(n.text); };
-    hooks.taskReady = [&](int task, const TDVDItem& it) {
+    BatchHooks hooks;
+    hooks.notice = [&](const BatchNotice& n) { notices.push_back(n.text); };
+    hooks.taskReady = [&](int task, const SourceItem& it) {
         effects->SetTaskEffects(task, it.Effects);
     };
-    const TBatchPlan plan = PrepareBatch(f.list, encoder, inputs, run, hooks);
+    const BatchPlan plan = PrepareBatch(f.list, encoder, inputs, run, hooks);
     ASSERT_TRUE(notices.empty()) << notices.front();
     EXPECT_EQ(plan.totalDurationUs, 2000000);
 

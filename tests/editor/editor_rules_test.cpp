@@ -102,7 +102,7 @@ TEST(TimeFields, StartAndEndTexts) {
 }
 
 TEST(TimeFields, DurationsAndPlayability) {
-    TDVDItem file;
+    SourceItem file;
     file.DurationUs = 4500000;
     file.Title.Duration = 99;
     EXPECT_EQ(EditableDurationUs(file, false), 4500000);
@@ -156,18 +156,18 @@ TEST(CropFields, StoreFollowsTheBoxAndTheFields) {
     EXPECT_EQ(view.Height(), 227);
     EXPECT_EQ(view.Left, (362 - view.Width()) / 2);
     effects::CropFrame frame = WholePictureFrame(view, 640, 480);
-    TDVDItem item;
+    SourceItem item;
     CropFields whole{0, 640, 0, 480};
-    EXPECT_EQ(effects::ComputeCrop(frame), (TCropEdges{0, 640, 0, 480}));
+    EXPECT_EQ(effects::ComputeCrop(frame), (CropEdges{0, 640, 0, 480}));
     EXPECT_FALSE(StoreCrop(item, frame, effects::ComputeCrop(frame), whole, 640, 480));
 
     const CropFields part{100, 500, 40, 400};
     BoxFromFields(frame, part);
-    const TCropEdges crop = effects::ComputeCrop(frame);
+    const CropEdges crop = effects::ComputeCrop(frame);
     EXPECT_NEAR(crop.Left, 100, 1);
     EXPECT_NEAR(crop.Bottom, 400, 1);
     EXPECT_TRUE(StoreCrop(item, frame, crop, part, 640, 480));
-    EXPECT_EQ(item.CropRect, (TCropEdges{100, 500, 40, 400}));
+    EXPECT_EQ(item.CropRect, (CropEdges{100, 500, 40, 400}));
     EXPECT_EQ(item.CropState.CropPicture, crop);
     EXPECT_EQ(item.CropState.CropView.Left, static_cast<int>(std::nearbyint(frame.BoxLeft)));
     EXPECT_DOUBLE_EQ(item.CropState.CropScaleX, frame.ScaleX);
@@ -178,7 +178,7 @@ TEST(CropFields, StoreFollowsTheBoxAndTheFields) {
     EXPECT_EQ(effects::ComputeCrop(again), crop);
     ClearCrop(item);
     BoxFromItem(again, item);
-    EXPECT_EQ(effects::ComputeCrop(again), (TCropEdges{0, 640, 0, 480}));
+    EXPECT_EQ(effects::ComputeCrop(again), (CropEdges{0, 640, 0, 480}));
 }
 
 TEST(ExactSeek, ThePictureAtTheTargetNotTheKeyPictureBefore) {

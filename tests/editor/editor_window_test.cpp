@@ -17,7 +17,7 @@
 #include "EffectPage.h"
 #include "ExactSeek.h"
 #include "PreviewView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "TestClips.h"
 #include "TextFormats.h"
 
@@ -32,7 +32,7 @@ namespace {
 constexpr std::int64_t kFour = 4000000;
 
 // A drag of a marker by `distance` pixels in steps of 5, as a mouse makes it.
-void DragBy(TForm_EDIT& w, bool endMarker, int distance) {
+void DragBy(EditorWindow& w, bool endMarker, int distance) {
     int x = 1000;
     endMarker ? w.EndMarkerDown(x) : w.StartMarkerDown(x);
     const int step = distance < 0 ? -5 : 5;
@@ -62,7 +62,7 @@ TEST(EditorWindow, OpeningPlacesMarkersAndFieldsFromTheTrim) {
         f.list.Append(std::move(item));
         f.list.SetSelected(0);
         ASSERT_TRUE(f.Open()) << f.messages.Texts().join("|").toStdString();
-        TForm_EDIT& w = *f.form;
+        EditorWindow& w = *f.form;
         EXPECT_EQ(w.Edit1->text().toStdString(), ClockText(c.start));
         EXPECT_EQ(w.Edit2->text().toStdString(), ClockText(c.end));
         EXPECT_EQ(w.Label3->text().toStdString(), ClockText(c.end - c.start));
@@ -86,8 +86,8 @@ TEST(EditorWindow, TypedTimes) {
     f.list.Append(FileItem(PatternClip(4.0), kFour));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
-    const TDVDItem& item = f.list.Get(0);
+    EditorWindow& w = *f.form;
+    const SourceItem& item = f.list.Get(0);
     struct Case {
         QLineEdit* edit;
         const char* text;
@@ -125,8 +125,8 @@ TEST(EditorWindow, MarkerDragsStopAtEachOtherAndKeepTheirTime) {
     f.list.Append(std::move(clip));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
-    TDVDItem& item = f.list.Get(0);
+    EditorWindow& w = *f.form;
+    SourceItem& item = f.list.Get(0);
 
     // A drag by 0 pixels keeps the end time.
     w.EndMarkerDown(500);
@@ -161,8 +161,8 @@ TEST(EditorWindow, PlaybackAndTheStartAndEndButtons) {
     f.list.Append(FileItem(PatternClip(4.0), kFour));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
-    TDVDItem& item = f.list.Get(0);
+    EditorWindow& w = *f.form;
+    SourceItem& item = f.list.Get(0);
     EXPECT_FALSE(w.start_button->isEnabled());
 
     w.PlayClick();
@@ -199,7 +199,7 @@ TEST(EditorWindow, PlaybackFollowsTheClock) {
     f.list.Append(FileItem(PatternClip(4.0), kFour));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
+    EditorWindow& w = *f.form;
     QElapsedTimer clock;
     clock.start();
     w.PlayClick();
@@ -215,8 +215,8 @@ TEST(EditorWindow, CropFieldsBoxAndStore) {
     f.list.Append(FileItem(PatternClip(4.0), kFour));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
-    TDVDItem& item = f.list.Get(0);
+    EditorWindow& w = *f.form;
+    SourceItem& item = f.list.Get(0);
     w.SetCropMode();
     EXPECT_TRUE(w.CropBox->isVisible());
     EXPECT_FALSE(w.EFFECT_PAGE->isVisible());
@@ -229,7 +229,7 @@ TEST(EditorWindow, CropFieldsBoxAndStore) {
     EXPECT_EQ(w.NEdit1->value(), 85);
     EXPECT_EQ(w.NEdit2->value(), 105);
     EXPECT_TRUE(item.CropActive);
-    EXPECT_EQ(item.CropRect, (TCropEdges{85, 105, 0, 120}));
+    EXPECT_EQ(item.CropRect, (CropEdges{85, 105, 0, 120}));
     EXPECT_EQ(item.CropState.CropPicture, w.Pipeline().LastCrop());
     EXPECT_EQ(w.nedit_x->value(), 20);
     // The right preview shows the cropped part.
@@ -259,7 +259,7 @@ TEST(EditorWindow, CropFieldsBoxAndStore) {
     w.SetCropMode();
     w.bsSkinButton6->click();
     EXPECT_FALSE(item.CropActive);
-    EXPECT_EQ(item.CropRect, (TCropEdges{0, 160, 0, 120}));
+    EXPECT_EQ(item.CropRect, (CropEdges{0, 160, 0, 120}));
     f.Close();
 }
 
@@ -270,7 +270,7 @@ TEST(EditorWindow, EffectsAreStoredOnlyOnClosing) {
     f.list.Get(1).Effects[kBlur] = 4;
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
+    EditorWindow& w = *f.form;
     QSlider* brightness = w.EFFECT_PAGE->Sliders[kBrightness];
     QSpinBox* oldFilmField = w.EFFECT_PAGE->Fields[kOldFilm];
 
@@ -324,10 +324,10 @@ TEST(EditorWindow, ResetRestoresTrimCropAndEffects) {
     f.list.Append(std::move(clip));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
+    EditorWindow& w = *f.form;
     w.SetCropMode();
     w.NEdit1->setValue(40);
-    TDVDItem& item = f.list.Get(0);
+    SourceItem& item = f.list.Get(0);
     ASSERT_TRUE(item.CropActive);
 
     w.ResetClick();
@@ -349,7 +349,7 @@ TEST(EditorWindow, PictureAfterASeekIsTheDecodersPictureAtThatTime) {
     f.list.Append(FileItem(clip, kFour));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    TForm_EDIT& w = *f.form;
+    EditorWindow& w = *f.form;
     w.Edit1->setText(QStringLiteral("00:00:02.36"));
     ASSERT_EQ(f.list.Get(0).TrimStartUs, 2360000);
 
@@ -362,7 +362,7 @@ TEST(EditorWindow, PictureAfterASeekIsTheDecodersPictureAtThatTime) {
     std::vector<std::uint8_t> bytes;
     int stride = 0;
     ASSERT_TRUE(reference.CopyPicture(24, bytes, stride));
-    const effects::TFastBMP& shown = w.PreviewFrame();
+    const effects::FastBMP& shown = w.PreviewFrame();
     ASSERT_EQ(shown.Width, reference.PictureWidth());
     bool same = true;
     for (int y = 0; y < shown.Height && same; ++y) {
@@ -376,11 +376,11 @@ TEST(EditorWindow, CreationFailsWithoutTheOldFilmClip) {
     const std::filesystem::path empty =
         std::filesystem::temp_directory_path() / ("clivora-editor-" + std::to_string(getpid()));
     std::filesystem::create_directories(empty);
-    TDVDItemList list;
+    SourceItemList list;
     ScriptedMessageService messages;
-    TForm_EDIT broken(list, messages, empty.string());
+    EditorWindow broken(list, messages, empty.string());
     EXPECT_EQ(broken.CreationFailure(), QStringLiteral("005"));
-    TForm_EDIT fine(list, messages, CLIVORA_PROGRAM_DIR);
+    EditorWindow fine(list, messages, CLIVORA_PROGRAM_DIR);
     EXPECT_TRUE(fine.CreationFailure().isEmpty());
     std::filesystem::remove_all(empty);
 }

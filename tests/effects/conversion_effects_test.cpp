@@ -119,14 +119,14 @@ void Convert(std::vector<Job>& jobs, const OutputFolder& folder) {
         ProbeResult probe =
             ProbeFile(job.source, catalogue.At(kProfile), kProfile, static_cast<int>(i));
         ASSERT_TRUE(probe.Accepted()) << job.source << ": " << probe.SkipReason;
-        TDVDItem& item = *probe.Item;
+        SourceItem& item = *probe.Item;
         item.Effects = job.levels;
-        TBuildInputs window;
+        BuildInputs window;
         window.OutputFolder = folder.dir.string();
         int demand = 0;
-        const std::optional<TOutputOptions> out = BuildOutputOptions(item, window, demand);
+        const std::optional<OutputOptions> out = BuildOutputOptions(item, window, demand);
         ASSERT_TRUE(out);
-        const TInputOptions in = BuildInputOptions(item);
+        const InputOptions in = BuildInputOptions(item);
         job.output = out->FileName;
         job.inputHook = out->VideoInputHook;
         job.outputHook = out->VideoOutputHook;

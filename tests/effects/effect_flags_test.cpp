@@ -6,7 +6,7 @@
 
 #include "EffectFlags.h"
 
-using clivora::TDVDItem;
+using clivora::SourceItem;
 using clivora::effects::ApplyEffectFlag;
 
 TEST(EffectFlags, StoresEachNameInItsSlot) {
@@ -23,7 +23,7 @@ TEST(EffectFlags, StoresEachNameInItsSlot) {
         {"green=200", 10, 200},       {"Blue=7", 11, 7},
     };
     for (const Case& c : cases) {
-        TDVDItem item;
+        SourceItem item;
         std::string error;
         ASSERT_TRUE(ApplyEffectFlag(item, c.flag, error)) << c.flag << ": " << error;
         for (int i = 0; i < 12; ++i)
@@ -51,7 +51,7 @@ TEST(EffectFlags, RefusesUnknownNamesAndValuesOutsideTheRange) {
         {"brightness=99999999999999999999", "whole number"},
     };
     for (const Case& c : cases) {
-        TDVDItem item;
+        SourceItem item;
         item.Effects[0] = 5;
         std::string error;
         EXPECT_FALSE(ApplyEffectFlag(item, c.flag, error)) << c.flag;

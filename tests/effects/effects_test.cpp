@@ -17,17 +17,17 @@ using namespace clivora::effects;
 namespace {
 
 // A picture of random bytes (padding bytes left as CreateBlank made them).
-TFastBMP RandomPicture(int w, int h, unsigned seed) {
+FastBMP RandomPicture(int w, int h, unsigned seed) {
     std::mt19937 random(seed);
-    TFastBMP bmp = TFastBMP::CreateBlank(w, h);
+    FastBMP bmp = FastBMP::CreateBlank(w, h);
     for (int y = 0; y < h; ++y) {
         for (int k = 0; k < 3 * w; ++k) bmp.RowStart[y][k] = static_cast<std::uint8_t>(random());
     }
     return bmp;
 }
 
-TFastBMP Filled(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
-    TFastBMP bmp = TFastBMP::CreateBlank(w, h);
+FastBMP Filled(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
+    FastBMP bmp = FastBMP::CreateBlank(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             bmp.Pixel(x, y)[0] = b;
@@ -39,15 +39,15 @@ TFastBMP Filled(int w, int h, std::uint8_t b, std::uint8_t g, std::uint8_t r) {
 }
 
 // One grey pixel of value v, for the table-driven effects.
-int MapGrey(const std::function<void(TFastRGB&)>& effect, int v) {
-    TFastBMP bmp = Filled(1, 1, v, v, v);
+int MapGrey(const std::function<void(FastRGB&)>& effect, int v) {
+    FastBMP bmp = Filled(1, 1, v, v, v);
     effect(bmp);
     return bmp.Pixel(0, 0)[0];
 }
 
 // The blur pass and the sharpen as the rules read, one pixel after another,
 // each sample read from the buffer as it is at that moment.
-void ReferenceBlurPass(TFastRGB& b, int d) {
+void ReferenceBlurPass(FastRGB& b, int d) {
     for (int y = 0; y < b.Height; ++y) {
         for (int x = 0; x < b.Width; ++x) {
             const int xl = ClampRange(x - d, 0, b.Width - 1),
@@ -64,7 +64,7 @@ void ReferenceBlurPass(TFastRGB& b, int d) {
     }
 }
 
-void ReferenceSharpen(TFastRGB& b, int d) {
+void ReferenceSharpen(FastRGB& b, int d) {
     for (int y = 0; y < b.Height; ++y) {
         for (int x = 0; x < b.Width; ++x) {
             const int xl = ClampRange(x - d, 0, b.Width - 1),
@@ -92,7 +92,7 @@ TEST(FastBMP, LayoutPadsEachRowToAMultipleOfFour) {
     };
     for (const Case c : {Case{1, 1, 4}, Case{2, 2, 8}, Case{3, 3, 12}, Case{4, 0, 12},
                          Case{5, 1, 16}, Case{640, 0, 1920}, Case{641, 1, 1924}}) {
-        const TFastBMP bmp = TFastBMP::CreateBlank(c.width, 3);
+        const FastBMP bmp = FastBMP::CreateBlank(c.width, 3);
         EXPECT_EQ(bmp.RowPadding, c.padding) << c.width;
         EXPECT_EQ(bmp.RowStride, c.stride) << c.width;
         EXPECT_EQ(bmp.ByteSize, 3 * c.stride);
@@ -102,14 +102,14 @@ TEST(FastBMP, LayoutPadsEachRowToAMultipleOfFour) {
 
 TEST(FastBMP, CopiesOwnTheirPixelsAndDrawToClipsAtTheTarget) {
     std::vector<std::uint8_t> memory(FastRowStride(3) * 2, 7);
-    TFastBMP view = TFastBMP::Wrap(memory.data(), 3, 2);
-    TFastBMP copy = view;
+    FastBMP view = FastBMP::Wrap(memory.data(), 3, 2);
+    FastBMP copy = view;
     copy.Pixel(0, 0)[0] = 99;
     EXPECT_EQ(memory[0], 7);
     EXPECT_TRUE(copy.OwnsPixels());
     EXPECT_FALSE(view.OwnsPixels());
 
-    TFastBMP target = Filled(4, 4, 1, 1, 1);
+    FastBMP target = Filled(4, 4, 1, 1, 1);
     Filled(3, 3, 200, 100, 50).DrawTo(target, 2, -1);  // only 2 x 2 of it lands
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
@@ -134,39 +134,39 @@ TEST(FastBMP, Clamps) {
 TEST(Effects, TableEffectsMapValuesExactly) {
     struct Case {
         const char* name;
-        std::function<void(TFastRGB&)> effect;
+        std::function<void(FastRGB&)> effect;
         int in, out;
     };
     const std::vector<Case> cases = {
-        {"brightness 255", [](TFastRGB& b) { ApplyBrightness(b, 255); }, 0, 254},
-        {"brightness 255", [](TFastRGB& b) { ApplyBrightness(b, 255); }, 255, 255},
-        {"brightness 100", [](TFastRGB& b) { ApplyBrightness(b, 100); }, 128, 177},
-        {"brightness -255", [](TFastRGB& b) { ApplyBrightness(b, -255); }, 255, 1},
-        {"brightness -255", [](TFastRGB& b) { ApplyBrightness(b, -255); }, 0, 0},
-        {"brightness -100", [](TFastRGB& b) { ApplyBrightness(b, -100); }, 128, 78},
-        {"brightness 0", [](TFastRGB& b) { ApplyBrightness(b, 0); }, 200, 200},
-        {"contrast 255", [](TFastRGB& b) { ApplyContrast(b, 255); }, 0, 0},
-        {"contrast 255", [](TFastRGB& b) { ApplyContrast(b, 255); }, 127, 127},
-        {"contrast 255", [](TFastRGB& b) { ApplyContrast(b, 255); }, 128, 128},
-        {"contrast 255", [](TFastRGB& b) { ApplyContrast(b, 255); }, 255, 255},
-        {"contrast 255", [](TFastRGB& b) { ApplyContrast(b, 255); }, 64, 1},
-        {"contrast -255", [](TFastRGB& b) { ApplyContrast(b, -255); }, 0, 127},
-        {"contrast -255", [](TFastRGB& b) { ApplyContrast(b, -255); }, 255, 129},
+        {"brightness 255", [](FastRGB& b) { ApplyBrightness(b, 255); }, 0, 254},
+        {"brightness 255", [](FastRGB& b) { ApplyBrightness(b, 255); }, 255, 255},
+        {"brightness 100", [](FastRGB& b) { ApplyBrightness(b, 100); }, 128, 177},
+        {"brightness -255", [](FastRGB& b) { ApplyBrightness(b, -255); }, 255, 1},
+        {"brightness -255", [](FastRGB& b) { ApplyBrightness(b, -255); }, 0, 0},
+        {"brightness -100", [](FastRGB& b) { ApplyBrightness(b, -100); }, 128, 78},
+        {"brightness 0", [](FastRGB& b) { ApplyBrightness(b, 0); }, 200, 200},
+        {"contrast 255", [](FastRGB& b) { ApplyContrast(b, 255); }, 0, 0},
+        {"contrast 255", [](FastRGB& b) { ApplyContrast(b, 255); }, 127, 127},
+        {"contrast 255", [](FastRGB& b) { ApplyContrast(b, 255); }, 128, 128},
+        {"contrast 255", [](FastRGB& b) { ApplyContrast(b, 255); }, 255, 255},
+        {"contrast 255", [](FastRGB& b) { ApplyContrast(b, 255); }, 64, 1},
+        {"contrast -255", [](FastRGB& b) { ApplyContrast(b, -255); }, 0, 127},
+        {"contrast -255", [](FastRGB& b) { ApplyContrast(b, -255); }, 255, 129},
         // (128 * -1) / 256 truncates to 0; rounding down would give 1.
-        {"contrast -1", [](TFastRGB& b) { ApplyContrast(b, -1); }, 0, 0},
-        {"contrast -3", [](TFastRGB& b) { ApplyContrast(b, -3); }, 0, 1},
+        {"contrast -1", [](FastRGB& b) { ApplyContrast(b, -1); }, 0, 0},
+        {"contrast -3", [](FastRGB& b) { ApplyContrast(b, -3); }, 0, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MapGrey(c.effect, c.in), c.out) << c.name << " of " << c.in;
 }
 
 TEST(Effects, SaturationKeepsColoursAt256AndGivesGreyAt0) {
-    const TFastBMP original = RandomPicture(7, 5, 1);
-    TFastBMP same = original;
+    const FastBMP original = RandomPicture(7, 5, 1);
+    FastBMP same = original;
     ApplySaturation(same, 256);
     EXPECT_TRUE(SamePixels(same, original));
 
-    TFastBMP grey = original;
+    FastBMP grey = original;
     ApplySaturation(grey, 0);
     for (int y = 0; y < 5; ++y) {
         for (int x = 0; x < 7; ++x) {
@@ -179,7 +179,7 @@ TEST(Effects, SaturationKeepsColoursAt256AndGivesGreyAt0) {
 
 TEST(Effects, SaturationAbove256SpreadsTheChannelsAroundGrey) {
     // grey 103, S = (v * 510) >> 8: blue 19 - 102, green 199 - 102, red 398 - 102.
-    TFastBMP bmp = Filled(1, 1, 10, 100, 200);
+    FastBMP bmp = Filled(1, 1, 10, 100, 200);
     ApplySaturation(bmp, 510);
     EXPECT_EQ(bmp.Pixel(0, 0)[0], 0);
     EXPECT_EQ(bmp.Pixel(0, 0)[1], 97);
@@ -189,8 +189,8 @@ TEST(Effects, SaturationAbove256SpreadsTheChannelsAroundGrey) {
 TEST(Effects, TableAndSaturationInOnePassEqualsTheEffectsInTurn) {
     for (const int saturation : {0, 1, 200, 256, 300, 510}) {
         for (const auto& [brightness, contrast] : {std::pair{0, 0}, {80, -40}, {-255, 255}}) {
-            TFastBMP sequential = RandomPicture(9, 4, saturation + brightness);
-            TFastBMP fused = sequential;
+            FastBMP sequential = RandomPicture(9, 4, saturation + brightness);
+            FastBMP fused = sequential;
             ApplyBrightness(sequential, brightness);
             ApplyContrast(sequential, contrast);
             ApplySaturation(sequential, saturation);
@@ -205,7 +205,7 @@ TEST(Effects, TableAndSaturationInOnePassEqualsTheEffectsInTurn) {
 }
 
 TEST(Effects, ColorOffsetsGoToTheirOwnChannels) {
-    TFastBMP bmp = Filled(2, 1, 100, 100, 100);  // bytes are blue, green, red
+    FastBMP bmp = Filled(2, 1, 100, 100, 100);  // bytes are blue, green, red
     ApplyColorOffsets(bmp, 50, -30, 200);
     EXPECT_EQ(bmp.Pixel(1, 0)[0], 255);
     EXPECT_EQ(bmp.Pixel(1, 0)[1], 70);
@@ -225,7 +225,7 @@ TEST(Random, FollowsTheLinearCongruentialSequence) {
 
 TEST(Effects, NoiseIsGreyAndDrawsOncePerPixel) {
     SetRandSeed(0);
-    TFastBMP bmp = Filled(2, 2, 100, 120, 140);
+    FastBMP bmp = Filled(2, 2, 100, 120, 140);
     ApplyNoise(bmp, 11);
     // Random(11) - 5 for the four pixels in scan order: -5, -5, 4, -3.
     const int expected[4] = {-5, -5, 4, -3};
@@ -237,7 +237,7 @@ TEST(Effects, NoiseIsGreyAndDrawsOncePerPixel) {
     }
     EXPECT_EQ(RandSeed(), 870078620u);  // the process-wide generator moved on
 
-    TFastBMP dark = Filled(3, 1, 0, 0, 0);
+    FastBMP dark = Filled(3, 1, 0, 0, 0);
     ApplyNoise(dark, 255);  // clamped, never wrapped
     for (int x = 0; x < 3; ++x) EXPECT_LE(dark.Pixel(x, 0)[0], 127);
 }
@@ -253,13 +253,13 @@ TEST(Effects, BlurAndSharpenReadTheirSamplesInPlaceInScanOrder) {
     for (const Size s :
          {Size{1, 1}, Size{5, 1}, Size{1, 6}, Size{2, 3}, Size{5, 4}, Size{13, 11}, Size{31, 23}}) {
         for (int d = 1; d <= 10; ++d) {
-            const TFastBMP original = RandomPicture(s.w, s.h, 100 * d + s.w);
-            TFastBMP blurred = original, expected = original;
+            const FastBMP original = RandomPicture(s.w, s.h, 100 * d + s.w);
+            FastBMP blurred = original, expected = original;
             BlurPass(blurred, d);
             ReferenceBlurPass(expected, d);
             EXPECT_TRUE(SamePixels(blurred, expected)) << "blur " << s.w << "x" << s.h << " d" << d;
 
-            TFastBMP sharpened = original;
+            FastBMP sharpened = original;
             expected = original;
             ApplySharpen(sharpened, d);
             ReferenceSharpen(expected, d);
@@ -270,27 +270,27 @@ TEST(Effects, BlurAndSharpenReadTheirSamplesInPlaceInScanOrder) {
 }
 
 TEST(Effects, BlurRunsPassesDownToOneAndNothingForZero) {
-    const TFastBMP original = RandomPicture(12, 9, 3);
-    TFastBMP blurred = original, expected = original;
+    const FastBMP original = RandomPicture(12, 9, 3);
+    FastBMP blurred = original, expected = original;
     ApplyBlur(blurred, 3);
     for (int d = 3; d >= 1; --d) ReferenceBlurPass(expected, d);
     EXPECT_TRUE(SamePixels(blurred, expected));
 
     for (const int n : {0, -2}) {
-        TFastBMP same = original;
+        FastBMP same = original;
         ApplyBlur(same, n);
         EXPECT_TRUE(SamePixels(same, original)) << n;
     }
 }
 
 TEST(Effects, SharpenKeepsFlatPicturesAndTruncates) {
-    TFastBMP flat = Filled(6, 4, 90, 90, 90);
+    FastBMP flat = Filled(6, 4, 90, 90, 90);
     ApplySharpen(flat, 2);
     EXPECT_TRUE(SamePixels(flat, Filled(6, 4, 90, 90, 90)));
 
     // The first pixel sees 200 at (1, 1) and 100 seven times (its clamped
     // samples included): (256 * 100 - 16 * 900) / 128 = 87.5 -> 87.
-    TFastBMP bmp = Filled(5, 5, 100, 100, 100);
+    FastBMP bmp = Filled(5, 5, 100, 100, 100);
     bmp.Pixel(1, 1)[0] = 200;
     ApplySharpen(bmp, 1);
     EXPECT_EQ(bmp.Pixel(0, 0)[0], 87);
@@ -301,12 +301,12 @@ TEST(Effects, EmbossUsesTheLowerRightNeighbourAsItWas) {
     // 3 x 3 with values 10 * (x + 3y): every pixel (P + 255 - Q) >> 1, Q taken
     // at (min(x+1, 2), min(y+1, 2)) before the effect; the last row stands in
     // for its own row below.
-    TFastBMP bmp = TFastBMP::CreateBlank(3, 3);
+    FastBMP bmp = FastBMP::CreateBlank(3, 3);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x)
             bmp.Pixel(x, y)[0] = static_cast<std::uint8_t>(10 * (x + 3 * y));
     }
-    const TFastBMP original = bmp;
+    const FastBMP original = bmp;
     ApplyEmboss(bmp);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
@@ -317,7 +317,7 @@ TEST(Effects, EmbossUsesTheLowerRightNeighbourAsItWas) {
     }
     // A flat picture becomes flat mid-grey; single rows and columns too.
     for (const auto& [w, h] : {std::pair{4, 4}, {1, 1}, {1, 5}, {6, 1}}) {
-        TFastBMP flat = Filled(w, h, 90, 90, 90);
+        FastBMP flat = Filled(w, h, 90, 90, 90);
         ApplyEmboss(flat);
         EXPECT_TRUE(SamePixels(flat, Filled(w, h, 127, 127, 127))) << w << "x" << h;
     }
@@ -327,7 +327,7 @@ TEST(Effects, EmbossUsesTheLowerRightNeighbourAsItWas) {
 
 TEST(Effects, MosaicPaintsEachBlockFromItsCentreSample) {
     // Pixel (x, y) of the 10 x 10 picture holds x in blue and y in green.
-    TFastBMP original = TFastBMP::CreateBlank(10, 10);
+    FastBMP original = FastBMP::CreateBlank(10, 10);
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 10; ++x) {
             original.Pixel(x, y)[0] = static_cast<std::uint8_t>(x);
@@ -341,7 +341,7 @@ TEST(Effects, MosaicPaintsEachBlockFromItsCentreSample) {
     // Block 3 samples 2 into the block, not 1; block 1 moves the picture
     // one pixel up and left.
     for (const Case c : {Case{4, 2}, Case{3, 2}, Case{1, 1}, Case{10, 5}, Case{30, 15}}) {
-        TFastBMP bmp = original;
+        FastBMP bmp = original;
         ApplyMosaic(bmp, c.block, c.block);
         for (int y = 0; y < 10; ++y) {
             for (int x = 0; x < 10; ++x) {
@@ -353,13 +353,13 @@ TEST(Effects, MosaicPaintsEachBlockFromItsCentreSample) {
         }
     }
     // With block 4 the corner blocks x, y = 8..9 take the pixel (9, 9).
-    TFastBMP four = original;
+    FastBMP four = original;
     ApplyMosaic(four, 4, 4);
     EXPECT_EQ(four.Pixel(8, 8)[0], 9);
     EXPECT_EQ(four.Pixel(9, 9)[1], 9);
 
     for (const auto& [bw, bh] : {std::pair{0, 0}, {0, 4}, {4, 0}, {-1, 3}}) {
-        TFastBMP same = original;
+        FastBMP same = original;
         ApplyMosaic(same, bw, bh);
         EXPECT_TRUE(SamePixels(same, original)) << bw << "x" << bh;
     }
@@ -369,10 +369,10 @@ TEST(Effects, MosaicPaintsEachBlockFromItsCentreSample) {
 
 TEST(Effects, MirrorAndFlipSwapAcrossTheMiddleAndUndoThemselves) {
     for (const auto& [w, h] : {std::pair{5, 3}, {4, 4}, {1, 1}, {2, 7}}) {
-        const TFastBMP original = RandomPicture(w, h, w * 10 + h);
-        TFastBMP mirrored = original;
+        const FastBMP original = RandomPicture(w, h, w * 10 + h);
+        FastBMP mirrored = original;
         MirrorHorizontal(mirrored);
-        TFastBMP flipped = original;
+        FastBMP flipped = original;
         FlipVertical(flipped);
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
@@ -402,8 +402,8 @@ TEST(Effects, MultiplyBlendWritesTheProductBackIntoTheFirstSource) {
         {255, 255, 0, 255, 255},
     };
     for (const Case& c : cases) {
-        TFastBMP src1 = Filled(1, 1, c.s1, c.s1, c.s1), src2 = Filled(1, 1, c.s2, c.s2, c.s2);
-        TFastBMP dst = TFastBMP::CreateBlank(1, 1);
+        FastBMP src1 = Filled(1, 1, c.s1, c.s1, c.s1), src2 = Filled(1, 1, c.s2, c.s2, c.s2);
+        FastBMP dst = FastBMP::CreateBlank(1, 1);
         MultiplyBlend(dst, src1, src2, c.amount);
         EXPECT_EQ(src1.Pixel(0, 0)[0], c.m) << c.s1 << "*" << c.s2;
         EXPECT_EQ(dst.Pixel(0, 0)[0], c.dst) << c.s1 << "*" << c.s2 << " amount " << c.amount;
@@ -416,12 +416,12 @@ TEST(Scaling, SmoothFromTwoByTwoNeverReadsPastTheLastColumnOrRow) {
     // The source's padding bytes and the row after it hold 255: any read
     // beyond the last column or row would show up in the result.
     std::vector<std::uint8_t> memory(FastRowStride(2) * 3, 255);
-    TFastBMP source = TFastBMP::Wrap(memory.data(), 2, 2);
+    FastBMP source = FastBMP::Wrap(memory.data(), 2, 2);
     const int values[2][2] = {{0, 100}, {200, 40}};
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 2; ++x) std::fill_n(source.Pixel(x, y), 3, values[y][x]);
     }
-    TFastBMP destination = TFastBMP::CreateBlank(4, 4);
+    FastBMP destination = FastBMP::CreateBlank(4, 4);
     ScaleSmooth(source, destination);
     const int expected[4][4] = {
         {0, 25, 50, 75}, {50, 58, 67, 76}, {100, 92, 85, 77}, {150, 126, 102, 78}};
@@ -445,12 +445,12 @@ TEST(Scaling, NearestRepeatsOrSkipsPixels) {
         {6, 20, {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 5, 5, 5, 5}},
     };
     for (const Case& c : cases) {
-        TFastBMP source = TFastBMP::CreateBlank(c.sw, 2);
+        FastBMP source = FastBMP::CreateBlank(c.sw, 2);
         for (int x = 0; x < c.sw; ++x) {
             source.Pixel(x, 0)[0] = static_cast<std::uint8_t>(x);
             source.Pixel(x, 1)[0] = static_cast<std::uint8_t>(x);
         }
-        TFastBMP destination = TFastBMP::CreateBlank(c.dw, 3);
+        FastBMP destination = FastBMP::CreateBlank(c.dw, 3);
         ScaleNearest(source, destination);
         for (int x = 0; x < c.dw; ++x) {
             EXPECT_EQ(destination.Pixel(x, 0)[0], c.columns[x])
@@ -460,7 +460,7 @@ TEST(Scaling, NearestRepeatsOrSkipsPixels) {
         }
     }
     // An empty destination is left alone.
-    TFastBMP empty;
+    FastBMP empty;
     ScaleNearest(RandomPicture(3, 3, 1), empty);
     ScaleSmooth(RandomPicture(3, 3, 1), empty);
     EXPECT_EQ(empty.Width, 0);
@@ -472,25 +472,25 @@ TEST(Effects, PaddingBytesAreNeitherReadNorChanged) {
     // Width 5: 16 bytes per row, the last one padding. Every effect runs on
     // two copies whose padding differs; the pixels must come out the same
     // and the padding as it was.
-    const std::vector<std::pair<const char*, std::function<void(TFastRGB&)>>> effects = {
-        {"brightness", [](TFastRGB& b) { ApplyBrightness(b, 90); }},
-        {"contrast", [](TFastRGB& b) { ApplyContrast(b, -70); }},
-        {"saturation", [](TFastRGB& b) { ApplySaturation(b, 400); }},
-        {"offsets", [](TFastRGB& b) { ApplyColorOffsets(b, 9, -9, 20); }},
+    const std::vector<std::pair<const char*, std::function<void(FastRGB&)>>> effects = {
+        {"brightness", [](FastRGB& b) { ApplyBrightness(b, 90); }},
+        {"contrast", [](FastRGB& b) { ApplyContrast(b, -70); }},
+        {"saturation", [](FastRGB& b) { ApplySaturation(b, 400); }},
+        {"offsets", [](FastRGB& b) { ApplyColorOffsets(b, 9, -9, 20); }},
         {"noise",
-         [](TFastRGB& b) {
+         [](FastRGB& b) {
              SetRandSeed(5);
              ApplyNoise(b, 60);
          }},
-        {"blur", [](TFastRGB& b) { ApplyBlur(b, 3); }},
-        {"sharpen", [](TFastRGB& b) { ApplySharpen(b, 2); }},
-        {"emboss", [](TFastRGB& b) { ApplyEmboss(b); }},
-        {"mosaic", [](TFastRGB& b) { ApplyMosaic(b, 3, 2); }},
-        {"mirror", [](TFastRGB& b) { MirrorHorizontal(b); }},
-        {"flip", [](TFastRGB& b) { FlipVertical(b); }},
+        {"blur", [](FastRGB& b) { ApplyBlur(b, 3); }},
+        {"sharpen", [](FastRGB& b) { ApplySharpen(b, 2); }},
+        {"emboss", [](FastRGB& b) { ApplyEmboss(b); }},
+        {"mosaic", [](FastRGB& b) { ApplyMosaic(b, 3, 2); }},
+        {"mirror", [](FastRGB& b) { MirrorHorizontal(b); }},
+        {"flip", [](FastRGB& b) { FlipVertical(b); }},
     };
     for (const auto& [name, effect] : effects) {
-        TFastBMP a = RandomPicture(5, 4, 11), b = a;
+        FastBMP a = RandomPicture(5, 4, 11), b = a;
         ASSERT_EQ(a.RowStride, 16);
         for (int y = 0; y < 4; ++y) {
             a.RowStart[y][15] = 0xAB;
@@ -509,8 +509,8 @@ TEST(Effects, PaddingBytesAreNeitherReadNorChanged) {
 // ----------------------------------------------------------- scratch line
 
 TEST(OLDLine, DrawsAtTheRoundedPositionMovesAndExpires) {
-    TFastBMP bmp = Filled(6, 3, 255, 255, 255);
-    TOLDLine line(2, 2, 1.5, TLineColor{1, 2, 3});
+    FastBMP bmp = Filled(6, 3, 255, 255, 255);
+    ScratchLine line(2, 2, 1.5, ScratchLineColor{1, 2, 3});
     line.Draw(bmp);  // at 2, then X = 3.5
     EXPECT_EQ(line.Surface, &bmp);
     EXPECT_FALSE(line.Expired);
@@ -525,8 +525,8 @@ TEST(OLDLine, DrawsAtTheRoundedPositionMovesAndExpires) {
         }
     }
     // A line that has drifted out of the picture draws nothing.
-    TOLDLine outside(6, 5, -1.0, TLineColor{});
-    TFastBMP white = Filled(6, 3, 255, 255, 255);
+    ScratchLine outside(6, 5, -1.0, ScratchLineColor{});
+    FastBMP white = Filled(6, 3, 255, 255, 255);
     outside.Draw(white);
     EXPECT_TRUE(SamePixels(white, Filled(6, 3, 255, 255, 255)));
 }

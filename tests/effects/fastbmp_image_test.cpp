@@ -1,4 +1,4 @@
-// TFastBMP and QImage: made from an image, drawn back onto one.
+// FastBMP and QImage: made from an image, drawn back onto one.
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -11,7 +11,7 @@ TEST(FastBMPImage, TakesTheImagesPixelsAsBlueGreenRed) {
     QImage image(5, 2, QImage::Format_RGB32);
     image.fill(QColor(10, 20, 30));
     image.setPixelColor(4, 1, QColor(200, 150, 100));
-    const TFastBMP bmp = CreateFromImage(image);
+    const FastBMP bmp = CreateFromImage(image);
     ASSERT_EQ(bmp.Width, 5);
     ASSERT_EQ(bmp.Height, 2);
     EXPECT_EQ(bmp.RowStride, 16);
@@ -26,7 +26,7 @@ TEST(FastBMPImage, TakesTheImagesPixelsAsBlueGreenRed) {
 }
 
 TEST(FastBMPImage, DrawsBackUnscaledAtAPosition) {
-    TFastBMP bmp = TFastBMP::CreateBlank(3, 2);
+    FastBMP bmp = FastBMP::CreateBlank(3, 2);
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 3; ++x) {
             bmp.Pixel(x, y)[0] = 255;  // blue

@@ -21,17 +21,17 @@ using namespace clivora::effects;
 
 namespace {
 
-TFastBMP RandomPicture(int w, int h, unsigned seed) {
+FastBMP RandomPicture(int w, int h, unsigned seed) {
     std::mt19937 random(seed);
-    TFastBMP bmp = TFastBMP::CreateBlank(w, h);
+    FastBMP bmp = FastBMP::CreateBlank(w, h);
     for (int y = 0; y < h; ++y) {
         for (int k = 0; k < 3 * w; ++k) bmp.RowStart[y][k] = static_cast<std::uint8_t>(random());
     }
     return bmp;
 }
 
-TFastBMP Filled(int w, int h, std::uint8_t v) {
-    TFastBMP bmp = TFastBMP::CreateBlank(w, h);
+FastBMP Filled(int w, int h, std::uint8_t v) {
+    FastBMP bmp = FastBMP::CreateBlank(w, h);
     for (int y = 0; y < h; ++y) std::fill_n(bmp.RowStart[y], 3 * w, v);
     return bmp;
 }
@@ -42,7 +42,7 @@ EffectSettings Only(EffectIndex index, int value) {
     return s;
 }
 
-bool AllGrey(const TFastRGB& bmp) {
+bool AllGrey(const FastRGB& bmp) {
     for (int y = 0; y < bmp.Height; ++y) {
         for (int x = 0; x < bmp.Width; ++x) {
             const std::uint8_t* p = bmp.Pixel(x, y);
@@ -52,7 +52,7 @@ bool AllGrey(const TFastRGB& bmp) {
     return true;
 }
 
-int Median(const TFastRGB& bmp) {
+int Median(const FastRGB& bmp) {
     std::vector<std::uint8_t> values;
     for (int y = 0; y < bmp.Height; ++y)
         values.insert(values.end(), bmp.RowStart[y], bmp.RowStart[y] + 3 * bmp.Width);
@@ -85,9 +85,9 @@ std::string MadeClip(const std::string& name, const std::string& ffmpegArgs) {
 
 TEST(Pipeline, EverythingOffWritesBackTheSameFrame) {
     // Width 5: one padding byte per row, marked to see it stays untouched.
-    TFastBMP frame = RandomPicture(5, 4, 7);
+    FastBMP frame = RandomPicture(5, 4, 7);
     for (int y = 0; y < 4; ++y) frame.RowStart[y][15] = 0xAB;
-    const TFastBMP original = frame;
+    const FastBMP original = frame;
     EffectPipeline pipeline;
     pipeline.ProcessFrame(frame, true);
     EXPECT_EQ(frame.Width, 5);
@@ -100,8 +100,8 @@ TEST(Pipeline, SettingsRunTheEffectsInTheirOrderWithTheSliderMappings) {
     EffectSettings s;
     s.Flip = s.Mirror = true;
     s.Levels = {40, 3, -60, 100, 2, 1, 5, 30, 4, 20, -15, 7};
-    TFastBMP expected = RandomPicture(23, 17, 3);
-    TFastBMP actual = expected;
+    FastBMP expected = RandomPicture(23, 17, 3);
+    FastBMP actual = expected;
     FlipVertical(expected);
     MirrorHorizontal(expected);
     ApplyBrightness(expected, 40);
@@ -123,14 +123,14 @@ TEST(Pipeline, SettingsRunTheEffectsInTheirOrderWithTheSliderMappings) {
 }
 
 TEST(Pipeline, SliderValuesAtTheirEdges) {
-    const TFastBMP original = RandomPicture(11, 7, 5);
+    const FastBMP original = RandomPicture(11, 7, 5);
     auto run = [&](const EffectSettings& s) {
-        TFastBMP bmp = original;
+        FastBMP bmp = original;
         ApplyEffectSettings(bmp, s);
         return bmp;
     };
     auto saturated = [&](int amount) {
-        TFastBMP bmp = original;
+        FastBMP bmp = original;
         ApplySaturation(bmp, amount);
         return bmp;
     };
@@ -181,7 +181,7 @@ TEST(Pipeline, OldFilm30KeepsSevenScratchLinesFrameAfterFrame) {
         for (const auto& line : pipeline.ScratchLines()) {
             if (line->FramesLeft > 1) surviving.push_back(line->FramesLeft - 1);
         }
-        TFastBMP frame = Filled(40, 30, 255);
+        FastBMP frame = Filled(40, 30, 255);
         pipeline.ProcessFrame(frame, true);
         const auto& lines = pipeline.ScratchLines();
         ASSERT_EQ(lines.size(), 7u) << "frame " << n;
@@ -205,7 +205,7 @@ TEST(Pipeline, OldFilmScratchesShowAsDarkColumnsOnWhite) {
     EffectPipeline pipeline;
     pipeline.Settings = Only(kOldFilm, 30);
     pipeline.RebuildScratchLines(30, 200);
-    TFastBMP frame = Filled(200, 50, 255);
+    FastBMP frame = Filled(200, 50, 255);
     pipeline.ProcessFrame(frame, true);
     int darkColumns = 0;
     for (int x = 0; x < 200; ++x) {
@@ -232,7 +232,7 @@ TEST(Pipeline, OverlayAdvancesTwoPicturesPerFrameAndLoops) {
     // Frame n shows picture 1, 3, then (after the end and a rewind) 1, 3 ...
     const int expected[] = {200, 100, 200, 100, 200};
     for (const int value : expected) {
-        TFastBMP frame = Filled(64, 48, 255);  // white: the result is the overlay itself
+        FastBMP frame = Filled(64, 48, 255);  // white: the result is the overlay itself
         pipeline.ProcessFrame(frame, true);
         EXPECT_NEAR(Median(frame), value, 3);
     }
@@ -244,11 +244,11 @@ TEST(Pipeline, OverlayThatNeverGivesAPictureEndsThePrepass) {
     EffectPipeline pipeline;
     int eventRuns = 0;
     pipeline.Host.LetEventsRun = [&] { ++eventRuns; };
-    pipeline.Host.StoreCrop = [](const TCropEdges&) { return false; };
+    pipeline.Host.StoreCrop = [](const CropEdges&) { return false; };
     if (!pipeline.OpenOverlay(clip)) GTEST_SKIP() << "the decoder refuses audio-only files";
     pipeline.Settings = Only(kOldFilm, 20);
     pipeline.RebuildScratchLines(20, 16);
-    TFastBMP frame = Filled(16, 12, 200);
+    FastBMP frame = Filled(16, 12, 200);
     pipeline.ProcessFrame(frame, false);  // an editor call: events run while it retries
     EXPECT_EQ(eventRuns, EffectPipeline::kOverlayRounds);
     EXPECT_FALSE(pipeline.Processing());
@@ -257,7 +257,7 @@ TEST(Pipeline, OverlayThatNeverGivesAPictureEndsThePrepass) {
     // Without any overlay the frame still gets its scratches and grey.
     EffectPipeline bare;
     bare.Settings = Only(kOldFilm, 20);
-    TFastBMP other = Filled(16, 12, 200);
+    FastBMP other = Filled(16, 12, 200);
     bare.ProcessFrame(other, true);
     EXPECT_TRUE(AllGrey(other));
 }
@@ -267,7 +267,7 @@ TEST(Pipeline, OverlayThatNeverGivesAPictureEndsThePrepass) {
 TEST(Pipeline, CropBoxIntoPicturePixels) {
     struct Case {
         CropFrame crop;
-        TCropEdges expected;  // Left, Right, Top, Bottom
+        CropEdges expected;  // Left, Right, Top, Bottom
     };
     // A 200 x 150 picture shown at (10, 5)-(110, 80): two picture pixels per view pixel.
     const CropFrame view{0, 0, 0, 0, 10, 5, 110, 80, 2.0, 2.0};
@@ -288,7 +288,7 @@ TEST(Pipeline, CropBoxIntoPicturePixels) {
         {box(50, 40, 30, 20), {80, 40, 70, 30}},
     };
     for (const Case& c : cases) {
-        const TCropEdges e = ComputeCrop(c.crop);
+        const CropEdges e = ComputeCrop(c.crop);
         EXPECT_EQ(e, c.expected) << c.crop.BoxLeft << "," << c.crop.BoxTop << "-" << c.crop.BoxRight
                                  << "," << c.crop.BoxBottom;
     }
@@ -297,25 +297,25 @@ TEST(Pipeline, CropBoxIntoPicturePixels) {
 TEST(Pipeline, EditorCallsCropIntoThePreviewAndKeepTheFrame) {
     EffectPipeline pipeline;
     pipeline.Crop = CropFrame{10 + 5, 5 + 10, 10 + 25, 5 + 20, 10, 5, 110, 80, 1.0, 1.0};
-    std::vector<TCropEdges> stored;
+    std::vector<CropEdges> stored;
     int eventRuns = 0;
     pipeline.Host.EffectModeActive = [] { return true; };
     pipeline.Host.LetEventsRun = [&] {
         EXPECT_FALSE(pipeline.Processing());  // step one runs before the flag is set
         ++eventRuns;
     };
-    pipeline.Host.StoreCrop = [&](const TCropEdges& e) {
+    pipeline.Host.StoreCrop = [&](const CropEdges& e) {
         stored.push_back(e);
         return true;  // the item's CropActive
     };
-    TFastBMP frame = RandomPicture(100, 75, 9);
-    const TFastBMP original = frame;
+    FastBMP frame = RandomPicture(100, 75, 9);
+    const FastBMP original = frame;
     pipeline.ProcessFrame(frame, false);
     ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(stored[0], (TCropEdges{5, 25, 10, 20}));
+    EXPECT_EQ(stored[0], (CropEdges{5, 25, 10, 20}));
     EXPECT_EQ(eventRuns, 1);
     EXPECT_TRUE(SamePixels(frame, original));
-    const TFastBMP& preview = pipeline.Preview();
+    const FastBMP& preview = pipeline.Preview();
     ASSERT_EQ(preview.Width, 20);
     ASSERT_EQ(preview.Height, 10);
     for (int y = 0; y < 10; ++y) {
@@ -342,13 +342,13 @@ TEST(Pipeline, EditorCallsCropIntoThePreviewAndKeepTheFrame) {
 TEST(Pipeline, FullPictureCropLeavesThePreviewAtTheFrameSize) {
     EffectPipeline pipeline;
     pipeline.Crop = CropFrame{0, 0, 64, 48, 0, 0, 64, 48, 1.0, 1.0};
-    pipeline.Host.StoreCrop = [](const TCropEdges& e) {
+    pipeline.Host.StoreCrop = [](const CropEdges& e) {
         // The crop store sets CropActive only when the size differs.
         return e.Right - e.Left != 64 || e.Bottom - e.Top != 48;
     };
     pipeline.Settings = Only(kContrast, 50);
-    TFastBMP frame = RandomPicture(64, 48, 4);
-    TFastBMP expected = frame;
+    FastBMP frame = RandomPicture(64, 48, 4);
+    FastBMP expected = frame;
     ApplyContrast(expected, 50);
     pipeline.ProcessFrame(frame, false);
     EXPECT_TRUE(SamePixels(pipeline.Preview(), expected));

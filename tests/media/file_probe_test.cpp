@@ -45,8 +45,8 @@ std::string MadeClip(const std::string& name, const std::string& ffmpegArgs) {
     return target.string();
 }
 
-TFormat TestProfile() {
-    TFormat profile;
+OutputProfile TestProfile() {
+    OutputProfile profile;
     profile.DisplayName = "MP4 Video (*.mp4)";
     profile.Extension = ".mp4";
     profile.Width = 320;
@@ -134,7 +134,7 @@ TEST(ProbeFile, AcceptsVideoFilesAndSkipsTheRest) {
         {"zero_bytes.avi", kSkipCannotOpen},
         {"not there.avi", kSkipCannotOpen},
     };
-    const TFormat profile = TestProfile();
+    const OutputProfile profile = TestProfile();
     int itemsBefore = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -149,7 +149,7 @@ TEST(ProbeFile, AcceptsVideoFilesAndSkipsTheRest) {
             continue;
         }
         ASSERT_TRUE(result.Accepted()) << result.SkipReason << " " << result.ErrorText;
-        const TDVDItem& item = *result.Item;
+        const SourceItem& item = *result.Item;
         EXPECT_EQ(item.SourceFile, path);
         EXPECT_EQ(item.SourceWidth, c.width);
         EXPECT_EQ(item.SourceHeight, c.height);
@@ -216,24 +216,24 @@ TEST(ProbeFile, ADvdProgramStreamKeepsItsAspectThroughTheConversion) {
     // Stream 0 of such a file is the DVD navigation data, not the picture:
     // the 16:9 picture must fill the width of a wider-than-4:3 profile,
     // with bars above and below, not squeezed between bars at the sides.
-    TFormat profile = TestProfile();
+    OutputProfile profile = TestProfile();
     profile.Width = 800;
     profile.Height = 480;
     const ProbeResult result = ProbeFile(Fixture("dvd_16x9.vob"), profile, 0, 0);
     ASSERT_TRUE(result.Accepted()) << result.SkipReason;
-    TDVDItem& item = *result.Item;
+    SourceItem& item = *result.Item;
     EXPECT_EQ(item.SourceAspectText, "1.77777777777778");
 
     const fs::path dir = fs::path(CLIVORA_MEDIA_FIXTURES).parent_path() / "file_probe_test" /
                          ("aspect-" + std::to_string(getpid()));
     fs::create_directories(dir);
     item.TrimEndUs = 400000;
-    TBuildInputs window;
+    BuildInputs window;
     window.OutputFolder = dir.string();
     int threadDemand = 0;
     const auto output = BuildOutputOptions(item, window, threadDemand);
     ASSERT_TRUE(output);
-    const TInputOptions input = BuildInputOptions(item);
+    const InputOptions input = BuildInputOptions(item);
     media::Transcoder task({{input.FileName, input.Options}}, TaskOutputOf(*output));
     std::atomic<bool> stop{false};
     task.Run(stop, nullptr);
@@ -248,7 +248,7 @@ TEST(ProbeFile, FillsTheTextsOfAKnownFile) {
     const std::string path = Fixture("name with blanks äöü.mp4");
     const ProbeResult result = ProbeFile(path, TestProfile(), 0, 4);
     ASSERT_TRUE(result.Accepted()) << result.ErrorText;
-    const TDVDItem& item = *result.Item;
+    const SourceItem& item = *result.Item;
     EXPECT_EQ(item.OutputName, "name with blanks äöü_mp4_Output_5");
     EXPECT_EQ(item.DurationUs, 3000000);
     // 128000 + 768000 bit/s over 3 s: 0.336 MB.
@@ -256,12 +256,12 @@ TEST(ProbeFile, FillsTheTextsOfAKnownFile) {
 }
 
 TEST(ProbeFile, SmartFitRatesEstimateFromTheSource) {
-    TFormat profile = TestProfile();
+    OutputProfile profile = TestProfile();
     profile.VideoBitRate = -1;
     profile.AudioBitRate = -1;
     const ProbeResult result = ProbeFile(Fixture("avi_mpeg4_mp3.avi"), profile, 0, 0);
     ASSERT_TRUE(result.Accepted());
-    const TDVDItem& item = *result.Item;
+    const SourceItem& item = *result.Item;
     ASSERT_EQ(item.SourceAudioBitRate, 128000);
     EXPECT_EQ(item.OutputSizeText, OutputSizeText(128000, item.SourceBitRate, item.DurationUs));
     EXPECT_NE(item.OutputSizeText, "0.0 MB");
@@ -417,12 +417,12 @@ TEST(ProbeTexts, NamesFromThePath) {
 }
 
 TEST(ProbeTexts, DuplicatePathsAreExactAndCaseSensitive) {
-    TDVDItemList list;
-    auto item = std::make_unique<TDVDItem>();
+    SourceItemList list;
+    auto item = std::make_unique<SourceItem>();
     item->SourceFile = "/videos/Clip.avi";
     list.Append(std::move(item));
     EXPECT_TRUE(ContainsSourceFile(list, "/videos/Clip.avi"));
     EXPECT_FALSE(ContainsSourceFile(list, "/videos/clip.avi"));
     EXPECT_FALSE(ContainsSourceFile(list, "/videos/Clip.avi "));
-    EXPECT_FALSE(ContainsSourceFile(TDVDItemList{}, "/videos/Clip.avi"));
+    EXPECT_FALSE(ContainsSourceFile(SourceItemList{}, "/videos/Clip.avi"));
 }

@@ -17,14 +17,14 @@
 #include <fstream>
 #include <memory>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "MessageService.h"
 #include "PreviewDisplay.h"
 #include "PreviewPanel.h"
 #include "Settings.h"
 #include "ShellService.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace fs = std::filesystem;
 
@@ -61,23 +61,23 @@ std::string FirstBytes(const std::string& file, std::size_t count) {
 struct PreviewFixture {
     QTemporaryDir dir;
     QWidget window;
-    TDVDItemList list;
+    SourceItemList list;
     SettingsStore settings{ProgramLocation::ForProgramDir(dir.path().toStdString())};
     ScriptedMessageService messages;
     RecordingShellService shell;
     int busyEntered = 0, busyLeft = 0;
     // What the scripted save dialog answers, given the folder and the proposal.
-    std::function<std::optional<TPreviewPanel::Hooks::SaveAnswer>(const QString&, const QString&)>
+    std::function<std::optional<PreviewPanel::Hooks::SaveAnswer>(const QString&, const QString&)>
         saveAnswer;
     QString saveFolder, saveProposed;
     int saveFilter = 0;
     std::string dvdSource;
-    std::unique_ptr<TPreviewPanel> preview;
+    std::unique_ptr<PreviewPanel> preview;
 
     explicit PreviewFixture(const std::string& file = Clip("h264_aac.mp4"),
                             std::int64_t durationUs = 3000000) {
         window.resize(877, 516);
-        TPreviewPanel::Hooks hooks;
+        PreviewPanel::Hooks hooks;
         hooks.enterBusy = [this] { ++busyEntered; };
         hooks.leaveBusy = [this] { ++busyLeft; };
         hooks.dvdSource = [this] { return dvdSource; };
@@ -87,10 +87,10 @@ struct PreviewFixture {
             saveProposed = proposed;
             saveFilter = filter;
             return saveAnswer ? saveAnswer(folder, proposed)
-                              : std::optional<TPreviewPanel::Hooks::SaveAnswer>();
+                              : std::optional<PreviewPanel::Hooks::SaveAnswer>();
         };
-        preview = std::make_unique<TPreviewPanel>(&window, list, settings, messages, shell, hooks);
-        auto item = std::make_unique<TDVDItem>();
+        preview = std::make_unique<PreviewPanel>(&window, list, settings, messages, shell, hooks);
+        auto item = std::make_unique<SourceItem>();
         item->SourceFile = file;
         item->DurationUs = durationUs;
         item->DurationText = "00:00:03";
@@ -99,7 +99,7 @@ struct PreviewFixture {
         list.SetSelected(0);
         preview->FollowItem(0);
     }
-    TPreviewPanel& p() { return *preview; }
+    PreviewPanel& p() { return *preview; }
     media::FFPlayer& player() { return preview->Player(); }
     bool Playing() { return p().Pause_Button->isVisible() && !p().Play_Button->isVisible(); }
     void PlayUntilShown() {
@@ -111,7 +111,7 @@ struct PreviewFixture {
 
 TEST(Preview, ButtonsFollowTheStatesOfThePlayer) {
     PreviewFixture f;
-    TPreviewPanel& p = f.p();
+    PreviewPanel& p = f.p();
     EXPECT_TRUE(p.Stopped());
     EXPECT_TRUE(p.Play_Button->isEnabled());
     EXPECT_TRUE(p.Pause_Button->isHidden());
@@ -171,7 +171,7 @@ TEST(Preview, TheEndLeavesThePreviewPausedAtTheFirstPicture) {
 
 TEST(Preview, DraggingTheSeekBarPausesFollowsTheThumbAndSettles) {
     PreviewFixture f;
-    TPreviewPanel& p = f.p();
+    PreviewPanel& p = f.p();
     f.PlayUntilShown();
     p.bsSkinTrackBar1MouseDown();
     p.bsSkinTrackBar1->setValue(93);  // a third of the way: 1 s
@@ -212,7 +212,7 @@ TEST(Preview, DraggingTheSeekBarPausesFollowsTheThumbAndSettles) {
 
 TEST(Preview, FillsFollowTheBars) {
     PreviewFixture f;
-    TPreviewPanel& p = f.p();
+    PreviewPanel& p = f.p();
     EXPECT_EQ(p.bsSkinTrackBar2->value(), 80);
     EXPECT_EQ(p.Gauge2->width(), 45);
     struct Case {
@@ -231,7 +231,7 @@ TEST(Preview, FillsFollowTheBars) {
 
 TEST(Preview, WithTheSoundSwitchedOffThePreviewStartsMuted) {
     PreviewFixture f;
-    TPreviewPanel& p = f.p();
+    PreviewPanel& p = f.p();
     p.SOUND_button->clicked();
     EXPECT_TRUE(p.SOUND_button->isHidden());
     EXPECT_FALSE(p.Mute_button->isHidden());
@@ -269,7 +269,7 @@ TEST(Preview, AFileThatCannotBeOpenedLeavesTheButtonsAlone) {
 
 TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
     PreviewFixture f;
-    TPreviewPanel& p = f.p();
+    PreviewPanel& p = f.p();
     f.PlayUntilShown();
     const std::string folder = f.dir.path().toStdString();
     struct Case {
@@ -291,7 +291,7 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
         QString accepted;
         f.saveAnswer = [&](const QString& dir, const QString& proposed) {
             accepted = dir + (c.typed.isEmpty() ? proposed : c.typed);
-            return TPreviewPanel::Hooks::SaveAnswer{accepted, c.filter};
+            return PreviewPanel::Hooks::SaveAnswer{accepted, c.filter};
         };
         p.snap_button->clicked();
         const std::string saved = c.file.empty()
@@ -315,7 +315,7 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
 
     // A folder that cannot be written to.
     f.saveAnswer = [&](const QString&, const QString&) {
-        return TPreviewPanel::Hooks::SaveAnswer{
+        return PreviewPanel::Hooks::SaveAnswer{
             QString::fromStdString(folder) + "/no such folder/x.jpg", 1};
     };
     p.snap_button->clicked();
@@ -326,7 +326,7 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
 
 TEST(Preview, TheSnapshotMenuKeepsTheFormatAndTheFolder) {
     PreviewFixture f;
-    TPreviewPanel& p = f.p();
+    PreviewPanel& p = f.p();
     EXPECT_TRUE(p.Jpeg1->isChecked());
     EXPECT_FALSE(p.Bmp1->isChecked());
     p.Bmp1->trigger();
@@ -356,7 +356,7 @@ TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAs
     DVDPlugIn plugIn;
     ASSERT_TRUE(plugIn.Load(CLIVORA_PROGRAM_DIR)) << plugIn.LoadError();
     PreviewFixture f;
-    TDVDItem& item = f.list.Get(0);
+    SourceItem& item = f.list.Get(0);
     f.list.SetDVDMode(true);
     f.dvdSource = std::string(CLIVORA_DVD_FIXTURES) + "/disc";
     item.Title.Aspect = 1;
@@ -370,7 +370,7 @@ TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAs
     EXPECT_TRUE(f.messages.Messages().empty());
 
     f.saveAnswer = [&](const QString&, const QString&) {
-        return TPreviewPanel::Hooks::SaveAnswer{f.dir.path() + "/title.bmp", 2};
+        return PreviewPanel::Hooks::SaveAnswer{f.dir.path() + "/title.bmp", 2};
     };
     f.p().snap_button->clicked();
     QImage saved(f.dir.path() + "/title.bmp");

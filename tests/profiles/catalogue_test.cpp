@@ -74,7 +74,7 @@ std::string File(const std::vector<BlockOptions>& blocks) {
 TEST(Catalogue, ReadsEveryFieldOfAFullBlock) {
     const auto c = ProfileCatalogue::Parse(File({BlockOptions{.name = "Lumia 320x240 (*.mp4)"}}));
     ASSERT_EQ(c.Count(), 1);
-    const TFormat& f = c.At(0);
+    const OutputProfile& f = c.At(0);
     EXPECT_EQ(f.Number, 7);
     EXPECT_EQ(f.Extension, ".mp4");
     EXPECT_EQ(f.Tag, "mp4");
@@ -136,7 +136,7 @@ TEST(Catalogue, OptionalLineForms) {
         // Two blocks, so a misread line count would break the second one.
         const auto cat = ProfileCatalogue::Parse(File({b, BlockOptions{.name = "second"}}));
         ASSERT_EQ(cat.Count(), 2) << c.what;
-        const TFormat& f = cat.At(0);
+        const OutputProfile& f = cat.At(0);
         EXPECT_EQ(f.AudioEncoderList, c.audioList) << c.what;
         EXPECT_EQ(f.VideoEncoderList, c.videoList) << c.what;
         EXPECT_EQ(f.AudioEncoder, c.audioEncoder) << c.what;

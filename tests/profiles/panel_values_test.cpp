@@ -24,7 +24,7 @@ struct Numbers {
     bool operator==(const Numbers&) const = default;
 };
 
-Numbers NumbersOf(const TDVDItem& item) {
+Numbers NumbersOf(const SourceItem& item) {
     return {item.OutWidth,        item.OutHeight,    item.OutVideoBitRate,
             item.OutAudioBitRate, item.OutFrameRate, item.OutSampleRate,
             item.OutChannels,     item.Volume,       item.OutNorm};
@@ -36,8 +36,8 @@ std::ostream& operator<<(std::ostream& out, const Numbers& n) {
                << n.OutChannels << " vol" << n.Volume << " norm" << n.OutNorm;
 }
 
-TDVDItem BaseItem() {
-    TDVDItem item;
+SourceItem BaseItem() {
+    SourceItem item;
     const Numbers n;
     item.OutWidth = n.OutWidth;
     item.OutHeight = n.OutHeight;
@@ -54,8 +54,8 @@ TDVDItem BaseItem() {
 }
 
 // Texts under which ApplyPanel changes none of the numeric fields.
-TPanelTexts NeutralTexts() {
-    TPanelTexts texts;
+PanelTexts NeutralTexts() {
+    PanelTexts texts;
     texts.Norm = "Auto";
     texts.Audio_Volume = "Keep original";
     return texts;
@@ -65,63 +65,63 @@ TPanelTexts NeutralTexts() {
 
 TEST(ApplyPanel, ParsesEachSelectorAndKeepsWhatItCannotRead) {
     const struct {
-        std::string TPanelTexts::*selector;
+        std::string PanelTexts::*selector;
         const char* text;
         Numbers expected;
     } cases[] = {
-        {&TPanelTexts::Video_size1, "320*240", {.OutWidth = 320, .OutHeight = 240}},
-        {&TPanelTexts::Video_size1, "Smart Fit", {.OutWidth = 720, .OutHeight = 576}},
-        {&TPanelTexts::Video_size1, "wide*240", {.OutHeight = 240}},
-        {&TPanelTexts::Video_size1, "320*", {.OutWidth = 320}},
-        {&TPanelTexts::Video_size1, "320x240", {}},
-        {&TPanelTexts::video_quality1, "1000 kbps", {.OutVideoBitRate = 1000000}},
-        {&TPanelTexts::video_quality1, "1000", {.OutVideoBitRate = 1000000}},
-        {&TPanelTexts::video_quality1, "Smart Fit", {.OutVideoBitRate = -1}},
+        {&PanelTexts::Video_size1, "320*240", {.OutWidth = 320, .OutHeight = 240}},
+        {&PanelTexts::Video_size1, "Smart Fit", {.OutWidth = 720, .OutHeight = 576}},
+        {&PanelTexts::Video_size1, "wide*240", {.OutHeight = 240}},
+        {&PanelTexts::Video_size1, "320*", {.OutWidth = 320}},
+        {&PanelTexts::Video_size1, "320x240", {}},
+        {&PanelTexts::video_quality1, "1000 kbps", {.OutVideoBitRate = 1000000}},
+        {&PanelTexts::video_quality1, "1000", {.OutVideoBitRate = 1000000}},
+        {&PanelTexts::video_quality1, "Smart Fit", {.OutVideoBitRate = -1}},
         // Not a number: the old rate in whole kbit/s.
-        {&TPanelTexts::video_quality1, "fast kbps", {.OutVideoBitRate = 1234000}},
-        {&TPanelTexts::audio_quality1, "12.2 kbps", {.OutAudioBitRate = 12200}},
-        {&TPanelTexts::audio_quality1, "128 kbps", {.OutAudioBitRate = 128000}},
-        {&TPanelTexts::audio_quality1, "Smart Fit", {.OutAudioBitRate = -1}},
-        {&TPanelTexts::audio_quality1, "high kbps", {}},
-        {&TPanelTexts::Video_FrameRate, "29.97 fps", {.OutFrameRate = 29.97}},
-        {&TPanelTexts::Video_FrameRate, "25p", {.OutFrameRate = 25}},
-        {&TPanelTexts::Video_FrameRate, "14.985 fps", {.OutFrameRate = 14.985}},
-        {&TPanelTexts::Video_FrameRate, "Smart Fit", {.OutFrameRate = -1.0}},
-        {&TPanelTexts::Video_FrameRate, "1.2.3 fps", {}},
-        {&TPanelTexts::Video_FrameRate, "fps 30", {}},
-        {&TPanelTexts::Audio_SampleRate, "44100 Hz", {.OutSampleRate = 44100}},
-        {&TPanelTexts::Audio_SampleRate, "Smart Fit", {.OutSampleRate = -1}},
-        {&TPanelTexts::Audio_SampleRate, "22.05 kHz", {}},
-        {&TPanelTexts::Channels, "6 Channels", {.OutChannels = 6}},
-        {&TPanelTexts::Channels, "5.1 Surround", {.OutChannels = 6}},
-        {&TPanelTexts::Channels, "8", {.OutChannels = 6}},
-        {&TPanelTexts::Channels, "1 Channel Mono", {.OutChannels = 1}},
-        {&TPanelTexts::Channels, "Smart Fit", {.OutChannels = -1}},
-        {&TPanelTexts::Channels, "Stereo", {}},
-        {&TPanelTexts::Audio_Volume, "255", {.Volume = 255}},
-        {&TPanelTexts::Audio_Volume, "0", {.Volume = 0}},
-        {&TPanelTexts::Audio_Volume, "Keep original", {.Volume = -1}},
+        {&PanelTexts::video_quality1, "fast kbps", {.OutVideoBitRate = 1234000}},
+        {&PanelTexts::audio_quality1, "12.2 kbps", {.OutAudioBitRate = 12200}},
+        {&PanelTexts::audio_quality1, "128 kbps", {.OutAudioBitRate = 128000}},
+        {&PanelTexts::audio_quality1, "Smart Fit", {.OutAudioBitRate = -1}},
+        {&PanelTexts::audio_quality1, "high kbps", {}},
+        {&PanelTexts::Video_FrameRate, "29.97 fps", {.OutFrameRate = 29.97}},
+        {&PanelTexts::Video_FrameRate, "25p", {.OutFrameRate = 25}},
+        {&PanelTexts::Video_FrameRate, "14.985 fps", {.OutFrameRate = 14.985}},
+        {&PanelTexts::Video_FrameRate, "Smart Fit", {.OutFrameRate = -1.0}},
+        {&PanelTexts::Video_FrameRate, "1.2.3 fps", {}},
+        {&PanelTexts::Video_FrameRate, "fps 30", {}},
+        {&PanelTexts::Audio_SampleRate, "44100 Hz", {.OutSampleRate = 44100}},
+        {&PanelTexts::Audio_SampleRate, "Smart Fit", {.OutSampleRate = -1}},
+        {&PanelTexts::Audio_SampleRate, "22.05 kHz", {}},
+        {&PanelTexts::Channels, "6 Channels", {.OutChannels = 6}},
+        {&PanelTexts::Channels, "5.1 Surround", {.OutChannels = 6}},
+        {&PanelTexts::Channels, "8", {.OutChannels = 6}},
+        {&PanelTexts::Channels, "1 Channel Mono", {.OutChannels = 1}},
+        {&PanelTexts::Channels, "Smart Fit", {.OutChannels = -1}},
+        {&PanelTexts::Channels, "Stereo", {}},
+        {&PanelTexts::Audio_Volume, "255", {.Volume = 255}},
+        {&PanelTexts::Audio_Volume, "0", {.Volume = 0}},
+        {&PanelTexts::Audio_Volume, "Keep original", {.Volume = -1}},
         // The norm entries are names: the profile's norm number stays.
-        {&TPanelTexts::Norm, "NTSC", {}},
-        {&TPanelTexts::Norm, "2", {.OutNorm = 2}},
+        {&PanelTexts::Norm, "NTSC", {}},
+        {&PanelTexts::Norm, "2", {.OutNorm = 2}},
     };
     for (const auto& c : cases) {
-        TDVDItem item = BaseItem();
+        SourceItem item = BaseItem();
         item.Volume = 150;  // so that "Keep original" shows
-        TPanelTexts texts = NeutralTexts();
+        PanelTexts texts = NeutralTexts();
         texts.*(c.selector) = c.text;
         ApplyPanel(item, texts, false);
         Numbers expected = c.expected;
-        if (c.selector != &TPanelTexts::Audio_Volume) expected.Volume = -1;
+        if (c.selector != &PanelTexts::Audio_Volume) expected.Volume = -1;
         EXPECT_EQ(NumbersOf(item), expected) << "\"" << c.text << "\"";
     }
 }
 
 TEST(ApplyPanel, CopiesEncodersAndAspectAndMarksTheItemReady) {
-    TDVDItem item = BaseItem();
+    SourceItem item = BaseItem();
     item.StateText = "";
     item.DurationUs = 100000000;
-    TPanelTexts texts = NeutralTexts();
+    PanelTexts texts = NeutralTexts();
     texts.Video_Encoder = "mpeg4";
     texts.Audio_Encoder = "Default";
     texts.AspectRatio = "16:9";
@@ -136,15 +136,15 @@ TEST(ApplyPanel, CopiesEncodersAndAspectAndMarksTheItemReady) {
 }
 
 TEST(ApplyPanel, ListWideChangeReachesEveryItemWithItsOwnSource) {
-    TDVDItemList list;
+    SourceItemList list;
     for (int i = 0; i < 3; ++i) {
-        auto item = std::make_unique<TDVDItem>(BaseItem());
+        auto item = std::make_unique<SourceItem>(BaseItem());
         item->SourceWidth = 100 * (i + 1);
         item->SourceHeight = 50 * (i + 1);
         item->Checked = i != 1;
         list.Append(std::move(item));
     }
-    TPanelTexts texts = NeutralTexts();
+    PanelTexts texts = NeutralTexts();
     texts.Video_size1 = "Smart Fit";
     ApplyPanel(list, texts);
     for (int i = 0; i < 3; ++i) {
@@ -181,7 +181,7 @@ TEST(OutputSizeEstimate, SmartFitRatesComeFromTheSource) {
         {0, 128000, 768000, 0, 0, "", false, "0.0 MB"},
     };
     for (const auto& c : cases) {
-        TDVDItem item;
+        SourceItem item;
         item.DurationUs = c.durationUs;
         item.OutAudioBitRate = c.outAudio;
         item.OutVideoBitRate = c.outVideo;
@@ -194,7 +194,7 @@ TEST(OutputSizeEstimate, SmartFitRatesComeFromTheSource) {
 }
 
 TEST(PanelEntryTexts, WritesValuesAsTheEntriesAreWritten) {
-    TDVDItem item;
+    SourceItem item;
     item.OutWidth = 320;
     item.OutHeight = 240;
     item.OutVideoBitRate = 768999;
@@ -204,7 +204,7 @@ TEST(PanelEntryTexts, WritesValuesAsTheEntriesAreWritten) {
     item.OutChannels = 1;
     item.OutVideoEncoder = "libx264";
     item.OutAudioEncoder = "aac";
-    const TPanelEntryTexts t = PanelEntryTexts(item);
+    const PanelEntryTexts t = PanelEntryTexts(item);
     EXPECT_EQ(t.Video_size1, "320*240");
     EXPECT_EQ(t.video_quality1, "768 kbps");
     EXPECT_EQ(t.Video_FrameRate, "29.97 fps");
@@ -254,7 +254,7 @@ std::string Catalogue(const std::string& audioEncoderList, const std::string& vi
            std::to_string(norm) + "</Norm>\n</Defaults>\n</Profile>\n</Product>\n";
 }
 
-std::vector<int> Indices(const TPanelFill& f) {
+std::vector<int> Indices(const PanelFill& f) {
     return {f.Video_size1.ItemIndex,   f.video_quality1.ItemIndex, f.Video_FrameRate.ItemIndex,
             f.Video_Encoder.ItemIndex, f.audio_quality1.ItemIndex, f.Audio_SampleRate.ItemIndex,
             f.Channels.ItemIndex,      f.Audio_Encoder.ItemIndex,  f.Norm.ItemIndex};
@@ -265,7 +265,7 @@ std::vector<int> Indices(const TPanelFill& f) {
 TEST(FillPanel, SelectsTheItemsValuesElseSmartFitElseTheFirstEntry) {
     auto catalogue = ProfileCatalogue::Parse(Catalogue("aac,libmp3lame", "libx264,mpeg4", 2));
 
-    TDVDItem matching;
+    SourceItem matching;
     matching.OutWidth = 320;
     matching.OutHeight = 240;
     matching.OutVideoBitRate = 768000;
@@ -279,7 +279,7 @@ TEST(FillPanel, SelectsTheItemsValuesElseSmartFitElseTheFirstEntry) {
               (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 2}));
 
     // Values that no entry spells: the first entry; Smart Fit values (-1): "Smart Fit".
-    TDVDItem other;
+    SourceItem other;
     other.OutWidth = 1920;
     other.OutHeight = 1080;
     other.OutVideoBitRate = 5000000;
@@ -292,8 +292,8 @@ TEST(FillPanel, SelectsTheItemsValuesElseSmartFitElseTheFirstEntry) {
     EXPECT_EQ(Indices(FillPanel(catalogue, 0, &other)),
               (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 2}));
 
-    TDVDItem smartFit;  // every output parameter -1 by default
-    const TPanelFill fill = FillPanel(catalogue, 0, &smartFit);
+    SourceItem smartFit;  // every output parameter -1 by default
+    const PanelFill fill = FillPanel(catalogue, 0, &smartFit);
     EXPECT_EQ(Indices(fill), (std::vector<int>{2, 2, 2, 0, 2, 2, 2, 0, 2}));
     EXPECT_EQ(fill.Video_size1.Text(), "Smart Fit");
     EXPECT_EQ(fill.Norm.Text(), "NTSC");
@@ -304,8 +304,8 @@ TEST(FillPanel, SelectsTheItemsValuesElseSmartFitElseTheFirstEntry) {
 
 TEST(FillPanel, EmptyEncoderListsGetTheirDefaultEntries) {
     auto catalogue = ProfileCatalogue::Parse(Catalogue("", "", 7));
-    TDVDItem item;
-    const TPanelFill fill = FillPanel(catalogue, 0, &item);
+    SourceItem item;
+    const PanelFill fill = FillPanel(catalogue, 0, &item);
     EXPECT_EQ(fill.Video_Encoder.Entries, std::vector<std::string>{"-1"});
     EXPECT_EQ(fill.Audio_Encoder.Entries, std::vector<std::string>{"Default"});
     EXPECT_EQ(catalogue.At(0).VideoEncoderList, "-1");
@@ -314,12 +314,12 @@ TEST(FillPanel, EmptyEncoderListsGetTheirDefaultEntries) {
     EXPECT_EQ(fill.Norm.ItemIndex, 0);  // a norm outside the list shows "Auto"
 
     // Without an item, every list shows its first entry.
-    const TPanelFill empty = FillPanel(catalogue, 0, nullptr);
+    const PanelFill empty = FillPanel(catalogue, 0, nullptr);
     EXPECT_EQ(empty.Video_size1.Text(), "640*360");
     EXPECT_EQ(empty.Channels.Text(), "2 Channels Stereo");
 
     // The texts of a filled panel write the same values back.
-    TDVDItem applied;
+    SourceItem applied;
     ApplyPanel(applied, PanelTextsOf(empty), false);
     EXPECT_EQ(applied.OutWidth, 640);
     EXPECT_EQ(applied.OutVideoBitRate, 1000000);

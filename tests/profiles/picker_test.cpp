@@ -64,8 +64,8 @@ ProfileCatalogue OneCategory(int count) {
 }
 
 // An icon whose every pixel tells its row: blue = row, green = column.
-effects::TFastBMP RowIcon(int width = 82, int height = 107) {
-    effects::TFastBMP bmp = effects::TFastBMP::CreateBlank(width, height);
+effects::FastBMP RowIcon(int width = 82, int height = 107) {
+    effects::FastBMP bmp = effects::FastBMP::CreateBlank(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             bmp.Pixel(x, y)[0] = static_cast<std::uint8_t>(y);
@@ -146,8 +146,8 @@ TEST(PickerLayoutTest, RowsOfEightAndAThirdRowCutByTheDrawingArea) {
     EXPECT_EQ(IconPlaceAt(8).Y, 160);
 
     const ProfileCatalogue catalogue = OneCategory(20);
-    effects::TFastBMP surface = effects::TFastBMP::CreateBlank(852, 296);
-    TSpriteEngine engine(&surface);
+    effects::FastBMP surface = effects::FastBMP::CreateBlank(852, 296);
+    SpriteEngine engine(&surface);
     FillPage(engine, catalogue, PageProfiles(catalogue, 1, {}), [](int) { return RowIcon(); });
     ASSERT_EQ(engine.Count(), 20);
     EXPECT_EQ(engine.At(16).X, 16);
@@ -163,16 +163,16 @@ TEST(PickerLayoutTest, RowsOfEightAndAThirdRowCutByTheDrawingArea) {
 }
 
 TEST(SpriteTest, OpenAnimationTickByTickForTwoIcons) {
-    effects::TFastBMP surface = effects::TFastBMP::CreateBlank(852, 296);
-    TSpriteEngine engine(&surface);
-    engine.Add(std::make_unique<TPlayer>(RowIcon(), 16, 40, 0, "a"));
-    engine.Add(std::make_unique<TPlayer>(RowIcon(), 111, 40, 1, "b"));
+    effects::FastBMP surface = effects::FastBMP::CreateBlank(852, 296);
+    SpriteEngine engine(&surface);
+    engine.Add(std::make_unique<ProfileIconSprite>(RowIcon(), 16, 40, 0, "a"));
+    engine.Add(std::make_unique<ProfileIconSprite>(RowIcon(), 111, 40, 1, "b"));
     engine.Reset();
     EXPECT_EQ(engine.At(1).Delay, -2);
 
     struct Step {
         int tick;
-        TRect first, second;
+        SpriteRect first, second;
         bool firstOpening, secondOpening;
     };
     // Each icon starts as a line at its middle (X + 41) and opens by two
@@ -204,21 +204,21 @@ TEST(SpriteTest, OpenAnimationTickByTickForTwoIcons) {
     // resampled smoothly to that size.
     EXPECT_EQ(engine.HitTest(50, 60, true), 0);
     engine.Tick();
-    EXPECT_EQ(engine.At(0).DrawRect, (TRect{11, 35, 103, 152}));
+    EXPECT_EQ(engine.At(0).DrawRect, (SpriteRect{11, 35, 103, 152}));
     engine.DrawAll();
-    effects::TFastBMP expected = effects::TFastBMP::CreateBlank(92, 117);
+    effects::FastBMP expected = effects::FastBMP::CreateBlank(92, 117);
     effects::ScaleSmooth(engine.At(0).Image, expected);
     for (const auto& [x, y] : {std::pair{0, 0}, {45, 60}, {91, 116}})
         EXPECT_EQ(surface.Pixel(11 + x, 35 + y)[0], expected.Pixel(x, y)[0]);
 
     // A new reset closes them again and restarts the delays.
     engine.Reset();
-    EXPECT_EQ(engine.At(0).DrawRect, (TRect{57, 40, 57, 147}));
+    EXPECT_EQ(engine.At(0).DrawRect, (SpriteRect{57, 40, 57, 147}));
     EXPECT_TRUE(engine.At(1).Opening);
 }
 
 TEST(SpriteTest, HitTestIsStrictOnAllFourSides) {
-    TPlayer icon(RowIcon(), 16, 40, 3, "x");
+    ProfileIconSprite icon(RowIcon(), 16, 40, 3, "x");
     struct Point {
         int x, y;
         bool inside;
@@ -233,10 +233,10 @@ TEST(SpriteTest, HitTestIsStrictOnAllFourSides) {
     }
 
     // An icon without a picture takes its place but is never hit.
-    effects::TFastBMP surface = effects::TFastBMP::CreateBlank(852, 296);
-    TSpriteEngine engine(&surface);
-    engine.Add(std::make_unique<TPlayer>(effects::TFastBMP(), 16, 40, 8, "missing"));
-    engine.Add(std::make_unique<TPlayer>(RowIcon(), 111, 40, 9, "next"));
+    effects::FastBMP surface = effects::FastBMP::CreateBlank(852, 296);
+    SpriteEngine engine(&surface);
+    engine.Add(std::make_unique<ProfileIconSprite>(effects::FastBMP(), 16, 40, 8, "missing"));
+    engine.Add(std::make_unique<ProfileIconSprite>(RowIcon(), 111, 40, 9, "next"));
     EXPECT_EQ(engine.HitTest(16, 40, true), -1);
     EXPECT_EQ(engine.HitTest(150, 60, true), 9);
     EXPECT_EQ(engine.HitTest(150, 20, true), -1);

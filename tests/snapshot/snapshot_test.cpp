@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "Player.h"
@@ -149,7 +149,7 @@ TEST(Snapshot, DvdTitlesAreStretchedToTheirAspect) {
     ASSERT_TRUE(plugIn.Load(CLIVORA_PROGRAM_DIR)) << plugIn.LoadError();
     const std::string disc = std::string(CLIVORA_DVD_FIXTURES) + "/disc";
     struct Case {
-        TOpenParams params;
+        ItemOpenParams params;
         int aspect;
         int width, height;
     } cases[] = {

@@ -9,9 +9,9 @@ using namespace clivora;
 
 namespace {
 
-TDVDTitle Title(double duration, int chapters, std::initializer_list<std::pair<int, int>> audio,
+DvdTitle Title(double duration, int chapters, std::initializer_list<std::pair<int, int>> audio,
                 std::initializer_list<int> subtitles) {
-    TDVDTitle t{};
+    DvdTitle t{};
     t.Duration = duration;
     t.Width = 720;
     t.Height = 480;
@@ -37,7 +37,7 @@ TEST(DvdTitleRules, ATitleRecordBecomesAnItem) {
         bool checked;
     } cases[] = {{6, 90.5, 90.5, 2, true}, {1, 60, 90.5, 1, false}, {2, 90.5, 90.5, 2, true}};
     for (const auto& c : cases) {
-        TDVDItem item;
+        SourceItem item;
         FillItemFromTitle(item, Title(c.duration, 4, {{0x80, c.firstChannels}, {0x81, 2}}, {}), 4,
                           "MY_DVD_1", c.longest);
         EXPECT_EQ(item.OpenParams.AudioChannels, c.expectedChannels);
@@ -60,7 +60,7 @@ TEST(DvdTitleRules, ATitleRecordBecomesAnItem) {
 }
 
 TEST(DvdTitleRules, StreamChoicesWriteTheOpenParameters) {
-    TDVDItem item;
+    SourceItem item;
     FillItemFromTitle(item, Title(10, 1, {{0x80, 6}, {0xA0, 1}}, {0x20, 0x21}), 0, "", 10);
     ChooseDvdAudio(item, 2);
     EXPECT_EQ(item.OpenParams.AudioID, 0xA0);
@@ -78,14 +78,14 @@ TEST(DvdTitleRules, StreamChoicesWriteTheOpenParameters) {
 }
 
 TEST(DvdTitleRules, CountsStayInsideTheRecordsArrays) {
-    TDVDTitle t{};
+    DvdTitle t{};
     t.AudioCount = 99;
     t.SubtitleCount = 1000;
     EXPECT_EQ(AudioStreamCount(t), 8);
     EXPECT_EQ(SubtitleStreamCount(t), 32);
     t.AudioCount = -3;
     EXPECT_EQ(AudioStreamCount(t), 0);
-    TDVDItem item;
+    SourceItem item;
     item.Title = t;
     item.OpenParams.AudioID = 0x80;
     ChooseDvdAudio(item, 5);  // no such stream: the id stays

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "Catalogue.h"
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 using namespace clivora;
 
 namespace {
 
-std::unique_ptr<TDVDItem> Item(const std::string& name) {
-    auto item = std::make_unique<TDVDItem>();
+std::unique_ptr<SourceItem> Item(const std::string& name) {
+    auto item = std::make_unique<SourceItem>();
     item->OutputName = name;
     return item;
 }
 
-std::vector<std::string> Names(const TDVDItemList& list) {
+std::vector<std::string> Names(const SourceItemList& list) {
     std::vector<std::string> names;
     for (int i = 0; i < list.Count(); ++i) names.push_back(list.Get(i).OutputName);
     return names;
@@ -21,8 +21,8 @@ std::vector<std::string> Names(const TDVDItemList& list) {
 
 }  // namespace
 
-TEST(TDVDItem, DefaultsAtCreation) {
-    TDVDItem item;
+TEST(SourceItem, DefaultsAtCreation) {
+    SourceItem item;
     EXPECT_TRUE(item.Checked);
     EXPECT_EQ(item.Volume, -1);
     EXPECT_EQ(item.StateText, "Ready");
@@ -32,8 +32,8 @@ TEST(TDVDItem, DefaultsAtCreation) {
     EXPECT_EQ(item.OutFrameRate, -1.0);
 }
 
-TEST(TDVDItemList, SelectionFollowsDeletion) {
-    TDVDItemList list;
+TEST(SourceItemList, SelectionFollowsDeletion) {
+    SourceItemList list;
     EXPECT_EQ(list.Selected(), -1);
     list.DeleteSelected();  // nothing to delete: no effect
     EXPECT_EQ(list.Count(), 0);
@@ -58,9 +58,9 @@ TEST(TDVDItemList, SelectionFollowsDeletion) {
     EXPECT_EQ(list.Selected(), -1);
 }
 
-TEST(TDVDItemList, AppendKeepsPositionsAndClearEmpties) {
-    TDVDItemList list;
-    TDVDItem& first = list.Append(Item("a"));
+TEST(SourceItemList, AppendKeepsPositionsAndClearEmpties) {
+    SourceItemList list;
+    SourceItem& first = list.Append(Item("a"));
     list.Append(Item("b"));
     EXPECT_EQ(&list.Get(0), &first);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"a", "b"}));
@@ -73,8 +73,8 @@ TEST(TDVDItemList, AppendKeepsPositionsAndClearEmpties) {
     EXPECT_TRUE(list.DVDMode());  // the mode belongs to whoever fills the list next
 }
 
-TEST(TDVDItemList, DeletingATitleKeepsTheOtherTitleNumbers) {
-    TDVDItemList list;
+TEST(SourceItemList, DeletingATitleKeepsTheOtherTitleNumbers) {
+    SourceItemList list;
     for (int n : {1, 2, 5}) {
         auto item = Item("t" + std::to_string(n));
         item->OpenParams.TitleNumber = n;
@@ -86,8 +86,8 @@ TEST(TDVDItemList, DeletingATitleKeepsTheOtherTitleNumbers) {
     EXPECT_EQ(list.Get(1).OpenParams.TitleNumber, 5);
 }
 
-TEST(TDVDItemList, ApplyingAProfileChangesEveryItemCheckedOrNot) {
-    TFormat f;
+TEST(SourceItemList, ApplyingAProfileChangesEveryItemCheckedOrNot) {
+    OutputProfile f;
     f.DisplayName = "Lumia 800x480 H.264 (*.mp4)";
     f.Extension = ".mp4";
     f.Width = 800;
@@ -101,12 +101,12 @@ TEST(TDVDItemList, ApplyingAProfileChangesEveryItemCheckedOrNot) {
     f.VideoEncoder = "libx264";
     f.Norm = 1;
 
-    TDVDItemList list;
+    SourceItemList list;
     list.Append(Item("a")).Checked = false;
     list.Append(Item("b"));
-    list.ForEach([&](TDVDItem& item) { item.ApplyProfile(f, 7); });
+    list.ForEach([&](SourceItem& item) { item.ApplyProfile(f, 7); });
     for (int i = 0; i < list.Count(); ++i) {
-        const TDVDItem& item = list.Get(i);
+        const SourceItem& item = list.Get(i);
         EXPECT_EQ(item.ProfileIndex, 7);
         EXPECT_EQ(item.ProfileName, f.DisplayName);
         EXPECT_EQ(item.OutExtension, ".mp4");
@@ -123,8 +123,8 @@ TEST(TDVDItemList, ApplyingAProfileChangesEveryItemCheckedOrNot) {
     }
 }
 
-TEST(TDVDItem, ResetProgressClearsTheRunState) {
-    TDVDItem item;
+TEST(SourceItem, ResetProgressClearsTheRunState) {
+    SourceItem item;
     item.Progress = 100;
     item.PositionUs = 5;
     item.TotalUs = 6;
@@ -137,7 +137,7 @@ TEST(TDVDItem, ResetProgressClearsTheRunState) {
 }
 
 TEST(OpenDvdAddress, WritesEveryOpenParameter) {
-    TOpenParams p;
+    ItemOpenParams p;
     p.TitleNumber = 5;
     p.FromChapter = 1;
     p.ToChapter = 12;
@@ -150,13 +150,13 @@ TEST(OpenDvdAddress, WritesEveryOpenParameter) {
               "AudioChannels=2,Deinterlace=1");
 }
 
-TEST(TDVDItemList, AnnouncesItsChangesWhileSubscribed) {
-    TDVDItemList list;
+TEST(SourceItemList, AnnouncesItsChangesWhileSubscribed) {
+    SourceItemList list;
     int calls = 0;
     {
-        const TListSubscription subscription = list.Subscribe([&calls] { ++calls; });
-        list.Append(std::make_unique<TDVDItem>());
-        list.Append(std::make_unique<TDVDItem>());
+        const ListSubscription subscription = list.Subscribe([&calls] { ++calls; });
+        list.Append(std::make_unique<SourceItem>());
+        list.Append(std::make_unique<SourceItem>());
         list.SetSelected(1);
         list.SetSelected(1);  // no change, no announcement
         list.SetDVDMode(true);
@@ -165,14 +165,14 @@ TEST(TDVDItemList, AnnouncesItsChangesWhileSubscribed) {
         list.Clear();
         EXPECT_EQ(calls, 7);
     }
-    list.Append(std::make_unique<TDVDItem>());
+    list.Append(std::make_unique<SourceItem>());
     EXPECT_EQ(calls, 7);
 }
 
-TEST(TDVDItemList, ASubscriptionMayOutliveItsList) {
-    TListSubscription subscription;
+TEST(SourceItemList, ASubscriptionMayOutliveItsList) {
+    ListSubscription subscription;
     {
-        TDVDItemList list;
+        SourceItemList list;
         subscription = list.Subscribe([] {});
     }
     SUCCEED();  // destroying the subscription now touches nothing

@@ -102,9 +102,9 @@ class UpdateWindowTest : public ::testing::Test {
     QtHttpService http_{QtHttpService::Proxy::None};
     RecordingLauncher upgrade_;
     LocalHttpServer server_;
-    TForm_option options_;
+    OptionsDialog options_;
     Tform_updata window_;
-    TUpdateCheck check_;
+    UpdateCheck check_;
     int ended_ = 0;
     QStringList labels_;  // the update window's counter and percentage at each box
 };

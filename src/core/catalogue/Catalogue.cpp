@@ -94,7 +94,7 @@ std::string Decimal(double value) {
 
 // The first value of a profile outside its range, as a reason; empty when
 // every value is usable.
-std::string ProfileProblem(const TFormat& f) {
+std::string ProfileProblem(const OutputProfile& f) {
     for (const std::string& problem :
          {ExtensionProblem(f.Extension), PictureSizeProblem("width", f.Width),
           PictureSizeProblem("height", f.Height), FrameRateProblem(f.FrameRate),
@@ -105,8 +105,8 @@ std::string ProfileProblem(const TFormat& f) {
     return {};
 }
 
-TFormat ReadBlock(LineReader& lines) {
-    TFormat f;
+OutputProfile ReadBlock(LineReader& lines) {
+    OutputProfile f;
     const std::string_view opening = lines.Next();
     const int openingLine = lines.LineNumber();
     std::vector<std::string_view> quoted;
@@ -232,10 +232,10 @@ std::vector<std::string> SplitValueList(std::string_view list) {
     return entries;
 }
 
-void SortAndRenumber(std::vector<TFormat>& formats) {
+void SortAndRenumber(std::vector<OutputProfile>& formats) {
     // Stable: profiles of one category keep their file order.
     std::stable_sort(formats.begin(), formats.end(),
-                     [](const TFormat& a, const TFormat& b) { return a.Category < b.Category; });
+                     [](const OutputProfile& a, const OutputProfile& b) { return a.Category < b.Category; });
     std::int32_t n = 1;
     std::int32_t v = 0;
     for (std::size_t i = 1; i < formats.size(); ++i) {
@@ -277,7 +277,7 @@ ProfileCatalogue ProfileCatalogue::Load(const std::filesystem::path& file) {
 }
 
 void ProfileCatalogue::ApplyEncoderListDefaults(int index) {
-    TFormat& f = formats_.at(static_cast<std::size_t>(index));
+    OutputProfile& f = formats_.at(static_cast<std::size_t>(index));
     if (f.VideoEncoderList.empty()) f.VideoEncoderList = "-1";
     if (f.AudioEncoderList.empty()) f.AudioEncoderList = "Default";
 }

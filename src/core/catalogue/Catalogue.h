@@ -12,7 +12,7 @@
 
 namespace clivora {
 
-struct TFormat {
+struct OutputProfile {
     std::int32_t Number = 0;
     std::string Extension;  // ".mp4", or a pseudo extension such as ".psp"
     std::string Tag;
@@ -72,7 +72,7 @@ std::vector<std::string> SplitValueList(std::string_view list);
 
 // Sorts stably by category and renumbers the groups 1, 2, 3 ...; the first
 // profile keeps its category.
-void SortAndRenumber(std::vector<TFormat>& formats);
+void SortAndRenumber(std::vector<OutputProfile>& formats);
 
 class ProfileCatalogue {
   public:
@@ -86,15 +86,15 @@ class ProfileCatalogue {
 
     int Count() const { return static_cast<int>(formats_.size()); }
     int HighestIndex() const { return Count() - 1; }
-    const TFormat& At(int index) const { return formats_.at(static_cast<std::size_t>(index)); }
-    const std::vector<TFormat>& All() const { return formats_; }
+    const OutputProfile& At(int index) const { return formats_.at(static_cast<std::size_t>(index)); }
+    const std::vector<OutputProfile>& All() const { return formats_; }
 
     // An empty video encoder list becomes "-1", an empty audio encoder list
     // "Default"; done when the panel is filled from a profile.
     void ApplyEncoderListDefaults(int index);
 
   private:
-    std::vector<TFormat> formats_;
+    std::vector<OutputProfile> formats_;
 };
 
 }  // namespace clivora

@@ -7,45 +7,45 @@
 
 namespace clivora {
 
-TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBuildInputs& window,
-                        TRunProgress& run, const TBatchHooks& hooks) {
-    TBatchPlan plan;
+BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const BuildInputs& window,
+                        RunProgress& run, const BatchHooks& hooks) {
+    BatchPlan plan;
     encoder.ClearTasks();
     run.Reset(list.Count());
-    const auto tell = [&](TBatchNotice::Kind kind, int position, std::string text) {
-        if (hooks.notice) hooks.notice(TBatchNotice{kind, position, std::move(text)});
+    const auto tell = [&](BatchNotice::Kind kind, int position, std::string text) {
+        if (hooks.notice) hooks.notice(BatchNotice{kind, position, std::move(text)});
     };
 
     std::string folderError;
     if (!MakeOutputFolder(window.OutputFolder, folderError)) {
-        list.ForEach([](TDVDItem& item) { item.ResetProgress(); });
+        list.ForEach([](SourceItem& item) { item.ResetProgress(); });
         plan.folderFailed = true;
-        tell(TBatchNotice::FolderError, -1, kOutputErrorText + folderError);
+        tell(BatchNotice::FolderError, -1, kOutputErrorText + folderError);
         return plan;
     }
 
     // Names given to earlier tasks are as taken as files on disk.
-    TBuildInputs inputs = window;
+    BuildInputs inputs = window;
     int nextSlot = 0;
-    std::optional<TOutputOptions> mergeOutput;
+    std::optional<OutputOptions> mergeOutput;
     for (int position = 0; position < list.Count(); ++position) {
-        TDVDItem& item = list.Get(position);
+        SourceItem& item = list.Get(position);
         item.ResetProgress();
         if (!item.Checked) continue;
         if (hooks.step) hooks.step();
-        std::optional<TOutputOptions> output;
+        std::optional<OutputOptions> output;
         try {
             output = BuildOutputOptions(item, inputs, plan.threadDemand);
         } catch (const OutputNameError& e) {
-            tell(TBatchNotice::OutputError, position, std::string(kOutputErrorText) + e.what());
+            tell(BatchNotice::OutputError, position, std::string(kOutputErrorText) + e.what());
             continue;
         }
         if (!output) {
-            tell(TBatchNotice::NoOutput, position, "the profile produces no output");
+            tell(BatchNotice::NoOutput, position, "the profile produces no output");
             continue;
         }
         ApplyWriteBack(item, output->WriteBack);
-        const TInputOptions input = BuildInputOptions(item);
+        const InputOptions input = BuildInputOptions(item);
         // An item of unknown length adds nothing it could be measured by.
         if (item.TrimEndUs >= 0) plan.totalDurationUs += item.TrimEndUs - item.TrimStartUs;
 
@@ -54,7 +54,7 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
                                   ? encoder.AddTask(input.FileName, input.Options)
                                   : encoder.AddInput(plan.mergeTask, input.FileName, input.Options);
             if (added < 0) {
-                tell(TBatchNotice::OpenError, position, kOpenErrorText + encoder.LastError());
+                tell(BatchNotice::OpenError, position, kOpenErrorText + encoder.LastError());
                 continue;
             }
             if (plan.mergeTask < 0) {
@@ -72,11 +72,11 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
 
         const int task = encoder.AddTask(input.FileName, input.Options);
         if (task < 0) {
-            tell(TBatchNotice::OpenError, position, kOpenErrorText + encoder.LastError());
+            tell(BatchNotice::OpenError, position, kOpenErrorText + encoder.LastError());
             continue;
         }
         if (!encoder.SetOutput(task, TaskOutputOf(*output))) {
-            tell(TBatchNotice::OutputError, position, kOutputErrorText + encoder.LastError());
+            tell(BatchNotice::OutputError, position, kOutputErrorText + encoder.LastError());
             encoder.RemoveTask(task);
             continue;
         }
@@ -90,7 +90,7 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
         if (encoder.SetOutput(plan.mergeTask, TaskOutputOf(*mergeOutput))) {
             if (hooks.taskReady) hooks.taskReady(plan.mergeTask, list.Get(plan.mergeOutputItem));
         } else {
-            tell(TBatchNotice::OutputError, plan.mergeOutputItem,
+            tell(BatchNotice::OutputError, plan.mergeOutputItem,
                  kOutputErrorText + encoder.LastError());
             encoder.RemoveTask(plan.mergeTask);
             plan.itemsOfTask.clear();
@@ -101,11 +101,11 @@ TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBu
     return plan;
 }
 
-int MarkTaskFinished(TDVDItemList& list, TRunProgress& run, int task, const media::TaskEnd& end) {
+int MarkTaskFinished(SourceItemList& list, RunProgress& run, int task, const media::TaskEnd& end) {
     if (task < 0 || task >= static_cast<int>(run.TaskToItem.size())) return -1;
     const int position = run.TaskToItem[static_cast<std::size_t>(task)];
     if (position < 0 || position >= list.Count()) return -1;
-    TDVDItem& item = list.Get(position);
+    SourceItem& item = list.Get(position);
     item.Progress = 100;
     item.StatusLine.clear();
     if (end.Shorter()) {
@@ -120,7 +120,7 @@ std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announced
            ")";
 }
 
-std::string ShorterOutputsWarning(const TRunProgress& run, const media::FFEncoder& encoder) {
+std::string ShorterOutputsWarning(const RunProgress& run, const media::FFEncoder& encoder) {
     if (run.ShorterOutputs.empty()) return {};
     std::string text =
         "These outputs are shorter than their sources, whose data ends early (a damaged or "
@@ -135,8 +135,8 @@ std::string ShorterOutputsWarning(const TRunProgress& run, const media::FFEncode
     return text;
 }
 
-void ResetUnfinished(TDVDItemList& list) {
-    list.ForEach([](TDVDItem& item) {
+void ResetUnfinished(SourceItemList& list) {
+    list.ForEach([](SourceItem& item) {
         if (item.Checked && item.Progress < 100) {
             item.Progress = 0;
             item.StatusLine.clear();
@@ -144,20 +144,20 @@ void ResetUnfinished(TDVDItemList& list) {
     });
 }
 
-void MarkStopped(TDVDItemList& list, const TRunProgress& run) {
+void MarkStopped(SourceItemList& list, const RunProgress& run) {
     for (const int position : run.TaskToItem) {
         if (position < 0 || position >= list.Count()) continue;
-        TDVDItem& item = list.Get(position);
+        SourceItem& item = list.Get(position);
         if (item.Progress < 100) item.StatusLine = kStoppedText;
     }
 }
 
-int FindOpeningChapter(TDVDItem& item, const std::string& dvdSource,
+int FindOpeningChapter(SourceItem& item, const std::string& dvdSource,
                        const std::function<bool(const std::string& address)>& opens) {
     const int chapters = item.Title.ChapterCount;
     int tried = 0;
     for (int chapter = 1; chapter <= chapters; ++chapter) {
-        TOpenParams params = item.OpenParams;
+        ItemOpenParams params = item.OpenParams;
         params.FromChapter = chapter;
         item.SourceFile = OpenDvdAddress(dvdSource, params);
         tried = chapter;

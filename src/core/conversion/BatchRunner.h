@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "CommandBuilder.h"
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "Encoder.h"
 #include "OutputName.h"
 #include "Progress.h"
@@ -23,7 +23,7 @@ inline constexpr const char* kOpenErrorText = "Title open error: ";
 inline constexpr const char* kOutputErrorText = "Cannot do convert, Error: ";
 
 // Something the user is told while a batch is prepared.
-struct TBatchNotice {
+struct BatchNotice {
     enum Kind {
         NoOutput,     // the item's profile makes no output; it is left out quietly
         OpenError,    // the encoder refused the item as an input; it is left out
@@ -36,17 +36,17 @@ struct TBatchNotice {
     std::string text;  // "Title open error: ..." or "Cannot do convert, Error: ..."
 };
 
-struct TBatchHooks {
+struct BatchHooks {
     // Called for every notice, in order; the window shows the message boxes.
-    std::function<void(const TBatchNotice&)> notice;
+    std::function<void(const BatchNotice&)> notice;
     // Called for every task that got its output, with the item whose output
     // settings it uses (the effects of that item apply to the task).
-    std::function<void(int task, const TDVDItem& item)> taskReady;
+    std::function<void(int task, const SourceItem& item)> taskReady;
     // Called between two items so that a window can run pending events.
     std::function<void()> step;
 };
 
-struct TBatchPlan {
+struct BatchPlan {
     // What the builder added up for the tasks (see TasksAtOnce).
     int threadDemand = 0;
     // Sum of the trimmed durations of every item given to the encoder.
@@ -68,37 +68,37 @@ struct TBatchPlan {
 // items in list order; no two tasks get the same output file. `window.Merge` joins
 // them into one task. Task k converts the item at run.TaskToItem[k]; slots
 // are only used for items the encoder accepted.
-TBatchPlan PrepareBatch(TDVDItemList& list, media::FFEncoder& encoder, const TBuildInputs& window,
-                        TRunProgress& run, const TBatchHooks& hooks);
+BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const BuildInputs& window,
+                        RunProgress& run, const BatchHooks& hooks);
 
 // End of one task that converted to its end: its item shows 100 % and no
 // status line; when the source ended early, the item says its output is
 // shorter and the run keeps it for the end-of-run warning. Returns the
 // item's position, -1 when the task has none.
-int MarkTaskFinished(TDVDItemList& list, TRunProgress& run, int task,
+int MarkTaskFinished(SourceItemList& list, RunProgress& run, int task,
                      const media::TaskEnd& end = {});
 // "shorter than the source (00:00:05 of 00:00:10)"; the item's status line
 // puts "Finished - " before it.
 std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announcedUs);
 // The end-of-run warning listing the outputs shorter than their sources, a
 // line each; empty when there are none.
-std::string ShorterOutputsWarning(const TRunProgress& run, const media::FFEncoder& encoder);
+std::string ShorterOutputsWarning(const RunProgress& run, const media::FFEncoder& encoder);
 
 // A cancelled batch: every checked item that did not finish goes back to 0 %
 // with an empty status line.
-void ResetUnfinished(TDVDItemList& list);
+void ResetUnfinished(SourceItemList& list);
 
 // A run stopped because the program ends: every item of the run that did not
 // finish keeps its progress and says that it was stopped.
 inline constexpr const char* kStoppedText = "Stopped - not finished";
-void MarkStopped(TDVDItemList& list, const TRunProgress& run);
+void MarkStopped(SourceItemList& list, const RunProgress& run);
 
 // DVD titles: the first chapter from which the title's address opens, tried
 // from chapter 1 up to the title's chapter count with `opens`. The item's
 // SourceFile becomes that address; when no chapter opens it keeps the
 // address of the last chapter tried. Titles without chapters are left alone.
 // Returns the chapter used, 0 when none was tried.
-int FindOpeningChapter(TDVDItem& item, const std::string& dvdSource,
+int FindOpeningChapter(SourceItem& item, const std::string& dvdSource,
                        const std::function<bool(const std::string& address)>& opens);
 
 }  // namespace clivora

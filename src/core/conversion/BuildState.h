@@ -34,12 +34,12 @@ bool Contains(const std::string& text, const std::string& piece);
 bool OneOf(const std::string& text, std::initializer_list<const char*> options);
 
 // The output container's own codecs, formats, rates and endings.
-void ApplyContainerRules(BuildState& b, const TBuildInputs& window);
+void ApplyContainerRules(BuildState& b, const BuildInputs& window);
 
 // The crop filter of the editor's crop box.
-void AddCrop(const TDVDItem& item, BuildState& b);
+void AddCrop(const SourceItem& item, BuildState& b);
 // A pad filter that keeps the display aspect in the output frame.
 // `aspectName` is the DVD title's aspect ("TV(4:3)", "HDTV(16:9)", "Unknown").
-void AddPadding(const TDVDItem& item, BuildState& b, const std::string& aspectName);
+void AddPadding(const SourceItem& item, BuildState& b, const std::string& aspectName);
 
 }  // namespace clivora::build

@@ -50,7 +50,7 @@ bool NoChoice(const std::string& encoder) {
 
 // The video bit rate when none is chosen and VBR is off, from the source's.
 // `encoder` is the item's video encoder choice in upper case.
-long long SmartFitVideoBitRate(const TDVDItem& item, const std::string& encoder,
+long long SmartFitVideoBitRate(const SourceItem& item, const std::string& encoder,
                                const BuildState& b, bool dvdMode) {
     const double source = static_cast<double>(item.SourceBitRate);
     const bool keep = encoder.empty() || encoder == "-1" || encoder == "Smart Fit";
@@ -75,7 +75,7 @@ long long SmartFitVideoBitRate(const TDVDItem& item, const std::string& encoder,
     return item.SourceBitRate;
 }
 
-std::string OutputFileName(const TDVDItem& item, const TBuildInputs& window,
+std::string OutputFileName(const SourceItem& item, const BuildInputs& window,
                            const std::string& ext) {
     const std::string base = std::filesystem::path(item.OutputName).stem().string();
     return UniqueOutputName(window.OutputFolder, base, ext, window.NamesInRun);
@@ -83,8 +83,8 @@ std::string OutputFileName(const TDVDItem& item, const TBuildInputs& window,
 
 // The item's values as the build resolves them: a -1 size is the source's,
 // encoder choices in upper case (for the rate rules) until NormaliseEncoders.
-TItemWriteBack ResolveItem(const TDVDItem& item) {
-    TItemWriteBack resolved;
+ItemWriteBack ResolveItem(const SourceItem& item) {
+    ItemWriteBack resolved;
     resolved.OutWidth = item.OutWidth == -1 ? item.SourceWidth : item.OutWidth;
     resolved.OutHeight = item.OutHeight == -1 ? item.SourceHeight : item.OutHeight;
     resolved.OutVideoEncoder =
@@ -97,7 +97,7 @@ TItemWriteBack ResolveItem(const TDVDItem& item) {
 }
 
 // No choice ("-1", "Smart Fit") becomes empty; names go to lower case.
-void NormaliseEncoders(TItemWriteBack& resolved) {
+void NormaliseEncoders(ItemWriteBack& resolved) {
     for (std::string* encoder : {&resolved.OutVideoEncoder, &resolved.OutAudioEncoder}) {
         if (*encoder == "-1" || *encoder == "Smart Fit") encoder->clear();
         *encoder = Lower(*encoder);
@@ -107,7 +107,7 @@ void NormaliseEncoders(TItemWriteBack& resolved) {
 // Six channels for AC-3 and AAC when more than two are asked for (or the
 // source has more and nothing is chosen), else two; one or two as chosen;
 // otherwise the source's own mono or stereo.
-std::string ChooseChannels(const TDVDItem& item, const TItemWriteBack& resolved,
+std::string ChooseChannels(const SourceItem& item, const ItemWriteBack& resolved,
                            const BuildState& b) {
     const int chosen = item.OutChannels;
     if (chosen > 2 || (chosen <= 0 && item.SourceChannels > 2)) {
@@ -127,14 +127,14 @@ std::string ChooseChannels(const TDVDItem& item, const TItemWriteBack& resolved,
 
 // The chosen rate, or the source's when it lies between 12 and 30 fps
 // (truncated to hundredths), else 23.976.
-std::string ChooseFrameRate(const TDVDItem& item) {
+std::string ChooseFrameRate(const SourceItem& item) {
     if (item.OutFrameRate > 0) return DecimalText(item.OutFrameRate);
     const double f = item.SourceFrameRate;
     return (f < 12 || f >= 30) ? "23.976" : DecimalText(std::trunc(f * 100) / 100);
 }
 
-void AppendVideoRate(const TDVDItem& item, const TItemWriteBack& resolved, BuildState& b,
-                     const TBuildInputs& window) {
+void AppendVideoRate(const SourceItem& item, const ItemWriteBack& resolved, BuildState& b,
+                     const BuildInputs& window) {
     if (window.Vbr) {
         const double q = window.VbrLevel == 1 ? 4 : window.VbrLevel == 2 ? 100 : 0.01;
         b.Append("-qscale " + DecimalText(q) + " ");
@@ -147,7 +147,7 @@ void AppendVideoRate(const TDVDItem& item, const TItemWriteBack& resolved, Build
     }
 }
 
-void AppendAudioRate(const TDVDItem& item, BuildState& b) {
+void AppendAudioRate(const SourceItem& item, BuildState& b) {
     if (item.OutAudioBitRate >= 64000 && item.OutAudioBitRate <= 192000) {
         b.Append("-b:a " + std::to_string(item.OutAudioBitRate / 1000) + "k");
     } else {
@@ -165,7 +165,7 @@ bool SameCodec(const std::string& sourceCodec, const std::string& wanted, Encode
 
 // The codecs: the chosen encoders, and "copy" where the source's stream can
 // go into the output unchanged.
-void ChooseCodecs(const TDVDItem& item, const TItemWriteBack& resolved, BuildState& b) {
+void ChooseCodecs(const SourceItem& item, const ItemWriteBack& resolved, BuildState& b) {
     if (!resolved.OutVideoEncoder.empty()) {
         b.videoCodec = resolved.OutVideoEncoder;
         b.defaultVideoCodec = b.videoCodec;
@@ -223,7 +223,7 @@ void AppendStreamOptions(BuildState& b) {
 
 // -aspect: the DVD title's own for an unchanged picture, else the one chosen
 // or the source's.
-void AppendAspect(const TDVDItem& item, const TItemWriteBack& resolved,
+void AppendAspect(const SourceItem& item, const ItemWriteBack& resolved,
                   const std::string& aspectName, BuildState& b) {
     if (aspectName != "Unknown" && !item.CropActive && resolved.OutWidth == item.SourceWidth &&
         resolved.OutHeight == item.SourceHeight) {
@@ -244,7 +244,7 @@ void AddScale(BuildState& b) {
     b.AddFilter("scale=" + scale);
 }
 
-void AppendSubtitles(const TDVDItem& item, const TBuildInputs& window, BuildState& b) {
+void AppendSubtitles(const SourceItem& item, const BuildInputs& window, BuildState& b) {
     if (window.DVDMode) return;
     if (item.SubtitleIndex == 1) {
         b.Append("-sn");
@@ -255,7 +255,7 @@ void AppendSubtitles(const TDVDItem& item, const TBuildInputs& window, BuildStat
 
 // x264 gets every processor; the task's demand counts those threads, and
 // once more for the containers whose muxing keeps a processor busy.
-void AppendThreads(const TBuildInputs& window, BuildState& b, int& threadDemand) {
+void AppendThreads(const BuildInputs& window, BuildState& b, int& threadDemand) {
     const int processors = std::max(1, window.ProcessorCount);
     if (b.videoCodec == "libx264" && processors > 1) {
         b.Append("-threads " + std::to_string(processors));
@@ -268,7 +268,7 @@ void AppendThreads(const TBuildInputs& window, BuildState& b, int& threadDemand)
 
 // Effects run on the smaller picture: before scaling when the output is
 // larger, after it otherwise.
-void ChooseHooks(const TDVDItem& item, const TItemWriteBack& resolved, TOutputOptions& out) {
+void ChooseHooks(const SourceItem& item, const ItemWriteBack& resolved, OutputOptions& out) {
     if (!resolved.HasEffects || resolved.OutWidth + resolved.OutHeight <= 0) return;
     if (std::int64_t{item.SourceWidth} * item.SourceHeight <
         std::int64_t{resolved.OutWidth} * resolved.OutHeight) {
@@ -283,7 +283,7 @@ void ChooseHooks(const TDVDItem& item, const TItemWriteBack& resolved, TOutputOp
 
 using namespace build;
 
-void ApplyWriteBack(TDVDItem& item, const TItemWriteBack& writeBack) {
+void ApplyWriteBack(SourceItem& item, const ItemWriteBack& writeBack) {
     item.OutWidth = writeBack.OutWidth;
     item.OutHeight = writeBack.OutHeight;
     item.OutVideoEncoder = writeBack.OutVideoEncoder;
@@ -303,8 +303,8 @@ std::string DefaultEncoder(const std::string& fileName, EncoderKind kind) {
 
 std::string AacEncoderName() { return avcodec_find_encoder_by_name("libfaac") ? "libfaac" : "aac"; }
 
-TInputOptions BuildInputOptions(const TDVDItem& item) {
-    TInputOptions in;
+InputOptions BuildInputOptions(const SourceItem& item) {
+    InputOptions in;
     in.FileName = item.SourceFile;
     const std::string extension =
         Lower(std::filesystem::path(item.SourceFile).extension().string());
@@ -316,11 +316,11 @@ TInputOptions BuildInputOptions(const TDVDItem& item) {
     return in;
 }
 
-std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBuildInputs& window,
+std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const BuildInputs& window,
                                                  int& threadDemand) {
     if (item.ProfileName == "---") return std::nullopt;
 
-    TItemWriteBack resolved = ResolveItem(item);
+    ItemWriteBack resolved = ResolveItem(item);
     BuildState b;
     b.ext = Lower(item.OutExtension);
     b.sourceWidth = item.SourceWidth;
@@ -367,7 +367,7 @@ std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBu
     AppendAspect(item, resolved, aspectName, b);
     AddScale(b);
 
-    TOutputOptions out;
+    OutputOptions out;
     out.FileName = OutputFileName(item, window, b.ext);
     out.Join = window.Merge;
     // A source whose container announces no duration, not trimmed, converts

@@ -8,12 +8,12 @@
 #include <set>
 #include <string>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "Transcoder.h"
 
 namespace clivora {
 
-struct TInputOptions {
+struct InputOptions {
     std::string FileName;  // SourceFile
     std::string Options;   // e.g. " -vn -ss 0"
 };
@@ -22,7 +22,7 @@ struct TInputOptions {
 // the source's, the encoder choices their normalised names ("" for none,
 // lower case), and whether any effect is set. The caller writes it back with
 // ApplyWriteBack.
-struct TItemWriteBack {
+struct ItemWriteBack {
     std::int32_t OutWidth = -1;
     std::int32_t OutHeight = -1;
     std::string OutVideoEncoder;
@@ -30,23 +30,23 @@ struct TItemWriteBack {
     bool HasEffects = false;
 };
 
-struct TOutputOptions {
+struct OutputOptions {
     std::string FileName;  // UTF-8
     std::string Options;
     bool VideoInputHook = false;
     bool VideoOutputHook = false;
     bool Join = false;
-    TItemWriteBack WriteBack;
+    ItemWriteBack WriteBack;
 };
 
 // The engine's output settings of a task from the builder's record.
-inline media::TaskOutput TaskOutputOf(const TOutputOptions& output) {
+inline media::TaskOutput TaskOutputOf(const OutputOptions& output) {
     return {output.FileName, output.Options, output.VideoInputHook, output.VideoOutputHook,
             output.Join};
 }
 
 // What the builder reads from the main window at build time.
-struct TBuildInputs {
+struct BuildInputs {
     bool Vbr = false;   // VBR_CHECK
     int VbrLevel = 0;   // Vbr_value: 0 "Highest", 1 "Medium", 2 "Lowest"
     int NormIndex = 0;  // Norm: 0 "Auto", 1 "PAL", 2 "NTSC"
@@ -69,16 +69,16 @@ std::string DefaultEncoder(const std::string& fileName, EncoderKind kind);
 // "libfaac" when FFmpeg has an encoder of that name, else "aac".
 std::string AacEncoderName();
 
-TInputOptions BuildInputOptions(const TDVDItem& item);
+InputOptions BuildInputOptions(const SourceItem& item);
 
 // Builds the output settings of an item and adds the task's thread demand to
 // `threadDemand`. Nothing for an item whose profile name is "---". What the
 // build resolves in the item comes back in WriteBack. Throws OutputNameError
 // (OutputName.h) when no free output file name is left.
-std::optional<TOutputOptions> BuildOutputOptions(const TDVDItem& item, const TBuildInputs& window,
+std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const BuildInputs& window,
                                                  int& threadDemand);
 
 // Writes a build's resolved values into its item.
-void ApplyWriteBack(TDVDItem& item, const TItemWriteBack& writeBack);
+void ApplyWriteBack(SourceItem& item, const ItemWriteBack& writeBack);
 
 }  // namespace clivora

@@ -18,17 +18,17 @@ std::string NormPrefix(int normIndex) {
     return normIndex == 1 ? "pal-" : normIndex == 2 ? "ntsc-" : "";
 }
 
-void FlashRule(BuildState& b, const TBuildInputs&) {
+void FlashRule(BuildState& b, const BuildInputs&) {
     if (!OneOf(b.sampleRate, {"11025", "22050", "44100"})) b.sampleRate = "44100";
 }
 
-void OggRule(BuildState& b, const TBuildInputs&) {
+void OggRule(BuildState& b, const BuildInputs&) {
     UnlessCopy(b.audioCodec, "libvorbis");
     UnlessCopy(b.videoCodec, "libtheora");
 }
 
 // Handheld players: MPEG-4 and AAC at 320x240 in an MP4 file.
-void HandheldRule(BuildState& b, const TBuildInputs&) {
+void HandheldRule(BuildState& b, const BuildInputs&) {
     const bool psp = b.ext == ".psp";
     if (psp) b.Append("-f psp");
     UnlessCopy(b.videoCodec, "mpeg4");
@@ -42,55 +42,55 @@ void HandheldRule(BuildState& b, const TBuildInputs&) {
     b.ext = psp ? "_psp.mp4" : "_ipod.mp4";
 }
 
-void Mp4Rule(BuildState& b, const TBuildInputs&) {
+void Mp4Rule(BuildState& b, const BuildInputs&) {
     UnlessCopy(b.audioCodec, AacEncoderName());
     if (b.videoCodec.empty()) b.videoCodec = "libx264";
 }
 
-void M4vRule(BuildState& b, const TBuildInputs&) { UnlessCopy(b.audioCodec, AacEncoderName()); }
+void M4vRule(BuildState& b, const BuildInputs&) { UnlessCopy(b.audioCodec, AacEncoderName()); }
 
-void MovRule(BuildState& b, const TBuildInputs& window) {
+void MovRule(BuildState& b, const BuildInputs& window) {
     if (window.FirstAudioEncoderSelected) UnlessCopy(b.audioCodec, AacEncoderName());
 }
 
-void Rm10Rule(BuildState& b, const TBuildInputs&) {
+void Rm10Rule(BuildState& b, const BuildInputs&) {
     UnlessCopy(b.videoCodec, "rv10");
     b.ext = "_rv10.rm";
 }
 
-void RmRule(BuildState& b, const TBuildInputs&) {
+void RmRule(BuildState& b, const BuildInputs&) {
     UnlessCopy(b.videoCodec, "rv20");
     b.ext = "_rv20.rm";
 }
 
-void WebmRule(BuildState& b, const TBuildInputs&) {
+void WebmRule(BuildState& b, const BuildInputs&) {
     b.Append("-f webm");
     UnlessCopy(b.videoCodec, "libvpx");
     UnlessCopy(b.audioCodec, "libvorbis");
 }
 
-void WmvRule(BuildState& b, const TBuildInputs&) {
+void WmvRule(BuildState& b, const BuildInputs&) {
     UnlessCopy(b.videoCodec, "wmv2");
     UnlessCopy(b.audioCodec, "wmav2");
 }
 
-void MkvRule(BuildState& b, const TBuildInputs&) { UnlessCopy(b.videoCodec, "libx264"); }
+void MkvRule(BuildState& b, const BuildInputs&) { UnlessCopy(b.videoCodec, "libx264"); }
 
-void WmaRule(BuildState& b, const TBuildInputs&) {
+void WmaRule(BuildState& b, const BuildInputs&) {
     b.Append("-vn");
     UnlessCopy(b.audioCodec, "wmav2");
 }
 
-void MobileRule(BuildState& b, const TBuildInputs&) {
+void MobileRule(BuildState& b, const BuildInputs&) {
     b.channels = "1";
     b.sampleRate = "8000";
     b.Append("-b:a 12.2k");
 }
 
-void DvRule(BuildState& b, const TBuildInputs&) { b.frameRate.clear(); }
+void DvRule(BuildState& b, const BuildInputs&) { b.frameRate.clear(); }
 
 // VCD, SVCD and DVD: the -target with the norm, in the norm's frame.
-void DiscRule(BuildState& b, const TBuildInputs& window) {
+void DiscRule(BuildState& b, const BuildInputs& window) {
     b.frameRate.clear();
     b.standard = true;
     b.resize = true;
@@ -112,7 +112,7 @@ void DiscRule(BuildState& b, const TBuildInputs& window) {
 
 // A VOB file: a DVD target, resized only when the source does not already
 // have the frame's size.
-void VobRule(BuildState& b, const TBuildInputs& window) {
+void VobRule(BuildState& b, const BuildInputs& window) {
     b.frameRate.clear();
     b.standard = true;
     if (b.audioCodec == "mp2") b.audioCodec = "ac3";
@@ -132,7 +132,7 @@ void VobRule(BuildState& b, const TBuildInputs& window) {
 struct ContainerRule {
     std::array<const char*, 2> endings;
     bool anyPart;
-    void (*apply)(BuildState&, const TBuildInputs&);
+    void (*apply)(BuildState&, const BuildInputs&);
 
     bool Matches(const std::string& ext) const {
         if (anyPart) return Contains(endings[0], ext);
@@ -164,7 +164,7 @@ const ContainerRule kContainerRules[] = {
 
 }  // namespace
 
-void ApplyContainerRules(BuildState& b, const TBuildInputs& window) {
+void ApplyContainerRules(BuildState& b, const BuildInputs& window) {
     for (const ContainerRule& rule : kContainerRules) {
         if (rule.Matches(b.ext)) {
             rule.apply(b, window);

@@ -29,8 +29,8 @@ std::string PadFilter(long long w, long long h, long long top, long long bottom,
 
 }  // namespace
 
-void AddCrop(const TDVDItem& item, BuildState& b) {
-    const TCropEdges& r = item.CropRect;
+void AddCrop(const SourceItem& item, BuildState& b) {
+    const CropEdges& r = item.CropRect;
     if (r.Top > 0 || item.SourceHeight - r.Bottom > 0 || r.Left > 0 ||
         item.SourceWidth - r.Right > 0) {
         b.AddFilter("crop=" + std::to_string(r.Right - r.Left) + ":" +
@@ -42,7 +42,7 @@ void AddCrop(const TDVDItem& item, BuildState& b) {
     b.resize = true;
 }
 
-void AddPadding(const TDVDItem& item, BuildState& b, const std::string& aspectName) {
+void AddPadding(const SourceItem& item, BuildState& b, const std::string& aspectName) {
     // Short names for the formulas: source (Ws x Hs) and output frame (Wo x Ho).
     const double Ws = static_cast<double>(b.sourceWidth), Hs = static_cast<double>(b.sourceHeight);
     const double Wo = static_cast<double>(b.frameWidth), Ho = static_cast<double>(b.frameHeight);

@@ -11,29 +11,29 @@ constexpr double kOneDayUs = 86400000000.0;
 
 }  // namespace
 
-void TRunProgress::Reset(int itemCount) {
+void RunProgress::Reset(int itemCount) {
     TaskToItem.assign(static_cast<std::size_t>(std::max(itemCount, 0)), -1);
     Running.clear();
     ShorterOutputs.clear();
 }
 
-int TRunProgress::TaskOf(int position) const {
+int RunProgress::TaskOf(int position) const {
     const auto slot = std::find(TaskToItem.begin(), TaskToItem.end(), position);
     return slot == TaskToItem.end() ? -1 : static_cast<int>(slot - TaskToItem.begin());
 }
 
-bool TRunProgress::HasReported(int task) const {
+bool RunProgress::HasReported(int task) const {
     return std::find(Running.begin(), Running.end(), task) != Running.end();
 }
 
-bool ProgressReport(TDVDItemList& list, TRunProgress& run, int task, std::int64_t convertedUs,
+bool ProgressReport(SourceItemList& list, RunProgress& run, int task, std::int64_t convertedUs,
                     std::int64_t totalUs) {
     const bool first = run.Running.empty();
     if (!run.HasReported(task)) run.Running.push_back(task);
     if (task >= 0 && task < static_cast<int>(run.TaskToItem.size())) {
         const int position = run.TaskToItem[static_cast<std::size_t>(task)];
         if (position >= 0 && position < list.Count()) {
-            TDVDItem& item = list.Get(position);
+            SourceItem& item = list.Get(position);
             if (item.TrimEndUs < 0) {
                 // A source of unknown length: no percent, and the time left
                 // shows as unknown.
@@ -66,7 +66,7 @@ std::string RemainingText(std::int64_t positionUs, std::int64_t totalUs, std::in
     return ClockText(static_cast<std::int64_t>(remaining));
 }
 
-void ProgressTick(TDVDItem& item, bool runHasReports, bool taskHasReported) {
+void ProgressTick(SourceItem& item, bool runHasReports, bool taskHasReported) {
     if (!runHasReports) return;
     if (!taskHasReported) {
         item.StatusLine = kWaitingText;
@@ -78,10 +78,10 @@ void ProgressTick(TDVDItem& item, bool runHasReports, bool taskHasReported) {
     item.StatusLine = "Elapsed time: " + elapsed + "   Remaining time: " + remaining;
 }
 
-void ProgressTick(TDVDItemList& list, const TRunProgress& run) {
+void ProgressTick(SourceItemList& list, const RunProgress& run) {
     const bool runHasReports = !run.Running.empty();
     for (int position = 0; position < list.Count(); ++position) {
-        TDVDItem& item = list.Get(position);
+        SourceItem& item = list.Get(position);
         if (!item.Checked || item.Progress >= 100) continue;
         const int task = run.TaskOf(position);
         ProgressTick(item, runHasReports, task >= 0 && run.HasReported(task));

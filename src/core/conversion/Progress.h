@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 namespace clivora {
 
@@ -15,7 +15,7 @@ inline constexpr const char* kWaitingText = "Waiting...";
 inline constexpr const char* kUnknownTimeText = "??:??:??";
 
 // The run-wide values progress needs, kept by the batch runner.
-struct TRunProgress {
+struct RunProgress {
     // Slot k: the position of the item the k-th task of the run converts, -1
     // for a slot no task uses.
     std::vector<int> TaskToItem;
@@ -41,7 +41,7 @@ struct TRunProgress {
 // PositionUs and TotalUs. An item of unknown length (TrimEndUs < 0) gets
 // its position only, so its time left shows as unknown. Returns true for the first report of the
 // whole run (when the window swaps the run button for the cancel button).
-bool ProgressReport(TDVDItemList& list, TRunProgress& run, int task, std::int64_t convertedUs,
+bool ProgressReport(SourceItemList& list, RunProgress& run, int task, std::int64_t convertedUs,
                     std::int64_t totalUs);
 
 // The estimated time left: the rest of the task at the average speed so far.
@@ -55,8 +55,8 @@ std::string RemainingText(std::int64_t positionUs, std::int64_t totalUs, std::in
 // nothing while no task of the run has reported; "Waiting..." while its own
 // task has not; otherwise one more second of elapsed time and the line
 // "Elapsed time: hh:mm:ss   Remaining time: hh:mm:ss".
-void ProgressTick(TDVDItem& item, bool runHasReports, bool taskHasReported);
+void ProgressTick(SourceItem& item, bool runHasReports, bool taskHasReported);
 // The step for every checked item of the list whose Progress is below 100.
-void ProgressTick(TDVDItemList& list, const TRunProgress& run);
+void ProgressTick(SourceItemList& list, const RunProgress& run);
 
 }  // namespace clivora

@@ -63,8 +63,8 @@ void BoxFromFields(effects::CropFrame& frame, const CropFields& fields) {
     frame.BoxBottom = fields.Bottom / frame.ScaleY + frame.ViewTop;
 }
 
-void BoxFromItem(effects::CropFrame& frame, const TDVDItem& item) {
-    const TCropEdges& picture = item.CropState.CropPicture;
+void BoxFromItem(effects::CropFrame& frame, const SourceItem& item) {
+    const CropEdges& picture = item.CropState.CropPicture;
     if (picture.Left == picture.Right || picture.Top == picture.Bottom) {
         frame.BoxLeft = frame.ViewLeft;
         frame.BoxTop = frame.ViewTop;
@@ -77,7 +77,7 @@ void BoxFromItem(effects::CropFrame& frame, const TDVDItem& item) {
     BoxFromFields(frame, {picture.Left, picture.Right, picture.Top, picture.Bottom});
 }
 
-bool StoreCrop(TDVDItem& item, const effects::CropFrame& frame, const TCropEdges& cropPicture,
+bool StoreCrop(SourceItem& item, const effects::CropFrame& frame, const CropEdges& cropPicture,
                const CropFields& fields, int pictureW, int pictureH) {
     const int width = fields.Right - fields.Left, height = fields.Bottom - fields.Top;
     item.CropActive = pictureW != width || pictureH != height;
@@ -90,7 +90,7 @@ bool StoreCrop(TDVDItem& item, const effects::CropFrame& frame, const TCropEdges
     return item.CropActive;
 }
 
-void ClearCrop(TDVDItem& item) {
+void ClearCrop(SourceItem& item) {
     item.CropActive = false;
     item.CropState = {};
     item.CropRect = {};

@@ -2,7 +2,7 @@
 // what a crop change stores into the item.
 #pragma once
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "EffectPipeline.h"
 
 namespace clivora::editor {
@@ -36,15 +36,15 @@ effects::CropFrame WholePictureFrame(const ViewRect& view, int pictureW, int pic
 void BoxFromFields(effects::CropFrame& frame, const CropFields& fields);
 // Restores the box an item last stored, or the whole picture when it stored
 // none (an empty CropPicture).
-void BoxFromItem(effects::CropFrame& frame, const TDVDItem& item);
+void BoxFromItem(effects::CropFrame& frame, const SourceItem& item);
 
 // Writes the crop into the item: CropActive when the crop differs from the
 // picture's size, the scales, CropPicture, CropRect (the fields) and CropView
 // (the box, rounded). Returns CropActive.
-bool StoreCrop(TDVDItem& item, const effects::CropFrame& frame, const TCropEdges& cropPicture,
+bool StoreCrop(SourceItem& item, const effects::CropFrame& frame, const CropEdges& cropPicture,
                const CropFields& fields, int pictureW, int pictureH);
 
 // Crop back to the whole picture in the item (what "Reset" stores).
-void ClearCrop(TDVDItem& item);
+void ClearCrop(SourceItem& item);
 
 }  // namespace clivora::editor

@@ -76,7 +76,7 @@ std::int64_t ShownStart(std::int64_t workStartUs) {
     return workStartUs == 0 ? kFirstPictureUs : workStartUs;
 }
 
-std::int64_t EditableDurationUs(const TDVDItem& item, bool dvdMode) {
+std::int64_t EditableDurationUs(const SourceItem& item, bool dvdMode) {
     if (dvdMode) return RoundUs(item.Title.Duration * 1000000.0);
     return item.DurationUs;
 }
@@ -104,7 +104,7 @@ int StripItemAt(int x, int count) {
     return std::clamp(x / kStripItemWidth, 0, count - 1);
 }
 
-void ResetTrimAndEffects(TDVDItem& item, std::int64_t durationUs) {
+void ResetTrimAndEffects(SourceItem& item, std::int64_t durationUs) {
     item.Effects.fill(0);
     item.TrimStartUs = 0;
     item.TrimEndUs = durationUs;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 namespace clivora::editor {
 
@@ -68,7 +68,7 @@ std::int64_t ShownStart(std::int64_t workStartUs);
 
 // The duration the editor works with: a DVD title's own duration, a file's
 // probed duration.
-std::int64_t EditableDurationUs(const TDVDItem& item, bool dvdMode);
+std::int64_t EditableDurationUs(const SourceItem& item, bool dvdMode);
 // Whether a duration rounds to 0 whole seconds, which the editor refuses.
 bool TooShortToEdit(std::int64_t durationUs);
 inline constexpr const char* kTooShortText =
@@ -87,6 +87,6 @@ bool SeekLanded(std::int64_t pictureUs, std::int64_t targetUs, std::int64_t dura
 int StripItemAt(int x, int count);
 
 // Reset: trim over the whole duration, all effects off.
-void ResetTrimAndEffects(TDVDItem& item, std::int64_t durationUs);
+void ResetTrimAndEffects(SourceItem& item, std::int64_t durationUs);
 
 }  // namespace clivora::editor

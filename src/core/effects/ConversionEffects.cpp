@@ -56,10 +56,10 @@ void ConversionEffects::ProcessHookFrame(int task, std::uint8_t* bgr, int width,
     pipeline.Settings = settings;
     try {
         if (stride == FastRowStride(width)) {
-            TFastBMP frame = TFastBMP::Wrap(bgr, width, height);
+            FastBMP frame = FastBMP::Wrap(bgr, width, height);
             pipeline.ProcessFrame(frame, true);
         } else {
-            copy_ = TFastBMP::CreateFromPixels(bgr, width, height, stride);
+            copy_ = FastBMP::CreateFromPixels(bgr, width, height, stride);
             pipeline.ProcessFrame(copy_, true);
             for (int y = 0; y < height; ++y) {
                 std::memcpy(bgr + static_cast<std::ptrdiff_t>(y) * stride, copy_.Pixel(0, y),

@@ -46,7 +46,7 @@ class ConversionEffects {
     bool overlayTried_ = false;
     std::map<int, EffectLevels> tasks_;
     bool flip_ = false, mirror_ = false;
-    TFastBMP copy_;  // for pictures whose rows are not laid out as TFastBMP's
+    FastBMP copy_;  // for pictures whose rows are not laid out as FastBMP's
 };
 
 // Makes `effects` the encoder's video input and output hook.

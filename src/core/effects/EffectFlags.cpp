@@ -28,7 +28,7 @@ std::string NameList() {
 
 }  // namespace
 
-bool ApplyEffectFlag(TDVDItem& item, std::string_view nameEqualsValue, std::string& error) {
+bool ApplyEffectFlag(SourceItem& item, std::string_view nameEqualsValue, std::string& error) {
     const std::size_t equals = nameEqualsValue.find('=');
     if (equals == std::string_view::npos) {
         error = "--effect takes NAME=VALUE, not '" + std::string(nameEqualsValue) + "'";

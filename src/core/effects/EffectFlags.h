@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 namespace clivora::effects {
 
@@ -13,7 +13,7 @@ namespace clivora::effects {
 // name is unknown or the value is not a whole number within the range.
 // Names: brightness, mosaic, contrast, saturation, blur, sharpen, emboss,
 // noise, oldfilm, red, green, blue (any letter case).
-bool ApplyEffectFlag(TDVDItem& item, std::string_view nameEqualsValue, std::string& error);
+bool ApplyEffectFlag(SourceItem& item, std::string_view nameEqualsValue, std::string& error);
 
 // One line per effect with its range, for usage texts.
 std::string EffectFlagHelp();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 namespace clivora::effects {
 

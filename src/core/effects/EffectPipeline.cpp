@@ -35,12 +35,12 @@ class ProcessingScope {
 
 // A view of the rectangle (left, top)-(right, bottom) of `bmp`, cut to it
 // and at least one pixel wide and high; it reads the pixels where they are.
-TFastRGB Region(const TFastRGB& bmp, int left, int top, int right, int bottom) {
+FastRGB Region(const FastRGB& bmp, int left, int top, int right, int bottom) {
     left = std::clamp(left, 0, bmp.Width - 1);
     top = std::clamp(top, 0, bmp.Height - 1);
     right = std::clamp(right, left + 1, bmp.Width);
     bottom = std::clamp(bottom, top + 1, bmp.Height);
-    TFastRGB view;
+    FastRGB view;
     view.Width = right - left;
     view.Height = bottom - top;
     view.RowPadding = bmp.RowPadding;
@@ -63,7 +63,7 @@ ByteTable IdentityTable() {
 
 }  // namespace
 
-TCropEdges ComputeCrop(const CropFrame& crop) {
+CropEdges ComputeCrop(const CropFrame& crop) {
     int left = RoundEdge(crop.BoxLeft), top = RoundEdge(crop.BoxTop);
     int right = RoundEdge(crop.BoxRight), bottom = RoundEdge(crop.BoxBottom);
     right = std::min(right, crop.ViewRight);
@@ -72,7 +72,7 @@ TCropEdges ComputeCrop(const CropFrame& crop) {
     right = right - crop.ViewLeft;
     top = std::max(top - crop.ViewTop, 0);
     bottom = bottom - crop.ViewTop;
-    TCropEdges edges;
+    CropEdges edges;
     edges.Left = RoundEdge(left * crop.ScaleX);
     edges.Right = RoundEdge(right * crop.ScaleX);
     edges.Top = RoundEdge(top * crop.ScaleY);
@@ -80,7 +80,7 @@ TCropEdges ComputeCrop(const CropFrame& crop) {
     return edges;
 }
 
-void ApplyEffectSettings(TFastRGB& bmp, const EffectSettings& settings) {
+void ApplyEffectSettings(FastRGB& bmp, const EffectSettings& settings) {
     auto level = [&settings](EffectIndex index) {
         const EffectRange range = kEffectRanges[static_cast<std::size_t>(index)];
         return std::clamp(settings.Level(index), range.Low, range.High);
@@ -123,12 +123,12 @@ void EffectPipeline::RewindOverlay() {
     if (overlay_.IsOpen()) overlay_.Seek(0);
 }
 
-std::unique_ptr<TOLDLine> EffectPipeline::NewScratchLine(int frameWidth) {
+std::unique_ptr<ScratchLine> EffectPipeline::NewScratchLine(int frameWidth) {
     Randomize();
     const int x = Random(frameWidth);
     const int frames = 10 + Random(90);
     const double speed = (Random(10) - 5) / 5.0;
-    return std::make_unique<TOLDLine>(x, frames, speed, TLineColor{0, 0, 0});
+    return std::make_unique<ScratchLine>(x, frames, speed, ScratchLineColor{0, 0, 0});
 }
 
 void EffectPipeline::RebuildScratchLines(int oldFilm, int frameWidth) {
@@ -152,7 +152,7 @@ bool EffectPipeline::AdvanceOverlay(bool forEncoder) {
     return overlay_.HasPicture();
 }
 
-void EffectPipeline::OldFilmPrepass(const TFastRGB& frame, bool forEncoder) {
+void EffectPipeline::OldFilmPrepass(const FastRGB& frame, bool forEncoder) {
     const int w = frame.Width, h = frame.Height;
     work_.Assign(frame);
 
@@ -162,7 +162,7 @@ void EffectPipeline::OldFilmPrepass(const TFastRGB& frame, bool forEncoder) {
     // differs from the frame.
     drawnColumns_.assign(static_cast<std::size_t>(w), 0);
     for (std::size_t i = 0; i < scratchLines_.size();) {
-        TOLDLine& line = *scratchLines_[i];
+        ScratchLine& line = *scratchLines_[i];
         const double column = std::nearbyint(line.X);
         if (column >= 0 && column < w) drawnColumns_[static_cast<std::size_t>(column)] = 1;
         line.Draw(work_);
@@ -222,7 +222,7 @@ void EffectPipeline::OldFilmPrepass(const TFastRGB& frame, bool forEncoder) {
     std::swap(work_, blend_);
 }
 
-void EffectPipeline::ProcessFrame(TFastBMP& frame, bool forEncoder) {
+void EffectPipeline::ProcessFrame(FastBMP& frame, bool forEncoder) {
     if (!forEncoder && Host.EffectModeActive && Host.EffectModeActive() && Host.LetEventsRun) {
         Host.LetEventsRun();
     }
@@ -231,7 +231,7 @@ void EffectPipeline::ProcessFrame(TFastBMP& frame, bool forEncoder) {
 
     // The picture the rest of the call works on: the frame, or for the
     // editor its cropped part stretched to the crop's size.
-    const TFastRGB* source = &frame;
+    const FastRGB* source = &frame;
     if (!forEncoder) {
         lastCrop_ = ComputeCrop(Crop);
         const bool cropActive = Host.StoreCrop ? Host.StoreCrop(lastCrop_) : false;
@@ -249,7 +249,7 @@ void EffectPipeline::ProcessFrame(TFastBMP& frame, bool forEncoder) {
 
     const bool oldFilm = Settings.Level(kOldFilm) != 0;
     if (oldFilm) OldFilmPrepass(*source, forEncoder);
-    const TFastRGB& picture = oldFilm ? static_cast<const TFastRGB&>(work_) : *source;
+    const FastRGB& picture = oldFilm ? static_cast<const FastRGB&>(work_) : *source;
 
     if (forEncoder) {
         // Without Old Film the effects work on the frame itself.

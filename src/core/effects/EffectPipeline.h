@@ -29,7 +29,7 @@ struct CropFrame {
 };
 
 // The crop box in picture pixels (CropLeft, CropRight, CropTop, CropBottom).
-TCropEdges ComputeCrop(const CropFrame& crop);
+CropEdges ComputeCrop(const CropFrame& crop);
 
 // What the editor window lends the pipeline for its own calls.
 struct PipelineHost {
@@ -39,7 +39,7 @@ struct PipelineHost {
     std::function<void()> LetEventsRun;
     // Shows the crop in the crop fields and stores it into the current item;
     // returns the item's CropActive afterwards.
-    std::function<bool(const TCropEdges& crop)> StoreCrop;
+    std::function<bool(const CropEdges& crop)> StoreCrop;
 };
 
 class EffectPipeline {
@@ -71,36 +71,36 @@ class EffectPipeline {
     // Releases every scratch line and makes oldFilm div 5 + 1 new ones with
     // positions across `frameWidth`.
     void RebuildScratchLines(int oldFilm, int frameWidth);
-    const std::vector<std::unique_ptr<TOLDLine>>& ScratchLines() const { return scratchLines_; }
+    const std::vector<std::unique_ptr<ScratchLine>>& ScratchLines() const { return scratchLines_; }
     // The Old Film level the scratch lines were last made for.
     int ScratchLevel() const { return scratchLevel_; }
 
     // Runs the pipeline on `frame`. For the encoder (forEncoder true) the
     // result replaces the frame's pixels at the same size. For the editor the
     // result goes to Preview() and the frame keeps its uncropped picture.
-    void ProcessFrame(TFastBMP& frame, bool forEncoder);
+    void ProcessFrame(FastBMP& frame, bool forEncoder);
 
     // The right-hand preview picture of the last editor call.
-    const TFastBMP& Preview() const { return preview_; }
+    const FastBMP& Preview() const { return preview_; }
     // The last crop computed for an editor call, in picture pixels.
-    const TCropEdges& LastCrop() const { return lastCrop_; }
+    const CropEdges& LastCrop() const { return lastCrop_; }
     // Set while a call runs, so that the editor's timer can skip its tick
     // while the call lets events run.
     bool Processing() const { return processing_; }
 
   private:
-    void OldFilmPrepass(const TFastRGB& frame, bool forEncoder);
+    void OldFilmPrepass(const FastRGB& frame, bool forEncoder);
     bool AdvanceOverlay(bool forEncoder);
-    std::unique_ptr<TOLDLine> NewScratchLine(int frameWidth);
+    std::unique_ptr<ScratchLine> NewScratchLine(int frameWidth);
 
-    std::vector<std::unique_ptr<TOLDLine>> scratchLines_;
+    std::vector<std::unique_ptr<ScratchLine>> scratchLines_;
     int scratchLevel_ = 0;
     media::FFDecoder overlay_;
-    TCropEdges lastCrop_;
+    CropEdges lastCrop_;
     bool processing_ = false;
     // Working buffers, kept between calls so that frames of one size reuse
     // their memory.
-    TFastBMP cropped_, work_, overlayPicture_, overlayScaled_, blend_, preview_;
+    FastBMP cropped_, work_, overlayPicture_, overlayScaled_, blend_, preview_;
     std::vector<std::uint8_t> drawnColumns_;
 };
 
@@ -109,6 +109,6 @@ class EffectPipeline {
 // Old Film grey, red, green, blue; each only when its value is non-zero (or
 // its toggle on). Levels outside their slider ranges are first brought into
 // them.
-void ApplyEffectSettings(TFastRGB& bmp, const EffectSettings& settings);
+void ApplyEffectSettings(FastRGB& bmp, const EffectSettings& settings);
 
 }  // namespace clivora::effects

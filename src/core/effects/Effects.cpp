@@ -56,7 +56,7 @@ ByteTable OffsetTable(int offset) {
     return t;
 }
 
-void ApplyTable(TFastRGB& bmp, const ByteTable& table) {
+void ApplyTable(FastRGB& bmp, const ByteTable& table) {
     const int bytes = 3 * bmp.Width;
     for (int y = 0; y < bmp.Height; ++y) {
         std::uint8_t* p = bmp.RowStart[Index(y)];
@@ -64,17 +64,17 @@ void ApplyTable(TFastRGB& bmp, const ByteTable& table) {
     }
 }
 
-void ApplyBrightness(TFastRGB& bmp, int amount) { ApplyTable(bmp, BrightnessTable(amount)); }
+void ApplyBrightness(FastRGB& bmp, int amount) { ApplyTable(bmp, BrightnessTable(amount)); }
 
-void ApplyContrast(TFastRGB& bmp, int amount) { ApplyTable(bmp, ContrastTable(amount)); }
+void ApplyContrast(FastRGB& bmp, int amount) { ApplyTable(bmp, ContrastTable(amount)); }
 
-void ApplySaturation(TFastRGB& bmp, int amount) {
+void ApplySaturation(FastRGB& bmp, int amount) {
     ByteTable identity{};
     for (int i = 0; i < 256; ++i) identity[Index(i)] = static_cast<std::uint8_t>(i);
     ApplyTableAndSaturation(bmp, identity, true, amount);
 }
 
-void ApplyColorOffsets(TFastRGB& bmp, int red, int green, int blue) {
+void ApplyColorOffsets(FastRGB& bmp, int red, int green, int blue) {
     const ByteTable b = OffsetTable(blue), g = OffsetTable(green), r = OffsetTable(red);
     for (int y = 0; y < bmp.Height; ++y) {
         std::uint8_t* p = bmp.RowStart[Index(y)];
@@ -86,7 +86,7 @@ void ApplyColorOffsets(TFastRGB& bmp, int red, int green, int blue) {
     }
 }
 
-void ApplyNoise(TFastRGB& bmp, int amount) {
+void ApplyNoise(FastRGB& bmp, int amount) {
     if (amount < 1) return;
     const int half = amount / 2;
     std::uint32_t seed = RandSeed();
@@ -109,7 +109,7 @@ namespace {
 
 // One row of a blur pass reading whatever the buffer holds, the current
 // row included: the rule itself, used where a sample row is the current row.
-void BlurRowInPlace(TFastRGB& bmp, int y, int d) {
+void BlurRowInPlace(FastRGB& bmp, int y, int d) {
     const int w = bmp.Width, h = bmp.Height;
     const std::uint8_t* above = bmp.RowStart[Index(ClampRange(y - d, 0, h - 1))];
     const std::uint8_t* below = bmp.RowStart[Index(ClampRange(y + d, 0, h - 1))];
@@ -146,7 +146,7 @@ void BlurRowFromOthers(const std::uint8_t* __restrict above, const std::uint8_t*
 
 }  // namespace
 
-void BlurPass(TFastRGB& bmp, int distance) {
+void BlurPass(FastRGB& bmp, int distance) {
     const int h = bmp.Height;
     for (int y = 0; y < h; ++y) {
         const int above = ClampRange(y - distance, 0, h - 1);
@@ -160,7 +160,7 @@ void BlurPass(TFastRGB& bmp, int distance) {
     }
 }
 
-void ApplyBlur(TFastRGB& bmp, int passes) {
+void ApplyBlur(FastRGB& bmp, int passes) {
     for (int d = passes; d >= 1; --d) BlurPass(bmp, d);
 }
 
@@ -172,7 +172,7 @@ std::uint8_t Sharpened(int centre, int neighbours) {
     return static_cast<std::uint8_t>(ClampByte((256 * centre - 16 * neighbours) / 128));
 }
 
-void SharpenRowInPlace(TFastRGB& bmp, int y, int d) {
+void SharpenRowInPlace(FastRGB& bmp, int y, int d) {
     const int w = bmp.Width, h = bmp.Height;
     const std::uint8_t* above = bmp.RowStart[Index(ClampRange(y - d, 0, h - 1))];
     const std::uint8_t* below = bmp.RowStart[Index(ClampRange(y + d, 0, h - 1))];
@@ -222,7 +222,7 @@ void SharpenRowFromOthers(const std::uint8_t* __restrict above,
 
 }  // namespace
 
-void ApplySharpen(TFastRGB& bmp, int distance) {
+void ApplySharpen(FastRGB& bmp, int distance) {
     const int h = bmp.Height;
     std::vector<std::int16_t> sums(static_cast<std::size_t>(3 * bmp.Width));
     for (int y = 0; y < h; ++y) {
@@ -239,7 +239,7 @@ void ApplySharpen(TFastRGB& bmp, int distance) {
 
 // ---------------------------------------------------------------- emboss
 
-void ApplyEmboss(TFastRGB& bmp) {
+void ApplyEmboss(FastRGB& bmp) {
     // Every pixel P becomes (P + 255 - Q) >> 1 with Q the pixel below and to
     // the right, both clamped to the picture, as it was before the effect.
     // Rows are done top-down, so the row below is still unchanged; the last
@@ -264,7 +264,7 @@ void ApplyEmboss(TFastRGB& bmp) {
 
 // ---------------------------------------------------------------- mosaic
 
-void ApplyMosaic(TFastRGB& bmp, int blockWidth, int blockHeight) {
+void ApplyMosaic(FastRGB& bmp, int blockWidth, int blockHeight) {
     if (blockWidth < 1 || blockHeight < 1) return;
     const std::int64_t w = bmp.Width, h = bmp.Height;
     const std::int64_t offsetX = blockWidth / 2 + blockWidth % 2;
@@ -288,7 +288,7 @@ void ApplyMosaic(TFastRGB& bmp, int blockWidth, int blockHeight) {
 
 // ----------------------------------------------------------- mirror, flip
 
-void MirrorHorizontal(TFastRGB& bmp) {
+void MirrorHorizontal(FastRGB& bmp) {
     const int w = bmp.Width;
     for (int y = 0; y < bmp.Height; ++y) {
         for (int k = 0; k <= (w - 1) / 2; ++k) {
@@ -301,7 +301,7 @@ void MirrorHorizontal(TFastRGB& bmp) {
     }
 }
 
-void FlipVertical(TFastRGB& bmp) {
+void FlipVertical(FastRGB& bmp) {
     const int h = bmp.Height;
     const std::size_t bytes = static_cast<std::size_t>(3 * bmp.Width);
     std::vector<std::uint8_t> temporary(bytes);
@@ -317,7 +317,7 @@ void FlipVertical(TFastRGB& bmp) {
 
 // ------------------------------------------------------------- multiply
 
-void MultiplyBlend(TFastRGB& dst, TFastRGB& src1, const TFastRGB& src2, int amount) {
+void MultiplyBlend(FastRGB& dst, FastRGB& src1, const FastRGB& src2, int amount) {
     const int w = std::min({dst.Width, src1.Width, src2.Width});
     const int h = std::min({dst.Height, src1.Height, src2.Height});
     const std::int64_t a = amount;
@@ -336,7 +336,7 @@ void MultiplyBlend(TFastRGB& dst, TFastRGB& src1, const TFastRGB& src2, int amou
 
 // ---------------------------------------------------- table + saturation
 
-void ApplyTableAndSaturation(TFastRGB& bmp, const ByteTable& table, bool saturate, int saturation) {
+void ApplyTableAndSaturation(FastRGB& bmp, const ByteTable& table, bool saturate, int saturation) {
     if (!saturate) {
         ApplyTable(bmp, table);
         return;

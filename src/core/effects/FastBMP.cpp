@@ -13,7 +13,7 @@ int RoundHalfEven(double v) {
     return static_cast<int>(std::nearbyint(v));
 }
 
-void TFastBMP::SetLayout(std::uint8_t* pixels, int width, int height) {
+void FastBMP::SetLayout(std::uint8_t* pixels, int width, int height) {
     Width = std::max(width, 0);
     Height = std::max(height, 0);
     RowPadding = Width % 4;
@@ -26,14 +26,14 @@ void TFastBMP::SetLayout(std::uint8_t* pixels, int width, int height) {
     }
 }
 
-TFastBMP TFastBMP::CreateBlank(int width, int height) {
-    TFastBMP bmp;
+FastBMP FastBMP::CreateBlank(int width, int height) {
+    FastBMP bmp;
     bmp.Resize(width, height);
     return bmp;
 }
 
-TFastBMP TFastBMP::CreateFromPixels(const std::uint8_t* bgr, int width, int height, int stride) {
-    TFastBMP bmp = CreateBlank(width, height);
+FastBMP FastBMP::CreateFromPixels(const std::uint8_t* bgr, int width, int height, int stride) {
+    FastBMP bmp = CreateBlank(width, height);
     for (int y = 0; y < bmp.Height; ++y) {
         std::memcpy(bmp.RowStart[static_cast<std::size_t>(y)],
                     bgr + static_cast<std::ptrdiff_t>(y) * stride,
@@ -42,13 +42,13 @@ TFastBMP TFastBMP::CreateFromPixels(const std::uint8_t* bgr, int width, int heig
     return bmp;
 }
 
-TFastBMP TFastBMP::Wrap(std::uint8_t* pixels, int width, int height) {
-    TFastBMP bmp;
+FastBMP FastBMP::Wrap(std::uint8_t* pixels, int width, int height) {
+    FastBMP bmp;
     bmp.SetLayout(pixels, width, height);
     return bmp;
 }
 
-void TFastBMP::Resize(int width, int height) {
+void FastBMP::Resize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     const std::size_t size = static_cast<std::size_t>(FastRowStride(width)) * height;
@@ -56,19 +56,19 @@ void TFastBMP::Resize(int width, int height) {
     SetLayout(storage_.data(), width, height);
 }
 
-TFastBMP::TFastBMP(const TFastBMP& other) : TFastRGB() { *this = other; }
+FastBMP::FastBMP(const FastBMP& other) : FastRGB() { *this = other; }
 
-TFastBMP& TFastBMP::operator=(const TFastBMP& other) {
+FastBMP& FastBMP::operator=(const FastBMP& other) {
     if (this != &other) Assign(other);
     return *this;
 }
 
-void TFastBMP::SetSize(int width, int height) {
+void FastBMP::SetSize(int width, int height) {
     if (width == Width && height == Height && OwnsPixels() && PixelData != nullptr) return;
     Resize(width, height);
 }
 
-void TFastBMP::Assign(const TFastRGB& source) {
+void FastBMP::Assign(const FastRGB& source) {
     if (&source == this) return;
     SetSize(source.Width, source.Height);
     for (int y = 0; y < Height; ++y) {
@@ -77,9 +77,9 @@ void TFastBMP::Assign(const TFastRGB& source) {
     }
 }
 
-TFastBMP::TFastBMP(TFastBMP&& other) noexcept : TFastRGB() { *this = std::move(other); }
+FastBMP::FastBMP(FastBMP&& other) noexcept : FastRGB() { *this = std::move(other); }
 
-TFastBMP& TFastBMP::operator=(TFastBMP&& other) noexcept {
+FastBMP& FastBMP::operator=(FastBMP&& other) noexcept {
     if (this == &other) return *this;
     // Moving a vector keeps its memory, so the row table stays valid.
     storage_ = std::move(other.storage_);
@@ -97,7 +97,7 @@ TFastBMP& TFastBMP::operator=(TFastBMP&& other) noexcept {
     return *this;
 }
 
-void TFastBMP::DrawTo(TFastRGB& target, int x, int y) const {
+void FastBMP::DrawTo(FastRGB& target, int x, int y) const {
     const int left = std::max(x, 0);
     const int right = std::min(x + Width, target.Width);
     const int top = std::max(y, 0);
@@ -109,7 +109,7 @@ void TFastBMP::DrawTo(TFastRGB& target, int x, int y) const {
     }
 }
 
-bool SamePixels(const TFastRGB& a, const TFastRGB& b) {
+bool SamePixels(const FastRGB& a, const FastRGB& b) {
     if (a.Width != b.Width || a.Height != b.Height) return false;
     for (int y = 0; y < a.Height; ++y) {
         if (std::memcmp(a.Pixel(0, y), b.Pixel(0, y), static_cast<std::size_t>(3 * a.Width)) != 0) {
@@ -121,7 +121,7 @@ bool SamePixels(const TFastRGB& a, const TFastRGB& b) {
 
 namespace {
 
-void CopyRows(const TFastRGB& source, TFastRGB& destination) {
+void CopyRows(const FastRGB& source, FastRGB& destination) {
     for (int y = 0; y < source.Height; ++y) {
         std::memcpy(destination.Pixel(0, y), source.Pixel(0, y),
                     static_cast<std::size_t>(3 * source.Width));
@@ -130,7 +130,7 @@ void CopyRows(const TFastRGB& source, TFastRGB& destination) {
 
 }  // namespace
 
-void ScaleNearest(const TFastRGB& source, TFastRGB& destination) {
+void ScaleNearest(const FastRGB& source, FastRGB& destination) {
     const int dw = destination.Width, dh = destination.Height;
     const int sw = source.Width, sh = source.Height;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return;
@@ -180,7 +180,7 @@ void ScaleNearest(const TFastRGB& source, TFastRGB& destination) {
     }
 }
 
-void ScaleSmooth(const TFastRGB& source, TFastRGB& destination) {
+void ScaleSmooth(const FastRGB& source, FastRGB& destination) {
     const int dw = destination.Width, dh = destination.Height;
     const int sw = source.Width, sh = source.Height;
     if (dw < 1 || dh < 1 || sw < 1 || sh < 1) return;

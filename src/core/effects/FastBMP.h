@@ -11,7 +11,7 @@
 namespace clivora::effects {
 
 // The layout of a buffer: sizes, the row table and the pixel bytes.
-struct TFastRGB {
+struct FastRGB {
     std::int32_t RowPadding = 0;  // width mod 4
     std::int32_t RowStride = 0;   // 3 * width + RowPadding
     std::int32_t ByteSize = 0;    // RowStride * height
@@ -31,22 +31,22 @@ constexpr std::int32_t FastRowStride(std::int32_t width) { return 3 * width + wi
 
 // A buffer that owns its pixels (or, made by Wrap, works on memory that
 // someone else owns). Copies are deep and always own their pixels.
-class TFastBMP : public TFastRGB {
+class FastBMP : public FastRGB {
   public:
-    TFastBMP() = default;  // 0 x 0
-    ~TFastBMP() = default;
-    TFastBMP(const TFastBMP& other);
-    TFastBMP& operator=(const TFastBMP& other);
-    TFastBMP(TFastBMP&& other) noexcept;
-    TFastBMP& operator=(TFastBMP&& other) noexcept;
+    FastBMP() = default;  // 0 x 0
+    ~FastBMP() = default;
+    FastBMP(const FastBMP& other);
+    FastBMP& operator=(const FastBMP& other);
+    FastBMP(FastBMP&& other) noexcept;
+    FastBMP& operator=(FastBMP&& other) noexcept;
 
     // A black buffer of that size (padding bytes zero). Negative sizes count as 0.
-    static TFastBMP CreateBlank(int width, int height);
+    static FastBMP CreateBlank(int width, int height);
     // A copy of a 24-bit BGR top-down picture whose rows are `stride` bytes apart.
-    static TFastBMP CreateFromPixels(const std::uint8_t* bgr, int width, int height, int stride);
+    static FastBMP CreateFromPixels(const std::uint8_t* bgr, int width, int height, int stride);
     // Works in place on memory that already has this layout (rows of
     // FastRowStride(width) bytes); the memory must outlive the buffer.
-    static TFastBMP Wrap(std::uint8_t* pixels, int width, int height);
+    static FastBMP Wrap(std::uint8_t* pixels, int width, int height);
 
     // Makes the buffer `width` x `height`, owning its pixels; the old pixels
     // are gone and the new ones black. Keeps its memory when it is big enough.
@@ -54,12 +54,12 @@ class TFastBMP : public TFastRGB {
     // Like Resize, but a buffer that owns pixels of this size already keeps them.
     void SetSize(int width, int height);
     // Makes the buffer an owning copy of `source`'s pixels, reusing its memory.
-    void Assign(const TFastRGB& source);
+    void Assign(const FastRGB& source);
     bool OwnsPixels() const { return PixelData == nullptr || PixelData == storage_.data(); }
 
     // Copies the whole buffer, unscaled, into `target` with its top-left
     // corner at (x, y); what falls outside the target is left out.
-    void DrawTo(TFastRGB& target, int x, int y) const;
+    void DrawTo(FastRGB& target, int x, int y) const;
 
   private:
     void SetLayout(std::uint8_t* pixels, int width, int height);
@@ -68,7 +68,7 @@ class TFastBMP : public TFastRGB {
 
 // True when both buffers have the same size and the same pixel bytes
 // (padding bytes are not compared).
-bool SamePixels(const TFastRGB& a, const TFastRGB& b);
+bool SamePixels(const FastRGB& a, const FastRGB& b);
 
 // 0 below 0, 255 above 255, else v.
 constexpr int ClampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -79,8 +79,8 @@ constexpr int ClampRange(int v, int low, int high) { return v > high ? high : (v
 int RoundHalfEven(double v);
 
 // Nearest-neighbour scaling of `source` into `destination`, which keeps its size.
-void ScaleNearest(const TFastRGB& source, TFastRGB& destination);
+void ScaleNearest(const FastRGB& source, FastRGB& destination);
 // Bilinear scaling in 15-bit fixed point; never reads outside the source.
-void ScaleSmooth(const TFastRGB& source, TFastRGB& destination);
+void ScaleSmooth(const FastRGB& source, FastRGB& destination);
 
 }  // namespace clivora::effects

@@ -4,10 +4,10 @@
 
 namespace clivora::effects {
 
-TOLDLine::TOLDLine(int x, int frames, double speed, TLineColor color)
+ScratchLine::ScratchLine(int x, int frames, double speed, ScratchLineColor color)
     : FramesLeft(frames), X(x), Speed(speed), Color(color) {}
 
-void TOLDLine::Draw(TFastRGB& bmp) {
+void ScratchLine::Draw(FastRGB& bmp) {
     Surface = &bmp;
     const double column = std::nearbyint(X);  // halves to even
     // A line that has drifted out of the picture draws nothing.

@@ -8,25 +8,25 @@
 
 namespace clivora::effects {
 
-struct TLineColor {
+struct ScratchLineColor {
     std::uint8_t Blue = 0, Green = 0, Red = 0;
 };
 
-class TOLDLine {
+class ScratchLine {
   public:
-    TOLDLine(int x, int frames, double speed, TLineColor color);
-    virtual ~TOLDLine() = default;
+    ScratchLine(int x, int frames, double speed, ScratchLineColor color);
+    virtual ~ScratchLine() = default;
 
     // Draws the line one pixel wide over the whole height at Round(X), then
     // moves it by Speed and counts the frame; Expired once no frames are left.
-    virtual void Draw(TFastRGB& bmp);
+    virtual void Draw(FastRGB& bmp);
 
     bool Expired = false;
     std::int32_t FramesLeft = 0;
     double X = 0;
     double Speed = 0;
-    TLineColor Color;
-    const TFastRGB* Surface = nullptr;  // the buffer drawn on last; not owned
+    ScratchLineColor Color;
+    const FastRGB* Surface = nullptr;  // the buffer drawn on last; not owned
 };
 
 }  // namespace clivora::effects

@@ -4,10 +4,10 @@
 
 namespace clivora {
 
-TPlayer::TPlayer(effects::TFastBMP image, int x, int y, int profileIndex, std::string name)
-    : TSprite(std::move(image), x, y, profileIndex, std::move(name)) {}
+ProfileIconSprite::ProfileIconSprite(effects::FastBMP image, int x, int y, int profileIndex, std::string name)
+    : Sprite(std::move(image), x, y, profileIndex, std::move(name)) {}
 
-void TPlayer::Move() {
+void ProfileIconSprite::Move() {
     if (Opening && Delay == 0) {
         if (DrawRect.Left > X) DrawRect.Left -= kOpenStep;
         if (X + W > DrawRect.Right) DrawRect.Right += kOpenStep;
@@ -19,12 +19,12 @@ void TPlayer::Move() {
     }
     if (!Opening) {
         DrawRect =
-            Hover ? TRect{X - kHoverGrow, Y - kHoverGrow, X + W + kHoverGrow, Y + H + kHoverGrow}
-                  : TRect{X, Y, X + W, Y + H};
+            Hover ? SpriteRect{X - kHoverGrow, Y - kHoverGrow, X + W + kHoverGrow, Y + H + kHoverGrow}
+                  : SpriteRect{X, Y, X + W, Y + H};
     }
     if (Delay < 0) ++Delay;
 }
 
-void TPlayer::HitTest(int x, int y) { Hover = X < x && x < X + W && Y < y && y < Y + H; }
+void ProfileIconSprite::HitTest(int x, int y) { Hover = X < x && x < X + W && Y < y && y < Y + H; }
 
 }  // namespace clivora

@@ -6,12 +6,12 @@
 
 namespace clivora {
 
-class TPlayer : public TSprite {
+class ProfileIconSprite : public Sprite {
   public:
     static constexpr int kOpenStep = 2;
     static constexpr int kHoverGrow = 5;
 
-    TPlayer(effects::TFastBMP image, int x, int y, int profileIndex, std::string name);
+    ProfileIconSprite(effects::FastBMP image, int x, int y, int profileIndex, std::string name);
 
     void Move() override;
     void Kill() override { Dead = true; }

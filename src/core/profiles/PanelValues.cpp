@@ -57,7 +57,7 @@ std::string_view LeadingNumber(std::string_view text) {
 
 std::int64_t RoundToInt64(double value) { return static_cast<std::int64_t>(RoundHalfEven(value)); }
 
-void Load(TPanelSelector& selector, const std::string& list) {
+void Load(PanelSelector& selector, const std::string& list) {
     selector.Entries = SplitValueList(list);
     selector.ItemIndex = selector.Entries.empty() ? -1 : 0;
 }
@@ -65,7 +65,7 @@ void Load(TPanelSelector& selector, const std::string& list) {
 // Selects the entry written like the item's value; a Smart Fit value that no
 // entry spells out selects the "Smart Fit" entry, so that the panel shows what
 // the item holds.
-void Select(TPanelSelector& selector, const std::string& text, bool smartFit) {
+void Select(PanelSelector& selector, const std::string& text, bool smartFit) {
     for (std::size_t i = 0; i < selector.Entries.size(); ++i) {
         if (selector.Entries[i] == text) {
             selector.ItemIndex = static_cast<int>(i);
@@ -85,7 +85,7 @@ void Select(TPanelSelector& selector, const std::string& text, bool smartFit) {
 
 }  // namespace
 
-std::string TPanelSelector::Text() const {
+std::string PanelSelector::Text() const {
     if (ItemIndex < 0 || ItemIndex >= static_cast<int>(Entries.size())) return {};
     return Entries[static_cast<std::size_t>(ItemIndex)];
 }
@@ -103,8 +103,8 @@ std::string ChannelsEntryText(std::int32_t channels) {
     }
 }
 
-TPanelEntryTexts PanelEntryTexts(const TDVDItem& item) {
-    TPanelEntryTexts texts;
+PanelEntryTexts PanelEntryTexts(const SourceItem& item) {
+    PanelEntryTexts texts;
     texts.Video_size1 = std::to_string(item.OutWidth) + "*" + std::to_string(item.OutHeight);
     texts.video_quality1 = std::to_string(item.OutVideoBitRate / 1000) + " kbps";
     texts.Video_FrameRate = DecimalText(item.OutFrameRate) + " fps";
@@ -123,11 +123,11 @@ int PickEntry(const std::vector<std::string>& entries, std::string_view text) {
     return entries.empty() ? -1 : 0;
 }
 
-TPanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, TDVDItem* item) {
+PanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, SourceItem* item) {
     catalogue.ApplyEncoderListDefaults(profileIndex);
-    const TFormat& profile = catalogue.At(profileIndex);
+    const OutputProfile& profile = catalogue.At(profileIndex);
 
-    TPanelFill fill;
+    PanelFill fill;
     Load(fill.Video_size1, profile.ResolutionList);
     Load(fill.video_quality1, profile.VideoBitRateList);
     Load(fill.Video_FrameRate, profile.FrameRateList);
@@ -144,7 +144,7 @@ TPanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, TDVDItem* it
     if (item != nullptr) {
         if (item->OutVideoEncoder.empty()) item->OutVideoEncoder = "-1";
         if (item->OutAudioEncoder.empty()) item->OutAudioEncoder = "-1";
-        const TPanelEntryTexts texts = PanelEntryTexts(*item);
+        const PanelEntryTexts texts = PanelEntryTexts(*item);
         Select(fill.Video_size1, texts.Video_size1, item->OutWidth == -1 && item->OutHeight == -1);
         Select(fill.video_quality1, texts.video_quality1, item->OutVideoBitRate == -1);
         Select(fill.Video_FrameRate, texts.Video_FrameRate, item->OutFrameRate <= 0);
@@ -157,8 +157,8 @@ TPanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, TDVDItem* it
     return fill;
 }
 
-TPanelTexts PanelTextsOf(const TPanelFill& fill, std::string aspectRatio, std::string audioVolume) {
-    TPanelTexts texts;
+PanelTexts PanelTextsOf(const PanelFill& fill, std::string aspectRatio, std::string audioVolume) {
+    PanelTexts texts;
     texts.Video_size1 = fill.Video_size1.Text();
     texts.video_quality1 = fill.video_quality1.Text();
     texts.audio_quality1 = fill.audio_quality1.Text();
@@ -173,7 +173,7 @@ TPanelTexts PanelTextsOf(const TPanelFill& fill, std::string aspectRatio, std::s
     return texts;
 }
 
-void ApplyPanel(TDVDItem& item, const TPanelTexts& texts, bool dvdMode) {
+void ApplyPanel(SourceItem& item, const PanelTexts& texts, bool dvdMode) {
     // Picture size: "Smart Fit" takes the source size, "W*H" sets each part
     // that is a number.
     const std::string& size = texts.Video_size1;
@@ -236,15 +236,15 @@ void ApplyPanel(TDVDItem& item, const TPanelTexts& texts, bool dvdMode) {
     item.StateText = "Ready";
 }
 
-void ApplyPanel(TDVDItemList& list, const TPanelTexts& texts) {
+void ApplyPanel(SourceItemList& list, const PanelTexts& texts) {
     const bool dvdMode = list.DVDMode();
-    list.ForEach([&](TDVDItem& item) { ApplyPanel(item, texts, dvdMode); });
+    list.ForEach([&](SourceItem& item) { ApplyPanel(item, texts, dvdMode); });
 }
 
-void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, int profileIndex) {
-    const TFormat& profile = catalogue.At(profileIndex);
+void ApplyProfileToList(SourceItemList& list, const ProfileCatalogue& catalogue, int profileIndex) {
+    const OutputProfile& profile = catalogue.At(profileIndex);
     const bool dvdMode = list.DVDMode();
-    list.ForEach([&](TDVDItem& item) {
+    list.ForEach([&](SourceItem& item) {
         item.ApplyProfile(profile, profileIndex);
         item.OutputSizeText = OutputSizeEstimate(item, dvdMode);
         item.StateText = "Ready";

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "FileProbe.h"  // OutputSizeEstimate
 
 namespace clivora {
@@ -29,7 +29,7 @@ inline constexpr std::array<const char*, 3> kVbrValueEntries = {"Highest", "Medi
 
 // One list selector: its entries and the selected position (-1 = none, only
 // for an empty list).
-struct TPanelSelector {
+struct PanelSelector {
     std::vector<std::string> Entries;
     int ItemIndex = -1;
     // The selected entry's text, empty when nothing is selected.
@@ -37,20 +37,20 @@ struct TPanelSelector {
 };
 
 // The selectors that filling the panel loads, with their selections.
-struct TPanelFill {
-    TPanelSelector Video_size1;
-    TPanelSelector video_quality1;
-    TPanelSelector Video_FrameRate;
-    TPanelSelector Video_Encoder;
-    TPanelSelector Norm;
-    TPanelSelector Channels;
-    TPanelSelector Audio_Encoder;
-    TPanelSelector audio_quality1;
-    TPanelSelector Audio_SampleRate;
+struct PanelFill {
+    PanelSelector Video_size1;
+    PanelSelector video_quality1;
+    PanelSelector Video_FrameRate;
+    PanelSelector Video_Encoder;
+    PanelSelector Norm;
+    PanelSelector Channels;
+    PanelSelector Audio_Encoder;
+    PanelSelector audio_quality1;
+    PanelSelector Audio_SampleRate;
 };
 
 // An item's values written the way the selectors' entries are written.
-struct TPanelEntryTexts {
+struct PanelEntryTexts {
     std::string Video_size1;       // "640*480"
     std::string video_quality1;    // "768 kbps" (OutVideoBitRate div 1000)
     std::string Video_FrameRate;   // "29.97 fps"
@@ -61,7 +61,7 @@ struct TPanelEntryTexts {
     std::string Audio_Encoder;     // as stored
 };
 
-TPanelEntryTexts PanelEntryTexts(const TDVDItem& item);
+PanelEntryTexts PanelEntryTexts(const SourceItem& item);
 
 // "1 Channel Mono", "2 Channels Stereo", "6 Channels", else the number.
 std::string ChannelsEntryText(std::int32_t channels);
@@ -77,10 +77,10 @@ int PickEntry(const std::vector<std::string>& entries, std::string_view text);
 // is -1 and matches no entry selects the list's "Smart Fit" entry when it has
 // one. Without an item every list selects its first entry. The norm follows
 // the profile.
-TPanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, TDVDItem* item);
+PanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, SourceItem* item);
 
 // The current texts of the eleven selectors whose change writes into the items.
-struct TPanelTexts {
+struct PanelTexts {
     std::string Video_size1;
     std::string video_quality1;
     std::string audio_quality1;
@@ -95,19 +95,19 @@ struct TPanelTexts {
 };
 
 // The texts of a filled panel, with the fixed selectors as given.
-TPanelTexts PanelTextsOf(const TPanelFill& fill, std::string aspectRatio = "Auto",
+PanelTexts PanelTextsOf(const PanelFill& fill, std::string aspectRatio = "Auto",
                          std::string audioVolume = "Keep original");
 
 // Writes the selectors' texts into one item, parsing each entry and keeping
 // the old value where a text cannot be read, then renews its size estimate
 // and sets it "Ready".
-void ApplyPanel(TDVDItem& item, const TPanelTexts& texts, bool dvdMode);
+void ApplyPanel(SourceItem& item, const PanelTexts& texts, bool dvdMode);
 // The same for every item of the list, checked or not, in list order.
-void ApplyPanel(TDVDItemList& list, const TPanelTexts& texts);
+void ApplyPanel(SourceItemList& list, const PanelTexts& texts);
 
 // Gives every item of the list, checked or not, the profile at
 // `profileIndex` with its output settings, a new size estimate and the state
 // "Ready" (what picking a profile does).
-void ApplyProfileToList(TDVDItemList& list, const ProfileCatalogue& catalogue, int profileIndex);
+void ApplyProfileToList(SourceItemList& list, const ProfileCatalogue& catalogue, int profileIndex);
 
 }  // namespace clivora

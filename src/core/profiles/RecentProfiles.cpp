@@ -15,7 +15,7 @@ constexpr int kStepX = 95;
 constexpr int kStepY = 120;
 }  // namespace
 
-TIconPlace IconPlaceAt(int position) {
+IconPlace IconPlaceAt(int position) {
     return {kFirstX + kStepX * (position % kIconsPerRow),
             kFirstY + kStepY * (position / kIconsPerRow)};
 }
@@ -56,11 +56,11 @@ std::vector<int> PageProfiles(const ProfileCatalogue& catalogue, int page,
     return profiles;
 }
 
-void FillPage(TSpriteEngine& engine, const ProfileCatalogue& catalogue,
+void FillPage(SpriteEngine& engine, const ProfileCatalogue& catalogue,
               const std::vector<int>& profiles, const ProfileIconSource& icons) {
     for (const int index : profiles) {
-        const TIconPlace place = IconPlaceAt(engine.Count());
-        engine.Add(std::make_unique<TPlayer>(icons ? icons(index) : effects::TFastBMP(), place.X,
+        const IconPlace place = IconPlaceAt(engine.Count());
+        engine.Add(std::make_unique<ProfileIconSprite>(icons ? icons(index) : effects::FastBMP(), place.X,
                                              place.Y, index, catalogue.At(index).DisplayName));
     }
     engine.SetSurface(engine.Surface());

@@ -14,7 +14,7 @@
 namespace clivora {
 
 class ProfileCatalogue;
-class TSpriteEngine;
+class SpriteEngine;
 
 inline constexpr int kPageCount = 12;
 // Page 0 holds the recent profiles, page i the profiles of category i.
@@ -24,11 +24,11 @@ inline constexpr std::array<const char*, kPageCount> kPageCaptions = {
 
 // Icons are laid out in rows of eight, 95 pixels apart, rows 120 pixels
 // apart, from (16, 40). Rows from Y 280 on are cut by the drawing area.
-struct TIconPlace {
+struct IconPlace {
     int X = 0;
     int Y = 0;
 };
-TIconPlace IconPlaceAt(int position);
+IconPlace IconPlaceAt(int position);
 
 // The sixteen slots "Recent_1" .. "Recent_16", most recent first; -1 marks
 // an empty slot.
@@ -49,9 +49,9 @@ std::vector<int> PageProfiles(const ProfileCatalogue& catalogue, int page,
                               const std::vector<int>& recentSlots);
 
 // The picture of a profile's icon; 0 x 0 when it has none.
-using ProfileIconSource = std::function<effects::TFastBMP(int profileIndex)>;
+using ProfileIconSource = std::function<effects::FastBMP(int profileIndex)>;
 // Adds one icon sprite per profile to `engine`, laid out as above.
-void FillPage(TSpriteEngine& engine, const ProfileCatalogue& catalogue,
+void FillPage(SpriteEngine& engine, const ProfileCatalogue& catalogue,
               const std::vector<int>& profiles, const ProfileIconSource& icons);
 
 // Writes what a pick of `picked` on the page `pageCaption` leaves in the

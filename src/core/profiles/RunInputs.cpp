@@ -7,8 +7,8 @@
 
 namespace clivora {
 
-TBuildInputs MakeBuildInputs(const TPanelRunValues& panel, const TRunChoices& run) {
-    TBuildInputs inputs;
+BuildInputs MakeBuildInputs(const PanelRunValues& panel, const RunChoices& run) {
+    BuildInputs inputs;
     inputs.Vbr = panel.VbrLevel.has_value();
     inputs.VbrLevel =
         std::clamp(panel.VbrLevel.value_or(0), 0, static_cast<int>(kVbrValueEntries.size()) - 1);

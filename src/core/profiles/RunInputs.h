@@ -11,20 +11,20 @@
 namespace clivora {
 
 // The panel's values a run reads.
-struct TPanelRunValues {
+struct PanelRunValues {
     std::optional<int> VbrLevel;  // set when VBR_CHECK is ticked: 0 "Highest" .. 2 "Lowest"
     int NormIndex = 0;            // Norm's entry; anything outside 0..2 reads "Auto"
     bool FirstAudioEncoderSelected = true;  // Audio_Encoder shows its first entry
 };
 
 // The run's options outside the panel.
-struct TRunChoices {
+struct RunChoices {
     std::string OutputFolder;  // EDIT1
     bool Merge = false;        // Join_check
     bool DVDMode = false;      // the list holds DVD titles
 };
 
 // The builder's inputs; the processor count is this machine's.
-TBuildInputs MakeBuildInputs(const TPanelRunValues& panel, const TRunChoices& run);
+BuildInputs MakeBuildInputs(const PanelRunValues& panel, const RunChoices& run);
 
 }  // namespace clivora

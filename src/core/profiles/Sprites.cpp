@@ -4,7 +4,7 @@
 
 namespace clivora {
 
-TSprite::TSprite(effects::TFastBMP image, int x, int y, int profileIndex, std::string name)
+Sprite::Sprite(effects::FastBMP image, int x, int y, int profileIndex, std::string name)
     : ProfileIndex(profileIndex), Name(std::move(name)), X(x), Y(y), Image(std::move(image)) {
     W = Image.Width;
     H = Image.Height;
@@ -12,7 +12,7 @@ TSprite::TSprite(effects::TFastBMP image, int x, int y, int profileIndex, std::s
     DrawRect = ClosedRect();
 }
 
-void TSprite::Draw() {
+void Sprite::Draw() {
     if (Surface == nullptr || W <= 0 || H <= 0) return;
     const int width = DrawRect.Width();
     const int height = DrawRect.Height();
@@ -26,28 +26,28 @@ void TSprite::Draw() {
     scaled_.DrawTo(*Surface, DrawRect.Left, DrawRect.Top);
 }
 
-TSprite& TSpriteEngine::Add(std::unique_ptr<TSprite> sprite) {
+Sprite& SpriteEngine::Add(std::unique_ptr<Sprite> sprite) {
     sprite->Surface = surface_;
     sprite->Engine = this;
     sprites_.push_back(std::move(sprite));
     return *sprites_.back();
 }
 
-void TSpriteEngine::Reset() {
+void SpriteEngine::Reset() {
     for (std::size_t i = 0; i < sprites_.size(); ++i) {
-        TSprite& s = *sprites_[i];
+        Sprite& s = *sprites_[i];
         s.DrawRect = s.ClosedRect();
         s.Opening = true;
         s.Delay = -2 * static_cast<int>(i);
     }
 }
 
-void TSpriteEngine::Tick() {
+void SpriteEngine::Tick() {
     for (const auto& sprite : sprites_) sprite->Move();
-    std::erase_if(sprites_, [](const std::unique_ptr<TSprite>& s) { return s->Dead; });
+    std::erase_if(sprites_, [](const std::unique_ptr<Sprite>& s) { return s->Dead; });
 }
 
-int TSpriteEngine::HitTest(int x, int y, bool wantAnswer) {
+int SpriteEngine::HitTest(int x, int y, bool wantAnswer) {
     for (const auto& sprite : sprites_) {
         sprite->HitTest(x, y);
         if (wantAnswer && sprite->Hover) return sprite->ProfileIndex;
@@ -55,11 +55,11 @@ int TSpriteEngine::HitTest(int x, int y, bool wantAnswer) {
     return -1;
 }
 
-void TSpriteEngine::DrawAll() {
+void SpriteEngine::DrawAll() {
     for (const auto& sprite : sprites_) sprite->Draw();
 }
 
-void TSpriteEngine::SetSurface(effects::TFastRGB* surface) {
+void SpriteEngine::SetSurface(effects::FastRGB* surface) {
     surface_ = surface;
     for (const auto& sprite : sprites_) sprite->Surface = surface;
 }

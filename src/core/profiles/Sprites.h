@@ -11,27 +11,27 @@
 
 namespace clivora {
 
-class TSpriteEngine;
+class SpriteEngine;
 
 // A rectangle with exclusive right and bottom edges.
-struct TRect {
+struct SpriteRect {
     int Left = 0;
     int Top = 0;
     int Right = 0;
     int Bottom = 0;
     int Width() const { return Right - Left; }
     int Height() const { return Bottom - Top; }
-    bool operator==(const TRect&) const = default;
+    bool operator==(const SpriteRect&) const = default;
 };
 
-class TSprite {
+class Sprite {
   public:
     // `image` is the icon picture (it may be 0 x 0: an invisible icon that
     // still takes its place); (x, y) its top-left corner on the surface.
-    TSprite(effects::TFastBMP image, int x, int y, int profileIndex, std::string name);
-    virtual ~TSprite() = default;
-    TSprite(const TSprite&) = delete;
-    TSprite& operator=(const TSprite&) = delete;
+    Sprite(effects::FastBMP image, int x, int y, int profileIndex, std::string name);
+    virtual ~Sprite() = default;
+    Sprite(const Sprite&) = delete;
+    Sprite& operator=(const Sprite&) = delete;
 
     // Puts the picture on the surface at DrawRect: resampled smoothly while
     // hovered, else stretched pixel by pixel (an opening icon is squeezed).
@@ -40,37 +40,37 @@ class TSprite {
     virtual void Kill() {}
     virtual void HitTest(int /*x*/, int /*y*/) {}
 
-    TSpriteEngine* Engine = nullptr;
-    TRect DrawRect;
+    SpriteEngine* Engine = nullptr;
+    SpriteRect DrawRect;
     bool Dead = false;
     bool Opening = true;
     int Delay = 0;  // ticks still to wait, counted up from a negative value
     int ProfileIndex = 0;
     bool Hover = false;
     std::string Name;
-    TRect SourceRect;
+    SpriteRect SourceRect;
     int X = 0;
     int Y = 0;
     int W = 0;
     int H = 0;
-    effects::TFastRGB* Surface = nullptr;
-    effects::TFastBMP Image;
+    effects::FastRGB* Surface = nullptr;
+    effects::FastBMP Image;
 
     // The collapsed rectangle an icon starts its open animation from: a
     // vertical line through the middle of its place.
-    TRect ClosedRect() const { return {X + W / 2, Y, X + W / 2, Y + H}; }
+    SpriteRect ClosedRect() const { return {X + W / 2, Y, X + W / 2, Y + H}; }
 
   private:
-    effects::TFastBMP scaled_;  // reused between draws
+    effects::FastBMP scaled_;  // reused between draws
 };
 
 // Owns the sprites of one page, in the order they were added.
-class TSpriteEngine {
+class SpriteEngine {
   public:
-    explicit TSpriteEngine(effects::TFastRGB* surface) : surface_(surface) {}
+    explicit SpriteEngine(effects::FastRGB* surface) : surface_(surface) {}
 
     // Gives the sprite the engine's surface and the engine, and appends it.
-    TSprite& Add(std::unique_ptr<TSprite> sprite);
+    Sprite& Add(std::unique_ptr<Sprite> sprite);
     // Starts the open animation of every sprite: the icons open one after
     // another, two ticks apart.
     void Reset();
@@ -81,17 +81,17 @@ class TSpriteEngine {
     // -1 when none answered.
     int HitTest(int x, int y, bool wantAnswer);
     void DrawAll();
-    void SetSurface(effects::TFastRGB* surface);
+    void SetSurface(effects::FastRGB* surface);
     void Clear() { sprites_.clear(); }
 
-    effects::TFastRGB* Surface() const { return surface_; }
-    const std::vector<std::unique_ptr<TSprite>>& Sprites() const { return sprites_; }
+    effects::FastRGB* Surface() const { return surface_; }
+    const std::vector<std::unique_ptr<Sprite>>& Sprites() const { return sprites_; }
     int Count() const { return static_cast<int>(sprites_.size()); }
-    TSprite& At(int i) { return *sprites_.at(static_cast<std::size_t>(i)); }
+    Sprite& At(int i) { return *sprites_.at(static_cast<std::size_t>(i)); }
 
   private:
-    effects::TFastRGB* surface_;
-    std::vector<std::unique_ptr<TSprite>> sprites_;
+    effects::FastRGB* surface_;
+    std::vector<std::unique_ptr<Sprite>> sprites_;
 };
 
 }  // namespace clivora

@@ -140,13 +140,13 @@ class TitleReader final : public media::DvdInput {
 
 }  // namespace
 
-bool ParseOpenDvdAddress(const std::string& address, std::string& source, TOpenParams& params) {
+bool ParseOpenDvdAddress(const std::string& address, std::string& source, ItemOpenParams& params) {
     constexpr std::string_view kPrefix = "opendvd:";
     if (address.rfind(kPrefix, 0) != 0) return false;
     // The source is a path and may hold "|" itself; the values follow the last one.
     const std::size_t bar = address.rfind('|');
     if (bar == std::string::npos || bar < kPrefix.size()) return false;
-    TOpenParams parsed;
+    ItemOpenParams parsed;
     int seen = 0;
     std::string_view rest = std::string_view(address).substr(bar + 1);
     for (bool more = true; more;) {
@@ -238,7 +238,7 @@ bool DVDPlugIn::LoadFile(const std::filesystem::path& file) {
     media::SetDvdSourceHook(
         [library](const std::string& address, std::string& error) -> media::InputFormatPtr {
             std::string source;
-            TOpenParams params;
+            ItemOpenParams params;
             if (!ParseOpenDvdAddress(address, source, params)) {
                 error = address + ": not a valid DVD address";
                 return nullptr;
@@ -306,7 +306,7 @@ int DVDPlugIn::EnumTitle(const std::string& source) {
     return library_->enumTitle(source.c_str());
 }
 
-bool DVDPlugIn::GetTitle(int index, TDVDTitle& title) {
+bool DVDPlugIn::GetTitle(int index, DvdTitle& title) {
     if (!library_) throw std::logic_error(kDvdPlugInNotLoaded);
     std::memset(&title, 0, sizeof title);
     return library_->getTitle(index, &title) != 0;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "DVDTitle.h"
 
 namespace clivora {
@@ -20,7 +20,7 @@ inline constexpr const char* kDvdPlugInFile = "Data/libdvddec.so";
 
 // Reads an "opendvd:" address (as OpenDvdAddress writes it) back into its
 // DVD source and values; false when the text is no such address.
-bool ParseOpenDvdAddress(const std::string& address, std::string& source, TOpenParams& params);
+bool ParseOpenDvdAddress(const std::string& address, std::string& source, ItemOpenParams& params);
 
 class DVDPlugIn {
   public:
@@ -51,7 +51,7 @@ class DVDPlugIn {
     int EnumTitle(const std::string& source);
     // Zeroes `title` and fills it with the record of title `index` of the
     // last enumerated source; false when the plug-in has no record for it.
-    bool GetTitle(int index, TDVDTitle& title);
+    bool GetTitle(int index, DvdTitle& title);
     // The volume label of a disc or ISO image; empty for a folder.
     std::string VolumeLabel(const std::string& source);
 

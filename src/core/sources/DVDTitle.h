@@ -10,23 +10,23 @@
 extern "C" {
 #endif
 
-typedef struct TDVDAudio {
+typedef struct DvdAudioTrack {
     int32_t Reserved0;
     int32_t Id; /* 0x80+ AC-3, 0xA0+ LPCM, 0xC0+ MPEG audio */
     int32_t Reserved8;
     int32_t Channels;
     int32_t Reserved16;
     char Language[64]; /* two-letter code, "???" when unknown */
-} TDVDAudio;
+} DvdAudioTrack;
 
-typedef struct TDVDSubtitle {
+typedef struct DvdSubtitleTrack {
     int32_t Reserved0;
     int32_t Id; /* 0x20+ */
     int32_t Reserved8;
     char Language[64];
-} TDVDSubtitle;
+} DvdSubtitleTrack;
 
-typedef struct TDVDTitle {
+typedef struct DvdTitle {
     double Duration; /* seconds */
     int32_t Reserved8;
     int32_t Reserved12;
@@ -35,25 +35,25 @@ typedef struct TDVDTitle {
     int32_t Reserved24;
     int32_t Aspect; /* 0 = 4:3, 1 = 16:9, other = unknown */
     int32_t AudioCount;
-    TDVDAudio Audio[8];
+    DvdAudioTrack Audio[8];
     int32_t SubtitleCount;
-    TDVDSubtitle Subtitle[32];
+    DvdSubtitleTrack Subtitle[32];
     int32_t ChapterCount;
     uint8_t Reserved3148[812];
-} TDVDTitle;
+} DvdTitle;
 
 #ifdef __cplusplus
 }
-static_assert(sizeof(TDVDAudio) == 84);
-static_assert(sizeof(TDVDSubtitle) == 76);
-static_assert(sizeof(TDVDTitle) == 3960);
-static_assert(offsetof(TDVDTitle, Width) == 16 && offsetof(TDVDTitle, Height) == 20);
-static_assert(offsetof(TDVDTitle, Aspect) == 28 && offsetof(TDVDTitle, AudioCount) == 32);
-static_assert(offsetof(TDVDTitle, Audio) == 36 && offsetof(TDVDTitle, SubtitleCount) == 708);
-static_assert(offsetof(TDVDTitle, Subtitle) == 712 && offsetof(TDVDTitle, ChapterCount) == 3144);
-static_assert(offsetof(TDVDAudio, Id) == 4 && offsetof(TDVDAudio, Channels) == 12 &&
-              offsetof(TDVDAudio, Language) == 20);
-static_assert(offsetof(TDVDSubtitle, Id) == 4 && offsetof(TDVDSubtitle, Language) == 12);
+static_assert(sizeof(DvdAudioTrack) == 84);
+static_assert(sizeof(DvdSubtitleTrack) == 76);
+static_assert(sizeof(DvdTitle) == 3960);
+static_assert(offsetof(DvdTitle, Width) == 16 && offsetof(DvdTitle, Height) == 20);
+static_assert(offsetof(DvdTitle, Aspect) == 28 && offsetof(DvdTitle, AudioCount) == 32);
+static_assert(offsetof(DvdTitle, Audio) == 36 && offsetof(DvdTitle, SubtitleCount) == 708);
+static_assert(offsetof(DvdTitle, Subtitle) == 712 && offsetof(DvdTitle, ChapterCount) == 3144);
+static_assert(offsetof(DvdAudioTrack, Id) == 4 && offsetof(DvdAudioTrack, Channels) == 12 &&
+              offsetof(DvdAudioTrack, Language) == 20);
+static_assert(offsetof(DvdSubtitleTrack, Id) == 4 && offsetof(DvdSubtitleTrack, Language) == 12);
 #endif
 
 #endif

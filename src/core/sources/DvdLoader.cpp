@@ -35,9 +35,9 @@ DvdLoadStep DvdLoadStepOf(DvdLoadMode mode, int index, int count) {
     return {index, count, "Add: " + std::to_string(index) + " / " + std::to_string(count)};
 }
 
-std::string DvdProbeAddress(const std::string& source, int pluginIndex, const TDVDTitle& title,
+std::string DvdProbeAddress(const std::string& source, int pluginIndex, const DvdTitle& title,
                             int chapter) {
-    TOpenParams params;
+    ItemOpenParams params;
     params.TitleNumber = pluginIndex + 1;
     params.FromChapter = chapter;
     params.ToChapter = title.ChapterCount;
@@ -49,7 +49,7 @@ std::string DvdProbeAddress(const std::string& source, int pluginIndex, const TD
 }
 
 int ProbeDvdTitle(media::FFDecoder& probe, const std::string& source, int pluginIndex,
-                  const TDVDTitle& title) {
+                  const DvdTitle& title) {
     for (int chapter = 1; chapter <= title.ChapterCount; ++chapter) {
         if (probe.Open(DvdProbeAddress(source, pluginIndex, title, chapter)) &&
             probe.DecodeNextPicture()) {
@@ -59,11 +59,11 @@ int ProbeDvdTitle(media::FFDecoder& probe, const std::string& source, int plugin
     return 0;
 }
 
-std::unique_ptr<TDVDItem> MakeDvdItem(const TDVDTitle& title, int pluginIndex,
+std::unique_ptr<SourceItem> MakeDvdItem(const DvdTitle& title, int pluginIndex,
                                       const std::string& cleanedLabel, double longestDuration,
-                                      const media::FFDecoder& probe, const TFormat& profile,
+                                      const media::FFDecoder& probe, const OutputProfile& profile,
                                       int profileIndex) {
-    auto item = std::make_unique<TDVDItem>();
+    auto item = std::make_unique<SourceItem>();
     FillItemFromTitle(*item, title, pluginIndex, cleanedLabel, longestDuration);
     item->ApplyProfile(profile, profileIndex);
     // The length stays the one the record states; the probe adds its facts.
@@ -75,7 +75,7 @@ std::unique_ptr<TDVDItem> MakeDvdItem(const TDVDTitle& title, int pluginIndex,
 }
 
 int LoadDvdTitles(DVDPlugIn& plugIn, const std::string& source, int count, DvdLoadMode mode,
-                  const TFormat& profile, int profileIndex, TDVDItemList& list,
+                  const OutputProfile& profile, int profileIndex, SourceItemList& list,
                   const DvdLoadHooks& hooks) {
     list.SetDVDMode(true);
     list.Clear();
@@ -83,10 +83,10 @@ int LoadDvdTitles(DVDPlugIn& plugIn, const std::string& source, int count, DvdLo
 
     // Every record once: the longest duration decides the check marks and
     // the main movie; a record that cannot be read leaves its title out.
-    std::vector<std::optional<TDVDTitle>> records(static_cast<std::size_t>(std::max(count, 0)));
+    std::vector<std::optional<DvdTitle>> records(static_cast<std::size_t>(std::max(count, 0)));
     double longest = 0;
     for (int index = 0; index < count; ++index) {
-        TDVDTitle title;
+        DvdTitle title;
         if (!plugIn.GetTitle(index, title)) continue;
         longest = std::max(longest, title.Duration);
         records[static_cast<std::size_t>(index)] = title;
@@ -98,11 +98,11 @@ int LoadDvdTitles(DVDPlugIn& plugIn, const std::string& source, int count, DvdLo
     for (int index = 0; index < count; ++index) {
         if (hooks.cancelled && hooks.cancelled()) break;
         if (hooks.step) hooks.step(DvdLoadStepOf(mode, index, count));
-        const std::optional<TDVDTitle>& title = records[static_cast<std::size_t>(index)];
+        const std::optional<DvdTitle>& title = records[static_cast<std::size_t>(index)];
         if (!title) continue;
         if (mode == DvdLoadMode::MainMovie && title->Duration != longest) continue;
         ProbeDvdTitle(probe, source, index, *title);
-        std::unique_ptr<TDVDItem> item =
+        std::unique_ptr<SourceItem> item =
             MakeDvdItem(*title, index, label, longest, probe, profile, profileIndex);
         probe.Close();
         if (hooks.thumbnail) item->Thumbnail = hooks.thumbnail(index + 1, item->DurationText);

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 namespace clivora {
 
 class DVDPlugIn;
-struct TFormat;
+struct OutputProfile;
 
 namespace media {
 class FFDecoder;
@@ -49,7 +49,7 @@ struct DvdLoadHooks {
     std::function<bool()> cancelled;
     // The thumbnail card of a title: its number (plug-in index + 1) and its
     // length as "hh:mm:ss". Without it the items have no thumbnail.
-    std::function<std::unique_ptr<TItemPicture>(int titleNumber, const std::string& duration)>
+    std::function<std::unique_ptr<ItemPicture>(int titleNumber, const std::string& duration)>
         thumbnail;
 };
 
@@ -58,20 +58,20 @@ struct DvdLoadHooks {
 DvdLoadStep DvdLoadStepOf(DvdLoadMode mode, int index, int count);
 
 // The "opendvd:" address with which a title is probed from `chapter` to its end.
-std::string DvdProbeAddress(const std::string& source, int pluginIndex, const TDVDTitle& title,
+std::string DvdProbeAddress(const std::string& source, int pluginIndex, const DvdTitle& title,
                             int chapter);
 
 // Opens the title on `probe` from chapter 1 on, up to the first chapter whose
 // first picture decodes. Returns that chapter, 0 when none does (the probe
 // may then be closed, or open on the last chapter that opened).
 int ProbeDvdTitle(media::FFDecoder& probe, const std::string& source, int pluginIndex,
-                  const TDVDTitle& title);
+                  const DvdTitle& title);
 
 // Fills a new item for the title at `pluginIndex` from its record, the probe
 // (open or not) and the profile, as the list shows it.
-std::unique_ptr<TDVDItem> MakeDvdItem(const TDVDTitle& title, int pluginIndex,
+std::unique_ptr<SourceItem> MakeDvdItem(const DvdTitle& title, int pluginIndex,
                                       const std::string& cleanedLabel, double longestDuration,
-                                      const media::FFDecoder& probe, const TFormat& profile,
+                                      const media::FFDecoder& probe, const OutputProfile& profile,
                                       int profileIndex);
 
 // Replaces the list by the titles of `source`, which the plug-in has just
@@ -80,7 +80,7 @@ std::unique_ptr<TDVDItem> MakeDvdItem(const TDVDTitle& title, int pluginIndex,
 // the longest duration) is probed and appended in the plug-in's order.
 // Returns the number of items added.
 int LoadDvdTitles(DVDPlugIn& plugIn, const std::string& source, int count, DvdLoadMode mode,
-                  const TFormat& profile, int profileIndex, TDVDItemList& list,
+                  const OutputProfile& profile, int profileIndex, SourceItemList& list,
                   const DvdLoadHooks& hooks = {});
 
 }  // namespace clivora

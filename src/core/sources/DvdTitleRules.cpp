@@ -17,11 +17,11 @@ constexpr std::int64_t kMaxSourceBitRate = 7500000;
 
 }  // namespace
 
-int AudioStreamCount(const TDVDTitle& title) {
+int AudioStreamCount(const DvdTitle& title) {
     return std::clamp<int>(title.AudioCount, 0, static_cast<int>(std::size(title.Audio)));
 }
 
-int SubtitleStreamCount(const TDVDTitle& title) {
+int SubtitleStreamCount(const DvdTitle& title) {
     return std::clamp<int>(title.SubtitleCount, 0, static_cast<int>(std::size(title.Subtitle)));
 }
 
@@ -36,7 +36,7 @@ std::string CleanVolumeLabel(std::string label) {
     return label;
 }
 
-void FillItemFromTitle(TDVDItem& item, const TDVDTitle& title, int pluginIndex,
+void FillItemFromTitle(SourceItem& item, const DvdTitle& title, int pluginIndex,
                        const std::string& cleanedLabel, double longestDuration) {
     item.Title = title;
     item.Checked = title.Duration == longestDuration;
@@ -51,8 +51,8 @@ void FillItemFromTitle(TDVDItem& item, const TDVDTitle& title, int pluginIndex,
     item.TrimEndUs = item.DurationUs;
     item.StateText = "Ready";
     item.SubtitleIndex = 0;
-    TOpenParams& open = item.OpenParams;
-    open = TOpenParams{};
+    ItemOpenParams& open = item.OpenParams;
+    open = ItemOpenParams{};
     open.TitleNumber = pluginIndex + 1;
     open.FromChapter = 1;
     open.ToChapter = title.ChapterCount;
@@ -63,11 +63,11 @@ void FillItemFromTitle(TDVDItem& item, const TDVDTitle& title, int pluginIndex,
     }
 }
 
-void ChooseDvdAudio(TDVDItem& item, int entry) {
+void ChooseDvdAudio(SourceItem& item, int entry) {
     item.AudioIndex = entry;
     const int stream = entry - 1;
     if (stream >= 0 && stream < AudioStreamCount(item.Title)) {
-        const TDVDAudio& audio = item.Title.Audio[stream];
+        const DvdAudioTrack& audio = item.Title.Audio[stream];
         item.OpenParams.AudioID = audio.Id;
         item.OpenParams.AudioChannels = DownmixedChannels(audio.Channels);
     } else if (entry == 0) {
@@ -75,7 +75,7 @@ void ChooseDvdAudio(TDVDItem& item, int entry) {
     }
 }
 
-void ChooseDvdSubtitle(TDVDItem& item, int entry) {
+void ChooseDvdSubtitle(SourceItem& item, int entry) {
     item.SubtitleIndex = entry;
     const int stream = entry - 1;
     item.OpenParams.SubtitleID = stream >= 0 && stream < SubtitleStreamCount(item.Title)
@@ -83,21 +83,21 @@ void ChooseDvdSubtitle(TDVDItem& item, int entry) {
                                      : 0;
 }
 
-int DvdAudioEntryOfId(const TDVDTitle& title, std::int32_t id) {
+int DvdAudioEntryOfId(const DvdTitle& title, std::int32_t id) {
     for (int a = 0; a < AudioStreamCount(title); ++a) {
         if (title.Audio[a].Id == id) return a + 1;
     }
     return -1;
 }
 
-int DvdSubtitleEntryOfId(const TDVDTitle& title, std::int32_t id) {
+int DvdSubtitleEntryOfId(const DvdTitle& title, std::int32_t id) {
     for (int s = 0; s < SubtitleStreamCount(title); ++s) {
         if (title.Subtitle[s].Id == id) return s + 1;
     }
     return -1;
 }
 
-std::int64_t ApplyDvdProbe(TDVDItem& item, const media::FFDecoder& probe) {
+std::int64_t ApplyDvdProbe(SourceItem& item, const media::FFDecoder& probe) {
     const std::int64_t kiloBits = SourceKiloBitRate(probe.VideoBitRate(), probe.BitRate());
     item.SourceBitRate = std::min<std::int64_t>(kiloBits * 1000, kMaxSourceBitRate);
     const int rateDen = probe.FrameRateDenominator();

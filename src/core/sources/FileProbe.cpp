@@ -107,7 +107,7 @@ std::string OutputSizeText(std::int64_t audioBitRate, std::int64_t videoBitRate,
     return OneDecimal(megabytes) + " MB";
 }
 
-std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode) {
+std::string OutputSizeEstimate(const SourceItem& item, bool dvdMode) {
     const std::int64_t audio =
         item.OutAudioBitRate == -1 ? item.SourceAudioBitRate : item.OutAudioBitRate;
     std::int64_t video = item.OutVideoBitRate;
@@ -151,14 +151,14 @@ std::string SourceFormatOf(const std::string& path) {
     return dot == std::string::npos ? std::string() : AsciiUpper(name.substr(dot + 1));
 }
 
-bool ContainsSourceFile(const TDVDItemList& list, const std::string& path) {
+bool ContainsSourceFile(const SourceItemList& list, const std::string& path) {
     for (int i = 0; i < list.Count(); ++i) {
         if (list.Get(i).SourceFile == path) return true;
     }
     return false;
 }
 
-ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const TFormat& profile,
+ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const OutputProfile& profile,
                       int profileIndex, int itemsBefore) {
     if (!decoder.Open(path)) {
         decoder.Close();
@@ -177,7 +177,7 @@ ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const 
         return Skip(kSkipTooShort);
     }
 
-    auto item = std::make_unique<TDVDItem>();
+    auto item = std::make_unique<SourceItem>();
     item->SourceFile = path;
     item->Checked = true;
     item->DurationUs = durationUs;
@@ -222,7 +222,7 @@ ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const 
     return result;
 }
 
-ProbeResult ProbeFile(const std::string& path, const TFormat& profile, int profileIndex,
+ProbeResult ProbeFile(const std::string& path, const OutputProfile& profile, int profileIndex,
                       int itemsBefore) {
     media::FFDecoder decoder;
     return ProbeFile(decoder, path, profile, profileIndex, itemsBefore);

@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 namespace clivora {
 
-struct TFormat;
+struct OutputProfile;
 
 namespace media {
 class FFDecoder;
@@ -23,7 +23,7 @@ inline constexpr const char* kSkipNoPicture = "no picture at 0.1 s";
 inline constexpr const char* kSkipTooShort = "duration 00:00:00.040";
 
 struct ProbeResult {
-    std::unique_ptr<TDVDItem> Item;  // the new item, or null when the file is skipped
+    std::unique_ptr<SourceItem> Item;  // the new item, or null when the file is skipped
     std::string SkipReason;          // one of the kSkip texts when skipped
     std::string ErrorText;           // the decoder's explanation when the open failed
     bool Accepted() const { return Item != nullptr; }
@@ -35,15 +35,15 @@ struct ProbeResult {
 // A skipped file leaves the decoder closed. An accepted one leaves it open on
 // the picture decoded at 0.1 s, so that the caller can take the thumbnail
 // from the following picture before closing it.
-ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const TFormat& profile,
+ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const OutputProfile& profile,
                       int profileIndex, int itemsBefore);
 // The same with a decoder of its own.
-ProbeResult ProbeFile(const std::string& path, const TFormat& profile, int profileIndex,
+ProbeResult ProbeFile(const std::string& path, const OutputProfile& profile, int profileIndex,
                       int itemsBefore);
 
 // Whether an item of the list already has this source path (exact,
 // case-sensitive comparison).
-bool ContainsSourceFile(const TDVDItemList& list, const std::string& path);
+bool ContainsSourceFile(const SourceItemList& list, const std::string& path);
 
 // Microseconds as "hh:mm:ss.mmm", milliseconds truncated, hours not wrapped;
 // "N/A" for a negative (unknown) duration.
@@ -61,7 +61,7 @@ std::string OutputSizeText(std::int64_t audioBitRate, std::int64_t videoBitRate,
 // The estimated output size of the whole source ("604.8 MB", "1.5 GB"),
 // Smart Fit rates taken from the source (in DVD mode, a Smart Fit video rate
 // counts as 3000 kbit/s for H.264 and as 80 % of the source otherwise).
-std::string OutputSizeEstimate(const TDVDItem& item, bool dvdMode);
+std::string OutputSizeEstimate(const SourceItem& item, bool dvdMode);
 
 // The source bit rate in kb/s: the video stream's rate when it lies between
 // 1000 and 5000000 bit/s (exclusive), else the container's rate when it states

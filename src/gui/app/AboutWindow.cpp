@@ -8,7 +8,7 @@
 #include "Links.h"
 #include "Settings.h"
 #include "ShellService.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "WindowShape.h"
 
 namespace clivora {
@@ -27,9 +27,9 @@ QLabel* LinkLabel(QWidget* parent, const QString& address, int y) {
 
 }  // namespace
 
-TForm_about::TForm_about(ShellService& shell, const SettingsStore& settings, QWidget* parent)
+AboutWindow::AboutWindow(ShellService& shell, const SettingsStore& settings, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), shell_(shell) {
-    setObjectName(QStringLiteral("TForm_about"));
+    setObjectName(QStringLiteral("AboutWindow"));
     setWindowTitle(QStringLiteral("About Clivora"));
     setFixedSize(431, 267);
     setModal(true);
@@ -48,16 +48,16 @@ TForm_about::TForm_about(ShellService& shell, const SettingsStore& settings, QWi
     Label_home->installEventFilter(this);
     Label_product->installEventFilter(this);
 
-    sys_max = new TTarvButton(this);
+    sys_max = new PictureButton(this);
     sys_max->setPicture(
         art::TitleButton(QSize(49, 20), art::Icon::Close, art::palette::kTitleBar, true));
     sys_max->move(431 - 49 - 2, 2);
-    connect(sys_max, &TTarvButton::clicked, this, &TForm_about::sys_maxClick);
+    connect(sys_max, &PictureButton::clicked, this, &AboutWindow::sys_maxClick);
 
     ApplyRoundedRegion(this);
 }
 
-bool TForm_about::eventFilter(QObject* watched, QEvent* event) {
+bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Label_home) Label_homeClick();
@@ -66,8 +66,8 @@ bool TForm_about::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TForm_about::Label_homeClick() { shell_.Open(Label_home->text()); }
-void TForm_about::Label_productClick() { shell_.Open(Label_product->text()); }
-void TForm_about::sys_maxClick() { close(); }
+void AboutWindow::Label_homeClick() { shell_.Open(Label_home->text()); }
+void AboutWindow::Label_productClick() { shell_.Open(Label_product->text()); }
+void AboutWindow::sys_maxClick() { close(); }
 
 }  // namespace clivora

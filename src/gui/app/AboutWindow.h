@@ -10,22 +10,22 @@ namespace clivora {
 class ShellService;
 class SettingsStore;
 class DragBackground;
-class TTarvButton;
+class PictureButton;
 
 // The program's version number, also read by the update check.
 inline constexpr const char* kProgramVersion = "6.0";
 
-class TForm_about : public QDialog {
+class AboutWindow : public QDialog {
     Q_OBJECT
 
   public:
-    TForm_about(ShellService& shell, const SettingsStore& settings, QWidget* parent = nullptr);
+    AboutWindow(ShellService& shell, const SettingsStore& settings, QWidget* parent = nullptr);
 
     DragBackground* background = nullptr;
     QLabel* ver = nullptr;  // hidden; holds the version number
     QLabel* Label_home = nullptr;
     QLabel* Label_product = nullptr;
-    TTarvButton* sys_max = nullptr;
+    PictureButton* sys_max = nullptr;
 
   public slots:
     void Label_homeClick();

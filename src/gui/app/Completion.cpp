@@ -39,17 +39,17 @@ QString OutputFolderText(const QString& folder) {
            folder;
 }
 
-TCompletion::TCompletion(const SettingsStore& settings, Services services,
+Completion::Completion(const SettingsStore& settings, Services services,
                          std::string& lastOutputFile)
     : settings_(settings), services_(services), lastOutputFile_(lastOutputFile) {}
 
-void TCompletion::TaskFinished(const std::string& outputFile, bool soundOn,
+void Completion::TaskFinished(const std::string& outputFile, bool soundOn,
                                const QString& soundFile) {
     lastOutputFile_ = outputFile;
     if (soundOn) services_.sound.PlayAsync(soundFile);
 }
 
-bool TCompletion::BatchEnded(bool cancelled, int action, int finishedCount) {
+bool Completion::BatchEnded(bool cancelled, int action, int finishedCount) {
     if (cancelled || lastOutputFile_.empty()) return false;
     switch (static_cast<CompletionAction>(action)) {
         case CompletionAction::NoAction:
@@ -76,7 +76,7 @@ bool TCompletion::BatchEnded(bool cancelled, int action, int finishedCount) {
     return false;
 }
 
-void TCompletion::OpenOutputFolder() {
+void Completion::OpenOutputFolder() {
     const QString folder = QString::fromStdString(settings_.OutputDir());
     const QString last = QString::fromStdString(lastOutputFile_);
     if (!last.isEmpty() && QFileInfo(last).isFile() && services_.fileManager.ShowFile(last)) return;

@@ -36,7 +36,7 @@ QString FinishedQuestion(int finishedCount);
 // What the user is told when no program opens the output folder.
 QString OutputFolderText(const QString& folder);
 
-class TCompletion {
+class Completion {
   public:
     struct Services {
         SoundService& sound;
@@ -46,7 +46,7 @@ class TCompletion {
         MessageService& messages;
     };
     // `lastOutputFile` is the main window's last output file name.
-    TCompletion(const SettingsStore& settings, Services services, std::string& lastOutputFile);
+    Completion(const SettingsStore& settings, Services services, std::string& lastOutputFile);
 
     // A task converted to its end: remember its file and, when the sound is
     // on, start playing `soundFile` without waiting for it.

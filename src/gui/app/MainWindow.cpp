@@ -26,15 +26,15 @@
 #include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "WindowShape.h"
 
 namespace clivora {
 
 namespace {
 
-TTarvButton* MakeButton(QWidget* parent, const char* name, const QImage& strip, QPoint at) {
-    auto* button = new TTarvButton(parent);
+PictureButton* MakeButton(QWidget* parent, const char* name, const QImage& strip, QPoint at) {
+    auto* button = new PictureButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setPicture(strip);
     button->move(at);
@@ -55,12 +55,12 @@ void KeepOnScreen(QWidget& window) {
 
 }  // namespace
 
-TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellService& shell)
+MainWindow::MainWindow(const ProgramLocation& location, MessageService& messages, ShellService& shell)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Window),
       settings_(location),
       messages_(messages),
       shell_(shell) {
-    setObjectName(QStringLiteral("TForm1"));
+    setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Clivora"));
     SetDesignedHeight(kCompactHeight);
     BuildControls();
@@ -75,9 +75,9 @@ TForm1::TForm1(const ProgramLocation& location, MessageService& messages, ShellS
     setWaitWindow(nullptr);
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::BuildControls() {
+void MainWindow::BuildControls() {
     using art::Icon;
     MAIN_BACK = new DragBackground(this);
     MAIN_BACK->setObjectName(QStringLiteral("MAIN_BACK"));
@@ -116,7 +116,7 @@ void TForm1::BuildControls() {
                          art::TitleButton({49, 20}, Icon::Close, art::palette::kTitleBar, true),
                          {816, 1});
 
-    profile_bar = new TTarvImage(this);
+    profile_bar = new HoverImage(this);
     profile_bar->setObjectName(QStringLiteral("profile_bar"));
     profile_bar->setGeometry(97, 404, 622, 21);
     profile_bar->setPicture(art::ProfileBar());
@@ -153,22 +153,22 @@ void TForm1::BuildControls() {
     expandBarExpanded_ = art::ExpandBar(true);
     TarvButton5 = MakeButton(this, "TarvButton5", expandBarCompact_, {8, 492});
 
-    LOGO_panel = new TTarvImage(this);
+    LOGO_panel = new HoverImage(this);
     LOGO_panel->setObjectName(QStringLiteral("LOGO_panel"));
     LOGO_panel->resize(860, 286);
     LOGO_panel->setPicture(art::LogoPanel());
     LOGO_panel->hide();
 
-    connect(TarvButton5, &TTarvButton::clicked, this, &TForm1::TarvButton5Click);
-    connect(TarvButton6, &TTarvButton::clicked, this, &TForm1::TarvButton6Click);
-    connect(sys_max, &TTarvButton::clicked, this, &TForm1::sys_maxClick);
-    connect(TarvButton4, &TTarvButton::clicked, this, &TForm1::TarvButton4Click);
-    connect(ADD_video, &TTarvButton::clicked, this, &TForm1::ADD_videoClick);
-    connect(Clear_button, &TTarvButton::clicked, this, &TForm1::Clear_buttonClick);
-    connect(Edit_button, &TTarvButton::clicked, this, &TForm1::Edit_buttonClick);
+    connect(TarvButton5, &PictureButton::clicked, this, &MainWindow::TarvButton5Click);
+    connect(TarvButton6, &PictureButton::clicked, this, &MainWindow::TarvButton6Click);
+    connect(sys_max, &PictureButton::clicked, this, &MainWindow::sys_maxClick);
+    connect(TarvButton4, &PictureButton::clicked, this, &MainWindow::TarvButton4Click);
+    connect(ADD_video, &PictureButton::clicked, this, &MainWindow::ADD_videoClick);
+    connect(Clear_button, &PictureButton::clicked, this, &MainWindow::Clear_buttonClick);
+    connect(Edit_button, &PictureButton::clicked, this, &MainWindow::Edit_buttonClick);
 }
 
-void TForm1::BuildSourceList() {
+void MainWindow::BuildSourceList() {
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
@@ -178,9 +178,9 @@ void TForm1::BuildSourceList() {
     ScrollBox1->setWidgetResizable(false);
     Panel_temp = new QWidget;
     Panel_temp->setObjectName(QStringLiteral("Panel_temp"));
-    Panel_temp->resize(1, TSourceListView::kHeight);
+    Panel_temp->resize(1, SourceListView::kHeight);
     ScrollBox1->setWidget(Panel_temp);
-    ScrollBox1->verticalScrollBar()->setSingleStep(TSourceListView::kWheelStep);
+    ScrollBox1->verticalScrollBar()->setSingleStep(SourceListView::kWheelStep);
     ScrollBox1->setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: #1d2431; border: none; margin: 0; }"
         "QScrollBar::handle:vertical { background: #3a475c; border-radius: 4px; min-height: 24px;"
@@ -192,29 +192,29 @@ void TForm1::BuildSourceList() {
     ScrollBox1->viewport()->installEventFilter(this);
     ScrollBox1->hide();
 
-    PaintBox1 = new TSourceListView(sources_, *ScrollBox1, this);
+    PaintBox1 = new SourceListView(sources_, *ScrollBox1, this);
     PaintBox1->move(315, 100);
     PaintBox1->setConvertingCheck([this] { return Converting(); });
     ScrollBox1->raise();
-    connect(PaintBox1, &TSourceListView::itemSelected, this, &TForm1::ListItemSelected);
-    connect(PaintBox1, &TSourceListView::checkToggled, this,
+    connect(PaintBox1, &SourceListView::itemSelected, this, &MainWindow::ListItemSelected);
+    connect(PaintBox1, &SourceListView::checkToggled, this,
             [this] { RUN_Button->setEnabled(true); });
-    connect(PaintBox1, &TSourceListView::menuRequested, this,
+    connect(PaintBox1, &SourceListView::menuRequested, this,
             [this](QPoint at) { PopupMenu_list->popup(at); });
 
     PopupMenu_list = new QMenu(this);
     PopupMenu_list->setObjectName(QStringLiteral("PopupMenu_list"));
     PopupMenu_list->setStyleSheet(PopupMenu_info->styleSheet() +
                                   QStringLiteral("QMenu::item:disabled { color: #4c5563; }"));
-    Edit2 = PopupMenu_list->addAction(QStringLiteral("Edit"), this, &TForm1::Edit_buttonClick);
-    Delete1 = PopupMenu_list->addAction(QStringLiteral("Delete"), this, &TForm1::Delete1Click);
+    Edit2 = PopupMenu_list->addAction(QStringLiteral("Edit"), this, &MainWindow::Edit_buttonClick);
+    Delete1 = PopupMenu_list->addAction(QStringLiteral("Delete"), this, &MainWindow::Delete1Click);
     PopupMenu_list->addSeparator();
     SelectAll1 =
-        PopupMenu_list->addAction(QStringLiteral("Select All"), this, &TForm1::SelectAll1Click);
+        PopupMenu_list->addAction(QStringLiteral("Select All"), this, &MainWindow::SelectAll1Click);
     ClearAllSelect1 = PopupMenu_list->addAction(QStringLiteral("Deselect All"), this,
-                                                &TForm1::ClearAllSelect1Click);
+                                                &MainWindow::ClearAllSelect1Click);
     PopupMenu_list->addSeparator();
-    Clear1 = PopupMenu_list->addAction(QStringLiteral("Clear"), this, &TForm1::Clear_buttonClick);
+    Clear1 = PopupMenu_list->addAction(QStringLiteral("Clear"), this, &MainWindow::Clear_buttonClick);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Delete1->setObjectName(QStringLiteral("Delete1"));
     SelectAll1->setObjectName(QStringLiteral("SelectAll1"));
@@ -224,9 +224,9 @@ void TForm1::BuildSourceList() {
         entry->setEnabled(false);
 }
 
-bool TForm1::Converting() const { return !cancel_Button->isHidden() || RunActive(); }
+bool MainWindow::Converting() const { return !cancel_Button->isHidden() || RunActive(); }
 
-void TForm1::SetListControlsEnabled(bool enabled) {
+void MainWindow::SetListControlsEnabled(bool enabled) {
     for (QWidget* button : {static_cast<QWidget*>(Clear_button), static_cast<QWidget*>(Edit_button),
                             static_cast<QWidget*>(RUN_Button)})
         button->setEnabled(enabled);
@@ -234,7 +234,7 @@ void TForm1::SetListControlsEnabled(bool enabled) {
         entry->setEnabled(enabled);
 }
 
-void TForm1::FocusListScrollBar() {
+void MainWindow::FocusListScrollBar() {
     // The list takes the focus when nothing in the window has it, so its keys
     // and the wheel work. A control the user clicked or tabbed to keeps it:
     // repaints happen all the time while the user types or moves by keys.
@@ -243,25 +243,25 @@ void TForm1::FocusListScrollBar() {
     if (PaintBox1->isEnabled() && !sources_.Empty()) PaintBox1->setFocus();
 }
 
-void TForm1::paintEvent(QPaintEvent* event) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     FocusListScrollBar();
 }
 
-void TForm1::BuildParameterPanel() {
-    ParameterPanel = new TParameterPanel(
+void MainWindow::BuildParameterPanel() {
+    parameterPanel = new ParameterPanel(
         sources_, {.enableRun = [this] { RUN_Button->setEnabled(true); }}, this);
-    Join_check = ParameterPanel->Join_check;
-    Deinterlace_check = ParameterPanel->Deinterlace_check;
-    Label20 = ParameterPanel->Label20;
+    Join_check = parameterPanel->Join_check;
+    Deinterlace_check = parameterPanel->Deinterlace_check;
+    Label20 = parameterPanel->Label20;
     // The wheel over the window scrolls the list. Over a selector it would
     // otherwise step the selector and rewrite every item without a word.
-    for (QComboBox* selector : ParameterPanel->findChildren<QComboBox*>())
+    for (QComboBox* selector : parameterPanel->findChildren<QComboBox*>())
         selector->installEventFilter(this);
 }
 
-void TForm1::BuildProfilePicker() {
-    PRO_MENU = new TProfilePicker(
+void MainWindow::BuildProfilePicker() {
+    PRO_MENU = new ProfilePicker(
         *catalogue_, settings_,
         {.hasSources = [this] { return !sources_.Empty(); },
          .inputRefused = [this] { return busy_->Active(); },
@@ -273,20 +273,20 @@ void TForm1::BuildProfilePicker() {
              }},
         this);
     PRO_MENU->Setup(profile_bar, currentProfile_);
-    connect(PRO_MENU, &TProfilePicker::profilePicked, this, &TForm1::PRO_MENUPick);
+    connect(PRO_MENU, &ProfilePicker::profilePicked, this, &MainWindow::PRO_MENUPick);
 }
 
-void TForm1::CloseProfilePicker() {
+void MainWindow::CloseProfilePicker() {
     if (PRO_MENU != nullptr) PRO_MENU->Close();
 }
 
-void TForm1::PRO_MENUPick(int profile) {
+void MainWindow::PRO_MENUPick(int profile) {
     // A press on another icon while the pick lets pending events run would
     // start a second pick inside this one and leave the saved profile behind.
     if (sources_.Empty() || !catalogue_ || picking_) return;
     const QScopedValueRollback<bool> picking(picking_, true);
     ApplyProfileToList(sources_, *catalogue_, profile);
-    ParameterPanel->Fill(FillPanel(*catalogue_, profile, &sources_.Get(sources_.Count() - 1)));
+    parameterPanel->Fill(FillPanel(*catalogue_, profile, &sources_.Get(sources_.Count() - 1)));
     sources_.Changed();
     PRO_MENU->ShowOnBar(profile, -1);
     QCoreApplication::processEvents();
@@ -296,25 +296,25 @@ void TForm1::PRO_MENUPick(int profile) {
     PRO_MENU->Close();
 }
 
-void TForm1::LoadPanelFromSelectedItem() {
+void MainWindow::LoadPanelFromSelectedItem() {
     const int selected = sources_.Selected();
     if (!catalogue_ || catalogue_->Count() == 0 || selected < 0 || selected >= sources_.Count())
         return;
-    ParameterPanel->Fill(FillPanel(*catalogue_, currentProfile_, &sources_.Get(selected)));
+    parameterPanel->Fill(FillPanel(*catalogue_, currentProfile_, &sources_.Get(selected)));
     if (sources_.DVDMode()) {
-        ParameterPanel->LoadDvdModeEnding(sources_.Get(selected));
+        parameterPanel->LoadDvdModeEnding(sources_.Get(selected));
     } else {
-        ParameterPanel->LoadFileModeEnding();
+        parameterPanel->LoadFileModeEnding();
     }
 }
 
-void TForm1::ListItemSelected(int position) {
+void MainWindow::ListItemSelected(int position) {
     if (position < 0 || position >= sources_.Count()) return;
     preview_->FollowItem(position);
-    ParameterPanel->ItemSelected(sources_.Get(position), sources_.DVDMode());
+    parameterPanel->ItemSelected(sources_.Get(position), sources_.DVDMode());
 }
 
-bool TForm1::ConfirmLeaveDvdMode() {
+bool MainWindow::ConfirmLeaveDvdMode() {
     if (sources_.Empty() || !sources_.DVDMode()) return true;
     const MessageAnswer answer =
         messages_.Show(QStringLiteral("Tip"),
@@ -324,17 +324,17 @@ bool TForm1::ConfirmLeaveDvdMode() {
     return answer == MessageAnswer::Yes;
 }
 
-void TForm1::ADD_videoClick() {
+void MainWindow::ADD_videoClick() {
     if (!ConfirmLeaveDvdMode()) return;
     const QStringList paths = openFiles_ ? openFiles_(this) : QStringList();
     if (paths.isEmpty()) return;
     AddVideoPaths(paths);
 }
 
-void TForm1::AddVideoPaths(const QStringList& paths,
-                           const std::vector<TSkippedFile>& alreadySkipped) {
+void MainWindow::AddVideoPaths(const QStringList& paths,
+                           const std::vector<SkippedFile>& alreadySkipped) {
     preview_->StopPreview();
-    std::vector<TSkippedFile> skipped = alreadySkipped;
+    std::vector<SkippedFile> skipped = alreadySkipped;
     const int countBefore = sources_.Count();
     try {
         BusyScope busy(*busy_, {PRO_MENU});
@@ -370,22 +370,22 @@ void TForm1::AddVideoPaths(const QStringList& paths,
                        MessageButtons::Ok);
 }
 
-void TForm1::Clear_buttonClick() {
+void MainWindow::Clear_buttonClick() {
     preview_->StopPreview();
     sources_.Clear();
     ListEmptied();
 }
 
-void TForm1::ListEmptied() {
+void MainWindow::ListEmptied() {
     LOGO_panel->show();
     LOGO_panel->raise();
     // An open picker stays above the start picture.
     if (PRO_MENU->isVisible()) PRO_MENU->raise();
     SetListControlsEnabled(false);
-    ParameterPanel->SetSelectorsEnabled(false);
+    parameterPanel->SetSelectorsEnabled(false);
 }
 
-void TForm1::Edit_buttonClick() {
+void MainWindow::Edit_buttonClick() {
     if (editor_ == nullptr || sources_.Empty()) return;
     hide();
     editor_->PrepareShowing(dvdSource);
@@ -395,29 +395,29 @@ void TForm1::Edit_buttonClick() {
     RUN_Button->setEnabled(true);
 }
 
-void TForm1::Delete1Click() {
+void MainWindow::Delete1Click() {
     preview_->StopPreview();
     sources_.DeleteSelected();
     if (sources_.Empty()) ListEmptied();
 }
 
-void TForm1::SelectAll1Click() {
-    sources_.ForEach([](TDVDItem& item) { item.Checked = true; });
+void MainWindow::SelectAll1Click() {
+    sources_.ForEach([](SourceItem& item) { item.Checked = true; });
     sources_.Changed();
 }
 
-void TForm1::ClearAllSelect1Click() {
-    sources_.ForEach([](TDVDItem& item) { item.Checked = false; });
+void MainWindow::ClearAllSelect1Click() {
+    sources_.ForEach([](SourceItem& item) { item.Checked = false; });
     sources_.Changed();
 }
 
-void TForm1::wheelEvent(QWheelEvent* event) {
+void MainWindow::wheelEvent(QWheelEvent* event) {
     const int delta = event->angleDelta().y();
     if (delta != 0) PaintBox1->WheelTurn(delta > 0);
     QWidget::wheelEvent(event);
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel &&
         (watched == ScrollBox1->verticalScrollBar() || watched == ScrollBox1->viewport() ||
          qobject_cast<QComboBox*>(watched) != nullptr)) {
@@ -429,7 +429,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::BuildInfoMenu() {
+void MainWindow::BuildInfoMenu() {
     PopupMenu_info = new QMenu(this);
     PopupMenu_info->setObjectName(QStringLiteral("PopupMenu_info"));
     PopupMenu_info->setStyleSheet(
@@ -438,28 +438,28 @@ void TForm1::BuildInfoMenu() {
                        "QMenu::item { padding: 5px 22px; border-radius: 3px; }"
                        "QMenu::item:selected { background: #2f8ff0; }"
                        "QMenu::separator { height: 1px; background: #2c3648; margin: 4px 6px; }"));
-    PopupMenu_info->addAction(QStringLiteral("Help Content"), this, &TForm1::Help_Content1Click);
-    PopupMenu_info->addAction(QStringLiteral("Email Support"), this, &TForm1::Email_Support1Click);
-    PopupMenu_info->addAction(QStringLiteral("Product Info"), this, &TForm1::Product_Info1Click);
+    PopupMenu_info->addAction(QStringLiteral("Help Content"), this, &MainWindow::Help_Content1Click);
+    PopupMenu_info->addAction(QStringLiteral("Email Support"), this, &MainWindow::Email_Support1Click);
+    PopupMenu_info->addAction(QStringLiteral("Product Info"), this, &MainWindow::Product_Info1Click);
     PopupMenu_info->addAction(QStringLiteral("Check Latest Version"), this,
-                              &TForm1::Check_Latest_Version1Click);
+                              &MainWindow::Check_Latest_Version1Click);
     PopupMenu_info->addSeparator();
-    PopupMenu_info->addAction(QStringLiteral("About"), this, &TForm1::About1Click);
+    PopupMenu_info->addAction(QStringLiteral("About"), this, &MainWindow::About1Click);
 }
 
-void TForm1::setWaitWindow(TForm_wait* wait) {
+void MainWindow::setWaitWindow(WaitWindow* wait) {
     // Both backgrounds stay enabled, so the window can be moved while busy in
     // either state (leaving out only the expanded one would pin the compact
     // window in place).
     busy_ = std::make_unique<BusyMode>(*this, wait, std::vector<QWidget*>{MAIN_DUAN, MAIN_BACK});
 }
 
-void TForm1::Fail(const QString& code) {
+void MainWindow::Fail(const QString& code) {
     messages_.Show(QStringLiteral("Clivora"), InitFailedMessage(code), MessageIcon::Error,
                    MessageButtons::Ok);
 }
 
-std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
+std::optional<QString> MainWindow::FormCreate(const StartupChecks& checks) {
     // The scroll bar as wide as the system's, its right edge kept in place.
     const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
     ScrollBox1->setGeometry(ScrollBox1->x() - (barWidth - 17), ScrollBox1->y(), barWidth,
@@ -502,9 +502,9 @@ std::optional<QString> TForm1::FormCreate(const StartupChecks& checks) {
     return std::nullopt;
 }
 
-bool TForm1::Expanded() const { return MAIN_BACK->isVisible(); }
+bool MainWindow::Expanded() const { return MAIN_BACK->isVisible(); }
 
-void TForm1::TarvButton5Click() {
+void MainWindow::TarvButton5Click() {
     QCoreApplication::processEvents();
     if (MAIN_BACK->isVisible()) {
         SetDesignedHeight(kCompactHeight);
@@ -524,44 +524,44 @@ void TForm1::TarvButton5Click() {
     QCoreApplication::processEvents();
 }
 
-void TForm1::TarvButton6Click() { showMinimized(); }
+void MainWindow::TarvButton6Click() { showMinimized(); }
 
-void TForm1::sys_maxClick() { close(); }
+void MainWindow::sys_maxClick() { close(); }
 
-void TForm1::TarvButton4Click() { PopupMenu_info->popup(TarvButton4->mapToGlobal(QPoint(0, 30))); }
+void MainWindow::TarvButton4Click() { PopupMenu_info->popup(TarvButton4->mapToGlobal(QPoint(0, 30))); }
 
-void TForm1::Help_Content1Click() {
+void MainWindow::Help_Content1Click() {
     shell_.Open(QString::fromStdString((settings_.Location().programDir / "Help.html").string()));
 }
 
-void TForm1::OpenLink(const StringKey& key) {
+void MainWindow::OpenLink(const StringKey& key) {
     shell_.Open(QString::fromStdString(settings_.Read(key)));
 }
 
-void TForm1::Email_Support1Click() { OpenLink(links::kSupportMail); }
-void TForm1::Product_Info1Click() { OpenLink(links::kProductPage); }
-void TForm1::Check_Latest_Version1Click() { OpenLink(links::kLatestVersion); }
+void MainWindow::Email_Support1Click() { OpenLink(links::kSupportMail); }
+void MainWindow::Product_Info1Click() { OpenLink(links::kProductPage); }
+void MainWindow::Check_Latest_Version1Click() { OpenLink(links::kLatestVersion); }
 
-void TForm1::About1Click() {
+void MainWindow::About1Click() {
     if (about_ == nullptr) return;
     CentreOnScreen(*about_);
     about_->exec();
 }
 
-bool TForm1::BringToFront() {
+bool MainWindow::BringToFront() {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
     return isActiveWindow();
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayOutForHeight();
     if (event->oldSize().height() != event->size().height()) ApplyRoundedRegion(this);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;
     CentreOnScreen(*this);

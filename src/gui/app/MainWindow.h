@@ -28,34 +28,34 @@ class QScrollArea;
 
 namespace clivora {
 
-struct TRunOptions;
+struct RunSettings;
 
 class DragBackground;
 class FileManagerService;
 class MessageService;
 class PowerService;
 class SoundService;
-class TForm_option;
-struct TRunProgress;
-struct TRunState;
+class OptionsDialog;
+struct RunProgress;
+struct RunState;
 namespace media {
 class FFEncoder;
 struct TaskEnd;
 }  // namespace media
 class ShellService;
 class DVDPlugIn;
-class TForm_loaddvd;
-class TForm_loaddvdprogress;
-class TForm_EDIT;
-class TForm_about;
-class TParameterPanel;
-class TPreviewPanel;
-class TProfilePicker;
-class TSourceListView;
-class TTarvButton;
-class TTarvImage;
+class DvdLoadDialog;
+class DvdLoadProgressWindow;
+class EditorWindow;
+class AboutWindow;
+class ParameterPanel;
+class PreviewPanel;
+class ProfilePicker;
+class SourceListView;
+class PictureButton;
+class HoverImage;
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
@@ -63,8 +63,8 @@ class TForm1 : public QWidget {
     static constexpr int kCompactHeight = 516;
     static constexpr int kExpandedHeight = 680;
 
-    TForm1(const ProgramLocation& location, MessageService& messages, ShellService& shell);
-    ~TForm1() override;
+    MainWindow(const ProgramLocation& location, MessageService& messages, ShellService& shell);
+    ~MainWindow() override;
 
     // The creation handler: prepares the window and the libraries in their
     // order. On a failure it shows the start-up message and returns its code;
@@ -72,9 +72,9 @@ class TForm1 : public QWidget {
     std::optional<QString> FormCreate(const StartupChecks& checks);
 
     // The windows the chrome opens; they are created after this one.
-    void setAboutWindow(TForm_about* about) { about_ = about; }
-    void setEditorWindow(TForm_EDIT* editor) { editor_ = editor; }
-    void setWaitWindow(TForm_wait* wait);
+    void setAboutWindow(AboutWindow* about) { about_ = about; }
+    void setEditorWindow(EditorWindow* editor) { editor_ = editor; }
+    void setWaitWindow(WaitWindow* wait);
     BusyMode& Busy() { return *busy_; }
 
     // Restores the window when minimised and brings it to the front; true when
@@ -86,7 +86,7 @@ class TForm1 : public QWidget {
     const ProfileCatalogue* Catalogue() const { return catalogue_ ? &*catalogue_ : nullptr; }
     // Index of the current output profile in the catalogue.
     int CurrentProfile() const { return currentProfile_; }
-    TDVDItemList& Sources() { return sources_; }
+    SourceItemList& Sources() { return sources_; }
     // The selected item; the list keeps it.
     int SelectedPosition() const { return sources_.Selected(); }
     // Replaces the open dialog (tests script the chosen files).
@@ -108,29 +108,29 @@ class TForm1 : public QWidget {
     DragBackground* MAIN_DUAN = nullptr;
     DragBackground* MAIN_BACK = nullptr;
     // Toolbar.
-    TTarvButton* DVD_Button = nullptr;
-    TTarvButton* select_Button = nullptr;
-    TTarvButton* ADD_video = nullptr;
-    TTarvButton* Clear_button = nullptr;
-    TTarvButton* Edit_button = nullptr;
-    TTarvButton* Option_button = nullptr;
-    TTarvButton* TarvButton4 = nullptr;  // information menu
+    PictureButton* DVD_Button = nullptr;
+    PictureButton* select_Button = nullptr;
+    PictureButton* ADD_video = nullptr;
+    PictureButton* Clear_button = nullptr;
+    PictureButton* Edit_button = nullptr;
+    PictureButton* Option_button = nullptr;
+    PictureButton* TarvButton4 = nullptr;  // information menu
     // Title bar.
-    TTarvButton* TarvButton6 = nullptr;  // minimise
-    TTarvButton* sys_max = nullptr;      // close
+    PictureButton* TarvButton6 = nullptr;  // minimise
+    PictureButton* sys_max = nullptr;      // close
     // Body.
-    TTarvImage* LOGO_panel = nullptr;
-    TTarvImage* profile_bar = nullptr;
+    HoverImage* LOGO_panel = nullptr;
+    HoverImage* profile_bar = nullptr;
     QLineEdit* EDIT1 = nullptr;
-    TTarvButton* TarvButton1 = nullptr;  // choose the output folder
-    TTarvButton* TarvButton2 = nullptr;  // open the output folder
-    TTarvButton* TarvButton3 = nullptr;  // completion action menu
-    TTarvButton* RUN_Button = nullptr;
-    TTarvButton* cancel_Button = nullptr;
-    TTarvButton* TarvButton5 = nullptr;  // expand / collapse bar
+    PictureButton* TarvButton1 = nullptr;  // choose the output folder
+    PictureButton* TarvButton2 = nullptr;  // open the output folder
+    PictureButton* TarvButton3 = nullptr;  // completion action menu
+    PictureButton* RUN_Button = nullptr;
+    PictureButton* cancel_Button = nullptr;
+    PictureButton* TarvButton5 = nullptr;  // expand / collapse bar
     QMenu* PopupMenu_info = nullptr;
     // Source list.
-    TSourceListView* PaintBox1 = nullptr;
+    SourceListView* PaintBox1 = nullptr;
     QScrollArea* ScrollBox1 = nullptr;
     QWidget* Panel_temp = nullptr;
     QMenu* PopupMenu_list = nullptr;
@@ -141,8 +141,8 @@ class TForm1 : public QWidget {
     QAction* Clear1 = nullptr;
     // Profile picker and output parameter panel (the panel holds the
     // selectors; the run's check boxes sit in it too).
-    TProfilePicker* PRO_MENU = nullptr;
-    TParameterPanel* ParameterPanel = nullptr;
+    ProfilePicker* PRO_MENU = nullptr;
+    ParameterPanel* parameterPanel = nullptr;
     QCheckBox* Join_check = nullptr;
     QCheckBox* Deinterlace_check = nullptr;
     QLabel* Label20 = nullptr;
@@ -175,7 +175,7 @@ class TForm1 : public QWidget {
     // Adds the files as "Add Video" does after its dialog, then lists the
     // files that were not added, with why, in one message.
     void AddVideoPaths(const QStringList& paths,
-                       const std::vector<TSkippedFile>& alreadySkipped = {});
+                       const std::vector<SkippedFile>& alreadySkipped = {});
     // Shows and stores a new output folder, as the choose button does.
     void SetOutputFolder(const QString& folder);
     // What a drop of these local paths on the window does.
@@ -219,7 +219,7 @@ class TForm1 : public QWidget {
     // (MainWindowRun.cpp) ----
   public:
     // The options dialog, whose controls hold the run's settings.
-    void setOptionsDialog(TForm_option* options);
+    void setOptionsDialog(OptionsDialog* options);
     // The platform services of the completion actions; until they are set the
     // sound, restart and shut-down requests do nothing and the output folder
     // opens through the shell.
@@ -228,12 +228,12 @@ class TForm1 : public QWidget {
     // folder); it gets the start folder and returns "" when cancelled.
     void setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
     media::FFEncoder& Encoder();
-    const TRunProgress& RunProgress() const;
+    const RunProgress& ProgressOfRun() const;
     // Whether the last run was cancelled (or produced no file).
     bool RunCancelled() const;
     // What the command builder reads from the window.
-    TBuildInputs RunInputs() const;
-    TRunOptions RunOptions() const;
+    BuildInputs RunInputs() const;
+    RunSettings RunOptions() const;
 
     // The DVD source (drive, VIDEO_TS folder or ISO image) of the list in DVD mode.
     std::string dvdSource;
@@ -267,22 +267,22 @@ class TForm1 : public QWidget {
     void WarnOfShorterOutputs(int completionAction);
     void DisableForRun();
     void RestoreAfterRun();
-    std::shared_ptr<TRunState> run_;
+    std::shared_ptr<RunState> run_;
     // ---- end of the conversion run block ----
 
     // ---- The preview and snapshots (MainWindowPreview.cpp) ----
   public:
-    TPreviewPanel& Preview() { return *preview_; }
+    PreviewPanel& Preview() { return *preview_; }
 
   private:
     void BuildPreview();
-    std::unique_ptr<TPreviewPanel> preview_;
+    std::unique_ptr<PreviewPanel> preview_;
     // ---- end of the preview block ----
     // ---- Loading a DVD (MainWindowDvd.cpp) ----
   public:
     // What DVD loading uses: the plug-in and the two DVD windows.
-    void setDvdLoading(DVDPlugIn* plugIn, TForm_loaddvd* modeDialog,
-                       TForm_loaddvdprogress* progress);
+    void setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
+                       DvdLoadProgressWindow* progress);
     // Builds the source menu PopupMenu1 with one entry per drive; the first
     // drive becomes the DVD source (none: empty).
     void BuildSourceMenu(const std::vector<std::string>& drives);
@@ -304,8 +304,8 @@ class TForm1 : public QWidget {
     // The loading after the questions: the list replaced by the titles.
     void LoadDvdTitles(int count, bool allMovies);
     DVDPlugIn* dvdPlugIn_ = nullptr;
-    TForm_loaddvd* loadDvdDialog_ = nullptr;
-    TForm_loaddvdprogress* loadDvdProgress_ = nullptr;
+    DvdLoadDialog* loadDvdDialog_ = nullptr;
+    DvdLoadProgressWindow* loadDvdProgress_ = nullptr;
     std::function<QString(QWidget*, const QString&)> browseDvdFolder_;
     std::function<QString(QWidget*)> openIsoFile_;
     // ---- end of the DVD loading block ----
@@ -342,13 +342,13 @@ class TForm1 : public QWidget {
     SettingsStore settings_;
     MessageService& messages_;
     ShellService& shell_;
-    TForm_about* about_ = nullptr;
-    TForm_EDIT* editor_ = nullptr;
+    AboutWindow* about_ = nullptr;
+    EditorWindow* editor_ = nullptr;
     bool picking_ = false;
     std::unique_ptr<BusyMode> busy_;
     std::optional<ProfileCatalogue> catalogue_;
     int currentProfile_ = 0;
-    TDVDItemList sources_;
+    SourceItemList sources_;
     OpenFilesService openFiles_ = ShowOpenDialog2;
     QImage expandBarCompact_;
     QImage expandBarExpanded_;

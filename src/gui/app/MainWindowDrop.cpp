@@ -12,7 +12,7 @@
 #include "DroppedFiles.h"
 #include "MainWindow.h"
 #include "MessageService.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 
@@ -42,7 +42,7 @@ bool IsSingleFolder(const QStringList& paths) {
 // folder is taken there (a plain text field would append a file's path).
 class OutputRowDrop : public QObject {
   public:
-    OutputRowDrop(TForm1& form, QObject* parent) : QObject(parent), form_(form) {}
+    OutputRowDrop(MainWindow& form, QObject* parent) : QObject(parent), form_(form) {}
 
   protected:
     // A drag event nobody accepts goes on to the window, which would add the
@@ -73,12 +73,12 @@ class OutputRowDrop : public QObject {
     }
 
   private:
-    TForm1& form_;
+    MainWindow& form_;
 };
 
 }  // namespace
 
-void TForm1::BuildDropTargets() {
+void MainWindow::BuildDropTargets() {
     setAcceptDrops(true);
     auto* filter = new OutputRowDrop(*this, this);
     for (QWidget* control : {static_cast<QWidget*>(EDIT1), static_cast<QWidget*>(TarvButton1),
@@ -88,13 +88,13 @@ void TForm1::BuildDropTargets() {
     }
 }
 
-bool TForm1::DropOnOutputRow(const QStringList& paths) {
+bool MainWindow::DropOnOutputRow(const QStringList& paths) {
     if (!IsSingleFolder(paths) || !EDIT1->isEnabled()) return false;
     SetOutputFolder(paths.front());
     return true;
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     // Adding is refused while a run goes or the window is busy, as the
     // disabled "Add Video" button is.
     if (!LocalPaths(event->mimeData()).isEmpty() && ADD_video->isEnabled())
@@ -103,7 +103,7 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
         event->ignore();
 }
 
-void TForm1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     const QStringList paths = LocalPaths(event->mimeData());
     if (paths.isEmpty() || !ADD_video->isEnabled()) {
         event->ignore();
@@ -113,9 +113,9 @@ void TForm1::dropEvent(QDropEvent* event) {
     DropPaths(paths);
 }
 
-void TForm1::DropPaths(const QStringList& paths) {
+void MainWindow::DropPaths(const QStringList& paths) {
     if (!ADD_video->isEnabled()) return;
-    const TDroppedSources dropped = SortDroppedPaths(paths);
+    const DroppedSources dropped = SortDroppedPaths(paths);
     if (!dropped.dvdSource.isEmpty()) {
         // A dropped DVD becomes the DVD source and loads as "Load DVD" does.
         emit dvdSourceDropped(dropped.dvdSource);

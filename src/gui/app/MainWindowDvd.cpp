@@ -19,7 +19,7 @@
 #include "PreviewPanel.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "WindowShape.h"
 
 namespace clivora {
@@ -49,25 +49,25 @@ QString ShowIsoOpenDialog(QWidget* parent) {
 
 }  // namespace
 
-void TForm1::setDvdLoading(DVDPlugIn* plugIn, TForm_loaddvd* modeDialog,
-                           TForm_loaddvdprogress* progress) {
+void MainWindow::setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
+                           DvdLoadProgressWindow* progress) {
     dvdPlugIn_ = plugIn;
     loadDvdDialog_ = modeDialog;
     loadDvdProgress_ = progress;
 }
 
-void TForm1::setDvdFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse) {
+void MainWindow::setDvdFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse) {
     browseDvdFolder_ = std::move(browse);
 }
 
-void TForm1::setIsoOpenService(std::function<QString(QWidget*)> open) {
+void MainWindow::setIsoOpenService(std::function<QString(QWidget*)> open) {
     openIsoFile_ = std::move(open);
 }
 
-void TForm1::BuildSourceMenu(const std::vector<std::string>& drives) {
-    connect(DVD_Button, &TTarvButton::clicked, this, &TForm1::DVD_ButtonClick,
+void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
+    connect(DVD_Button, &PictureButton::clicked, this, &MainWindow::DVD_ButtonClick,
             Qt::UniqueConnection);
-    connect(select_Button, &TTarvButton::clicked, this, &TForm1::select_ButtonClick,
+    connect(select_Button, &PictureButton::clicked, this, &MainWindow::select_ButtonClick,
             Qt::UniqueConnection);
     if (PopupMenu1 != nullptr) PopupMenu1->deleteLater();
     PopupMenu1 = new QMenu(this);
@@ -89,18 +89,18 @@ void TForm1::BuildSourceMenu(const std::vector<std::string>& drives) {
         }
     }
     PopupMenu1->addSeparator();
-    PopupMenu1->addAction(QStringLiteral("Select DVD Folder"), this, &TForm1::SelectDVDFolder1Click)
+    PopupMenu1->addAction(QStringLiteral("Select DVD Folder"), this, &MainWindow::SelectDVDFolder1Click)
         ->setObjectName(QStringLiteral("SelectDVDFolder1"));
-    PopupMenu1->addAction(QStringLiteral("Select ISO File"), this, &TForm1::SelectISOFile1Click)
+    PopupMenu1->addAction(QStringLiteral("Select ISO File"), this, &MainWindow::SelectISOFile1Click)
         ->setObjectName(QStringLiteral("SelectISOFile1"));
     dvdSource = drives.empty() ? std::string() : drives.front();
 }
 
-void TForm1::select_ButtonClick() {
+void MainWindow::select_ButtonClick() {
     PopupMenu1->popup(select_Button->mapToGlobal(QPoint(0, select_Button->height())));
 }
 
-void TForm1::SelectDVDFolder1Click() {
+void MainWindow::SelectDVDFolder1Click() {
     QString start;
     if (!lastDvdFolder.empty() && QDir(QString::fromStdString(lastDvdFolder)).exists())
         start = QString::fromStdString(lastDvdFolder);
@@ -113,12 +113,12 @@ void TForm1::SelectDVDFolder1Click() {
     dvdSource = lastDvdFolder;
 }
 
-void TForm1::SelectISOFile1Click() {
+void MainWindow::SelectISOFile1Click() {
     const QString chosen = openIsoFile_ ? openIsoFile_(this) : ShowIsoOpenDialog(this);
     if (!chosen.isEmpty()) dvdSource = chosen.toStdString();
 }
 
-void TForm1::DVD_ButtonClick() {
+void MainWindow::DVD_ButtonClick() {
     if (dvdPlugIn_ == nullptr || !dvdPlugIn_->Loaded() || !catalogue_ || catalogue_->Count() == 0)
         return;
     if (!sources_.Empty() && !sources_.DVDMode()) {
@@ -162,8 +162,8 @@ void TForm1::DVD_ButtonClick() {
     FocusListScrollBar();
 }
 
-void TForm1::LoadDvdTitles(int count, bool allMovies) {
-    TForm_loaddvdprogress* progress = loadDvdProgress_;
+void MainWindow::LoadDvdTitles(int count, bool allMovies) {
+    DvdLoadProgressWindow* progress = loadDvdProgress_;
     if (progress != nullptr) progress->CancelFlag = false;
     DvdLoadHooks hooks;
     hooks.begin = [progress](int maximum) {
@@ -183,7 +183,7 @@ void TForm1::LoadDvdTitles(int count, bool allMovies) {
     };
     hooks.cancelled = [progress] { return progress != nullptr && progress->CancelFlag; };
     hooks.thumbnail = [](int titleNumber, const std::string& duration) {
-        return std::make_unique<TThumbnail>(
+        return std::make_unique<ListThumbnail>(
             DvdTitleCard(titleNumber, QString::fromStdString(duration)));
     };
     clivora::LoadDvdTitles(*dvdPlugIn_, dvdSource, count,

@@ -15,11 +15,11 @@
 #include "ParameterPanel.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 
-void TForm1::BuildKeyboard() {
+void MainWindow::BuildKeyboard() {
     const std::vector<QWidget*> order{DVD_Button,  select_Button, ADD_video,    Clear_button,
                                       Edit_button, Option_button, TarvButton4,  PaintBox1,
                                       profile_bar, EDIT1,         TarvButton1,  TarvButton2,
@@ -33,7 +33,7 @@ void TForm1::BuildKeyboard() {
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
     // The parameter panel (shown in the expanded window) follows Convert.
     QWidget* previous = order.back();
-    for (QWidget* control : ParameterPanel->findChildren<QWidget*>()) {
+    for (QWidget* control : parameterPanel->findChildren<QWidget*>()) {
         // The panel's own controls, not the parts inside them.
         const bool own = qobject_cast<QComboBox*>(control) != nullptr ||
                          qobject_cast<QAbstractButton*>(control) != nullptr ||
@@ -44,10 +44,10 @@ void TForm1::BuildKeyboard() {
         previous = control;
     }
 
-    connect(PaintBox1, &TSourceListView::deleteRequested, this, [this] {
+    connect(PaintBox1, &SourceListView::deleteRequested, this, [this] {
         if (Delete1->isEnabled()) Delete1Click();
     });
-    connect(PaintBox1, &TSourceListView::editRequested, this, [this] {
+    connect(PaintBox1, &SourceListView::editRequested, this, [this] {
         if (Edit2->isEnabled()) Edit_buttonClick();
     });
 

@@ -9,15 +9,15 @@
 
 namespace clivora {
 
-void TForm1::BuildPreview() {
-    TPreviewPanel::Hooks hooks;
+void MainWindow::BuildPreview() {
+    PreviewPanel::Hooks hooks;
     hooks.enterBusy = [this] { busy_->Enter(); };
     hooks.leaveBusy = [this] { busy_->Leave(); };
     hooks.dvdSource = [this] { return dvdSource; };
-    preview_ = std::make_unique<TPreviewPanel>(this, sources_, settings_, messages_, shell_,
+    preview_ = std::make_unique<PreviewPanel>(this, sources_, settings_, messages_, shell_,
                                                std::move(hooks));
-    connect(ParameterPanel, &TParameterPanel::reopenPreview, preview_.get(),
-            &TPreviewPanel::ReopenDvdPreview);
+    connect(parameterPanel, &ParameterPanel::reopenPreview, preview_.get(),
+            &PreviewPanel::ReopenDvdPreview);
 }
 
 }  // namespace clivora

@@ -38,7 +38,7 @@
 #include "ShellService.h"
 #include "SoundService.h"
 #include "SourceListView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "WindowShape.h"
 
 namespace clivora {
@@ -74,11 +74,11 @@ QString BrowseFolder(QWidget* parent, const QString& start) {
 }  // namespace
 
 // Everything a run keeps between its events.
-struct TRunState {
+struct RunState {
     media::FFEncoder encoder;
     std::shared_ptr<effects::ConversionEffects> effects;
-    TRunProgress progress;
-    TBatchPlan plan;
+    RunProgress progress;
+    BatchPlan plan;
     bool cancelled = false;
     // The warning of a failed task is open (its modal loop runs events), and
     // the end of the run arrived meanwhile: it waits until the box closes.
@@ -87,7 +87,7 @@ struct TRunState {
     // Controls disabled for the run, with whether each was enabled before.
     std::vector<std::pair<QPointer<QWidget>, bool>> saved;
 
-    QPointer<TForm_option> options;
+    QPointer<OptionsDialog> options;
     SilentSound silentSound;
     NoPower noPower;
     NoFileManager noFileManager;
@@ -96,19 +96,19 @@ struct TRunState {
     FileManagerService* fileManager = &noFileManager;
     std::function<QString(QWidget*, const QString&)> browse = BrowseFolder;
 
-    ~TRunState() {
+    ~RunState() {
         encoder.SetEvents({});
         encoder.Stop(true);
     }
 };
 
-void TForm1::BuildRunControls() {
+void MainWindow::BuildRunControls() {
     // The default output and snapshot folders exist from the start, also
     // when they lie outside a program folder that cannot be written.
     std::string ignored;
     MakeOutputFolder(settings_.DefaultOutputDir(), ignored);
     MakeOutputFolder(settings_.DefaultSnapDir(), ignored);
-    run_ = std::make_shared<TRunState>();
+    run_ = std::make_shared<RunState>();
     run_->effects = std::make_shared<effects::ConversionEffects>(
         (settings_.Location().programDir / "Data" / "oldfilm.dat").string());
     effects::InstallEffects(run_->encoder, run_->effects);
@@ -127,17 +127,17 @@ void TForm1::BuildRunControls() {
     run_->encoder.SetEvents(events);
 
     // The run's check boxes sit in the parameter panel.
-    connect(Join_check, &QCheckBox::clicked, this, &TForm1::Join_checkClick);
-    connect(Deinterlace_check, &QCheckBox::clicked, this, &TForm1::Deinterlace_checkClick);
+    connect(Join_check, &QCheckBox::clicked, this, &MainWindow::Join_checkClick);
+    connect(Deinterlace_check, &QCheckBox::clicked, this, &MainWindow::Deinterlace_checkClick);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
     Timer_close = new QTimer(this);
     Timer_close->setObjectName(QStringLiteral("Timer_close"));
     Timer_close->setInterval(1000);
-    connect(Timer_close, &QTimer::timeout, this, &TForm1::Timer_closeTimer);
+    connect(Timer_close, &QTimer::timeout, this, &MainWindow::Timer_closeTimer);
 
     PopupMenu_done = new QMenu(this);
     PopupMenu_done->setObjectName(QStringLiteral("PopupMenu_done"));
@@ -161,65 +161,65 @@ void TForm1::BuildRunControls() {
     }
     OpenDestinationFolder1->setChecked(true);
 
-    connect(RUN_Button, &TTarvButton::clicked, this, &TForm1::RUN_ButtonClick);
-    connect(cancel_Button, &TTarvButton::clicked, this, &TForm1::cancel_ButtonClick);
-    connect(TarvButton1, &TTarvButton::clicked, this, &TForm1::TarvButton1Click);
-    connect(TarvButton2, &TTarvButton::clicked, this, &TForm1::TarvButton2Click);
-    connect(TarvButton3, &TTarvButton::clicked, this, &TForm1::TarvButton3Click);
-    connect(Option_button, &TTarvButton::clicked, this, &TForm1::Option_buttonClick);
+    connect(RUN_Button, &PictureButton::clicked, this, &MainWindow::RUN_ButtonClick);
+    connect(cancel_Button, &PictureButton::clicked, this, &MainWindow::cancel_ButtonClick);
+    connect(TarvButton1, &PictureButton::clicked, this, &MainWindow::TarvButton1Click);
+    connect(TarvButton2, &PictureButton::clicked, this, &MainWindow::TarvButton2Click);
+    connect(TarvButton3, &PictureButton::clicked, this, &MainWindow::TarvButton3Click);
+    connect(Option_button, &PictureButton::clicked, this, &MainWindow::Option_buttonClick);
 }
 
-void TForm1::setOptionsDialog(TForm_option* options) {
+void MainWindow::setOptionsDialog(OptionsDialog* options) {
     run_->options = options;
     if (options == nullptr) return;
-    connect(options, &TForm_option::completionActionChanged, this, [this](int index) {
+    connect(options, &OptionsDialog::completionActionChanged, this, [this](int index) {
         if (QAction* item = PopupMenu_done->actions().value(index)) item->setChecked(true);
     });
     if (QAction* item = PopupMenu_done->actions().value(options->RunOptions().CompletionAction))
         item->setChecked(true);
 }
 
-void TForm1::setRunServices(SoundService& sound, PowerService& power,
+void MainWindow::setRunServices(SoundService& sound, PowerService& power,
                             FileManagerService& fileManager) {
     run_->sound = &sound;
     run_->power = &power;
     run_->fileManager = &fileManager;
 }
 
-void TForm1::setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse) {
+void MainWindow::setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse) {
     run_->browse = std::move(browse);
 }
 
-media::FFEncoder& TForm1::Encoder() { return run_->encoder; }
-const TRunProgress& TForm1::RunProgress() const { return run_->progress; }
-bool TForm1::RunCancelled() const { return run_->cancelled; }
+media::FFEncoder& MainWindow::Encoder() { return run_->encoder; }
+const RunProgress& MainWindow::ProgressOfRun() const { return run_->progress; }
+bool MainWindow::RunCancelled() const { return run_->cancelled; }
 
-TRunOptions TForm1::RunOptions() const {
-    return run_->options ? run_->options->RunOptions() : TRunOptions{};
+RunSettings MainWindow::RunOptions() const {
+    return run_->options ? run_->options->RunOptions() : RunSettings{};
 }
 
-TBuildInputs TForm1::RunInputs() const {
-    return MakeBuildInputs(ParameterPanel->RunValues(),
+BuildInputs MainWindow::RunInputs() const {
+    return MakeBuildInputs(parameterPanel->RunValues(),
                            {.OutputFolder = EDIT1->text().toStdString(),
                             .Merge = MergeOutputs(),
                             .DVDMode = sources_.DVDMode()});
 }
 
-bool TForm1::RunActive() const { return run_ && run_->encoder.Working(); }
+bool MainWindow::RunActive() const { return run_ && run_->encoder.Working(); }
 
-void TForm1::RUN_ButtonClick() {
-    TRunState& run = *run_;
+void MainWindow::RUN_ButtonClick() {
+    RunState& run = *run_;
     if (run.encoder.Working()) return;
     CloseProfilePicker();
     Preview().StopPreview();
     RUN_Button->setEnabled(false);
-    const TBuildInputs inputs = RunInputs();
+    const BuildInputs inputs = RunInputs();
     {
         // The preparation lets pending events run; busy mode keeps the
         // list and the other controls from changing meanwhile.
         BusyScope busy(*busy_);
         if (sources_.DVDMode()) {
-            sources_.ForEach([this](TDVDItem& item) {
+            sources_.ForEach([this](SourceItem& item) {
                 if (!item.Checked || item.Title.ChapterCount <= 0) return;
                 FindOpeningChapter(item, dvdSource, [](const std::string& address) {
                     media::FFDecoder probe;
@@ -229,20 +229,20 @@ void TForm1::RUN_ButtonClick() {
             });
         }
         run.effects->ClearTasks();
-        TBatchHooks hooks;
-        hooks.notice = [this](const TBatchNotice& notice) {
-            if (notice.kind == TBatchNotice::NoOutput) return;
+        BatchHooks hooks;
+        hooks.notice = [this](const BatchNotice& notice) {
+            if (notice.kind == BatchNotice::NoOutput) return;
             messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(notice.text),
                            MessageIcon::None, MessageButtons::Ok);
         };
-        hooks.taskReady = [&run](int task, const TDVDItem& item) {
+        hooks.taskReady = [&run](int task, const SourceItem& item) {
             run.effects->SetTaskEffects(task, item.Effects);
         };
         hooks.step = [] { QCoreApplication::processEvents(); };
         run.plan = PrepareBatch(sources_, run.encoder, inputs, run.progress, hooks);
     }
     run.cancelled = false;
-    const TRunOptions options = RunOptions();
+    const RunSettings options = RunOptions();
     run.encoder.SetThreadPriority(options.PriorityIndex);
     lastOutputFile.clear();
 
@@ -266,8 +266,8 @@ void TForm1::RUN_ButtonClick() {
     Timer1->start();
 }
 
-void TForm1::DisableForRun() {
-    TRunState& run = *run_;
+void MainWindow::DisableForRun() {
+    RunState& run = *run_;
     const std::vector<QWidget*> kept{MAIN_BACK,     MAIN_DUAN,  TarvButton6, sys_max, RUN_Button,
                                      cancel_Button, ScrollBox1, PaintBox1,   PRO_MENU};
     run.saved.clear();
@@ -280,13 +280,13 @@ void TForm1::DisableForRun() {
     }
 }
 
-void TForm1::RestoreAfterRun() {
+void MainWindow::RestoreAfterRun() {
     for (auto& [control, enabled] : run_->saved) {
         if (control) control->setEnabled(enabled);
     }
 }
 
-void TForm1::EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
+void MainWindow::EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
     ProgressReport(sources_, run_->progress, task, positionUs, totalUs);
     if (cancel_Button->isHidden()) {
         cancel_Button->setEnabled(true);
@@ -295,21 +295,21 @@ void TForm1::EncoderProgress(int task, std::int64_t positionUs, std::int64_t tot
     }
 }
 
-void TForm1::Timer1Timer() {
+void MainWindow::Timer1Timer() {
     if (!run_->encoder.Working()) return;
     ProgressTick(sources_, run_->progress);
     sources_.Changed();
 }
 
-void TForm1::EncoderTerminate(int task, const media::TaskEnd& end) {
-    TRunState& run = *run_;
+void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
+    RunState& run = *run_;
     if (task >= 0) {
         const std::optional<media::TaskOutput> output = run.encoder.OutputSettings(task);
         const std::string file = output ? output->name : std::string();
         if (end.finished) {
             MarkTaskFinished(sources_, run.progress, task, end);
-            const TRunOptions options = RunOptions();
-            TCompletion completion(settings_,
+            const RunSettings options = RunOptions();
+            Completion completion(settings_,
                                    {*run.sound, *run.power, *run.fileManager, shell_, messages_},
                                    lastOutputFile);
             completion.TaskFinished(file, options.Sound, options.SoundFile);
@@ -343,19 +343,19 @@ void TForm1::EncoderTerminate(int task, const media::TaskEnd& end) {
     if (lastOutputFile.empty()) run.cancelled = true;
 
     int finishedCount = 0;
-    sources_.ForEach([&finishedCount](TDVDItem& item) {
+    sources_.ForEach([&finishedCount](SourceItem& item) {
         if (item.Checked && item.Progress == 100) ++finishedCount;
     });
     const int action = RunOptions().CompletionAction;
     WarnOfShorterOutputs(action);
-    TCompletion completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
+    Completion completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
                            lastOutputFile);
     if (completion.BatchEnded(run.cancelled, action, finishedCount)) Timer_close->start();
 }
 
 // Outputs cut short by their sources are told once at the end of the run,
 // unless the program or the session ends on its own then.
-void TForm1::WarnOfShorterOutputs(int completionAction) {
+void MainWindow::WarnOfShorterOutputs(int completionAction) {
     const auto action = static_cast<CompletionAction>(completionAction);
     if (action != CompletionAction::NoAction && action != CompletionAction::OpenFolder) return;
     const std::string warning = ShorterOutputsWarning(run_->progress, run_->encoder);
@@ -364,8 +364,8 @@ void TForm1::WarnOfShorterOutputs(int completionAction) {
                    MessageIcon::Warning, MessageButtons::Ok);
 }
 
-void TForm1::cancel_ButtonClick() {
-    TRunState& run = *run_;
+void MainWindow::cancel_ButtonClick() {
+    RunState& run = *run_;
     cancel_Button->setEnabled(false);
     run.cancelled = true;
     {
@@ -380,8 +380,8 @@ void TForm1::cancel_ButtonClick() {
     // The engine's end-of-run event follows and finishes the run.
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-    TRunState& run = *run_;
+void MainWindow::closeEvent(QCloseEvent* event) {
+    RunState& run = *run_;
     if (!run.encoder.Working()) {
         QWidget::closeEvent(event);
         return;
@@ -405,14 +405,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void TForm1::Timer_closeTimer() {
+void MainWindow::Timer_closeTimer() {
     Timer_close->stop();
     close();
 }
 
-bool TForm1::MergeOutputs() const { return Join_check->isChecked(); }
+bool MainWindow::MergeOutputs() const { return Join_check->isChecked(); }
 
-void TForm1::Join_checkClick() {
+void MainWindow::Join_checkClick() {
     if (!MergeOutputs()) return;
     try {
         if (settings_.Read(keys::kMergeTip) != "0") return;
@@ -425,19 +425,19 @@ void TForm1::Join_checkClick() {
     }
 }
 
-void TForm1::Deinterlace_checkClick() {
+void MainWindow::Deinterlace_checkClick() {
     if (sources_.Empty() || sources_.Selected() < 0) return;
     sources_.Get(sources_.Selected()).OpenParams.Deinterlace = Deinterlace_check->isChecked();
 }
 
-void TForm1::TarvButton1Click() {
+void MainWindow::TarvButton1Click() {
     const QString start = QString::fromStdString(settings_.OutputDir());
     const QString folder = run_->browse ? run_->browse(this, start) : QString();
     if (folder.isEmpty()) return;
     SetOutputFolder(folder);
 }
 
-void TForm1::SetOutputFolder(const QString& folder) {
+void MainWindow::SetOutputFolder(const QString& folder) {
     EDIT1->setText(folder);
     try {
         settings_.WriteOutputDir(folder.toStdString());
@@ -447,22 +447,22 @@ void TForm1::SetOutputFolder(const QString& folder) {
     }
 }
 
-void TForm1::TarvButton2Click() {
-    TRunState& run = *run_;
-    TCompletion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
+void MainWindow::TarvButton2Click() {
+    RunState& run = *run_;
+    Completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
                 lastOutputFile)
         .OpenOutputFolder();
 }
 
-void TForm1::TarvButton3Click() { PopupMenu_done->popup(TarvButton3->mapToGlobal(QPoint(36, 12))); }
+void MainWindow::TarvButton3Click() { PopupMenu_done->popup(TarvButton3->mapToGlobal(QPoint(36, 12))); }
 
-void TForm1::PopupMenu_doneClick(int index) {
+void MainWindow::PopupMenu_doneClick(int index) {
     if (run_->options) run_->options->SetCompletionAction(index);
     if (QAction* item = PopupMenu_done->actions().value(index)) item->setChecked(true);
 }
 
-void TForm1::Option_buttonClick() {
-    TForm_option* options = run_->options;
+void MainWindow::Option_buttonClick() {
+    OptionsDialog* options = run_->options;
     if (options == nullptr) return;
     CentreOnScreen(*options);
     options->exec();

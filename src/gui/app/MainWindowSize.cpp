@@ -39,7 +39,7 @@ QImage StretchedBackground(const QImage& designed, int extra) {
 
 }  // namespace
 
-void TForm1::SetDesignedHeight(int designed) {
+void MainWindow::SetDesignedHeight(int designed) {
     designedHeight_ = designed;
     setMinimumSize(kWidth, designed);
     setMaximumSize(kWidth, QWIDGETSIZE_MAX);
@@ -48,7 +48,7 @@ void TForm1::SetDesignedHeight(int designed) {
     LayOutForHeight();
 }
 
-void TForm1::LayOutForHeight() {
+void MainWindow::LayOutForHeight() {
     if (MAIN_DUAN == nullptr || PaintBox1 == nullptr) return;
     if (sizeGrip_ == nullptr) {
         // Dragging the bottom right corner makes the window taller.
@@ -67,7 +67,7 @@ void TForm1::LayOutForHeight() {
         }
         extra_ = extra;
         PaintBox1->setGeometry(PaintBox1->x(), kListTop, PaintBox1->width(),
-                               TSourceListView::kHeight + extra);
+                               SourceListView::kHeight + extra);
         ScrollBox1->setGeometry(ScrollBox1->x(), kScrollBoxTop, ScrollBox1->width(),
                                 kScrollBoxHeight + extra);
         PaintBox1->PaintBox1Paint();

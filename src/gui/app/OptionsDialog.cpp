@@ -16,7 +16,7 @@
 #include "Completion.h"
 #include "MessageService.h"
 #include "Settings.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "UpdateSettings.h"
 
 namespace clivora {
@@ -61,12 +61,12 @@ QString ShowSoundFileDialog(QWidget* parent) {
                                         QStringLiteral("Wave File *.wav (*.wav)"));
 }
 
-TForm_option::TForm_option(const SettingsStore& settings, MessageService& messages, QWidget* parent)
+OptionsDialog::OptionsDialog(const SettingsStore& settings, MessageService& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
       messages_(messages),
       chooseSoundFile_(ShowSoundFileDialog) {
-    setObjectName(QStringLiteral("TForm_option"));
+    setObjectName(QStringLiteral("OptionsDialog"));
     setWindowTitle(QStringLiteral("Option"));
     setFixedSize(kWidth, kHeight);
     setModal(true);
@@ -75,7 +75,7 @@ TForm_option::TForm_option(const SettingsStore& settings, MessageService& messag
     FormCreate();
 }
 
-void TForm_option::BuildControls() {
+void OptionsDialog::BuildControls() {
     grpPriority = new QGroupBox(QStringLiteral("CPU Priority"), this);
     grpPriority->setObjectName(QStringLiteral("grpPriority"));
     grpPriority->setGeometry(10, 6, 414, 52);
@@ -122,7 +122,7 @@ void TForm_option::BuildControls() {
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setReadOnly(true);
     Edit3->setGeometry(10, 48, 354, 24);
-    openfolderbutton = new TTarvButton(sound);
+    openfolderbutton = new PictureButton(sound);
     openfolderbutton->setObjectName(QStringLiteral("openfolderbutton"));
     openfolderbutton->setPicture(
         art::SmallButton({31, 25}, art::Icon::Folder, QString(), art::palette::kPanel));
@@ -162,21 +162,21 @@ void TForm_option::BuildControls() {
     CANCEL_BUTTON->setGeometry(334, 360, 90, 28);
 
     // User changes only; the program runs the handlers itself where they apply.
-    connect(grpPriorityButtons, &QButtonGroup::idClicked, this, &TForm_option::grpPriorityClick);
-    connect(ComboBox2, &QComboBox::activated, this, &TForm_option::ComboBox2Change);
-    connect(ComboBox3, &QComboBox::activated, this, &TForm_option::ComboBox3Change);
-    connect(Sound_complete, &QCheckBox::clicked, this, &TForm_option::Sound_completeClick);
-    connect(update_check, &QCheckBox::clicked, this, &TForm_option::update_checkClick);
-    connect(openfolderbutton, &TTarvButton::clicked, this, &TForm_option::openfolderbuttonClick);
-    connect(Button_now, &QPushButton::clicked, this, &TForm_option::Button_nowClick);
-    connect(RESETALL_BUTTON, &QPushButton::clicked, this, &TForm_option::RESETALL_BUTTONClick);
-    connect(OK_BUTTON, &QPushButton::clicked, this, &TForm_option::OK_BUTTONClick);
-    connect(CANCEL_BUTTON, &QPushButton::clicked, this, &TForm_option::CANCEL_BUTTONClick);
+    connect(grpPriorityButtons, &QButtonGroup::idClicked, this, &OptionsDialog::grpPriorityClick);
+    connect(ComboBox2, &QComboBox::activated, this, &OptionsDialog::ComboBox2Change);
+    connect(ComboBox3, &QComboBox::activated, this, &OptionsDialog::ComboBox3Change);
+    connect(Sound_complete, &QCheckBox::clicked, this, &OptionsDialog::Sound_completeClick);
+    connect(update_check, &QCheckBox::clicked, this, &OptionsDialog::update_checkClick);
+    connect(openfolderbutton, &PictureButton::clicked, this, &OptionsDialog::openfolderbuttonClick);
+    connect(Button_now, &QPushButton::clicked, this, &OptionsDialog::Button_nowClick);
+    connect(RESETALL_BUTTON, &QPushButton::clicked, this, &OptionsDialog::RESETALL_BUTTONClick);
+    connect(OK_BUTTON, &QPushButton::clicked, this, &OptionsDialog::OK_BUTTONClick);
+    connect(CANCEL_BUTTON, &QPushButton::clicked, this, &OptionsDialog::CANCEL_BUTTONClick);
     // Set by the user through the main window's menu or by the program.
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &TForm_option::ComboBox1Change);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &OptionsDialog::ComboBox1Change);
 }
 
-void TForm_option::FormCreate() {
+void OptionsDialog::FormCreate() {
     const SettingsView stored = settings_.Open();
     RunSteps({
         [&] { SetSoundFile(QString::fromStdString(settings_.SoundFile())); },
@@ -184,16 +184,16 @@ void TForm_option::FormCreate() {
         [&] { SetPriorityIndex(std::clamp(stored.Read(keys::kThreadMode), 0, 5)); },
         [&] {
             SetChecked(Sound_complete, stored.Read(keys::kSound),
-                       &TForm_option::Sound_completeClick);
+                       &OptionsDialog::Sound_completeClick);
         },
         [&] {
-            SetChecked(update_check, stored.Read(keys::kUpdata), &TForm_option::update_checkClick);
+            SetChecked(update_check, stored.Read(keys::kUpdata), &OptionsDialog::update_checkClick);
         },
         [&] { ComboBox3->setCurrentIndex(std::clamp(stored.Read(keys::kAutoupdata), 0, 2)); },
     });
 }
 
-void TForm_option::Store(const std::function<void()>& write) {
+void OptionsDialog::Store(const std::function<void()>& write) {
     try {
         write();
     } catch (const SettingsWriteError& e) {
@@ -203,7 +203,7 @@ void TForm_option::Store(const std::function<void()>& write) {
     }
 }
 
-bool TForm_option::RunSteps(std::initializer_list<std::function<void()>> steps) {
+bool OptionsDialog::RunSteps(std::initializer_list<std::function<void()>> steps) {
     writeRefused_ = false;
     for (const auto& step : steps) {
         step();
@@ -212,12 +212,12 @@ bool TForm_option::RunSteps(std::initializer_list<std::function<void()>> steps) 
     return true;
 }
 
-int TForm_option::PriorityIndex() const {
+int OptionsDialog::PriorityIndex() const {
     const int id = grpPriorityButtons->checkedId();
     return id < 0 ? kDefaultPriority : id;
 }
 
-TRunOptions TForm_option::RunOptions() const {
+RunSettings OptionsDialog::RunOptions() const {
     return {.PriorityIndex = PriorityIndex(),
             .BatchIndex = std::max(0, ComboBox2->currentIndex()),
             .Sound = Sound_complete->isChecked(),
@@ -225,79 +225,79 @@ TRunOptions TForm_option::RunOptions() const {
             .CompletionAction = ComboBox1->currentIndex()};
 }
 
-void TForm_option::SetCompletionAction(int index) { ComboBox1->setCurrentIndex(index); }
+void OptionsDialog::SetCompletionAction(int index) { ComboBox1->setCurrentIndex(index); }
 
-void TForm_option::SetPriorityIndex(int index) {
+void OptionsDialog::SetPriorityIndex(int index) {
     const bool changed = grpPriorityButtons->checkedId() != index;
     if (QAbstractButton* button = grpPriorityButtons->button(index)) button->setChecked(true);
     if (changed) grpPriorityClick();
 }
 
-void TForm_option::SetSoundFile(const QString& file) {
+void OptionsDialog::SetSoundFile(const QString& file) {
     if (Edit3->text() == file) return;
     Edit3->setText(file);
     Edit3Change();
 }
 
-void TForm_option::SetChecked(QCheckBox* box, bool checked, void (TForm_option::*handler)()) {
+void OptionsDialog::SetChecked(QCheckBox* box, bool checked, void (OptionsDialog::*handler)()) {
     box->setChecked(checked);
     (this->*handler)();
 }
 
-void TForm_option::TakeSnapshot() {
+void OptionsDialog::TakeSnapshot() {
     snapshot_ =
         Snapshot{ComboBox1->currentIndex(),   PriorityIndex(),           Edit3->text(),
                  Sound_complete->isChecked(), update_check->isChecked(), ComboBox3->currentIndex()};
 }
 
-void TForm_option::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) TakeSnapshot();
     QDialog::showEvent(event);
 }
 
-void TForm_option::grpPriorityClick() {
+void OptionsDialog::grpPriorityClick() {
     Store([this] { settings_.Write(keys::kThreadMode, PriorityIndex()); });
 }
 
-void TForm_option::ComboBox2Change() {
+void OptionsDialog::ComboBox2Change() {
     Store([this] { settings_.Write(keys::kBatchCount, ComboBox2->currentIndex()); });
 }
 
-void TForm_option::Edit3Change() {
+void OptionsDialog::Edit3Change() {
     Store([this] { settings_.WriteSoundFile(Edit3->text().toStdString()); });
 }
 
-void TForm_option::openfolderbuttonClick() {
+void OptionsDialog::openfolderbuttonClick() {
     const QString file = chooseSoundFile_ ? chooseSoundFile_(this) : QString();
     if (!file.isEmpty()) SetSoundFile(file);
 }
 
-void TForm_option::Sound_completeClick() {
+void OptionsDialog::Sound_completeClick() {
     const bool on = Sound_complete->isChecked();
     Edit3->setEnabled(on);
     openfolderbutton->setEnabled(on);
     Store([this, on] { settings_.Write(keys::kSound, on); });
 }
 
-void TForm_option::update_checkClick() {
+void OptionsDialog::update_checkClick() {
     const bool on = update_check->isChecked();
     ComboBox3->setEnabled(on);
     Store([this, on] { settings_.Write(keys::kUpdata, on); });
 }
 
-void TForm_option::ComboBox3Change() {
+void OptionsDialog::ComboBox3Change() {
     Store([this] { settings_.Write(keys::kAutoupdata, ComboBox3->currentIndex()); });
 }
 
-void TForm_option::ComboBox1Change() { emit completionActionChanged(ComboBox1->currentIndex()); }
+void OptionsDialog::ComboBox1Change() { emit completionActionChanged(ComboBox1->currentIndex()); }
 
-void TForm_option::Button_nowClick() {
+void OptionsDialog::Button_nowClick() {
     Button_now->setEnabled(false);
     if (checkNow_) checkNow_();
     Button_now->setEnabled(true);
 }
 
-void TForm_option::AutomaticCheck(const QDate& today) {
+void OptionsDialog::AutomaticCheck(const QDate& today) {
     bool due = false;
     try {
         due = CountStartDay(settings_, today, ComboBox3->currentIndex());
@@ -307,31 +307,31 @@ void TForm_option::AutomaticCheck(const QDate& today) {
     if (due && update_check->isChecked()) Button_nowClick();
 }
 
-void TForm_option::RESETALL_BUTTONClick() {
+void OptionsDialog::RESETALL_BUTTONClick() {
     RunSteps({
         [&] { ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction)); },
         [&] { SetSoundFile(DefaultSoundFile(settings_)); },
         [&] { ComboBox2->setCurrentIndex(0); },
         [&] { SetPriorityIndex(kDefaultPriority); },
-        [&] { SetChecked(Sound_complete, true, &TForm_option::Sound_completeClick); },
-        [&] { SetChecked(update_check, true, &TForm_option::update_checkClick); },
+        [&] { SetChecked(Sound_complete, true, &OptionsDialog::Sound_completeClick); },
+        [&] { SetChecked(update_check, true, &OptionsDialog::update_checkClick); },
         [&] { ComboBox3->setCurrentIndex(1); },
     });
 }
 
-void TForm_option::OK_BUTTONClick() { accept(); }
+void OptionsDialog::OK_BUTTONClick() { accept(); }
 
-void TForm_option::CANCEL_BUTTONClick() { reject(); }
+void OptionsDialog::CANCEL_BUTTONClick() { reject(); }
 
 // Esc and the window's close button leave the dialog as "Cancel" does. A
 // refused write keeps it open.
-void TForm_option::reject() {
+void OptionsDialog::reject() {
     const bool restored = RunSteps({
         [&] { ComboBox1->setCurrentIndex(snapshot_.action); },
         [&] { SetPriorityIndex(snapshot_.priority); },
         [&] { SetSoundFile(snapshot_.soundFile); },
-        [&] { SetChecked(Sound_complete, snapshot_.sound, &TForm_option::Sound_completeClick); },
-        [&] { SetChecked(update_check, snapshot_.update, &TForm_option::update_checkClick); },
+        [&] { SetChecked(Sound_complete, snapshot_.sound, &OptionsDialog::Sound_completeClick); },
+        [&] { SetChecked(update_check, snapshot_.update, &OptionsDialog::update_checkClick); },
         [&] { ComboBox3->setCurrentIndex(snapshot_.interval); },
     });
     if (restored) QDialog::reject();

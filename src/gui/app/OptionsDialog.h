@@ -22,10 +22,10 @@ namespace clivora {
 
 class MessageService;
 class SettingsStore;
-class TTarvButton;
+class PictureButton;
 
 // What a run reads from the options dialog.
-struct TRunOptions {
+struct RunSettings {
     int PriorityIndex = 3;                            // grpPriority: 0 Idle .. 5 Highest
     int BatchIndex = 0;                               // ComboBox2: 0 "Auto", n tasks at once
     bool Sound = false;                               // Sound_complete
@@ -33,7 +33,7 @@ struct TRunOptions {
     int CompletionAction = kDefaultCompletionAction;  // ComboBox1: the end-of-batch action
 };
 
-class TForm_option : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
 
   public:
@@ -43,7 +43,7 @@ class TForm_option : public QDialog {
     // Creates the controls and fills them from the settings (the creation
     // handler); the values read are written straight back where the change
     // handlers say so.
-    TForm_option(const SettingsStore& settings, MessageService& messages,
+    OptionsDialog(const SettingsStore& settings, MessageService& messages,
                  QWidget* parent = nullptr);
 
     // Replaces the sound file dialog (tests script the chosen file); it
@@ -61,7 +61,7 @@ class TForm_option : public QDialog {
     void SetPriorityIndex(int index);
 
     // The values in force for a run.
-    TRunOptions RunOptions() const;
+    RunSettings RunOptions() const;
     // Chooses the end-of-batch action (the main window's menu of actions).
     void SetCompletionAction(int index);
 
@@ -73,7 +73,7 @@ class TForm_option : public QDialog {
     QButtonGroup* grpPriorityButtons = nullptr;
     QComboBox* ComboBox2 = nullptr;  // tasks at once: "Auto", "1".."10"
     QLineEdit* Edit3 = nullptr;      // the sound file
-    TTarvButton* openfolderbutton = nullptr;
+    PictureButton* openfolderbutton = nullptr;
     QCheckBox* Sound_complete = nullptr;
     QCheckBox* update_check = nullptr;
     QComboBox* ComboBox3 = nullptr;  // "Every Day", "Every Week", "Every Month"
@@ -113,7 +113,7 @@ class TForm_option : public QDialog {
     // Sets the sound file text; its change handler runs when the text changes.
     void SetSoundFile(const QString& file);
     // Sets a check box; its handler runs as if the user had clicked it.
-    void SetChecked(QCheckBox* box, bool checked, void (TForm_option::*handler)());
+    void SetChecked(QCheckBox* box, bool checked, void (OptionsDialog::*handler)());
     // Runs a settings write; a refused write shows its error and stops there.
     // Writes a setting; a refused write is shown and ends the action that
     // was writing (see RunSteps).

@@ -4,32 +4,32 @@
 #include <QEvent>
 
 #include "Artwork.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 
-TLOGO_FLASH::TLOGO_FLASH(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
-    setObjectName(QStringLiteral("TLOGO_FLASH"));
+SplashWindow::SplashWindow(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
+    setObjectName(QStringLiteral("SplashWindow"));
     setWindowTitle(QStringLiteral("Clivora"));
     setFixedSize(420, 160);
     setModal(true);
-    Image1 = new TTarvImage(this);
+    Image1 = new HoverImage(this);
     Image1->setGeometry(0, 0, 420, 160);
     Image1->setPicture(art::SplashPicture());
     Image1->installEventFilter(this);
     SetAlpha(0);
     Timer1.setInterval(30);
     Timer2.setInterval(2000);
-    connect(&Timer1, &QTimer::timeout, this, &TLOGO_FLASH::Timer1Timer);
-    connect(&Timer2, &QTimer::timeout, this, &TLOGO_FLASH::Timer2Timer);
+    connect(&Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
+    connect(&Timer2, &QTimer::timeout, this, &SplashWindow::Timer2Timer);
 }
 
-void TLOGO_FLASH::SetAlpha(int alpha) {
+void SplashWindow::SetAlpha(int alpha) {
     alpha_ = alpha;
     setWindowOpacity(alpha / 255.0);
 }
 
-void TLOGO_FLASH::showEvent(QShowEvent* event) {
+void SplashWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!waitCursor_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -41,7 +41,7 @@ void TLOGO_FLASH::showEvent(QShowEvent* event) {
     Timer1.start();
 }
 
-void TLOGO_FLASH::hideEvent(QHideEvent* event) {
+void SplashWindow::hideEvent(QHideEvent* event) {
     Timer1.stop();
     Timer2.stop();
     if (waitCursor_) {
@@ -51,7 +51,7 @@ void TLOGO_FLASH::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void TLOGO_FLASH::Timer1Timer() {
+void SplashWindow::Timer1Timer() {
     if (level_ > 255) {
         level_ = 255;
         Timer1.stop();
@@ -63,13 +63,13 @@ void TLOGO_FLASH::Timer1Timer() {
     if (level_ < 0) close();
 }
 
-void TLOGO_FLASH::Timer2Timer() {
+void SplashWindow::Timer2Timer() {
     fadingOut_ = true;
     Timer2.stop();
     Timer1.start();
 }
 
-void TLOGO_FLASH::Image1MouseDown() {
+void SplashWindow::Image1MouseDown() {
     if (Timer1.isActive() && !fadingOut_) {
         level_ = 255;
         SetAlpha(255);
@@ -80,7 +80,7 @@ void TLOGO_FLASH::Image1MouseDown() {
     }
 }
 
-bool TLOGO_FLASH::eventFilter(QObject* watched, QEvent* event) {
+bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Image1 && (event->type() == QEvent::MouseButtonPress ||
                               event->type() == QEvent::MouseButtonRelease)) {
         Image1MouseDown();

@@ -7,18 +7,18 @@
 
 namespace clivora {
 
-class TTarvImage;
+class HoverImage;
 
-class TLOGO_FLASH : public QDialog {
+class SplashWindow : public QDialog {
     Q_OBJECT
 
   public:
     static constexpr int kFadeInStep = 15;
     static constexpr int kFadeOutStep = 10;
 
-    explicit TLOGO_FLASH(QWidget* parent = nullptr);
+    explicit SplashWindow(QWidget* parent = nullptr);
 
-    TTarvImage* Image1 = nullptr;
+    HoverImage* Image1 = nullptr;
     QTimer Timer1;  // 30 ms fade steps
     QTimer Timer2;  // 2000 ms hold
 

@@ -111,14 +111,14 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     auto windows = std::make_unique<ProgramWindows>();
 
     // 1. The main window, prepared at once.
-    windows->Form1 = std::make_unique<TForm1>(location, messages, shell);
+    windows->Form1 = std::make_unique<MainWindow>(location, messages, shell);
     if (auto failure = windows->Form1->FormCreate(checks)) {
         result.failureCode = *failure;
         result.exitCode = 1;
         return result;
     }
     // 2. The editor.
-    windows->Form_EDIT = std::make_unique<TForm_EDIT>(windows->Form1->Sources(), messages,
+    windows->Form_EDIT = std::make_unique<EditorWindow>(windows->Form1->Sources(), messages,
                                                       location.programDir.string());
     if (const QString code = windows->Form_EDIT->CreationFailure(); !code.isEmpty()) {
         messages.Show(QStringLiteral("Clivora"), InitFailedMessage(code), MessageIcon::Error,
@@ -129,24 +129,24 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     }
     // 3. The About window.
     windows->Form_about =
-        std::make_unique<TForm_about>(shell, windows->Form1->Settings(), windows->Form1.get());
+        std::make_unique<AboutWindow>(shell, windows->Form1->Settings(), windows->Form1.get());
     windows->Form1->setAboutWindow(windows->Form_about.get());
     // 4. The options dialog.
     windows->Form_option =
-        std::make_unique<TForm_option>(windows->Form1->Settings(), messages, windows->Form1.get());
+        std::make_unique<OptionsDialog>(windows->Form1->Settings(), messages, windows->Form1.get());
     windows->Form1->setOptionsDialog(windows->Form_option.get());
     // 5. The update window.
     windows->form_updata = std::make_unique<Tform_updata>(windows->Form1->Settings(), messages);
     // 6. The splash.
-    windows->LOGO_FLASH = std::make_unique<TLOGO_FLASH>();
+    windows->LOGO_FLASH = std::make_unique<SplashWindow>();
     // 7.-8. The two DVD windows.
-    windows->Form_loaddvd = std::make_unique<TForm_loaddvd>(windows->Form1->Settings());
-    windows->Form_loaddvdprogress = std::make_unique<TForm_loaddvdprogress>();
+    windows->Form_loaddvd = std::make_unique<DvdLoadDialog>(windows->Form1->Settings());
+    windows->Form_loaddvdprogress = std::make_unique<DvdLoadProgressWindow>();
     windows->Form1->setDvdLoading(&ProgramDvdPlugIn(), windows->Form_loaddvd.get(),
                                   windows->Form_loaddvdprogress.get());
     // 9. The busy window.
     const auto animation = location.programDir / "Load.gif";
-    windows->Form_wait = std::make_unique<TForm_wait>(QString::fromStdString(animation.string()));
+    windows->Form_wait = std::make_unique<WaitWindow>(QString::fromStdString(animation.string()));
     windows->Form_wait->setCentreTargets(windows->Form1.get(), windows->Form_EDIT.get());
     windows->Form1->setEditorWindow(windows->Form_EDIT.get());
     windows->Form_EDIT->busyWindow = [wait = windows->Form_wait.get()](bool busy) {
@@ -192,7 +192,7 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
         StopSoundLibrary();
         return started.exitCode;
     }
-    TForm1& main = *started.windows->Form1;
+    MainWindow& main = *started.windows->Form1;
     main.setRunServices(sound, power, fileManager);
     // The update check: "Check Now" and the main window's first show.
     QtHttpService network;
@@ -200,13 +200,13 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     ProcessUpgradeLauncher upgrade;
     Tform_updata& updateWindow = *started.windows->form_updata;
     updateWindow.setServices(http, upgrade);
-    TForm_option& optionsDialog = *started.windows->Form_option;
-    TUpdateCheck updateCheck(main.Settings(), messages, shell, http, updateWindow,
+    OptionsDialog& optionsDialog = *started.windows->Form_option;
+    UpdateCheck updateCheck(main.Settings(), messages, shell, http, updateWindow,
                              started.windows->Form_about->ver->text());
     optionsDialog.setCheckNow([&] { updateCheck.Check(optionsDialog.isVisible()); });
     // Queued, so that the main window is drawn before the check runs.
     QObject::connect(
-        &main, &TForm1::firstShown, &optionsDialog,
+        &main, &MainWindow::firstShown, &optionsDialog,
         [&optionsDialog] { optionsDialog.AutomaticCheck(QDate::currentDate()); },
         Qt::QueuedConnection);
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&main] {
@@ -218,12 +218,12 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     main.setAttribute(Qt::WA_QuitOnClose, true);
     QObject::connect(&main, &QObject::destroyed, &app, &QApplication::quit);
     if (options.mainShown) {
-        QObject::connect(&main, &TForm1::firstShown, &main,
+        QObject::connect(&main, &MainWindow::firstShown, &main,
                          [&main, &options] { options.mainShown(main); });
     }
 
     // The splash shows modally, centred on the screen, and goes when it closes.
-    if (TLOGO_FLASH* splash = started.windows->LOGO_FLASH.get()) {
+    if (SplashWindow* splash = started.windows->LOGO_FLASH.get()) {
         CentreOnScreen(*splash);
         if (options.splashShown) {
             // At the first fade step, when the splash is on screen and its own

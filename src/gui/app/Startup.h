@@ -17,14 +17,14 @@ namespace clivora {
 class HttpService;
 class MessageService;
 class ShellService;
-class TForm1;
-class TForm_EDIT;
-class TForm_about;
-class TForm_loaddvd;
-class TForm_loaddvdprogress;
-class TForm_option;
-class TForm_wait;
-class TLOGO_FLASH;
+class MainWindow;
+class EditorWindow;
+class AboutWindow;
+class DvdLoadDialog;
+class DvdLoadProgressWindow;
+class OptionsDialog;
+class WaitWindow;
+class SplashWindow;
 class Tform_updata;
 
 // "Dorvent-" and the user id, in the user's runtime folder when there is one:
@@ -64,15 +64,15 @@ class SingleInstance : public QObject {
 
 // Every window of the program, created in their order and living until the end.
 struct ProgramWindows {
-    std::unique_ptr<TForm1> Form1;
-    std::unique_ptr<TForm_EDIT> Form_EDIT;
-    std::unique_ptr<TForm_about> Form_about;
+    std::unique_ptr<MainWindow> Form1;
+    std::unique_ptr<EditorWindow> Form_EDIT;
+    std::unique_ptr<AboutWindow> Form_about;
     std::unique_ptr<Tform_updata> form_updata;
-    std::unique_ptr<TForm_option> Form_option;
-    std::unique_ptr<TLOGO_FLASH> LOGO_FLASH;  // destroyed once it has shown
-    std::unique_ptr<TForm_loaddvd> Form_loaddvd;
-    std::unique_ptr<TForm_loaddvdprogress> Form_loaddvdprogress;
-    std::unique_ptr<TForm_wait> Form_wait;
+    std::unique_ptr<OptionsDialog> Form_option;
+    std::unique_ptr<SplashWindow> LOGO_FLASH;  // destroyed once it has shown
+    std::unique_ptr<DvdLoadDialog> Form_loaddvd;
+    std::unique_ptr<DvdLoadProgressWindow> Form_loaddvdprogress;
+    std::unique_ptr<WaitWindow> Form_wait;
     ~ProgramWindows();
 };
 
@@ -92,8 +92,8 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
 // look at the start as it happens.
 struct RunOptions {
     std::optional<ProgramLocation> location;  // default: the executable's folder
-    std::function<void(TLOGO_FLASH& splash)> splashShown;
-    std::function<void(TForm1& main)> mainShown;
+    std::function<void(SplashWindow& splash)> splashShown;
+    std::function<void(MainWindow& main)> mainShown;
     HttpService* http = nullptr;  // default: the network, through Qt
 };
 

@@ -20,9 +20,9 @@ void CentreOn(QWidget& window, const QWidget& target) {
 
 }  // namespace
 
-TForm_wait::TForm_wait(const QString& animation, QWidget* parent)
+WaitWindow::WaitWindow(const QString& animation, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
-    setObjectName(QStringLiteral("TForm_wait"));
+    setObjectName(QStringLiteral("WaitWindow"));
     setWindowTitle(QStringLiteral("Clivora"));
     setFixedSize(353, 93);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -42,20 +42,20 @@ TForm_wait::TForm_wait(const QString& animation, QWidget* parent)
     }
 
     Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &TForm_wait::Timer1Timer);
+    connect(&Timer1, &QTimer::timeout, this, &WaitWindow::Timer1Timer);
     ApplyRoundedRegion(this);
 }
 
-void TForm_wait::setCentreTargets(QWidget* mainWindow, QWidget* editor) {
+void WaitWindow::setCentreTargets(QWidget* mainWindow, QWidget* editor) {
     mainWindow_ = mainWindow;
     editor_ = editor;
 }
 
-void TForm_wait::Timer1Timer() {
+void WaitWindow::Timer1Timer() {
     if (movie_->isValid()) image_gif->setPixmap(movie_->currentPixmap());
 }
 
-void TForm_wait::showEvent(QShowEvent* event) {
+void WaitWindow::showEvent(QShowEvent* event) {
     if (mainWindow_ && mainWindow_->isVisible()) CentreOn(*this, *mainWindow_);
     if (editor_ && editor_->isVisible()) CentreOn(*this, *editor_);
     if (movie_->isValid()) movie_->start();
@@ -63,13 +63,13 @@ void TForm_wait::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
-void TForm_wait::hideEvent(QHideEvent* event) {
+void WaitWindow::hideEvent(QHideEvent* event) {
     Timer1.stop();
     movie_->stop();
     QWidget::hideEvent(event);
 }
 
-BusyMode::BusyMode(QWidget& window, TForm_wait* waitWindow, std::vector<QWidget*> keptOut)
+BusyMode::BusyMode(QWidget& window, WaitWindow* waitWindow, std::vector<QWidget*> keptOut)
     : window_(window), wait_(waitWindow), keptOut_(std::move(keptOut)) {}
 
 void BusyMode::Enter(const std::vector<QWidget*>& excluded) {

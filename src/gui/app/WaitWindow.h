@@ -14,13 +14,13 @@ namespace clivora {
 
 class DragBackground;
 
-class TForm_wait : public QWidget {
+class WaitWindow : public QWidget {
     Q_OBJECT
 
   public:
     // `animation` is "Load.gif" in the program folder; a missing file leaves
     // the picture empty.
-    explicit TForm_wait(const QString& animation, QWidget* parent = nullptr);
+    explicit WaitWindow(const QString& animation, QWidget* parent = nullptr);
 
     // The windows the busy window is centred on when it shows: the editor when
     // it is showing, else the main window when that is showing.
@@ -50,7 +50,7 @@ class TForm_wait : public QWidget {
 // control back exactly the state it had. Nested entries leave at the outermost.
 class BusyMode {
   public:
-    BusyMode(QWidget& window, TForm_wait* waitWindow, std::vector<QWidget*> keptOut);
+    BusyMode(QWidget& window, WaitWindow* waitWindow, std::vector<QWidget*> keptOut);
 
     void Enter(const std::vector<QWidget*>& excluded = {});
     void Leave();
@@ -61,7 +61,7 @@ class BusyMode {
 
   private:
     QWidget& window_;
-    QPointer<TForm_wait> wait_;
+    QPointer<WaitWindow> wait_;
     std::vector<QWidget*> keptOut_;  // never touched (the backgrounds)
     std::vector<std::pair<QPointer<QWidget>, bool>> memory_;
     int depth_ = 0;

@@ -7,15 +7,15 @@
 namespace clivora {
 
 class DragBackground;
-class TTarvButton;
+class PictureButton;
 
-class TPictureWindow : public QDialog {
+class PictureWindow : public QDialog {
   public:
-    TPictureWindow(const QString& objectName, const QString& title, QSize size,
+    PictureWindow(const QString& objectName, const QString& title, QSize size,
                    QWidget* parent = nullptr);
 
     DragBackground* MAIN_BACK = nullptr;
-    TTarvButton* sys_max = nullptr;
+    PictureButton* sys_max = nullptr;
 };
 
 }  // namespace clivora

@@ -48,7 +48,7 @@ void DragBackground::mouseMoveEvent(QMouseEvent* event) {
 
 void DragBackground::mouseReleaseEvent(QMouseEvent* event) {
     manualMove_ = false;
-    TTarvImage::mouseReleaseEvent(event);
+    HoverImage::mouseReleaseEvent(event);
 }
 
 void CentreOnScreen(QWidget& window) {

@@ -5,7 +5,7 @@
 #include <QRegion>
 #include <QSize>
 
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 
@@ -25,11 +25,11 @@ void CentreOnScreen(QWidget& window);
 
 // A window background picture: pressing any mouse button but the right one on
 // it drags its window.
-class DragBackground : public TTarvImage {
+class DragBackground : public HoverImage {
     Q_OBJECT
 
   public:
-    using TTarvImage::TTarvImage;
+    using HoverImage::HoverImage;
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;

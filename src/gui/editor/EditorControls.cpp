@@ -19,7 +19,7 @@
 #include "FastBMPImage.h"
 #include "ItemStrip.h"
 #include "PreviewView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "TextFormats.h"
 #include "WindowShape.h"
 
@@ -70,8 +70,8 @@ QImage ModeCells(const QString& caption) {
     return cells;
 }
 
-TTarvButton* MakeButton(QWidget* parent, const char* name, const QImage& picture, QPoint at) {
-    auto* b = new TTarvButton(parent);
+PictureButton* MakeButton(QWidget* parent, const char* name, const QImage& picture, QPoint at) {
+    auto* b = new PictureButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setPicture(picture);
     b->move(at);
@@ -84,17 +84,17 @@ QImage Small(QSize size, art::Icon icon, const QString& caption) {
 
 }  // namespace
 
-void TForm_EDIT::BuildControls() {
-    Image32 = new TPreview(this);
+void EditorWindow::BuildControls() {
+    Image32 = new EditorPreview(this);
     Image32->setObjectName(QStringLiteral("Image32"));
     Image32->setGeometry(10, 36, 362, 227);
-    Image = new TPreview(this);
+    Image = new EditorPreview(this);
     Image->setObjectName(QStringLiteral("Image"));
     Image->setGeometry(376, 36, 365, 227);
-    CropBox = new TCropBox(Image32);
+    CropBox = new CropBoxWidget(Image32);
     CropBox->setObjectName(QStringLiteral("CropBox"));
     CropBox->hide();
-    connect(CropBox, &TCropBox::resizing, this, [this] {
+    connect(CropBox, &CropBoxWidget::resizing, this, [this] {
         const QRectF b = CropBox->Box();
         pipeline_.Crop.BoxLeft = b.left();
         pipeline_.Crop.BoxTop = b.top();
@@ -112,11 +112,11 @@ void TForm_EDIT::BuildControls() {
     TarvButton1 =
         MakeButton(this, "TarvButton1", Small({75, 25}, art::Icon::Close, QStringLiteral("Close")),
                    {664, 576});
-    connect(TarvButton3, &TTarvButton::clicked, this, &TForm_EDIT::ResetClick);
-    connect(TarvButton1, &TTarvButton::clicked, this, [this] { close(); });
+    connect(TarvButton3, &PictureButton::clicked, this, &EditorWindow::ResetClick);
+    connect(TarvButton1, &PictureButton::clicked, this, [this] { close(); });
 }
 
-void TForm_EDIT::BuildTrimControls() {
+void EditorWindow::BuildTrimControls() {
     auto* track = new QWidget(this);
     track->setGeometry(kMarkerOffset + kClipOffset, kClipTop, kStripWidth, 5);
     track->setStyleSheet(QStringLiteral("background: #2c3648;"));
@@ -132,18 +132,18 @@ void TForm_EDIT::BuildTrimControls() {
                                   {kMarkerOffset, kMarkerTop});
     TarvButoon_end = MakeButton(this, "TarvButoon_end", MarkerPicture(QColor(0xe0, 0x4a, 0x4a)),
                                 {EndMarkerMax(), kMarkerTop});
-    for (TTarvButton* marker : {TarvButton_start, TarvButoon_end}) {
+    for (PictureButton* marker : {TarvButton_start, TarvButoon_end}) {
         const bool end = marker == TarvButoon_end;
-        connect(marker, &TTarvButton::mouseDown, this, [this, marker, end](Qt::MouseButton) {
+        connect(marker, &PictureButton::mouseDown, this, [this, marker, end](Qt::MouseButton) {
             const int x = QCursor::pos().x();
             (void)marker;
             end ? EndMarkerDown(x) : StartMarkerDown(x);
         });
-        connect(marker, &TTarvButton::mouseMoved, this, [this, marker, end](QPoint pos) {
+        connect(marker, &PictureButton::mouseMoved, this, [this, marker, end](QPoint pos) {
             const int x = marker->mapToGlobal(pos).x();
             end ? EndMarkerMove(x) : StartMarkerMove(x);
         });
-        connect(marker, &TTarvButton::mouseUp, this,
+        connect(marker, &PictureButton::mouseUp, this,
                 [this, end](Qt::MouseButton) { MarkerUp(end); });
     }
 
@@ -168,11 +168,11 @@ void TForm_EDIT::BuildTrimControls() {
                    {108, 324});
     end_button = MakeButton(this, "end_button",
                             Small({62, 28}, art::Icon::Flag, QStringLiteral("End")), {174, 324});
-    connect(Play_Button, &TTarvButton::clicked, this, &TForm_EDIT::PlayClick);
-    connect(pause_button, &TTarvButton::clicked, this, &TForm_EDIT::PauseClick);
-    connect(stop_button, &TTarvButton::clicked, this, &TForm_EDIT::StopClick);
-    connect(start_button, &TTarvButton::clicked, this, &TForm_EDIT::StartButtonClick);
-    connect(end_button, &TTarvButton::clicked, this, &TForm_EDIT::EndButtonClick);
+    connect(Play_Button, &PictureButton::clicked, this, &EditorWindow::PlayClick);
+    connect(pause_button, &PictureButton::clicked, this, &EditorWindow::PauseClick);
+    connect(stop_button, &PictureButton::clicked, this, &EditorWindow::StopClick);
+    connect(start_button, &PictureButton::clicked, this, &EditorWindow::StartButtonClick);
+    connect(end_button, &PictureButton::clicked, this, &EditorWindow::EndButtonClick);
 
     Label1 = label("Label1", QStringLiteral("Start time："), {250, 329, 78, 18});
     Edit1 = new QLineEdit(this);
@@ -184,8 +184,8 @@ void TForm_EDIT::BuildTrimControls() {
     Edit2->setGeometry(482, 327, 76, 22);
     Label4 = label("Label4", QStringLiteral("Cutted time："), {572, 329, 88, 18});
     Label3 = label("Label3", QStringLiteral("00:00:00"), {660, 329, 80, 18});
-    connect(Edit1, &QLineEdit::textChanged, this, &TForm_EDIT::StartTextChanged);
-    connect(Edit2, &QLineEdit::textChanged, this, &TForm_EDIT::EndTextChanged);
+    connect(Edit1, &QLineEdit::textChanged, this, &EditorWindow::StartTextChanged);
+    connect(Edit2, &QLineEdit::textChanged, this, &EditorWindow::EndTextChanged);
 
     bsSkinScrollBox2 = new QScrollArea(this);
     bsSkinScrollBox2->setObjectName(QStringLiteral("bsSkinScrollBox2"));
@@ -193,17 +193,17 @@ void TForm_EDIT::BuildTrimControls() {
     bsSkinScrollBox2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bsSkinScrollBox2->setStyleSheet(
         QStringLiteral("QScrollArea { background: black; border: none; }"));
-    file_samll_bmp = new TItemStrip(list_);
+    file_samll_bmp = new ItemStrip(list_);
     file_samll_bmp->resize(10, 52);
     bsSkinScrollBox2->setWidget(file_samll_bmp);
-    connect(file_samll_bmp, &TItemStrip::itemPressed, this, &TForm_EDIT::SelectStripItem);
+    connect(file_samll_bmp, &ItemStrip::itemPressed, this, &EditorWindow::SelectStripItem);
 }
 
-void TForm_EDIT::BuildCropControls() {
-    Crop_button = new TTarvImage(this);
+void EditorWindow::BuildCropControls() {
+    Crop_button = new HoverImage(this);
     Crop_button->setObjectName(QStringLiteral("Crop_button"));
     Crop_button->setGeometry(6, 452, 99, 46);
-    Effect_button = new TTarvImage(this);
+    Effect_button = new HoverImage(this);
     Effect_button->setObjectName(QStringLiteral("Effect_button"));
     Effect_button->setGeometry(6, 502, 99, 46);
     const QImage cropCells = ModeCells(QStringLiteral("Crop"));
@@ -212,17 +212,17 @@ void TForm_EDIT::BuildCropControls() {
         modeCells_[0].push_back(cropCells.copy(i * 99, 0, 99, 46));
         modeCells_[1].push_back(effectCells.copy(i * 99, 0, 99, 46));
     }
-    connect(Crop_button, &TTarvImage::mouseDown, this, [this](Qt::MouseButton) { SetCropMode(); });
-    connect(Effect_button, &TTarvImage::mouseDown, this,
+    connect(Crop_button, &HoverImage::mouseDown, this, [this](Qt::MouseButton) { SetCropMode(); });
+    connect(Effect_button, &HoverImage::mouseDown, this,
             [this](Qt::MouseButton) { SetEffectMode(); });
-    connect(Crop_button, &TTarvImage::mouseEntered, this, [this] {
+    connect(Crop_button, &HoverImage::mouseEntered, this, [this] {
         if (!cropMode_) Crop_button->setPicture(modeCells_[0][1]);
     });
-    connect(Effect_button, &TTarvImage::mouseEntered, this, [this] {
+    connect(Effect_button, &HoverImage::mouseEntered, this, [this] {
         if (cropMode_) Effect_button->setPicture(modeCells_[1][1]);
     });
-    connect(Crop_button, &TTarvImage::mouseLeft, this, [this] { PaintModeButtons(); });
-    connect(Effect_button, &TTarvImage::mouseLeft, this, [this] { PaintModeButtons(); });
+    connect(Crop_button, &HoverImage::mouseLeft, this, [this] { PaintModeButtons(); });
+    connect(Effect_button, &HoverImage::mouseLeft, this, [this] { PaintModeButtons(); });
 
     CropPanel = new QWidget(this);
     CropPanel->setObjectName(QStringLiteral("CropPanel"));
@@ -265,10 +265,10 @@ void TForm_EDIT::BuildCropControls() {
     });
 }
 
-void TForm_EDIT::BuildEffectControls() {
-    EFFECT_PAGE = new TEffectPage(this);
+void EditorWindow::BuildEffectControls() {
+    EFFECT_PAGE = new EffectPage(this);
     EFFECT_PAGE->setGeometry(kEffectPagePos.x(), kEffectPagePos.y(), 630, 100);
-    connect(EFFECT_PAGE, &TEffectPage::levelChanged, this, &TForm_EDIT::EffectLevelChanged);
+    connect(EFFECT_PAGE, &EffectPage::levelChanged, this, &EditorWindow::EffectLevelChanged);
     SpeedButton1 = new QPushButton(QStringLiteral("Flip"), this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
     SpeedButton2 = new QPushButton(QStringLiteral("Mirror"), this);

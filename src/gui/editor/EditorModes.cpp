@@ -30,7 +30,7 @@ using namespace editor_window;
 
 // ------------------------------------------------------------ item strip
 
-void TForm_EDIT::SelectStripItem(int index) {
+void EditorWindow::SelectStripItem(int index) {
     if (index < 0 || index >= list_.Count() || index == current_) return;
     const int previous = current_;
     current_ = index;
@@ -57,12 +57,12 @@ void TForm_EDIT::SelectStripItem(int index) {
 
 // ------------------------------------------------------------ modes
 
-void TForm_EDIT::PaintModeButtons() {
+void EditorWindow::PaintModeButtons() {
     Crop_button->setPicture(modeCells_[0][cropMode_ ? 2 : 0]);
     Effect_button->setPicture(modeCells_[1][cropMode_ ? 0 : 2]);
 }
 
-void TForm_EDIT::SetCropMode() {
+void EditorWindow::SetCropMode() {
     EFFECT_PAGE->hide();
     CropPanel->show();
     cropMode_ = true;
@@ -73,7 +73,7 @@ void TForm_EDIT::SetCropMode() {
     ProcessPreview();
 }
 
-void TForm_EDIT::SetEffectMode() {
+void EditorWindow::SetEffectMode() {
     EFFECT_PAGE->move(kEffectPagePos);
     EFFECT_PAGE->show();
     CropPanel->hide();
@@ -84,7 +84,7 @@ void TForm_EDIT::SetEffectMode() {
 
 // ------------------------------------------------------------ crop
 
-void TForm_EDIT::CropFieldChanged(int which) {
+void EditorWindow::CropFieldChanged(int which) {
     if (writingCrop_) return;
     CropFields f{NEdit1->value(), NEdit2->value(), NEdit3->value(), NEdit4->value()};
     switch (which) {
@@ -115,7 +115,7 @@ void TForm_EDIT::CropFieldChanged(int which) {
     if (!Timer1.isActive()) ProcessPreview();
 }
 
-bool TForm_EDIT::StoreCropFromPipeline(const TCropEdges& crop) {
+bool EditorWindow::StoreCropFromPipeline(const CropEdges& crop) {
     writingCrop_ = true;
     NEdit1->setValue(crop.Left);
     NEdit2->setValue(crop.Right);
@@ -124,10 +124,10 @@ bool TForm_EDIT::StoreCropFromPipeline(const TCropEdges& crop) {
     nedit_x->setValue(crop.Right - crop.Left);
     nedit_y->setValue(crop.Bottom - crop.Top);
     writingCrop_ = false;
-    TDVDItem* item = Item();
+    SourceItem* item = Item();
     if (item == nullptr) return false;
-    const TCropEdges before = item->CropRect;
-    const TCropState stateBefore = item->CropState;
+    const CropEdges before = item->CropRect;
+    const CropSettings stateBefore = item->CropState;
     const bool activeBefore = item->CropActive;
     const CropFields fields{NEdit1->value(), NEdit2->value(), NEdit3->value(), NEdit4->value()};
     const bool active =
@@ -141,13 +141,13 @@ bool TForm_EDIT::StoreCropFromPipeline(const TCropEdges& crop) {
 
 // ------------------------------------------------------------ effects
 
-void TForm_EDIT::EffectLevelChanged(int index, int value) {
+void EditorWindow::EffectLevelChanged(int index, int value) {
     if (index == kOldFilm) pipeline_.RebuildScratchLines(value, std::max(1, previewFrame_.Width));
     if (!loadingLevels_) ProcessPreview();
 }
 
-void TForm_EDIT::ResetClick() {
-    TDVDItem* item = Item();
+void EditorWindow::ResetClick() {
+    SourceItem* item = Item();
     if (item == nullptr) return;
     EFFECT_PAGE->SetLevels({});
     ResetTrimAndEffects(*item, workDuration_);

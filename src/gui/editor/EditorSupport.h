@@ -29,9 +29,9 @@ namespace clivora {
 // The window busy while a source opens: hourglass, every direct child
 // control disabled (their states remembered), the busy window shown; all
 // given back however the work ends.
-class TForm_EDIT::BusySection {
+class EditorWindow::BusySection {
   public:
-    explicit BusySection(TForm_EDIT& window) : window_(window) {
+    explicit BusySection(EditorWindow& window) : window_(window) {
         editor_window::LetEventsRun();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         editor_window::LetEventsRun();
@@ -54,7 +54,7 @@ class TForm_EDIT::BusySection {
     BusySection& operator=(const BusySection&) = delete;
 
   private:
-    TForm_EDIT& window_;
+    EditorWindow& window_;
     std::vector<std::pair<QWidget*, bool>> states_;
 };
 

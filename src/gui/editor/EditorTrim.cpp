@@ -36,7 +36,7 @@ constexpr int kMaxPicturesPerTick = 12;
 
 // ------------------------------------------------------------ playback
 
-void TForm_EDIT::PlayClick() {
+void EditorWindow::PlayClick() {
     if (!probe_.IsOpen()) return;
     if (PlayableDuration(probe_.FileInfoText(), probe_.VideoDurationUs())) {
         playOriginUs_ = std::max<std::int64_t>(previewTimeUs_, 0);
@@ -58,13 +58,13 @@ void TForm_EDIT::PlayClick() {
     Play_Button->show();
 }
 
-void TForm_EDIT::PauseClick() {
+void EditorWindow::PauseClick() {
     Timer1.stop();
     pause_button->hide();
     Play_Button->show();
 }
 
-void TForm_EDIT::StopPlayback() {
+void EditorWindow::StopPlayback() {
     Timer1.stop();
     LetEventsRun();
     const std::int64_t at = ShownStart(workStart_);
@@ -79,9 +79,9 @@ void TForm_EDIT::StopPlayback() {
     Image_play->hide();
 }
 
-void TForm_EDIT::StopClick() { StopPlayback(); }
+void EditorWindow::StopClick() { StopPlayback(); }
 
-void TForm_EDIT::PlaybackTick() {
+void EditorWindow::PlaybackTick() {
     if (pipeline_.Processing() || !probe_.IsOpen()) return;
     // The picture due now: playing started at playOriginUs_ on the clock.
     // Pictures the window could not show in time are skipped.
@@ -116,14 +116,14 @@ void TForm_EDIT::PlaybackTick() {
 
 // ------------------------------------------------------------ trim
 
-void TForm_EDIT::StartMarkerDown(int screenX) {
+void EditorWindow::StartMarkerDown(int screenX) {
     dragging_ = true;
     dragX_ = screenX;
 }
 
-void TForm_EDIT::EndMarkerDown(int screenX) { StartMarkerDown(screenX); }
+void EditorWindow::EndMarkerDown(int screenX) { StartMarkerDown(screenX); }
 
-void TForm_EDIT::StartMarkerMove(int screenX) {
+void EditorWindow::StartMarkerMove(int screenX) {
     if (!dragging_) return;
     Image_play->hide();
     const int left = DragStartMarker(TarvButton_start->x(), screenX - dragX_, TarvButoon_end->x());
@@ -133,7 +133,7 @@ void TForm_EDIT::StartMarkerMove(int screenX) {
     MoveMarker(false, left);
 }
 
-void TForm_EDIT::EndMarkerMove(int screenX) {
+void EditorWindow::EndMarkerMove(int screenX) {
     if (!dragging_) return;
     const int left = DragEndMarker(TarvButoon_end->x(), screenX - dragX_, TarvButton_start->x());
     dragX_ = screenX;
@@ -142,7 +142,7 @@ void TForm_EDIT::EndMarkerMove(int screenX) {
 }
 
 // A dragged marker's new place gives its trim time, stored at once.
-void TForm_EDIT::MoveMarker(bool endMarker, int left) {
+void EditorWindow::MoveMarker(bool endMarker, int left) {
     (endMarker ? TarvButoon_end : TarvButton_start)->move(left, kMarkerTop);
     PlaceClip();
     (endMarker ? workEnd_ : workStart_) = MarkerTime(left, workDuration_);
@@ -153,8 +153,8 @@ void TForm_EDIT::MoveMarker(bool endMarker, int left) {
 
 // An accepted start or end time goes into the item; the list repaints. The
 // other end stays as the item has it (an unknown length keeps its marker).
-void TForm_EDIT::StoreTrim(bool end) {
-    if (TDVDItem* item = Item()) {
+void EditorWindow::StoreTrim(bool end) {
+    if (SourceItem* item = Item()) {
         if (end) {
             item->TrimEndUs = workEnd_;
         } else {
@@ -164,13 +164,13 @@ void TForm_EDIT::StoreTrim(bool end) {
     list_.Changed();
 }
 
-void TForm_EDIT::MarkerUp(bool endMarker) {
+void EditorWindow::MarkerUp(bool endMarker) {
     if (!dragging_) return;
     dragging_ = false;
     SeekAndShow(endMarker);
 }
 
-void TForm_EDIT::SeekAndShow(bool endMarker) {
+void EditorWindow::SeekAndShow(bool endMarker) {
     if (!probe_.IsOpen()) return;
     const QString wait = QStringLiteral("Seeking please wait...");
     Image32->ShowMessage(wait);
@@ -199,7 +199,7 @@ void TForm_EDIT::SeekAndShow(bool endMarker) {
     }
 }
 
-void TForm_EDIT::StartButtonClick() {
+void EditorWindow::StartButtonClick() {
     const std::int64_t t = probe_.PictureTimeUs();
     if (t >= 0 && t < workEnd_) {
         workStart_ = t;
@@ -212,7 +212,7 @@ void TForm_EDIT::StartButtonClick() {
     end_button->setEnabled(false);
 }
 
-void TForm_EDIT::EndButtonClick() {
+void EditorWindow::EndButtonClick() {
     const std::int64_t t = probe_.PictureTimeUs();
     if (t > workStart_) {
         const StripSpan play = PlaySpan(TarvButton_start->x(), workStart_, t, workDuration_);
@@ -226,7 +226,7 @@ void TForm_EDIT::EndButtonClick() {
     start_button->setEnabled(false);
 }
 
-void TForm_EDIT::StartTextChanged() {
+void EditorWindow::StartTextChanged() {
     if (writingTimes_) return;
     const auto value = AcceptStartText(Edit1->text().toStdString(), workEnd_);
     Edit1->setProperty("invalid", !value.has_value());
@@ -240,7 +240,7 @@ void TForm_EDIT::StartTextChanged() {
     SeekAndShow(false);
 }
 
-void TForm_EDIT::EndTextChanged() {
+void EditorWindow::EndTextChanged() {
     if (writingTimes_) return;
     const auto value = AcceptEndText(Edit2->text().toStdString(), workStart_, workDuration_);
     Edit2->setProperty("invalid", !value.has_value());

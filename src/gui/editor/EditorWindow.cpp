@@ -21,7 +21,7 @@
 #include "ItemStrip.h"
 #include "MessageService.h"
 #include "PreviewView.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "TextFormats.h"
 #include "WindowShape.h"
 
@@ -30,9 +30,9 @@ namespace clivora {
 using namespace editor;
 using namespace editor_window;
 
-TForm_EDIT::TForm_EDIT(TDVDItemList& list, MessageService& messages, const std::string& programDir,
+EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages, const std::string& programDir,
                        QWidget* parent)
-    : TPictureWindow(QStringLiteral("TForm_EDIT"), QStringLiteral("Edit"), kSize, parent),
+    : PictureWindow(QStringLiteral("EditorWindow"), QStringLiteral("Edit"), kSize, parent),
       list_(list),
       messages_(messages),
       programDir_(programDir) {
@@ -50,14 +50,14 @@ TForm_EDIT::TForm_EDIT(TDVDItemList& list, MessageService& messages, const std::
 
     pipeline_.Host.EffectModeActive = [this] { return !cropMode_; };
     pipeline_.Host.LetEventsRun = LetEventsRun;
-    pipeline_.Host.StoreCrop = [this](const TCropEdges& crop) {
+    pipeline_.Host.StoreCrop = [this](const CropEdges& crop) {
         return StoreCropFromPipeline(crop);
     };
 
     Timer1.setInterval(kTickMs);
-    connect(&Timer1, &QTimer::timeout, this, &TForm_EDIT::PlaybackTick);
+    connect(&Timer1, &QTimer::timeout, this, &EditorWindow::PlaybackTick);
     disconnect(sys_max, nullptr, this, nullptr);
-    connect(sys_max, &TTarvButton::clicked, this, [this] {
+    connect(sys_max, &PictureButton::clicked, this, [this] {
         Timer1.stop();
         editorClosed_ = true;
         close();
@@ -73,40 +73,40 @@ TForm_EDIT::TForm_EDIT(TDVDItemList& list, MessageService& messages, const std::
     SetEffectMode();
 }
 
-TForm_EDIT::~TForm_EDIT() = default;
+EditorWindow::~EditorWindow() = default;
 
 // ------------------------------------------------------------ opening
 
-void TForm_EDIT::PrepareShowing(const std::string& dvdSource) {
+void EditorWindow::PrepareShowing(const std::string& dvdSource) {
     dvdSource_ = dvdSource;
     editorClosed_ = false;
 }
 
-bool TForm_EDIT::event(QEvent* event) {
+bool EditorWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) Activate();
-    return TPictureWindow::event(event);
+    return PictureWindow::event(event);
 }
 
-void TForm_EDIT::showEvent(QShowEvent* event) {
-    TPictureWindow::showEvent(event);
+void EditorWindow::showEvent(QShowEvent* event) {
+    PictureWindow::showEvent(event);
     // Window systems without activation (offscreen) still set the window up.
     QTimer::singleShot(0, this, [this] {
         if (isVisible()) Activate();
     });
 }
 
-void TForm_EDIT::Activate() {
+void EditorWindow::Activate() {
     if (editorClosed_ || activated_) return;
     activated_ = true;
     OpenEditor();
 }
 
-TDVDItem* TForm_EDIT::Item() {
+SourceItem* EditorWindow::Item() {
     if (current_ < 0 || current_ >= list_.Count()) return nullptr;
     return &list_.Get(current_);
 }
 
-void TForm_EDIT::OpenEditor() {
+void EditorWindow::OpenEditor() {
     current_ = list_.Selected();
     if (current_ < 0 || current_ >= list_.Count()) current_ = 0;
     if (Item() == nullptr) return;
@@ -130,7 +130,7 @@ void TForm_EDIT::OpenEditor() {
 // Stops playback and opens the current item's source under the busy section;
 // `then` runs inside it once the source is open. A source that does not open
 // is told.
-bool TForm_EDIT::ReopenSource(const std::function<void()>& then) {
+bool EditorWindow::ReopenSource(const std::function<void()>& then) {
     bool opened = false;
     {
         BusySection busy(*this);
@@ -144,8 +144,8 @@ bool TForm_EDIT::ReopenSource(const std::function<void()>& then) {
     return opened;
 }
 
-void TForm_EDIT::LoadItemValues() {
-    TDVDItem& item = *Item();
+void EditorWindow::LoadItemValues() {
+    SourceItem& item = *Item();
     loadingLevels_ = true;
     EFFECT_PAGE->SetLevels(item.Effects);
     loadingLevels_ = false;
@@ -161,9 +161,9 @@ void TForm_EDIT::LoadItemValues() {
     Image_play->hide();
 }
 
-void TForm_EDIT::ShowTimes() { Label3->setText(Clock(workEnd_ - workStart_)); }
+void EditorWindow::ShowTimes() { Label3->setText(Clock(workEnd_ - workStart_)); }
 
-void TForm_EDIT::WriteTimeFields() {
+void EditorWindow::WriteTimeFields() {
     writingTimes_ = true;
     Edit1->setText(Clock(workStart_));
     Edit2->setText(Clock(workEnd_));
@@ -174,22 +174,22 @@ void TForm_EDIT::WriteTimeFields() {
     writingTimes_ = false;
 }
 
-void TForm_EDIT::PlaceMarkers() {
+void EditorWindow::PlaceMarkers() {
     TarvButton_start->move(MarkerLeft(workStart_, workDuration_), kMarkerTop);
     TarvButoon_end->move(MarkerLeft(workEnd_, workDuration_), kMarkerTop);
     PlaceClip();
 }
 
-void TForm_EDIT::PlaceClip() {
+void EditorWindow::PlaceClip() {
     const StripSpan span = ClipSpan(TarvButton_start->x(), TarvButoon_end->x());
     Image_clip->setGeometry(span.Left, kClipTop, span.Width, 5);
 }
 
-bool TForm_EDIT::OpenSource() {
+bool EditorWindow::OpenSource() {
     probe_.Close();
-    const TDVDItem& item = *Item();
+    const SourceItem& item = *Item();
     if (!list_.DVDMode()) return probe_.Open(item.SourceFile) && probe_.StreamCount() > 0;
-    TOpenParams params = item.OpenParams;
+    ItemOpenParams params = item.OpenParams;
     params.TitleNumber = item.OpenParams.TitleNumber;
     for (int chapter = 1; chapter <= std::max(1, item.Title.ChapterCount); ++chapter) {
         LetEventsRun();
@@ -201,7 +201,7 @@ bool TForm_EDIT::OpenSource() {
     return false;
 }
 
-void TForm_EDIT::LoadFirstFrame() {
+void EditorWindow::LoadFirstFrame() {
     const std::int64_t at = ShownStart(workStart_);
     if (SeekToPicture(probe_, at)) ShowDecodedPicture();
     FitCropToPicture(true);
@@ -209,7 +209,7 @@ void TForm_EDIT::LoadFirstFrame() {
     Label8->setText(Clock(workStart_));
 }
 
-void TForm_EDIT::FitCropToPicture(bool fromItem) {
+void EditorWindow::FitCropToPicture(bool fromItem) {
     const int w = previewFrame_.Width, h = previewFrame_.Height;
     writingCrop_ = true;
     NEdit1->setMaximum(w);
@@ -225,7 +225,7 @@ void TForm_EDIT::FitCropToPicture(bool fromItem) {
     CropBox->SetBox(QRectF(QPointF(c.BoxLeft, c.BoxTop), QPointF(c.BoxRight, c.BoxBottom)));
 }
 
-bool TForm_EDIT::ShowDecodedPicture() {
+bool EditorWindow::ShowDecodedPicture() {
     const int w = probe_.PictureWidth(), h = probe_.PictureHeight();
     if (!probe_.HasPicture() || w <= 0 || h <= 0) return false;
     previewFrame_.SetSize(w, h);
@@ -235,7 +235,7 @@ bool TForm_EDIT::ShowDecodedPicture() {
     return true;
 }
 
-void TForm_EDIT::ProcessPreview() {
+void EditorWindow::ProcessPreview() {
     if (previewFrame_.Width <= 0 || pipeline_.Processing()) return;
     pipeline_.Settings.Levels = EFFECT_PAGE->Levels();
     pipeline_.Settings.Flip = SpeedButton1->isChecked();
@@ -244,22 +244,22 @@ void TForm_EDIT::ProcessPreview() {
     Image->ShowPicture(effects::ImageView(pipeline_.Preview()));
 }
 
-void TForm_EDIT::ShowMessage(const QString& text) {
+void EditorWindow::ShowMessage(const QString& text) {
     messages_.Show(QStringLiteral("Clivora"), text, MessageIcon::Information, MessageButtons::Ok);
 }
 
 // ------------------------------------------------------------ closing
 
-void TForm_EDIT::done(int result) {
+void EditorWindow::done(int result) {
     Closing();
-    TPictureWindow::done(result);
+    PictureWindow::done(result);
 }
 
-void TForm_EDIT::Closing() {
+void EditorWindow::Closing() {
     editorClosed_ = true;
     activated_ = false;
     Timer1.stop();
-    if (TDVDItem* item = Item()) {
+    if (SourceItem* item = Item()) {
         item->Effects = EFFECT_PAGE->Levels();
         list_.Changed();
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "Decoder.h"
 #include "EffectPipeline.h"
 #include "FastBMP.h"
@@ -28,13 +28,13 @@ class QSpinBox;
 namespace clivora {
 
 class MessageService;
-class TCropBox;
-class TEffectPage;
-class TItemStrip;
-class TPreview;
-class TTarvImage;
+class CropBoxWidget;
+class EffectPage;
+class ItemStrip;
+class EditorPreview;
+class HoverImage;
 
-class TForm_EDIT : public TPictureWindow {
+class EditorWindow : public PictureWindow {
     Q_OBJECT
 
   public:
@@ -42,9 +42,9 @@ class TForm_EDIT : public TPictureWindow {
     static constexpr int kTickMs = 33;
     // "Data/oldfilm.dat" and the decoding libraries are looked up in the
     // program folder.
-    TForm_EDIT(TDVDItemList& list, MessageService& messages, const std::string& programDir,
+    EditorWindow(SourceItemList& list, MessageService& messages, const std::string& programDir,
                QWidget* parent = nullptr);
-    ~TForm_EDIT() override;
+    ~EditorWindow() override;
 
     // The failure code ("005": the Old Film clip could not be opened) that
     // ends the program; empty when the window was made.
@@ -84,21 +84,21 @@ class TForm_EDIT : public TPictureWindow {
     int CurrentItem() const { return current_; }
     bool CropMode() const { return cropMode_; }
     bool Playing() const { return Timer1.isActive(); }
-    const effects::TFastBMP& PreviewFrame() const { return previewFrame_; }
+    const effects::FastBMP& PreviewFrame() const { return previewFrame_; }
     std::int64_t PreviewTimeUs() const { return previewTimeUs_; }
     const effects::EffectPipeline& Pipeline() const { return pipeline_; }
 
     // Controls.
-    TPreview* Image32 = nullptr;
-    TPreview* Image = nullptr;
-    TCropBox* CropBox = nullptr;
-    TTarvButton* Play_Button = nullptr;
-    TTarvButton* pause_button = nullptr;
-    TTarvButton* stop_button = nullptr;
-    TTarvButton* start_button = nullptr;
-    TTarvButton* end_button = nullptr;
-    TTarvButton* TarvButton_start = nullptr;
-    TTarvButton* TarvButoon_end = nullptr;
+    EditorPreview* Image32 = nullptr;
+    EditorPreview* Image = nullptr;
+    CropBoxWidget* CropBox = nullptr;
+    PictureButton* Play_Button = nullptr;
+    PictureButton* pause_button = nullptr;
+    PictureButton* stop_button = nullptr;
+    PictureButton* start_button = nullptr;
+    PictureButton* end_button = nullptr;
+    PictureButton* TarvButton_start = nullptr;
+    PictureButton* TarvButoon_end = nullptr;
     QWidget* Image_clip = nullptr;
     QWidget* Image_play = nullptr;
     QLabel* Label8 = nullptr;
@@ -111,9 +111,9 @@ class TForm_EDIT : public TPictureWindow {
     QLabel* Label4 = nullptr;
     QLabel* Label3 = nullptr;
     QScrollArea* bsSkinScrollBox2 = nullptr;
-    TItemStrip* file_samll_bmp = nullptr;
-    TTarvImage* Crop_button = nullptr;
-    TTarvImage* Effect_button = nullptr;
+    ItemStrip* file_samll_bmp = nullptr;
+    HoverImage* Crop_button = nullptr;
+    HoverImage* Effect_button = nullptr;
     QWidget* CropPanel = nullptr;
     QSpinBox* NEdit1 = nullptr;   // Left
     QSpinBox* NEdit3 = nullptr;   // Top
@@ -122,11 +122,11 @@ class TForm_EDIT : public TPictureWindow {
     QSpinBox* nedit_x = nullptr;  // Width
     QSpinBox* nedit_y = nullptr;  // Height
     QPushButton* bsSkinButton6 = nullptr;
-    TEffectPage* EFFECT_PAGE = nullptr;
+    EffectPage* EFFECT_PAGE = nullptr;
     QPushButton* SpeedButton1 = nullptr;
     QPushButton* SpeedButton2 = nullptr;
-    TTarvButton* TarvButton3 = nullptr;
-    TTarvButton* TarvButton1 = nullptr;
+    PictureButton* TarvButton3 = nullptr;
+    PictureButton* TarvButton1 = nullptr;
     QTimer Timer1;
 
   protected:
@@ -143,7 +143,7 @@ class TForm_EDIT : public TPictureWindow {
     void BuildEffectControls();
     void Activate();
     void OpenEditor();
-    TDVDItem* Item();
+    SourceItem* Item();
     void LoadItemValues();
     void ShowTimes();
     void PlaceMarkers();
@@ -162,13 +162,13 @@ class TForm_EDIT : public TPictureWindow {
     void StartTextChanged();
     void EndTextChanged();
     void CropFieldChanged(int which);
-    bool StoreCropFromPipeline(const TCropEdges& crop);
+    bool StoreCropFromPipeline(const CropEdges& crop);
     void EffectLevelChanged(int index, int value);
     void PaintModeButtons();
     void ShowMessage(const QString& text);
     void Closing();
 
-    TDVDItemList& list_;
+    SourceItemList& list_;
     MessageService& messages_;
     std::string programDir_;
     std::string dvdSource_;
@@ -176,7 +176,7 @@ class TForm_EDIT : public TPictureWindow {
 
     media::FFDecoder probe_;  // the current item's picture source
     effects::EffectPipeline pipeline_;
-    effects::TFastBMP previewFrame_;
+    effects::FastBMP previewFrame_;
     std::int64_t previewTimeUs_ = -1;
 
     std::int64_t workStart_ = 0, workEnd_ = 0, workDuration_ = 0;

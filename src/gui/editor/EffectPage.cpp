@@ -33,12 +33,12 @@ constexpr std::array<TabInfo, kEffectCount> kTabs{{
 
 }  // namespace
 
-TEffectPage::TEffectPage(QWidget* parent) : QTabWidget(parent) {
+EffectPage::EffectPage(QWidget* parent) : QTabWidget(parent) {
     setObjectName(QStringLiteral("EFFECT_PAGE"));
     for (const TabInfo& tab : kTabs) AddTab(tab.index, QString::fromLatin1(tab.caption));
 }
 
-void TEffectPage::AddTab(int index, const QString& caption) {
+void EffectPage::AddTab(int index, const QString& caption) {
     auto* page = new QWidget(this);
     auto* label = new QLabel(caption + QStringLiteral("："), page);
     label->setGeometry(10, 14, 90, 20);
@@ -71,13 +71,13 @@ void TEffectPage::AddTab(int index, const QString& caption) {
     addTab(page, caption);
 }
 
-effects::EffectLevels TEffectPage::Levels() const {
+effects::EffectLevels EffectPage::Levels() const {
     effects::EffectLevels levels{};
     for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = Sliders[i]->value();
     return levels;
 }
 
-void TEffectPage::SetLevels(const effects::EffectLevels& levels) {
+void EffectPage::SetLevels(const effects::EffectLevels& levels) {
     for (std::size_t i = 0; i < levels.size(); ++i) Sliders[i]->setValue(levels[i]);
 }
 

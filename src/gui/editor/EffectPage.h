@@ -15,11 +15,11 @@ class QPushButton;
 
 namespace clivora {
 
-class TEffectPage : public QTabWidget {
+class EffectPage : public QTabWidget {
     Q_OBJECT
 
   public:
-    explicit TEffectPage(QWidget* parent = nullptr);
+    explicit EffectPage(QWidget* parent = nullptr);
 
     // The sliders' values in the order of the item's Effects.
     effects::EffectLevels Levels() const;

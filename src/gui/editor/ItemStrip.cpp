@@ -3,24 +3,24 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "EditorRules.h"
 #include "SourceListView.h"
 
 namespace clivora {
 
-TItemStrip::TItemStrip(const TDVDItemList& list, QWidget* parent) : QWidget(parent), list_(list) {
+ItemStrip::ItemStrip(const SourceItemList& list, QWidget* parent) : QWidget(parent), list_(list) {
     setObjectName(QStringLiteral("file_samll_bmp"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TItemStrip::Refresh(int current) {
+void ItemStrip::Refresh(int current) {
     current_ = current;
     resize(list_.Count() * editor::kStripItemWidth + 10, height());
     update();
 }
 
-void TItemStrip::paintEvent(QPaintEvent* event) {
+void ItemStrip::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(event->rect(), Qt::black);
     const int w = editor::kStripItemWidth;
@@ -34,15 +34,15 @@ void TItemStrip::paintEvent(QPaintEvent* event) {
             p.setBrush(QColor(0, 50, 250));
             p.drawRect(QRect(QPoint(c + 7, 2), QPoint(c + 81, 48)));
         }
-        const TDVDItem& item = list_.Get(i);
-        const auto* thumb = dynamic_cast<const TThumbnail*>(item.Thumbnail.get());
+        const SourceItem& item = list_.Get(i);
+        const auto* thumb = dynamic_cast<const ListThumbnail*>(item.Thumbnail.get());
         if (thumb == nullptr || thumb->image.isNull()) continue;
         const bool title = list_.DVDMode();
         p.drawImage(title ? QPoint(c + 12, 1) : QPoint(c + 19, 7), thumb->image);
     }
 }
 
-void TItemStrip::mousePressEvent(QMouseEvent* event) {
+void ItemStrip::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton || list_.Empty()) return;
     emit itemPressed(editor::StripItemAt(static_cast<int>(event->position().x()), list_.Count()));
 }

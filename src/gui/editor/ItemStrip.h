@@ -6,13 +6,13 @@
 
 namespace clivora {
 
-class TDVDItemList;
+class SourceItemList;
 
-class TItemStrip : public QWidget {
+class ItemStrip : public QWidget {
     Q_OBJECT
 
   public:
-    TItemStrip(const TDVDItemList& list, QWidget* parent = nullptr);
+    ItemStrip(const SourceItemList& list, QWidget* parent = nullptr);
 
     // Sizes the strip for the list (count x 74 + 10) and repaints it.
     void Refresh(int current);
@@ -26,7 +26,7 @@ class TItemStrip : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
-    const TDVDItemList& list_;
+    const SourceItemList& list_;
     int current_ = 0;
 };
 

@@ -17,27 +17,27 @@ constexpr double kGripReach = 5;
 
 }  // namespace
 
-TPreview::TPreview(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+EditorPreview::EditorPreview(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
-void TPreview::ShowPicture(const QImage& picture) {
+void EditorPreview::ShowPicture(const QImage& picture) {
     picture_ = picture.copy();
     message_.clear();
     update();
 }
 
-void TPreview::ShowMessage(const QString& text) {
+void EditorPreview::ShowMessage(const QString& text) {
     message_ = text;
     repaint();
 }
 
-QRect TPreview::PictureRect() const {
+QRect EditorPreview::PictureRect() const {
     if (picture_.isNull()) return {};
     const editor::ViewRect r =
         editor::FitPicture(picture_.width(), picture_.height(), width(), height());
     return QRect(QPoint(r.Left, r.Top), QSize(r.Width(), r.Height()));
 }
 
-void TPreview::paintEvent(QPaintEvent*) {
+void EditorPreview::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (!picture_.isNull()) {
@@ -53,18 +53,18 @@ void TPreview::paintEvent(QPaintEvent*) {
     }
 }
 
-TCropBox::TCropBox(QWidget* parent) : QWidget(parent) {
+CropBoxWidget::CropBoxWidget(QWidget* parent) : QWidget(parent) {
     setGeometry(parent->rect());
     setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void TCropBox::SetBox(const QRectF& box) {
+void CropBoxWidget::SetBox(const QRectF& box) {
     box_ = box;
     update();
 }
 
-void TCropBox::paintEvent(QPaintEvent*) {
+void CropBoxWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = box_.toRect().adjusted(0, 0, -1, -1);
     // A stipple of 4 red and 3 yellow pixels along the frame.
@@ -79,7 +79,7 @@ void TCropBox::paintEvent(QPaintEvent*) {
     p.drawRect(r);
 }
 
-int TCropBox::GripAt(QPointF pos) const {
+int CropBoxWidget::GripAt(QPointF pos) const {
     const QRectF outer = box_.adjusted(-kGripReach, -kGripReach, kGripReach, kGripReach);
     if (!outer.contains(pos)) return None;
     int grip = None;
@@ -94,7 +94,7 @@ int TCropBox::GripAt(QPointF pos) const {
     return grip == None ? Move : grip;
 }
 
-void TCropBox::UpdateCursor(int grip) {
+void CropBoxWidget::UpdateCursor(int grip) {
     if (grip == Move)
         setCursor(Qt::SizeAllCursor);
     else if (grip == (Left | Top) || grip == (Right | Bottom))
@@ -109,14 +109,14 @@ void TCropBox::UpdateCursor(int grip) {
         unsetCursor();
 }
 
-void TCropBox::mousePressEvent(QMouseEvent* event) {
+void CropBoxWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     grip_ = GripAt(event->position());
     grabbed_ = event->position();
     grabbedBox_ = box_;
 }
 
-void TCropBox::mouseMoveEvent(QMouseEvent* event) {
+void CropBoxWidget::mouseMoveEvent(QMouseEvent* event) {
     if (grip_ == None) {
         UpdateCursor(GripAt(event->position()));
         return;
@@ -140,6 +140,6 @@ void TCropBox::mouseMoveEvent(QMouseEvent* event) {
     emit resizing();
 }
 
-void TCropBox::mouseReleaseEvent(QMouseEvent*) { grip_ = None; }
+void CropBoxWidget::mouseReleaseEvent(QMouseEvent*) { grip_ = None; }
 
 }  // namespace clivora

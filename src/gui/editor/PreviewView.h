@@ -9,11 +9,11 @@
 
 namespace clivora {
 
-class TPreview : public QWidget {
+class EditorPreview : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TPreview(QWidget* parent = nullptr);
+    explicit EditorPreview(QWidget* parent = nullptr);
 
     // Shows a copy of `picture` (a null image clears the area).
     void ShowPicture(const QImage& picture);
@@ -35,11 +35,11 @@ class TPreview : public QWidget {
 // A frame the user moves by dragging inside it and resizes by dragging its
 // edges or corners. Its rectangle is in the coordinates of its parent and
 // stays within `Bounds`.
-class TCropBox : public QWidget {
+class CropBoxWidget : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TCropBox(QWidget* parent);
+    explicit CropBoxWidget(QWidget* parent);
 
     void SetBounds(const QRect& bounds) { bounds_ = bounds; }
     void SetBox(const QRectF& box);

@@ -7,12 +7,12 @@
 
 namespace clivora {
 
-TPreviewDisplay::TPreviewDisplay(QWidget* parent) : QWidget(parent) {
+PreviewDisplay::PreviewDisplay(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("Display"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-QRect TPreviewDisplay::FitRect(QSize size, double aspect) {
+QRect PreviewDisplay::FitRect(QSize size, double aspect) {
     if (aspect <= 0 || size.isEmpty()) return {};
     int width = size.width();
     int height = static_cast<int>(std::lround(width / aspect));
@@ -25,8 +25,8 @@ QRect TPreviewDisplay::FitRect(QSize size, double aspect) {
     return {(size.width() - width) / 2, (size.height() - height) / 2, width, height};
 }
 
-media::FFPlayer::VideoSink TPreviewDisplay::MakeSink() {
-    QPointer<TPreviewDisplay> self(this);
+media::FFPlayer::VideoSink PreviewDisplay::MakeSink() {
+    QPointer<PreviewDisplay> self(this);
     return [this, self](const media::PlayerPicture& picture) {
         const QRect fit = FitRect(QSize(width_.load(), height_.load()), picture.DisplayAspect());
         if (fit.isEmpty()) return;
@@ -47,18 +47,18 @@ media::FFPlayer::VideoSink TPreviewDisplay::MakeSink() {
     };
 }
 
-void TPreviewDisplay::Clear() {
+void PreviewDisplay::Clear() {
     picture_ = QImage();
     update();
 }
 
-void TPreviewDisplay::resizeEvent(QResizeEvent* event) {
+void PreviewDisplay::resizeEvent(QResizeEvent* event) {
     width_ = width();
     height_ = height();
     QWidget::resizeEvent(event);
 }
 
-void TPreviewDisplay::paintEvent(QPaintEvent*) {
+void PreviewDisplay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::black);
     if (picture_.isNull()) return;

@@ -10,11 +10,11 @@
 
 namespace clivora {
 
-class TPreviewDisplay : public QWidget {
+class PreviewDisplay : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TPreviewDisplay(QWidget* parent = nullptr);
+    explicit PreviewDisplay(QWidget* parent = nullptr);
 
     // The sink that turns each picture into the screen's picture; it runs on
     // the player's thread and hands the result to this widget's thread.

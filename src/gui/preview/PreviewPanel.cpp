@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "MessageService.h"
 #include "PreviewArt.h"
 #include "PreviewDisplay.h"
 #include "Settings.h"
 #include "ShellService.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "TextFormats.h"
 
 namespace clivora {
@@ -42,8 +42,8 @@ const char* kTrackBarStyle =
 const char* kGaugeStyle = "background: #2f8ff0; border-radius: 2px;";
 const char* kLabelStyle = "color: #e6ebf2; font-size: 11px;";
 
-TTarvButton* MakeButton(QWidget* parent, const char* name, art::PreviewIcon icon, QRect place) {
-    auto* button = new TTarvButton(parent);
+PictureButton* MakeButton(QWidget* parent, const char* name, art::PreviewIcon icon, QRect place) {
+    auto* button = new PictureButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setPicture(art::PreviewButton(place.size(), icon));
     button->move(place.topLeft());
@@ -85,7 +85,7 @@ void LetMessagesRun() { QCoreApplication::processEvents(); }
 
 }  // namespace
 
-TPreviewPanel::TPreviewPanel(QWidget* window, TDVDItemList& list, const SettingsStore& settings,
+PreviewPanel::PreviewPanel(QWidget* window, SourceItemList& list, const SettingsStore& settings,
                              MessageService& messages, ShellService& shell, Hooks hooks)
     : QObject(window),
       window_(window),
@@ -109,13 +109,13 @@ TPreviewPanel::TPreviewPanel(QWidget* window, TDVDItemList& list, const Settings
     player_.SetEvents(events);
 }
 
-TPreviewPanel::~TPreviewPanel() {
+PreviewPanel::~PreviewPanel() {
     player_.SetEvents({});
     player_.Stop(true);
 }
 
-void TPreviewPanel::BuildControls(QWidget* window) {
-    Display = new TPreviewDisplay(window);
+void PreviewPanel::BuildControls(QWidget* window) {
+    Display = new PreviewDisplay(window);
     Display->setGeometry(13, 102, 290, 166);
 
     Play_Button = MakeButton(window, "Play_Button", art::PreviewIcon::Play, {71, 334, 37, 36});
@@ -124,9 +124,9 @@ void TPreviewPanel::BuildControls(QWidget* window) {
     Play_Button->setEnabled(false);
     Pause_Button->hide();
     Stop_Button->setEnabled(false);
-    connect(Play_Button, &TTarvButton::clicked, this, &TPreviewPanel::Play_ButtonClick);
-    connect(Pause_Button, &TTarvButton::clicked, this, &TPreviewPanel::Pause_ButtonClick);
-    connect(Stop_Button, &TTarvButton::clicked, this, &TPreviewPanel::Stop_ButtonClick);
+    connect(Play_Button, &PictureButton::clicked, this, &PreviewPanel::Play_ButtonClick);
+    connect(Pause_Button, &PictureButton::clicked, this, &PreviewPanel::Pause_ButtonClick);
+    connect(Stop_Button, &PictureButton::clicked, this, &PreviewPanel::Stop_ButtonClick);
 
     // The gauges lie under their track bars.
     Gauge1 = MakeGauge(window, "Gauge1", {20, 278, 0, 12});
@@ -134,7 +134,7 @@ void TPreviewPanel::BuildControls(QWidget* window) {
     bsSkinTrackBar1->setPageStep(0);  // a click on the bar does not jump
     bsSkinTrackBar1->setEnabled(false);
     bsSkinTrackBar1->installEventFilter(this);
-    connect(bsSkinTrackBar1, &QSlider::valueChanged, this, &TPreviewPanel::bsSkinTrackBar1Change);
+    connect(bsSkinTrackBar1, &QSlider::valueChanged, this, &PreviewPanel::bsSkinTrackBar1Change);
 
     Label8 = MakeLabel(window, "Label8", {21, 304}, QStringLiteral("00:00:00"));
     Label9 = MakeLabel(window, "Label9", {67, 304}, QStringLiteral("/"));
@@ -147,38 +147,38 @@ void TPreviewPanel::BuildControls(QWidget* window) {
     Mute_button = MakeButton(window, "Mute_button", art::PreviewIcon::Mute, {161, 299, 26, 24});
     SOUND_button = MakeButton(window, "SOUND_button", art::PreviewIcon::Sound, {161, 299, 26, 24});
     Mute_button->hide();
-    connect(SOUND_button, &TTarvButton::clicked, this, &TPreviewPanel::SOUND_buttonClick);
-    connect(Mute_button, &TTarvButton::clicked, this, &TPreviewPanel::Mute_buttonClick);
+    connect(SOUND_button, &PictureButton::clicked, this, &PreviewPanel::SOUND_buttonClick);
+    connect(Mute_button, &PictureButton::clicked, this, &PreviewPanel::Mute_buttonClick);
 
     Gauge2 = MakeGauge(window, "Gauge2", {195, 308, 45, 12});
     bsSkinTrackBar2 = MakeTrackBar(window, "bsSkinTrackBar2", {195, 304, 83, 20}, kVolumeMax);
     bsSkinTrackBar2->installEventFilter(this);
-    connect(bsSkinTrackBar2, &QSlider::valueChanged, this, &TPreviewPanel::bsSkinTrackBar2Change);
+    connect(bsSkinTrackBar2, &QSlider::valueChanged, this, &PreviewPanel::bsSkinTrackBar2Change);
     bsSkinTrackBar2->setValue(kDefaultVolume);
 
     seek_timer = new QTimer(this);
     seek_timer->setObjectName(QStringLiteral("seek_timer"));
     seek_timer->setInterval(kSettleMs);
-    connect(seek_timer, &QTimer::timeout, this, &TPreviewPanel::seek_timerTimer);
+    connect(seek_timer, &QTimer::timeout, this, &PreviewPanel::seek_timerTimer);
 
     snap_button = MakeButton(window, "snap_button", art::PreviewIcon::Camera, {196, 334, 30, 36});
     snot_button = MakeButton(window, "snot_button", art::PreviewIcon::Menu, {226, 334, 18, 36});
     snap_button->setEnabled(false);
-    connect(snap_button, &TTarvButton::clicked, this, &TPreviewPanel::snap_buttonClick);
-    connect(snot_button, &TTarvButton::clicked, this, &TPreviewPanel::snot_buttonClick);
+    connect(snap_button, &PictureButton::clicked, this, &PreviewPanel::snap_buttonClick);
+    connect(snot_button, &PictureButton::clicked, this, &PreviewPanel::snot_buttonClick);
 }
 
 // ---- following the list ----
 
-const TDVDItem* TPreviewPanel::SelectedItem() const {
+const SourceItem* PreviewPanel::SelectedItem() const {
     const int selected = list_.Selected();
     if (selected < 0 || selected >= list_.Count()) return nullptr;
     return &list_.Get(selected);
 }
 
-void TPreviewPanel::FollowItem(int position) {
+void PreviewPanel::FollowItem(int position) {
     if (position < 0 || position >= list_.Count()) return;
-    const TDVDItem& item = list_.Get(position);
+    const SourceItem& item = list_.Get(position);
     player_.Stop(false);
     if (list_.DVDMode()) {
         source_ =
@@ -198,22 +198,22 @@ void TPreviewPanel::FollowItem(int position) {
     Pause_Button->hide();
 }
 
-void TPreviewPanel::StopPreview() { player_.Stop(false); }
+void PreviewPanel::StopPreview() { player_.Stop(false); }
 
 // ---- play, pause, stop ----
 
-void TPreviewPanel::ShowPlaying(bool playing) {
+void PreviewPanel::ShowPlaying(bool playing) {
     Pause_Button->setVisible(playing);
     Play_Button->setVisible(!playing);
 }
 
-void TPreviewPanel::SetPlayingControlsEnabled(bool enabled) {
+void PreviewPanel::SetPlayingControlsEnabled(bool enabled) {
     Stop_Button->setEnabled(enabled);
     snap_button->setEnabled(enabled);
     bsSkinTrackBar1->setEnabled(enabled);
 }
 
-void TPreviewPanel::Play_ButtonClick() {
+void PreviewPanel::Play_ButtonClick() {
     // Items under half a second are never opened: the button only blinks.
     if (std::llround(durationUs_ / 1e6) == 0) {
         ShowPlaying(true);
@@ -243,12 +243,12 @@ void TPreviewPanel::Play_ButtonClick() {
     if (list_.DVDMode() && !opened) OpenDvdError();
 }
 
-bool TPreviewPanel::OpenDvdTitle() {
-    const TDVDItem* item = SelectedItem();
+bool PreviewPanel::OpenDvdTitle() {
+    const SourceItem* item = SelectedItem();
     if (!item) return false;
     const std::string source = hooks_.dvdSource ? hooks_.dvdSource() : std::string();
     for (int k = 1; k <= item->Title.ChapterCount; ++k) {
-        TOpenParams params = item->OpenParams;
+        ItemOpenParams params = item->OpenParams;
         params.FromChapter = k;
         LetMessagesRun();
         if (player_.Open(OpenDvdAddress(source, params))) return true;
@@ -256,12 +256,12 @@ bool TPreviewPanel::OpenDvdTitle() {
     return false;
 }
 
-void TPreviewPanel::OpenDvdError() {
+void PreviewPanel::OpenDvdError() {
     messages_.Show(QStringLiteral("Clivora"), QStringLiteral("Open DVD Error! Code=003"),
                    MessageIcon::Error, MessageButtons::Ok);
 }
 
-void TPreviewPanel::ReopenDvdPreview() {
+void PreviewPanel::ReopenDvdPreview() {
     if (stopped_ || !list_.DVDMode()) return;
     const int volume = player_.AudioVolume();
     const bool mute = player_.Mute();
@@ -274,22 +274,22 @@ void TPreviewPanel::ReopenDvdPreview() {
     if (!opened) OpenDvdError();
 }
 
-void TPreviewPanel::Pause_ButtonClick() { player_.Pause(); }
+void PreviewPanel::Pause_ButtonClick() { player_.Pause(); }
 
-void TPreviewPanel::Stop_ButtonClick() { player_.Stop(false); }
+void PreviewPanel::Stop_ButtonClick() { player_.Stop(false); }
 
 // ---- the player's reports ----
 
-void TPreviewPanel::FFPlayerFileOpen(std::int64_t) { bsSkinTrackBar1->setValue(0); }
+void PreviewPanel::FFPlayerFileOpen(std::int64_t) { bsSkinTrackBar1->setValue(0); }
 
-void TPreviewPanel::FFPlayerPosition(std::int64_t positionUs) {
+void PreviewPanel::FFPlayerPosition(std::int64_t positionUs) {
     Label8->setText(QString::fromStdString(ClockText(positionUs)));
     Label8->adjustSize();
     if (seekLeftDown_ || dragging_ || settling_ || durationUs_ <= 0) return;
     bsSkinTrackBar1->setValue(static_cast<int>(positionUs * kSeekMax / durationUs_));
 }
 
-void TPreviewPanel::FFPlayerState(media::PlayerState state) {
+void PreviewPanel::FFPlayerState(media::PlayerState state) {
     using media::PlayerState;
     stopped_ = false;
     switch (state) {
@@ -321,7 +321,7 @@ void TPreviewPanel::FFPlayerState(media::PlayerState state) {
 
 // ---- seek bar ----
 
-bool TPreviewPanel::eventFilter(QObject* watched, QEvent* event) {
+bool PreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     const bool press = event->type() == QEvent::MouseButtonPress;
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if ((press || release) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -337,9 +337,9 @@ bool TPreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void TPreviewPanel::bsSkinTrackBar1MouseDown() { seekLeftDown_ = true; }
+void PreviewPanel::bsSkinTrackBar1MouseDown() { seekLeftDown_ = true; }
 
-void TPreviewPanel::bsSkinTrackBar1Change() {
+void PreviewPanel::bsSkinTrackBar1Change() {
     const int value = bsSkinTrackBar1->value();
     Gauge1->resize(FillWidth(value, 0.9535), Gauge1->height());
     if (!seekLeftDown_) return;
@@ -352,7 +352,7 @@ void TPreviewPanel::bsSkinTrackBar1Change() {
     player_.Seek(durationUs_ * value / kSeekMax, 0, true);
 }
 
-void TPreviewPanel::bsSkinTrackBar1MouseUp() {
+void PreviewPanel::bsSkinTrackBar1MouseUp() {
     seekLeftDown_ = false;
     if (!dragging_) return;
     player_.Seek(durationUs_ * bsSkinTrackBar1->value() / kSeekMax, media::kSeekAnyFrame, false);
@@ -364,28 +364,28 @@ void TPreviewPanel::bsSkinTrackBar1MouseUp() {
     seek_timer->start();
 }
 
-void TPreviewPanel::seek_timerTimer() {
+void PreviewPanel::seek_timerTimer() {
     settling_ = false;
     seek_timer->stop();
 }
 
 // ---- sound ----
 
-void TPreviewPanel::SOUND_buttonClick() {
+void PreviewPanel::SOUND_buttonClick() {
     SOUND_button->hide();
     Mute_button->show();
     player_.SetMute(true);
     bsSkinTrackBar2->setEnabled(false);
 }
 
-void TPreviewPanel::Mute_buttonClick() {
+void PreviewPanel::Mute_buttonClick() {
     Mute_button->hide();
     SOUND_button->show();
     player_.SetMute(false);
     bsSkinTrackBar2->setEnabled(true);
 }
 
-void TPreviewPanel::bsSkinTrackBar2Change() {
+void PreviewPanel::bsSkinTrackBar2Change() {
     const int value = bsSkinTrackBar2->value();
     Gauge2->resize(FillWidth(value, 0.5585), Gauge2->height());
     player_.SetAudioVolume(value);

@@ -27,11 +27,11 @@ namespace clivora {
 class MessageService;
 class SettingsStore;
 class ShellService;
-class TDVDItemList;
-class TPreviewDisplay;
-class TTarvButton;
+class SourceItemList;
+class PreviewDisplay;
+class PictureButton;
 
-class TPreviewPanel : public QObject {
+class PreviewPanel : public QObject {
     Q_OBJECT
 
   public:
@@ -53,9 +53,9 @@ class TPreviewPanel : public QObject {
             savePicture;
     };
 
-    TPreviewPanel(QWidget* window, TDVDItemList& list, const SettingsStore& settings,
+    PreviewPanel(QWidget* window, SourceItemList& list, const SettingsStore& settings,
                   MessageService& messages, ShellService& shell, Hooks hooks);
-    ~TPreviewPanel() override;
+    ~PreviewPanel() override;
 
     media::FFPlayer& Player() { return player_; }
     // The state the window keeps for the preview.
@@ -78,22 +78,22 @@ class TPreviewPanel : public QObject {
     void ReopenDvdPreview();
 
     // Controls, named as the window names them.
-    TPreviewDisplay* Display = nullptr;
-    TTarvButton* Play_Button = nullptr;
-    TTarvButton* Pause_Button = nullptr;
-    TTarvButton* Stop_Button = nullptr;
+    PreviewDisplay* Display = nullptr;
+    PictureButton* Play_Button = nullptr;
+    PictureButton* Pause_Button = nullptr;
+    PictureButton* Stop_Button = nullptr;
     QSlider* bsSkinTrackBar1 = nullptr;  // seek bar, 0..279
     QWidget* Gauge1 = nullptr;
     QLabel* Label8 = nullptr;
     QLabel* Label9 = nullptr;
     QLabel* Label7 = nullptr;
-    TTarvButton* SOUND_button = nullptr;
-    TTarvButton* Mute_button = nullptr;
+    PictureButton* SOUND_button = nullptr;
+    PictureButton* Mute_button = nullptr;
     QSlider* bsSkinTrackBar2 = nullptr;  // volume, 0..128
     QWidget* Gauge2 = nullptr;
     QTimer* seek_timer = nullptr;
-    TTarvButton* snap_button = nullptr;
-    TTarvButton* snot_button = nullptr;
+    PictureButton* snap_button = nullptr;
+    PictureButton* snot_button = nullptr;
     QMenu* snap_menu = nullptr;
     QAction* Jpeg1 = nullptr;
     QAction* Bmp1 = nullptr;
@@ -135,12 +135,12 @@ class TPreviewPanel : public QObject {
     // when one did.
     bool OpenDvdTitle();
     void OpenDvdError();
-    const class TDVDItem* SelectedItem() const;
+    const class SourceItem* SelectedItem() const;
     QString SnapFolder() const;
     void SaveSnapshot();
 
     QWidget* window_;
-    TDVDItemList& list_;
+    SourceItemList& list_;
     const SettingsStore& settings_;
     MessageService& messages_;
     ShellService& shell_;

@@ -9,20 +9,20 @@
 #include <QMenu>
 #include <ctime>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "MessageService.h"
 #include "PreviewPanel.h"
 #include "Settings.h"
 #include "ShellService.h"
 #include "Snapshot.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 namespace {
 
 // The save dialog with the filter entries "JPEG Image File (*.jpg)" (1) and
 // "Bitmaps (*.bmp)" (2).
-std::optional<TPreviewPanel::Hooks::SaveAnswer> ShowSaveDialog(QWidget* parent,
+std::optional<PreviewPanel::Hooks::SaveAnswer> ShowSaveDialog(QWidget* parent,
                                                                const QString& folder,
                                                                const QString& proposed,
                                                                int filter) {
@@ -34,7 +34,7 @@ std::optional<TPreviewPanel::Hooks::SaveAnswer> ShowSaveDialog(QWidget* parent,
     dialog.selectNameFilter(filters.value(filter == 2 ? 1 : 0));
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return TPreviewPanel::Hooks::SaveAnswer{
+    return PreviewPanel::Hooks::SaveAnswer{
         dialog.selectedFiles().first(),
         static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1};
 }
@@ -45,16 +45,16 @@ QString ShowFolderDialog(QWidget* parent, const QString& start) {
 
 }  // namespace
 
-void TPreviewPanel::BuildSnapMenu(QWidget* window) {
+void PreviewPanel::BuildSnapMenu(QWidget* window) {
     snap_menu = new QMenu(window);
     snap_menu->setObjectName(QStringLiteral("snap_menu"));
-    Jpeg1 = snap_menu->addAction(QStringLiteral("JPEG"), this, &TPreviewPanel::Jpeg1Click);
-    Bmp1 = snap_menu->addAction(QStringLiteral("BMP"), this, &TPreviewPanel::Bmp1Click);
+    Jpeg1 = snap_menu->addAction(QStringLiteral("JPEG"), this, &PreviewPanel::Jpeg1Click);
+    Bmp1 = snap_menu->addAction(QStringLiteral("BMP"), this, &PreviewPanel::Bmp1Click);
     snap_menu->addSeparator();
     Selectoutputfolder1 = snap_menu->addAction(QStringLiteral("Select output folder"), this,
-                                               &TPreviewPanel::Selectoutputfolder1Click);
+                                               &PreviewPanel::Selectoutputfolder1Click);
     Openoutputfolder1 = snap_menu->addAction(QStringLiteral("Open output folder"), this,
-                                             &TPreviewPanel::Openoutputfolder1Click);
+                                             &PreviewPanel::Openoutputfolder1Click);
     Jpeg1->setObjectName(QStringLiteral("Jpeg1"));
     Bmp1->setObjectName(QStringLiteral("Bmp1"));
     Selectoutputfolder1->setObjectName(QStringLiteral("Selectoutputfolder1"));
@@ -69,13 +69,13 @@ void TPreviewPanel::BuildSnapMenu(QWidget* window) {
     if (!hooks_.browseFolder) hooks_.browseFolder = ShowFolderDialog;
 }
 
-QString TPreviewPanel::SnapFolder() const {
+QString PreviewPanel::SnapFolder() const {
     QString folder = QString::fromStdString(settings_.SnapDir());
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     return folder;
 }
 
-void TPreviewPanel::snap_buttonClick() {
+void PreviewPanel::snap_buttonClick() {
     if (!player_.IsPausedOrIdle()) {
         player_.Pause();
         wasPlaying_ = true;
@@ -87,9 +87,9 @@ void TPreviewPanel::snap_buttonClick() {
     }
 }
 
-void TPreviewPanel::SaveSnapshot() {
+void PreviewPanel::SaveSnapshot() {
     // The picture in 24 bits, a DVD title's stretched to its display aspect.
-    const TDVDItem* item = SelectedItem();
+    const SourceItem* item = SelectedItem();
     const std::string aspect = TitleAspectName(item ? item->Title.Aspect : 999);
     SnapshotPicture picture;
     if (!GrabSnapshot(player_, aspect, picture)) return;  // no picture: nothing happens
@@ -110,30 +110,30 @@ void TPreviewPanel::SaveSnapshot() {
     }
 }
 
-void TPreviewPanel::snot_buttonClick() {
+void PreviewPanel::snot_buttonClick() {
     snap_menu->popup(snot_button->mapToGlobal(QPoint(0, snot_button->height())));
 }
 
-void TPreviewPanel::Jpeg1Click() {
+void PreviewPanel::Jpeg1Click() {
     Jpeg1->setChecked(true);
     Bmp1->setChecked(false);
     settings_.Write(keys::kSnap, "JPEG");
 }
 
-void TPreviewPanel::Bmp1Click() {
+void PreviewPanel::Bmp1Click() {
     Jpeg1->setChecked(false);
     Bmp1->setChecked(true);
     settings_.Write(keys::kSnap, "BMP");
 }
 
-void TPreviewPanel::Selectoutputfolder1Click() {
+void PreviewPanel::Selectoutputfolder1Click() {
     const QString start = QString::fromStdString(settings_.SnapDir());
     QCoreApplication::processEvents();
     const QString chosen = hooks_.browseFolder(window_, start);
     settings_.WriteSnapDir((chosen.isEmpty() ? start : chosen).toStdString());
 }
 
-void TPreviewPanel::Openoutputfolder1Click() {
+void PreviewPanel::Openoutputfolder1Click() {
     shell_.Open(QString::fromStdString(settings_.SnapDir()));
 }
 

@@ -55,7 +55,7 @@ const char* const kStyle =
     "QCheckBox::indicator:checked { background: #2f8ff0; border-color: #2f8ff0; }"
     "QCheckBox::indicator:disabled { background: #161b24; border-color: #2c3648; }";
 
-void Load(QComboBox* box, const TPanelSelector& selector) {
+void Load(QComboBox* box, const PanelSelector& selector) {
     box->clear();
     for (const std::string& entry : selector.Entries) box->addItem(QString::fromStdString(entry));
     box->setCurrentIndex(selector.ItemIndex);
@@ -84,7 +84,7 @@ void LoadStreams(QComboBox* box, const QStringList& entries) {
 
 }  // namespace
 
-TParameterPanel::TParameterPanel(TDVDItemList& list, Hooks hooks, QWidget* parent)
+ParameterPanel::ParameterPanel(SourceItemList& list, Hooks hooks, QWidget* parent)
     : QWidget(parent), list_(list), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("ParameterPanel"));
     setGeometry(kPlace);
@@ -141,13 +141,13 @@ TParameterPanel::TParameterPanel(TDVDItemList& list, Hooks hooks, QWidget* paren
     for (QComboBox* box :
          {Video_size1, video_quality1, Video_FrameRate, Video_Encoder, AspectRatio, Norm, Channels,
           Audio_Encoder, audio_quality1, Audio_SampleRate, Audio_Volume}) {
-        connect(box, &QComboBox::currentIndexChanged, this, &TParameterPanel::PanelChange);
+        connect(box, &QComboBox::currentIndexChanged, this, &ParameterPanel::PanelChange);
     }
-    connect(VBR_CHECK, &QCheckBox::clicked, this, &TParameterPanel::VBR_CHECKClick);
+    connect(VBR_CHECK, &QCheckBox::clicked, this, &ParameterPanel::VBR_CHECKClick);
     connect(Subtitle_item, &QComboBox::currentIndexChanged, this,
-            &TParameterPanel::Subtitle_itemChange);
+            &ParameterPanel::Subtitle_itemChange);
     connect(audiochannels_item, &QComboBox::currentIndexChanged, this,
-            &TParameterPanel::audiochannels_itemChange);
+            &ParameterPanel::audiochannels_itemChange);
 
     // Nothing to edit until sources are loaded.
     SetSelectorsEnabled(false);
@@ -156,7 +156,7 @@ TParameterPanel::TParameterPanel(TDVDItemList& list, Hooks hooks, QWidget* paren
         w->setEnabled(false);
 }
 
-QComboBox* TParameterPanel::AddSelector(const char* name, const char* caption, int row,
+QComboBox* ParameterPanel::AddSelector(const char* name, const char* caption, int row,
                                         int column) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
     label->setGeometry(CaptionPlace(row, column));
@@ -169,13 +169,13 @@ QComboBox* TParameterPanel::AddSelector(const char* name, const char* caption, i
     return box;
 }
 
-std::vector<QComboBox*> TParameterPanel::Selectors() const {
+std::vector<QComboBox*> ParameterPanel::Selectors() const {
     return {Video_size1,   video_quality1, Video_FrameRate,  Video_Encoder,
             AspectRatio,   audio_quality1, Audio_SampleRate, Channels,
             Audio_Encoder, Audio_Volume,   Vbr_value,        Norm};
 }
 
-void TParameterPanel::Fill(const TPanelFill& fill) {
+void ParameterPanel::Fill(const PanelFill& fill) {
     FillGuard = true;
     Load(Video_size1, fill.Video_size1);
     Load(video_quality1, fill.video_quality1);
@@ -189,16 +189,16 @@ void TParameterPanel::Fill(const TPanelFill& fill) {
     FillGuard = false;
 }
 
-TPanelRunValues TParameterPanel::RunValues() const {
-    TPanelRunValues values;
+PanelRunValues ParameterPanel::RunValues() const {
+    PanelRunValues values;
     if (VBR_CHECK->isChecked()) values.VbrLevel = std::max(0, Vbr_value->currentIndex());
     values.NormIndex = Norm->currentIndex();
     values.FirstAudioEncoderSelected = Audio_Encoder->currentIndex() <= 0;
     return values;
 }
 
-TPanelTexts TParameterPanel::Texts() const {
-    TPanelTexts texts;
+PanelTexts ParameterPanel::Texts() const {
+    PanelTexts texts;
     texts.Video_size1 = TextOf(Video_size1);
     texts.video_quality1 = TextOf(video_quality1);
     texts.audio_quality1 = TextOf(audio_quality1);
@@ -213,14 +213,14 @@ TPanelTexts TParameterPanel::Texts() const {
     return texts;
 }
 
-void TParameterPanel::PanelChange() {
+void ParameterPanel::PanelChange() {
     if (hooks_.enableRun) hooks_.enableRun();
     if (FillGuard) return;
     ApplyPanel(list_, Texts());
     list_.Changed();
 }
 
-void TParameterPanel::VBR_CHECKClick() {
+void ParameterPanel::VBR_CHECKClick() {
     if (VBR_CHECK->isChecked()) {
         Vbr_value->setGeometry(video_quality1->geometry());
         Vbr_value->show();
@@ -231,12 +231,12 @@ void TParameterPanel::VBR_CHECKClick() {
     PanelChange();
 }
 
-void TParameterPanel::SetSelectorsEnabled(bool enabled) {
+void ParameterPanel::SetSelectorsEnabled(bool enabled) {
     for (QComboBox* box : Selectors()) box->setEnabled(enabled);
     VBR_CHECK->setEnabled(enabled);
 }
 
-void TParameterPanel::LoadFileModeEnding() {
+void ParameterPanel::LoadFileModeEnding() {
     SetSelectorsEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{Subtitle_item, audiochannels_item,
                                                       Deinterlace_check, Join_check})
@@ -253,7 +253,7 @@ void TParameterPanel::LoadFileModeEnding() {
     Label20->setEnabled(false);
 }
 
-void TParameterPanel::LoadDvdModeEnding(const TDVDItem& item) {
+void ParameterPanel::LoadDvdModeEnding(const SourceItem& item) {
     SetSelectorsEnabled(true);
     for (QWidget* w : std::initializer_list<QWidget*>{Subtitle_item, audiochannels_item,
                                                       Deinterlace_check, Join_check, Label20})
@@ -263,7 +263,7 @@ void TParameterPanel::LoadDvdModeEnding(const TDVDItem& item) {
     FillGuard = false;
 }
 
-void TParameterPanel::LoadTitleStreams(const TDVDItem& item) {
+void ParameterPanel::LoadTitleStreams(const SourceItem& item) {
     QStringList subtitles;
     for (int i = 0; i < SubtitleStreamCount(item.Title); ++i)
         subtitles << StreamEntry(item.Title.Subtitle[i].Language, item.Title.Subtitle[i].Id);
@@ -277,7 +277,7 @@ void TParameterPanel::LoadTitleStreams(const TDVDItem& item) {
     audiochannels_item->setCurrentIndex(audiochannels_item->count() > 1 ? 1 : 0);
 }
 
-void TParameterPanel::ItemSelected(TDVDItem& item, bool dvdMode) {
+void ParameterPanel::ItemSelected(SourceItem& item, bool dvdMode) {
     FillGuard = true;
     if (dvdMode) {
         LoadTitleStreams(item);
@@ -302,11 +302,11 @@ void TParameterPanel::ItemSelected(TDVDItem& item, bool dvdMode) {
     }
 }
 
-void TParameterPanel::Subtitle_itemChange() {
+void ParameterPanel::Subtitle_itemChange() {
     if (FillGuard || list_.Empty()) return;
     const int selected = list_.Selected();
     if (selected < 0 || selected >= list_.Count()) return;
-    TDVDItem& item = list_.Get(selected);
+    SourceItem& item = list_.Get(selected);
     const int index = Subtitle_item->currentIndex();
     if (index < 0) return;
     if (list_.DVDMode()) {
@@ -318,11 +318,11 @@ void TParameterPanel::Subtitle_itemChange() {
     if (list_.DVDMode()) emit reopenPreview();
 }
 
-void TParameterPanel::audiochannels_itemChange() {
+void ParameterPanel::audiochannels_itemChange() {
     if (FillGuard || list_.Empty()) return;
     const int selected = list_.Selected();
     if (selected < 0 || selected >= list_.Count()) return;
-    TDVDItem& item = list_.Get(selected);
+    SourceItem& item = list_.Get(selected);
     const int index = audiochannels_item->currentIndex();
     if (index < 0) return;
     ChooseDvdAudio(item, index);

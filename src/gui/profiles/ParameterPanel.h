@@ -17,7 +17,7 @@ class QLabel;
 
 namespace clivora {
 
-class TParameterPanel : public QWidget {
+class ParameterPanel : public QWidget {
     Q_OBJECT
 
   public:
@@ -28,16 +28,16 @@ class TParameterPanel : public QWidget {
         std::function<void()> enableRun;  // RUN_Button becomes enabled
     };
 
-    TParameterPanel(TDVDItemList& list, Hooks hooks, QWidget* parent);
+    ParameterPanel(SourceItemList& list, Hooks hooks, QWidget* parent);
 
     // Loads the lists and selects the entries; the change handling does
     // nothing meanwhile.
-    void Fill(const TPanelFill& fill);
+    void Fill(const PanelFill& fill);
     // The current texts of the eleven selectors that write into the items.
-    TPanelTexts Texts() const;
+    PanelTexts Texts() const;
     // The values a run reads: VBR, norm and whether the first audio encoder
     // entry is selected.
-    TPanelRunValues RunValues() const;
+    PanelRunValues RunValues() const;
 
     // The end of the panel loading for a selected item: every control
     // enabled, then the file-mode or DVD-mode choices of the item.
@@ -45,12 +45,12 @@ class TParameterPanel : public QWidget {
     // The same for a DVD title: the deinterlace choice too, and the title's
     // subtitle and audio streams, with no subtitle and the first audio
     // stream selected.
-    void LoadDvdModeEnding(const TDVDItem& item);
+    void LoadDvdModeEnding(const SourceItem& item);
     // Enables or disables the selectors a cleared list leaves without use.
     void SetSelectorsEnabled(bool enabled);
     // A newly selected item: rebuilds (DVD titles) or resets (files) the
     // subtitle and audio-track choices, then selects the item's own.
-    void ItemSelected(TDVDItem& item, bool dvdMode);
+    void ItemSelected(SourceItem& item, bool dvdMode);
 
     // Set while the panel is being filled; the change handlers then do nothing.
     bool FillGuard = false;
@@ -90,11 +90,11 @@ class TParameterPanel : public QWidget {
   private:
     // Fills the subtitle and audio lists from a DVD title's streams and
     // selects their first and second entries.
-    void LoadTitleStreams(const TDVDItem& item);
+    void LoadTitleStreams(const SourceItem& item);
     QComboBox* AddSelector(const char* name, const char* caption, int row, int column);
     std::vector<QComboBox*> Selectors() const;
 
-    TDVDItemList& list_;
+    SourceItemList& list_;
     Hooks hooks_;
 };
 

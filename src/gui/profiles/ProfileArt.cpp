@@ -246,12 +246,12 @@ const IconStyle* FindStyle(const QString& iconName) {
 
 }  // namespace
 
-TIconCaption IconCaption(const QString& profileName, const QString& iconName) {
+IconCaptionText IconCaption(const QString& profileName, const QString& iconName) {
     static const QRegularExpression kSize(QStringLiteral("\\b(\\d{3,4}x\\d{3,4}|\\d{3,4}p)\\b"));
     static const QRegularExpression kFileType(QStringLiteral("\\(\\*\\.(\\w+)\\)"));
     static const char* const kCodecs[] = {"H.265", "H.264",  "H.263",  "MPEG-4", "MPEG-2", "WMV",
                                           "VP8",   "Theora", "Vorbis", "Opus",   "AAC"};
-    TIconCaption caption;
+    IconCaptionText caption;
     const QRegularExpressionMatch size = kSize.match(profileName);
     const QRegularExpressionMatch type = kFileType.match(profileName);
     const QString fileType = type.hasMatch() ? type.captured(1).toUpper() : QString();
@@ -291,7 +291,7 @@ TIconCaption IconCaption(const QString& profileName, const QString& iconName) {
     return caption;
 }
 
-QImage ProfileIcon(const QString& iconName, const TIconCaption& caption) {
+QImage ProfileIcon(const QString& iconName, const IconCaptionText& caption) {
     const IconStyle* style = FindStyle(iconName);
     if (style == nullptr) return {};
     QImage img(kProfileIconWidth, kProfileIconHeight, QImage::Format_RGB32);

@@ -18,16 +18,16 @@ inline constexpr int kProfileIconHeight = 107;
 // What the band under an icon says about its profile: the picture size (or
 // the icon's name when the profile names no size) over the codec and the file
 // type, so that the icons of one family tell their profiles apart.
-struct TIconCaption {
+struct IconCaptionText {
     QString title;
     QString detail;
 };
-TIconCaption IconCaption(const QString& profileName, const QString& iconName);
+IconCaptionText IconCaption(const QString& profileName, const QString& iconName);
 
 // The 82 x 107 icon of an icon name (matched without regard to case) with
 // `caption` in its band (the icon's name when the caption is empty); a null
 // image for a name the program has no icon for.
-QImage ProfileIcon(const QString& iconName, const TIconCaption& caption = {});
+QImage ProfileIcon(const QString& iconName, const IconCaptionText& caption = {});
 
 // The category icons (16 x 16, transparent around the symbol), indexed by
 // picker page: 0 the recent list, 1..7 the phone families, 8 video, 9 audio,

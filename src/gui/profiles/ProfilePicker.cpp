@@ -8,7 +8,7 @@
 #include "FastBMPImage.h"
 #include "ProfileArt.h"
 #include "Settings.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 
@@ -23,7 +23,7 @@ const QColor kFrameLine{173, 174, 179};
 // mouse to the picker.
 class CanvasWidget : public QWidget {
   public:
-    CanvasWidget(TProfilePicker& picker, QWidget* parent) : QWidget(parent), picker_(picker) {
+    CanvasWidget(ProfilePicker& picker, QWidget* parent) : QWidget(parent), picker_(picker) {
         setMouseTracking(true);
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -42,7 +42,7 @@ class CanvasWidget : public QWidget {
     void mouseReleaseEvent(QMouseEvent*) override { picker_.Menu_CanvasMouseUp(); }
 
   private:
-    TProfilePicker& picker_;
+    ProfilePicker& picker_;
 };
 
 QFont PickerFont() {
@@ -54,7 +54,7 @@ QFont PickerFont() {
 
 }  // namespace
 
-TProfilePicker::TProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings,
+ProfilePicker::ProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings,
                                Hooks hooks, QWidget* parent)
     : QFrame(parent), catalogue_(catalogue), settings_(settings), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("PRO_MENU"));
@@ -76,40 +76,40 @@ TProfilePicker::TProfilePicker(const ProfileCatalogue& catalogue, const Settings
     bitmap_ = QImage(kCanvas.size(), QImage::Format_BGR888);
     bitmap_.fill(art::kPickerBack);
     Q_ASSERT(bitmap_.bytesPerLine() == effects::FastRowStride(bitmap_.width()));
-    surface_ = effects::TFastBMP::Wrap(bitmap_.bits(), bitmap_.width(), bitmap_.height());
+    surface_ = effects::FastBMP::Wrap(bitmap_.bits(), bitmap_.width(), bitmap_.height());
 
     Ani.setInterval(kAniIntervalMs);
-    connect(&Ani, &QTimer::timeout, this, &TProfilePicker::AniTimer);
+    connect(&Ani, &QTimer::timeout, this, &ProfilePicker::AniTimer);
     barStrip_ = art::ProfileBarStrip();
 }
 
-TProfilePicker::~TProfilePicker() = default;
+ProfilePicker::~ProfilePicker() = default;
 
-effects::TFastBMP TProfilePicker::IconFor(int profileIndex) {
+effects::FastBMP ProfilePicker::IconFor(int profileIndex) {
     auto it = icons_.find(profileIndex);
     if (it == icons_.end()) {
-        const TFormat& profile = catalogue_.At(profileIndex);
+        const OutputProfile& profile = catalogue_.At(profileIndex);
         const QString name = QString::fromStdString(profile.IconName);
         const QImage icon = art::ProfileIcon(
             name, art::IconCaption(QString::fromStdString(profile.DisplayName), name));
         it = icons_
                  .emplace(profileIndex,
-                          icon.isNull() ? effects::TFastBMP() : effects::CreateFromImage(icon))
+                          icon.isNull() ? effects::FastBMP() : effects::CreateFromImage(icon))
                  .first;
     }
     return it->second;
 }
 
-void TProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
-    TMYPages& record = Pages[static_cast<std::size_t>(page)];
-    record.Engine = std::make_unique<TSpriteEngine>(&surface_);
+void ProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
+    PickerPage& record = Pages[static_cast<std::size_t>(page)];
+    record.Engine = std::make_unique<SpriteEngine>(&surface_);
     FillPage(*record.Engine, catalogue_, profiles, [this](int index) { return IconFor(index); });
 }
 
-void TProfilePicker::Setup(TTarvImage* bar, int currentProfile) {
+void ProfilePicker::Setup(HoverImage* bar, int currentProfile) {
     const std::vector<int> recent = ReadRecentProfiles(settings_);
     for (int i = 0; i < kPageCount; ++i) {
-        TMYPages& page = Pages[static_cast<std::size_t>(i)];
+        PickerPage& page = Pages[static_cast<std::size_t>(i)];
         page.Left = 71 * i;
         page.Top = 0;
         page.Width = 71;
@@ -124,38 +124,38 @@ void TProfilePicker::Setup(TTarvImage* bar, int currentProfile) {
 
     bar_ = bar;
     if (bar_ != nullptr) {
-        connect(bar_, &TTarvImage::mouseEntered, this, &TProfilePicker::BarEntered);
-        connect(bar_, &TTarvImage::mouseLeft, this, &TProfilePicker::BarLeft);
-        connect(bar_, &TTarvImage::mouseDown, this, &TProfilePicker::BarDown);
-        connect(bar_, &TTarvImage::mouseUp, this, &TProfilePicker::BarUp);
+        connect(bar_, &HoverImage::mouseEntered, this, &ProfilePicker::BarEntered);
+        connect(bar_, &HoverImage::mouseLeft, this, &ProfilePicker::BarLeft);
+        connect(bar_, &HoverImage::mouseDown, this, &ProfilePicker::BarDown);
+        connect(bar_, &HoverImage::mouseUp, this, &ProfilePicker::BarUp);
     }
     ShowOnBar(currentProfile, 3);
     PaintPicker();
 }
 
-void TProfilePicker::RebuildRecentPage() {
+void ProfilePicker::RebuildRecentPage() {
     FillPageIcons(0, RecentPageProfiles(catalogue_, ReadRecentProfiles(settings_)));
     Pages[0].Engine->SetSurface(&surface_);
 }
 
-void TProfilePicker::ShowOnBar(int profile, int segment) {
+void ProfilePicker::ShowOnBar(int profile, int segment) {
     barProfile_ = profile;
     if (bar_ == nullptr) return;
     QString name;
     QImage icon;
     if (profile >= 0 && profile < catalogue_.Count()) {
-        const TFormat& format = catalogue_.At(profile);
+        const OutputProfile& format = catalogue_.At(profile);
         name = QString::fromStdString(format.DisplayName);
         icon = art::CategoryIcon(format.Category);
     }
     bar_->setPicture(art::DrawProfileBar(barStrip_, segment, name, icon));
 }
 
-void TProfilePicker::BarEntered() { ShowOnBar(barProfile_, 1); }
+void ProfilePicker::BarEntered() { ShowOnBar(barProfile_, 1); }
 
-void TProfilePicker::BarLeft() { ShowOnBar(barProfile_, 0); }
+void ProfilePicker::BarLeft() { ShowOnBar(barProfile_, 0); }
 
-void TProfilePicker::BarDown(Qt::MouseButton button) {
+void ProfilePicker::BarDown(Qt::MouseButton button) {
     if (button == Qt::RightButton) return;
     if (hooks_.inputRefused && hooks_.inputRefused()) return;
     if (hooks_.hasSources && !hooks_.hasSources()) {
@@ -165,14 +165,14 @@ void TProfilePicker::BarDown(Qt::MouseButton button) {
     Open();
 }
 
-void TProfilePicker::BarUp(Qt::MouseButton button) {
+void ProfilePicker::BarUp(Qt::MouseButton button) {
     if (button == Qt::RightButton) return;
     if (hooks_.hasSources && !hooks_.hasSources()) return;
     if (hooks_.inputRefused && hooks_.inputRefused()) return;
     ShowOnBar(barProfile_, 1);
 }
 
-void TProfilePicker::Open() {
+void ProfilePicker::Open() {
     move(kShownAt);
     show();
     raise();
@@ -181,22 +181,22 @@ void TProfilePicker::Open() {
     Ani.start();
 }
 
-void TProfilePicker::Close() {
+void ProfilePicker::Close() {
     hide();
     Ani.stop();
     Entered = false;
 }
 
-bool TProfilePicker::InTabStrip(QPoint at) const {
-    const TMYPages& first = Pages.front();
-    const TMYPages& last = Pages.back();
+bool ProfilePicker::InTabStrip(QPoint at) const {
+    const PickerPage& first = Pages.front();
+    const PickerPage& last = Pages.back();
     return at.x() > first.Left && at.x() < last.Left + last.Width && at.y() > first.Top &&
            at.y() < first.Top + first.Height;
 }
 
-int TProfilePicker::TabAt(QPoint at) const {
+int ProfilePicker::TabAt(QPoint at) const {
     for (int i = 0; i < kPageCount; ++i) {
-        const TMYPages& page = Pages[static_cast<std::size_t>(i)];
+        const PickerPage& page = Pages[static_cast<std::size_t>(i)];
         if (at.x() > page.Left && at.x() < page.Left + page.Width && at.y() > page.Top &&
             at.y() < page.Top + page.Height) {
             return i;
@@ -205,7 +205,7 @@ int TProfilePicker::TabAt(QPoint at) const {
     return -1;
 }
 
-void TProfilePicker::PaintPicker() {
+void ProfilePicker::PaintPicker() {
     {
         QPainter p(&bitmap_);
         p.setRenderHint(QPainter::Antialiasing);
@@ -216,7 +216,7 @@ void TProfilePicker::PaintPicker() {
         p.setBrush(art::kPickerBack);
         p.drawRoundedRect(QRectF(0.5, 0.5, bitmap_.width() - 1, bitmap_.height() - 20 - 1), 2.5,
                           2.5);
-        for (const TMYPages& page : Pages) {
+        for (const PickerPage& page : Pages) {
             const QColor brush = page.Selected ? kTabSelected : page.Hover ? kTabHover : kTabNormal;
             p.setPen(kFrameLine);
             p.setBrush(brush);
@@ -227,14 +227,14 @@ void TProfilePicker::PaintPicker() {
                        Qt::AlignHCenter | Qt::AlignTop, page.Caption);
         }
         // The selected tab opens into the page below it.
-        const TMYPages& selected = Pages[static_cast<std::size_t>(CurrentPage)];
+        const PickerPage& selected = Pages[static_cast<std::size_t>(CurrentPage)];
         if (selected.Selected) {
             p.fillRect(
                 QRect(selected.Left + 1, selected.Top + selected.Height - 2, selected.Width - 2, 3),
                 kTabSelected);
         }
     }
-    TSpriteEngine& engine = *Pages[static_cast<std::size_t>(CurrentPage)].Engine;
+    SpriteEngine& engine = *Pages[static_cast<std::size_t>(CurrentPage)].Engine;
     engine.DrawAll();
     {
         QPainter p(&bitmap_);
@@ -250,14 +250,14 @@ void TProfilePicker::PaintPicker() {
     Menu_Canvas->update();
 }
 
-void TProfilePicker::AniTimer() {
+void ProfilePicker::AniTimer() {
     Pages[static_cast<std::size_t>(CurrentPage)].Engine->Tick();
     PaintPicker();
 }
 
-void TProfilePicker::Menu_CanvasMouseMove(QPoint at) {
+void ProfilePicker::Menu_CanvasMouseMove(QPoint at) {
     Entered = true;
-    for (TMYPages& page : Pages) page.Hover = false;
+    for (PickerPage& page : Pages) page.Hover = false;
     if (InTabStrip(at)) {
         const int tab = TabAt(at);
         if (tab >= 0) Pages[static_cast<std::size_t>(tab)].Hover = true;
@@ -268,13 +268,13 @@ void TProfilePicker::Menu_CanvasMouseMove(QPoint at) {
     PaintPicker();
 }
 
-void TProfilePicker::Menu_CanvasMouseDown(QPoint at) {
+void ProfilePicker::Menu_CanvasMouseDown(QPoint at) {
     if (InTabStrip(at)) {
         const int tab = TabAt(at);
         // A point on the border between two tabs changes nothing, so the
         // page shown keeps its selected tab.
         if (tab >= 0) {
-            for (TMYPages& page : Pages) page.Selected = false;
+            for (PickerPage& page : Pages) page.Selected = false;
             if (tab != CurrentPage) Pages[static_cast<std::size_t>(tab)].Engine->Reset();
             CurrentPage = tab;
             Pages[static_cast<std::size_t>(tab)].Selected = true;
@@ -294,15 +294,15 @@ void TProfilePicker::Menu_CanvasMouseDown(QPoint at) {
     emit profilePicked(picked);
 }
 
-void TProfilePicker::Menu_CanvasMouseUp() {
+void ProfilePicker::Menu_CanvasMouseUp() {
     if (isHidden()) Entered = false;
 }
 
-void TProfilePicker::PRO_MENUMouseMove() {
+void ProfilePicker::PRO_MENUMouseMove() {
     if (Entered) Close();
 }
 
-void TProfilePicker::mouseMoveEvent(QMouseEvent* event) {
+void ProfilePicker::mouseMoveEvent(QMouseEvent* event) {
     QFrame::mouseMoveEvent(event);
     PRO_MENUMouseMove();
 }

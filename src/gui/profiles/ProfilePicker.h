@@ -19,10 +19,10 @@ namespace clivora {
 
 class ProfileCatalogue;
 class SettingsStore;
-class TTarvImage;
+class HoverImage;
 
 // One tab of the picker and the icons of its page.
-struct TMYPages {
+struct PickerPage {
     int Left = 0;
     int Top = 0;
     int Width = 71;
@@ -30,10 +30,10 @@ struct TMYPages {
     bool Selected = false;
     bool Hover = false;
     QString Caption;
-    std::unique_ptr<TSpriteEngine> Engine;
+    std::unique_ptr<SpriteEngine> Engine;
 };
 
-class TProfilePicker : public QFrame {
+class ProfilePicker : public QFrame {
     Q_OBJECT
 
   public:
@@ -53,13 +53,13 @@ class TProfilePicker : public QFrame {
         std::function<void()> emptyList;     // the bar was pressed without sources
     };
 
-    TProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings, Hooks hooks,
+    ProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings, Hooks hooks,
                    QWidget* parent);
-    ~TProfilePicker() override;
+    ~ProfilePicker() override;
 
     // Builds the pages from the catalogue and the recent list, and shows
     // `currentProfile` on `bar` in its start-up look.
-    void Setup(TTarvImage* bar, int currentProfile);
+    void Setup(HoverImage* bar, int currentProfile);
 
     // Opens the panel: places and shows it, restarts the open animation of
     // the current page and starts the animation timer.
@@ -74,7 +74,7 @@ class TProfilePicker : public QFrame {
 
     QWidget* Menu_Canvas = nullptr;
     QTimer Ani;
-    std::array<TMYPages, kPageCount> Pages;
+    std::array<PickerPage, kPageCount> Pages;
     int CurrentPage = 1;
     bool Entered = false;
     // The off-screen picture the picker is painted into.
@@ -99,7 +99,7 @@ class TProfilePicker : public QFrame {
     bool InTabStrip(QPoint at) const;
     int TabAt(QPoint at) const;
     void FillPageIcons(int page, const std::vector<int>& profiles);
-    effects::TFastBMP IconFor(int profileIndex);
+    effects::FastBMP IconFor(int profileIndex);
     void BarEntered();
     void BarLeft();
     void BarDown(Qt::MouseButton button);
@@ -108,12 +108,12 @@ class TProfilePicker : public QFrame {
     const ProfileCatalogue& catalogue_;
     const SettingsStore& settings_;
     Hooks hooks_;
-    TTarvImage* bar_ = nullptr;
+    HoverImage* bar_ = nullptr;
     int barProfile_ = 0;
     QImage barStrip_;
     QImage bitmap_;                           // 24-bit, shared with surface_
-    effects::TFastBMP surface_;               // the sprites' view of bitmap_
-    std::map<int, effects::TFastBMP> icons_;  // by profile index
+    effects::FastBMP surface_;               // the sprites' view of bitmap_
+    std::map<int, effects::FastBMP> icons_;  // by profile index
 };
 
 }  // namespace clivora

@@ -87,9 +87,9 @@ QImage MakeThumbnail(media::FFDecoder& decoder) {
     return black;
 }
 
-int AppendVideoFiles(TDVDItemList& list, const QStringList& paths, const TFormat& profile,
+int AppendVideoFiles(SourceItemList& list, const QStringList& paths, const OutputProfile& profile,
                      int profileIndex, const std::function<void()>& between,
-                     std::vector<TSkippedFile>* skipped) {
+                     std::vector<SkippedFile>* skipped) {
     int added = 0;
     media::FFDecoder decoder;
     const auto skip = [skipped](const QString& path, const QString& reason) {
@@ -102,7 +102,7 @@ int AppendVideoFiles(TDVDItemList& list, const QStringList& paths, const TFormat
         } else {
             ProbeResult probe = ProbeFile(decoder, path, profile, profileIndex, list.Count());
             if (probe.Accepted()) {
-                probe.Item->Thumbnail = std::make_unique<TThumbnail>(MakeThumbnail(decoder));
+                probe.Item->Thumbnail = std::make_unique<ListThumbnail>(MakeThumbnail(decoder));
                 decoder.Close();
                 list.Append(std::move(probe.Item));
                 ++added;

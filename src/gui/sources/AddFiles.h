@@ -6,14 +6,14 @@
 #include <QStringList>
 #include <functional>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 #include "SkippedFiles.h"
 
 class QWidget;
 
 namespace clivora {
 
-struct TFormat;
+struct OutputProfile;
 
 namespace media {
 class FFDecoder;
@@ -44,8 +44,8 @@ QImage MakeThumbnail(media::FFDecoder& decoder);
 // not in the list yet. `between` runs after each file (the window repaints
 // there). Every file left out goes into `skipped` with its reason, when given.
 // Returns the number of items added.
-int AppendVideoFiles(TDVDItemList& list, const QStringList& paths, const TFormat& profile,
+int AppendVideoFiles(SourceItemList& list, const QStringList& paths, const OutputProfile& profile,
                      int profileIndex, const std::function<void()>& between = {},
-                     std::vector<TSkippedFile>* skipped = nullptr);
+                     std::vector<SkippedFile>* skipped = nullptr);
 
 }  // namespace clivora

@@ -43,8 +43,8 @@ bool IsDvdSource(const QString& path) {
     return false;
 }
 
-TDroppedSources SortDroppedPaths(const QStringList& paths) {
-    TDroppedSources result;
+DroppedSources SortDroppedPaths(const QStringList& paths) {
+    DroppedSources result;
     if (paths.size() == 1 && IsDvdSource(paths.front())) {
         result.dvdSource = paths.front();
         return result;

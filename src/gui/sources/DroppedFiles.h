@@ -10,10 +10,10 @@
 
 namespace clivora {
 
-struct TDroppedSources {
+struct DroppedSources {
     QStringList videoFiles;             // in the order dropped; a folder's files sorted by name
     QString dvdSource;                  // set when a DVD was dropped on its own
-    std::vector<TSkippedFile> skipped;  // DVDs dropped together with other things
+    std::vector<SkippedFile> skipped;  // DVDs dropped together with other things
 };
 
 // Whether a path is a DVD source: a file ending in ".iso", a folder named
@@ -25,6 +25,6 @@ bool HasVideoEnding(const QString& name);
 // Sorts the dropped local paths: files are added as they are (adding probes
 // and skips what is not a video); a folder adds the video files directly in
 // it, not those of its subfolders; a DVD source dropped on its own is loaded.
-TDroppedSources SortDroppedPaths(const QStringList& paths);
+DroppedSources SortDroppedPaths(const QStringList& paths);
 
 }  // namespace clivora

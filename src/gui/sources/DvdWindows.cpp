@@ -10,7 +10,7 @@
 
 #include "Artwork.h"
 #include "Settings.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 namespace clivora {
 
@@ -32,8 +32,8 @@ constexpr const char* kControlStyle =
     "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
     " stop:0 #3d9bf5, stop:1 #1c5fc4); border-radius: 3px; }";
 
-TTarvButton* OkButton(QWidget* parent, art::Icon icon, const QString& caption) {
-    auto* button = new TTarvButton(parent);
+PictureButton* OkButton(QWidget* parent, art::Icon icon, const QString& caption) {
+    auto* button = new PictureButton(parent);
     button->setObjectName(QStringLiteral("Ok_button"));
     button->setPicture(art::SmallButton(QSize(88, 26), icon, caption, art::palette::kPanel));
     button->move(parent->width() - 88 - 16, parent->height() - 26 - 14);
@@ -65,8 +65,8 @@ QImage DvdTitleCard(int titleNumber, const QString& duration) {
     return card;
 }
 
-TForm_loaddvd::TForm_loaddvd(const SettingsStore& settings, QWidget* parent)
-    : TPictureWindow(QStringLiteral("TForm_loaddvd"), QStringLiteral("Load DVD"), kSize, parent),
+DvdLoadDialog::DvdLoadDialog(const SettingsStore& settings, QWidget* parent)
+    : PictureWindow(QStringLiteral("DvdLoadDialog"), QStringLiteral("Load DVD"), kSize, parent),
       settings_(settings) {
     setStyleSheet(QString::fromLatin1(kControlStyle));
     auto* question = new QLabel(QStringLiteral("Which titles do you want to load?"), this);
@@ -81,21 +81,21 @@ TForm_loaddvd::TForm_loaddvd(const SettingsStore& settings, QWidget* parent)
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(18, kSize.height() - 36, 200, 20);
     Ok_button = OkButton(this, art::Icon::Disc, QStringLiteral("OK"));
-    connect(Ok_button, &TTarvButton::clicked, this, &TForm_loaddvd::Ok_buttonClick);
+    connect(Ok_button, &PictureButton::clicked, this, &DvdLoadDialog::Ok_buttonClick);
 
     const bool allMovies = settings_.Read(keys::kLoadDVDMode);
     RadioButton2->setChecked(allMovies);
     RadioButton1->setChecked(!allMovies);
 }
 
-void TForm_loaddvd::Ok_buttonClick() {
+void DvdLoadDialog::Ok_buttonClick() {
     settings_.Write(keys::kLoadDVDMode, RadioButton2->isChecked());
     settings_.Write(keys::kLoadDVDTip, CheckBox1->isChecked());
     accept();
 }
 
-TForm_loaddvdprogress::TForm_loaddvdprogress(QWidget* parent)
-    : TPictureWindow(QStringLiteral("TForm_loaddvdprogress"), QStringLiteral("Loading DVD"), kSize,
+DvdLoadProgressWindow::DvdLoadProgressWindow(QWidget* parent)
+    : PictureWindow(QStringLiteral("DvdLoadProgressWindow"), QStringLiteral("Loading DVD"), kSize,
                      parent) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
@@ -110,20 +110,20 @@ TForm_loaddvdprogress::TForm_loaddvdprogress(QWidget* parent)
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
     Ok_button = OkButton(this, art::Icon::Close, QStringLiteral("Cancel"));
-    connect(Ok_button, &TTarvButton::clicked, this, &TForm_loaddvdprogress::Ok_buttonClick);
+    connect(Ok_button, &PictureButton::clicked, this, &DvdLoadProgressWindow::Ok_buttonClick);
     // The close button cancels as well.
-    disconnect(sys_max, &TTarvButton::clicked, this, nullptr);
-    connect(sys_max, &TTarvButton::clicked, this, &TForm_loaddvdprogress::Ok_buttonClick);
+    disconnect(sys_max, &PictureButton::clicked, this, nullptr);
+    connect(sys_max, &PictureButton::clicked, this, &DvdLoadProgressWindow::Ok_buttonClick);
 }
 
-void TForm_loaddvdprogress::Ok_buttonClick() {
+void DvdLoadProgressWindow::Ok_buttonClick() {
     CancelFlag = true;
     hide();
 }
 
-bool TForm_loaddvdprogress::event(QEvent* event) {
+bool DvdLoadProgressWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) CancelFlag = false;
-    return TPictureWindow::event(event);
+    return PictureWindow::event(event);
 }
 
 }  // namespace clivora

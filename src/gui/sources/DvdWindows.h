@@ -15,7 +15,7 @@ class QRadioButton;
 namespace clivora {
 
 class SettingsStore;
-class TTarvButton;
+class PictureButton;
 
 // The 64×49 card of a DVD title: "Title N" and its length on a dark green
 // field with a light grey frame, on black.
@@ -23,18 +23,18 @@ inline constexpr int kDvdCardWidth = 64;
 inline constexpr int kDvdCardHeight = 49;
 QImage DvdTitleCard(int titleNumber, const QString& duration);
 
-class TForm_loaddvd : public TPictureWindow {
+class DvdLoadDialog : public PictureWindow {
     Q_OBJECT
 
   public:
     static constexpr QSize kSize{353, 152};
     // RadioButton2 starts with the stored LoadDVDMode.
-    explicit TForm_loaddvd(const SettingsStore& settings, QWidget* parent = nullptr);
+    explicit DvdLoadDialog(const SettingsStore& settings, QWidget* parent = nullptr);
 
     QRadioButton* RadioButton1 = nullptr;  // "Main Movie"
     QRadioButton* RadioButton2 = nullptr;  // "All Movies"
     QCheckBox* CheckBox1 = nullptr;        // "Don't Show it Again"
-    TTarvButton* Ok_button = nullptr;
+    PictureButton* Ok_button = nullptr;
 
   public slots:
     // Stores the mode and the "don't show" choice, then closes.
@@ -44,16 +44,16 @@ class TForm_loaddvd : public TPictureWindow {
     const SettingsStore& settings_;
 };
 
-class TForm_loaddvdprogress : public TPictureWindow {
+class DvdLoadProgressWindow : public PictureWindow {
     Q_OBJECT
 
   public:
     static constexpr QSize kSize{353, 152};
-    explicit TForm_loaddvdprogress(QWidget* parent = nullptr);
+    explicit DvdLoadProgressWindow(QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;  // "Add: 3 / 12"
     QProgressBar* ProgressBar1 = nullptr;
-    TTarvButton* Ok_button = nullptr;  // cancels, as sys_max does
+    PictureButton* Ok_button = nullptr;  // cancels, as sys_max does
 
     // Set by the two buttons; cleared when the window is activated and
     // before a loading starts.

@@ -13,14 +13,14 @@ QString SkipReasonText(const std::string& probeReason) {
     return QString::fromStdString(probeReason);
 }
 
-QString SkippedFilesMessage(const std::vector<TSkippedFile>& skipped, int maxLines) {
+QString SkippedFilesMessage(const std::vector<SkippedFile>& skipped, int maxLines) {
     if (skipped.empty()) return {};
     QString text = skipped.size() == 1 ? QStringLiteral("This file was not added:\n")
                                        : QStringLiteral("These files were not added:\n");
     const int count = static_cast<int>(skipped.size());
     const int shown = count > maxLines ? maxLines - 1 : count;
     for (int i = 0; i < shown; ++i) {
-        const TSkippedFile& file = skipped[static_cast<std::size_t>(i)];
+        const SkippedFile& file = skipped[static_cast<std::size_t>(i)];
         const QString name = QFileInfo(file.path).fileName();
         text += QStringLiteral("\n") + (name.isEmpty() ? file.path : name) + QStringLiteral(": ") +
                 file.reason;

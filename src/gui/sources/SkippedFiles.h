@@ -8,7 +8,7 @@
 
 namespace clivora {
 
-struct TSkippedFile {
+struct SkippedFile {
     QString path;
     QString reason;  // a few words: "cannot be opened", "already in the list", ...
 };
@@ -22,6 +22,6 @@ QString SkipReasonText(const std::string& probeReason);
 
 // "These files were not added:" and one line per file (name: reason), at most
 // `maxLines` of them and then how many more; empty when nothing was skipped.
-QString SkippedFilesMessage(const std::vector<TSkippedFile>& skipped, int maxLines = 15);
+QString SkippedFilesMessage(const std::vector<SkippedFile>& skipped, int maxLines = 15);
 
 }  // namespace clivora

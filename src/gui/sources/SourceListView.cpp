@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "Artwork.h"
-#include "TarvButton.h"
+#include "PictureButton.h"
 #include "TextFormats.h"
 
 namespace clivora {
@@ -49,8 +49,8 @@ void TextIn(QPainter& p, const QRect& box, const QString& text) {
 
 }  // namespace
 
-TCardTexts CardTexts(const TDVDItem& item, int index, bool dvdMode) {
-    TCardTexts t;
+ItemCardTexts CardTexts(const SourceItem& item, int index, bool dvdMode) {
+    ItemCardTexts t;
     t.caption =
         (dvdMode ? QStringLiteral("Title ") : QStringLiteral("Item ")) + QString::number(index + 1);
     t.outputName =
@@ -94,7 +94,7 @@ int ProgressBarRight(int progress) {
     return 2 + static_cast<int>(std::nearbyint(progress * 5.22));
 }
 
-TSourceListView::TSourceListView(TDVDItemList& list, QScrollArea& scrollBox, QWidget* parent)
+SourceListView::SourceListView(SourceItemList& list, QScrollArea& scrollBox, QWidget* parent)
     : QWidget(parent), list_(list), scrollBox_(scrollBox) {
     setObjectName(QStringLiteral("PaintBox1"));
     resize(kWidth, kHeight);
@@ -113,17 +113,17 @@ TSourceListView::TSourceListView(TDVDItemList& list, QScrollArea& scrollBox, QWi
     listChanged_ = list_.Subscribe([this] { PaintBox1Paint(); });
 }
 
-int TSourceListView::ScrollPosition() const { return scrollBox_.verticalScrollBar()->value(); }
+int SourceListView::ScrollPosition() const { return scrollBox_.verticalScrollBar()->value(); }
 
-void TSourceListView::ScrollBy(int pixels) {
+void SourceListView::ScrollBy(int pixels) {
     QScrollBar* bar = scrollBox_.verticalScrollBar();
     bar->setValue(std::clamp(bar->value() + pixels, bar->minimum(), bar->maximum()));
     update();
 }
 
-void TSourceListView::WheelTurn(bool forward) { ScrollBy(forward ? -kWheelStep : kWheelStep); }
+void SourceListView::WheelTurn(bool forward) { ScrollBy(forward ? -kWheelStep : kWheelStep); }
 
-void TSourceListView::PaintBox1Paint() {
+void SourceListView::PaintBox1Paint() {
     const int needed = list_.Count() * kRowHeight;
     QWidget* panel = scrollBox_.widget();
     // The view is kHeight high in the window's designed size and grows with it.
@@ -137,7 +137,7 @@ void TSourceListView::PaintBox1Paint() {
     update();
 }
 
-QImage TSourceListView::Render() const {
+QImage SourceListView::Render() const {
     QImage picture(555, height(), QImage::Format_RGB32);
     picture.fill(art::kListBackground);
     if (list_.Empty()) return picture;
@@ -157,9 +157,9 @@ QImage TSourceListView::Render() const {
     return picture;
 }
 
-void TSourceListView::DrawCard(QPainter& p, const TDVDItem& item, int index, int top) const {
+void SourceListView::DrawCard(QPainter& p, const SourceItem& item, int index, int top) const {
     const bool selected = index == list_.Selected();
-    const TCardTexts t = CardTexts(item, index, list_.DVDMode());
+    const ItemCardTexts t = CardTexts(item, index, list_.DVDMode());
 
     p.drawImage(0, top, rows_[selected ? 1 : 0]);
     const int check = (item.Checked ? 0 : 2) + (selected ? 0 : 1);
@@ -195,23 +195,23 @@ void TSourceListView::DrawCard(QPainter& p, const TDVDItem& item, int index, int
     TextAt(p, 220, top + 97, t.status);
 }
 
-void TSourceListView::paintEvent(QPaintEvent*) {
+void SourceListView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.drawImage(0, 0, Render());
     if (hasFocus()) DrawFocusFrame(p, *this);
 }
 
-void TSourceListView::focusInEvent(QFocusEvent* event) {
+void SourceListView::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
 }
 
-void TSourceListView::focusOutEvent(QFocusEvent* event) {
+void SourceListView::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     update();
 }
 
-void TSourceListView::SelectRow(int row) {
+void SourceListView::SelectRow(int row) {
     if (Converting() || row < 0 || row >= list_.Count()) return;
     ScrollIntoView(row);
     list_.SetSelected(row);
@@ -219,7 +219,7 @@ void TSourceListView::SelectRow(int row) {
     list_.Changed();
 }
 
-void TSourceListView::ScrollIntoView(int row) {
+void SourceListView::ScrollIntoView(int row) {
     QScrollBar* bar = scrollBox_.verticalScrollBar();
     const int top = row * kRowHeight;
     const int bottom = top + kRowHeight;
@@ -239,7 +239,7 @@ void TSourceListView::ScrollIntoView(int row) {
     }
 }
 
-void TSourceListView::keyPressEvent(QKeyEvent* event) {
+void SourceListView::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers() & ~(Qt::KeypadModifier)) {
         QWidget::keyPressEvent(event);
         return;
@@ -270,13 +270,13 @@ void TSourceListView::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void TSourceListView::PaintBox1MouseMove(int x, int y) {
+void SourceListView::PaintBox1MouseMove(int x, int y) {
     if (y > list_.Count() * kRowHeight) return;
     handPointer_ = InsideCheckArea(x, y % kRowHeight);
     setCursor(handPointer_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void TSourceListView::PaintBox1MouseDown(int y) {
+void SourceListView::PaintBox1MouseDown(int y) {
     // The list takes the focus, so its keys work and the wheel scrolls it.
     setFocus(Qt::MouseFocusReason);
     if (Converting()) return;
@@ -286,10 +286,10 @@ void TSourceListView::PaintBox1MouseDown(int y) {
     emit itemSelected(row);
 }
 
-void TSourceListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos) {
+void SourceListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos) {
     if (Converting()) return;
     if (list_.Selected() >= 0 && list_.Selected() < list_.Count() && handPointer_) {
-        TDVDItem& item = list_.Get(list_.Selected());
+        SourceItem& item = list_.Get(list_.Selected());
         item.Checked = !item.Checked;
         list_.Changed();
         emit checkToggled();
@@ -297,23 +297,23 @@ void TSourceListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos)
     if (button == Qt::RightButton) emit menuRequested(globalPos);
 }
 
-void TSourceListView::PaintBox1DblClick(int y) {
+void SourceListView::PaintBox1DblClick(int y) {
     if (Converting()) return;
     const int row = y / kRowHeight;
     if (y >= 0 && row < list_.Count()) {
         list_.SetSelected(row);
-        TDVDItem& item = list_.Get(row);
+        SourceItem& item = list_.Get(row);
         item.Checked = !item.Checked;
     }
     list_.Changed();
 }
 
-void TSourceListView::mouseMoveEvent(QMouseEvent* event) {
+void SourceListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());
 }
 
-void TSourceListView::mousePressEvent(QMouseEvent* event) {
+void SourceListView::mousePressEvent(QMouseEvent* event) {
     pressed_ = true;
     lastPress_.start();
     const QPoint at = event->position().toPoint();
@@ -327,13 +327,13 @@ void TSourceListView::mousePressEvent(QMouseEvent* event) {
 // A double click on a profile icon closes the picker with its first press,
 // and the window system then hands the rest of it to whatever lies beneath:
 // it must not select or toggle an item there.
-void TSourceListView::mouseReleaseEvent(QMouseEvent* event) {
+void SourceListView::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressed_) return;
     pressed_ = false;
     PaintBox1MouseUp(event->button(), event->globalPosition().toPoint());
 }
 
-void TSourceListView::mouseDoubleClickEvent(QMouseEvent* event) {
+void SourceListView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!lastPress_.isValid() || lastPress_.elapsed() > QApplication::doubleClickInterval()) return;
     pressed_ = true;
     // The second press of a double click is a press as well.

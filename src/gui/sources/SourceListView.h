@@ -10,20 +10,20 @@
 #include <QWidget>
 #include <functional>
 
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 class QScrollArea;
 
 namespace clivora {
 
 // The thumbnail an item keeps (50×38 for a file).
-struct TThumbnail : TItemPicture {
-    explicit TThumbnail(QImage picture) : image(std::move(picture)) {}
+struct ListThumbnail : ItemPicture {
+    explicit ListThumbnail(QImage picture) : image(std::move(picture)) {}
     QImage image;
 };
 
 // The texts a card shows for one item.
-struct TCardTexts {
+struct ItemCardTexts {
     QString caption;           // "Item 3" / "Title 3"
     QString outputName;        // "Output File Name:clip_avi_Output_1.mp4"
     QString sourceSize;        // "Size:2.31 MB"
@@ -39,12 +39,12 @@ struct TCardTexts {
     bool effectsIcon = false;
     bool cropIcon = false;
 };
-TCardTexts CardTexts(const TDVDItem& item, int index, bool dvdMode);
+ItemCardTexts CardTexts(const SourceItem& item, int index, bool dvdMode);
 
 // Right end of a progress bar starting at x 2 (ties round to even).
 int ProgressBarRight(int progress);
 
-class TSourceListView : public QWidget {
+class SourceListView : public QWidget {
     Q_OBJECT
 
   public:
@@ -55,7 +55,7 @@ class TSourceListView : public QWidget {
     static constexpr int kWheelStep = 30;
 
     // `scrollBox` is ScrollBox1; its widget is Panel_temp.
-    TSourceListView(TDVDItemList& list, QScrollArea& scrollBox, QWidget* parent);
+    SourceListView(SourceItemList& list, QScrollArea& scrollBox, QWidget* parent);
 
     // A conversion is running: clicks do nothing then.
     void setConvertingCheck(std::function<bool()> converting) {
@@ -106,10 +106,10 @@ class TSourceListView : public QWidget {
     void PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos);
     void PaintBox1DblClick(int y);
     bool Converting() const { return converting_ && converting_(); }
-    void DrawCard(QPainter& p, const TDVDItem& item, int index, int top) const;
+    void DrawCard(QPainter& p, const SourceItem& item, int index, int top) const;
 
-    TDVDItemList& list_;
-    TListSubscription listChanged_;  // repaints on every change of the list
+    SourceItemList& list_;
+    ListSubscription listChanged_;  // repaints on every change of the list
     QScrollArea& scrollBox_;
     std::function<bool()> converting_;
     bool handPointer_ = false;

@@ -24,7 +24,7 @@ class WaitCursor {
 
 }  // namespace
 
-TUpdateCheck::TUpdateCheck(const SettingsStore& settings, MessageService& messages,
+UpdateCheck::UpdateCheck(const SettingsStore& settings, MessageService& messages,
                            ShellService& shell, HttpService& http, Tform_updata& window,
                            QString localVersion)
     : settings_(settings),
@@ -34,7 +34,7 @@ TUpdateCheck::TUpdateCheck(const SettingsStore& settings, MessageService& messag
       window_(window),
       localVersion_(std::move(localVersion)) {}
 
-void TUpdateCheck::Check(bool optionsShowing) {
+void UpdateCheck::Check(bool optionsShowing) {
     bool showWindow = false;
     {
         WaitCursor hourglass;
@@ -74,7 +74,7 @@ void TUpdateCheck::Check(bool optionsShowing) {
     }
 }
 
-void TUpdateCheck::Tip(const QString& text) {
+void UpdateCheck::Tip(const QString& text) {
     messages_.Show(QStringLiteral("Tips"), text, MessageIcon::Information, MessageButtons::Ok);
 }
 

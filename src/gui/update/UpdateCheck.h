@@ -13,9 +13,9 @@ class SettingsStore;
 class ShellService;
 class Tform_updata;
 
-class TUpdateCheck {
+class UpdateCheck {
   public:
-    TUpdateCheck(const SettingsStore& settings, MessageService& messages, ShellService& shell,
+    UpdateCheck(const SettingsStore& settings, MessageService& messages, ShellService& shell,
                  HttpService& http, Tform_updata& window, QString localVersion);
 
     // Runs the check with the hourglass showing. The messages about no update

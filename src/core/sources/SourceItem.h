@@ -13,10 +13,10 @@
 
 namespace clivora {
 
-struct TFormat;
+struct OutputProfile;
 
 // The values that go into the "opendvd:" address of a DVD title.
-struct TOpenParams {
+struct ItemOpenParams {
     std::int32_t TitleNumber = 0;
     std::int32_t FromChapter = 0;
     std::int32_t ToChapter = 0;
@@ -27,26 +27,26 @@ struct TOpenParams {
 };
 
 // Left, Right, Top, Bottom.
-struct TCropEdges {
+struct CropEdges {
     std::int32_t Left = 0;
     std::int32_t Right = 0;
     std::int32_t Top = 0;
     std::int32_t Bottom = 0;
-    bool operator==(const TCropEdges&) const = default;
+    bool operator==(const CropEdges&) const = default;
 };
 
 // Where the editor left its crop box, to restore it next time.
-struct TCropState {
-    TCropEdges CropPicture;  // picture pixels
-    TCropEdges CropView;     // view pixels
+struct CropSettings {
+    CropEdges CropPicture;  // picture pixels
+    CropEdges CropView;     // view pixels
     double CropScaleX = 0;
     double CropScaleY = 0;
 };
 
 // Picture held by an item; the windows layer decides what it contains (a
 // thumbnail image). The record owns it.
-struct TItemPicture {
-    virtual ~TItemPicture() = default;
+struct ItemPicture {
+    virtual ~ItemPicture() = default;
 };
 
 enum EffectIndex : int {
@@ -65,16 +65,16 @@ enum EffectIndex : int {
     kEffectCount
 };
 
-struct TDVDItem {
-    TDVDTitle Title{};
-    TOpenParams OpenParams;
+struct SourceItem {
+    DvdTitle Title{};
+    ItemOpenParams OpenParams;
 
     std::string DurationText;
     std::string OutputName;  // UTF-8
     bool Checked = true;
     std::int32_t AudioIndex = 0;
     std::int32_t SubtitleIndex = 0;
-    std::unique_ptr<TItemPicture> Thumbnail;
+    std::unique_ptr<ItemPicture> Thumbnail;
     std::string SourceFile;  // UTF-8 path, or the "opendvd:" address of a DVD title
     std::string SourceSizeText;
     std::string ProfileName;
@@ -116,12 +116,12 @@ struct TDVDItem {
     std::int64_t TrimStartUs = 0;
     std::int64_t TrimEndUs = 0;
     bool CropActive = false;
-    TCropState CropState;
-    TCropEdges CropRect;
+    CropSettings CropState;
+    CropEdges CropRect;
 
     // Copies a profile's output parameters into the item (what picking a
     // profile or creating an item does).
-    void ApplyProfile(const TFormat& profile, std::int32_t profileIndex);
+    void ApplyProfile(const OutputProfile& profile, std::int32_t profileIndex);
     // Starts the conversion state over, as every run does first.
     void ResetProgress();
     // The length of the output: "hh:mm:ss" of the trimmed range, or "N/A"
@@ -136,24 +136,24 @@ std::string TitleAspectName(std::int32_t aspect);
 // The address through which the media engine opens a DVD title:
 // "opendvd:<source>|Title=..,FromChapter=..,ToChapter=..,AudioID=..,SubtitleID=..,
 // AudioChannels=..,Deinterlace=0|1".
-std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& params);
+std::string OpenDvdAddress(const std::string& dvdSource, const ItemOpenParams& params);
 
-// A registration with TDVDItemList::Subscribe: the observer is called until
+// A registration with SourceItemList::Subscribe: the observer is called until
 // this is destroyed. It may outlive the list.
-class TListSubscription {
+class ListSubscription {
   public:
-    TListSubscription() = default;
-    explicit TListSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
-    TListSubscription(TListSubscription&& other) noexcept
+    ListSubscription() = default;
+    explicit ListSubscription(std::function<void()> cancel) : cancel_(std::move(cancel)) {}
+    ListSubscription(ListSubscription&& other) noexcept
         : cancel_(std::exchange(other.cancel_, nullptr)) {}
-    TListSubscription& operator=(TListSubscription&& other) noexcept {
+    ListSubscription& operator=(ListSubscription&& other) noexcept {
         if (this != &other) {
             Cancel();
             cancel_ = std::exchange(other.cancel_, nullptr);
         }
         return *this;
     }
-    ~TListSubscription() { Cancel(); }
+    ~ListSubscription() { Cancel(); }
 
   private:
     void Cancel() {
@@ -166,31 +166,31 @@ class TListSubscription {
 // DVD-mode flag beside it. It announces its changes: adding, deleting and
 // clearing items, the selection and the mode announce themselves; whoever
 // changes an item's fields calls Changed(). Windows repaint from that.
-class TDVDItemList {
+class SourceItemList {
   public:
-    TDVDItemList();
-    TDVDItemList(TDVDItemList&&) = default;
-    TDVDItemList& operator=(TDVDItemList&&) = default;
+    SourceItemList();
+    SourceItemList(SourceItemList&&) = default;
+    SourceItemList& operator=(SourceItemList&&) = default;
 
     using Observer = std::function<void()>;
-    [[nodiscard]] TListSubscription Subscribe(Observer observer);
+    [[nodiscard]] ListSubscription Subscribe(Observer observer);
     // Tells the observers that the list or one of its items changed.
     void Changed();
 
     int Count() const { return static_cast<int>(items_.size()); }
     bool Empty() const { return items_.empty(); }
-    TDVDItem& Get(int position) { return *items_.at(static_cast<std::size_t>(position)); }
-    const TDVDItem& Get(int position) const {
+    SourceItem& Get(int position) { return *items_.at(static_cast<std::size_t>(position)); }
+    const SourceItem& Get(int position) const {
         return *items_.at(static_cast<std::size_t>(position));
     }
 
     // Appends at the end; positions of the items already there do not change.
-    TDVDItem& Append(std::unique_ptr<TDVDItem> item);
+    SourceItem& Append(std::unique_ptr<SourceItem> item);
     // Deletes the item at the selected position (nothing when it is outside the
     // list); the selection then moves to the new last item if it is beyond the end.
     void DeleteSelected();
     void Clear();
-    void ForEach(const std::function<void(TDVDItem&)>& action);
+    void ForEach(const std::function<void(SourceItem&)>& action);
 
     int Selected() const { return selected_; }
     void SetSelected(int position);
@@ -203,7 +203,7 @@ class TDVDItemList {
         std::vector<std::pair<int, Observer>> list;
     };
     std::shared_ptr<Observers> observers_;
-    std::vector<std::unique_ptr<TDVDItem>> items_;
+    std::vector<std::unique_ptr<SourceItem>> items_;
     int selected_ = -1;
     bool dvdMode_ = false;
 };

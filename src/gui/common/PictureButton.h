@@ -13,14 +13,14 @@ namespace clivora {
 // A picture button. Its picture is a horizontal strip of four equal frames:
 // 0 normal, 1 hovered, 2 pressed, 3 disabled. Hovering fades from frame 0 to
 // frame 1 (and leaving back) in steps of 10 levels every 10 ms.
-class TTarvButton : public QWidget {
+class PictureButton : public QWidget {
     Q_OBJECT
 
   public:
     static constexpr int kFadeStep = 10;
     static constexpr int kFadeIntervalMs = 10;
 
-    explicit TTarvButton(QWidget* parent = nullptr);
+    explicit PictureButton(QWidget* parent = nullptr);
 
     // Copies the strip; sizes the button to one frame and turns the fade on.
     void setPicture(const QImage& strip);
@@ -91,11 +91,11 @@ class TTarvButton : public QWidget {
 void DrawFocusFrame(QPainter& painter, const QWidget& control);
 
 // A plain picture that also reports the mouse entering and leaving it.
-class TTarvImage : public QWidget {
+class HoverImage : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TTarvImage(QWidget* parent = nullptr);
+    explicit HoverImage(QWidget* parent = nullptr);
     void setPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
 

@@ -1,11 +1,11 @@
-#include "DVDItem.h"
+#include "SourceItem.h"
 
 #include "Catalogue.h"
 #include "TextFormats.h"
 
 namespace clivora {
 
-void TDVDItem::ApplyProfile(const TFormat& profile, std::int32_t profileIndex) {
+void SourceItem::ApplyProfile(const OutputProfile& profile, std::int32_t profileIndex) {
     ProfileIndex = profileIndex;
     ProfileName = profile.DisplayName;
     OutExtension = profile.Extension;
@@ -27,7 +27,7 @@ std::string TitleAspectName(std::int32_t aspect) {
     return "Unknown";
 }
 
-std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& p) {
+std::string OpenDvdAddress(const std::string& dvdSource, const ItemOpenParams& p) {
     return "opendvd:" + dvdSource + "|Title=" + std::to_string(p.TitleNumber) +
            ",FromChapter=" + std::to_string(p.FromChapter) +
            ",ToChapter=" + std::to_string(p.ToChapter) + ",AudioID=" + std::to_string(p.AudioID) +
@@ -36,11 +36,11 @@ std::string OpenDvdAddress(const std::string& dvdSource, const TOpenParams& p) {
            ",Deinterlace=" + (p.Deinterlace ? "1" : "0");
 }
 
-std::string TDVDItem::OutputDurationText() const {
+std::string SourceItem::OutputDurationText() const {
     return TrimEndUs < 0 ? "N/A" : ClockText(TrimEndUs - TrimStartUs);
 }
 
-void TDVDItem::ResetProgress() {
+void SourceItem::ResetProgress() {
     Progress = 0;
     PositionUs = 0;
     TotalUs = 0;
@@ -48,60 +48,60 @@ void TDVDItem::ResetProgress() {
     StatusLine.clear();
 }
 
-TDVDItemList::TDVDItemList() : observers_(std::make_shared<Observers>()) {}
+SourceItemList::SourceItemList() : observers_(std::make_shared<Observers>()) {}
 
-TListSubscription TDVDItemList::Subscribe(Observer observer) {
+ListSubscription SourceItemList::Subscribe(Observer observer) {
     if (!observers_) observers_ = std::make_shared<Observers>();
     const int id = observers_->nextId++;
     observers_->list.emplace_back(id, std::move(observer));
     // The cancel function holds the observers weakly: a subscription that
     // outlives the list cancels nothing.
-    return TListSubscription([weak = std::weak_ptr<Observers>(observers_), id] {
+    return ListSubscription([weak = std::weak_ptr<Observers>(observers_), id] {
         if (const auto observers = weak.lock()) {
             std::erase_if(observers->list, [id](const auto& entry) { return entry.first == id; });
         }
     });
 }
 
-void TDVDItemList::Changed() {
+void SourceItemList::Changed() {
     if (!observers_) return;  // moved from
     // A copy: an observer may subscribe or cancel while being called.
     const auto observers = observers_->list;
     for (const auto& [id, observer] : observers) observer();
 }
 
-TDVDItem& TDVDItemList::Append(std::unique_ptr<TDVDItem> item) {
+SourceItem& SourceItemList::Append(std::unique_ptr<SourceItem> item) {
     items_.push_back(std::move(item));
     Changed();
     return *items_.back();
 }
 
-void TDVDItemList::DeleteSelected() {
+void SourceItemList::DeleteSelected() {
     if (selected_ < 0 || selected_ >= Count()) return;
     items_.erase(items_.begin() + selected_);
     if (selected_ > Count() - 1) selected_ = Count() - 1;
     Changed();
 }
 
-void TDVDItemList::Clear() {
+void SourceItemList::Clear() {
     items_.clear();
     selected_ = -1;
     Changed();
 }
 
-void TDVDItemList::SetSelected(int position) {
+void SourceItemList::SetSelected(int position) {
     if (position == selected_) return;
     selected_ = position;
     Changed();
 }
 
-void TDVDItemList::SetDVDMode(bool on) {
+void SourceItemList::SetDVDMode(bool on) {
     if (on == dvdMode_) return;
     dvdMode_ = on;
     Changed();
 }
 
-void TDVDItemList::ForEach(const std::function<void(TDVDItem&)>& action) {
+void SourceItemList::ForEach(const std::function<void(SourceItem&)>& action) {
     for (auto& item : items_) action(*item);
 }
 

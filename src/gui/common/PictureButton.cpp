@@ -1,4 +1,4 @@
-#include "TarvButton.h"
+#include "PictureButton.h"
 
 #include <QEnterEvent>
 #include <QKeyEvent>
@@ -31,18 +31,18 @@ const BlendTable& Table() {
 
 }  // namespace
 
-TTarvButton::TTarvButton(QWidget* parent) : QWidget(parent) {
+PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
     resize(105, 105);
     setMouseTracking(true);
     fadeTimer_.setInterval(kFadeIntervalMs);
-    connect(&fadeTimer_, &QTimer::timeout, this, &TTarvButton::FadeTimerTimer);
+    connect(&fadeTimer_, &QTimer::timeout, this, &PictureButton::FadeTimerTimer);
 }
 
-std::uint32_t TTarvButton::BlendEntry(int i, int j) {
+std::uint32_t PictureButton::BlendEntry(int i, int j) {
     return Table()[static_cast<std::size_t>(i * kTableColumns + j + 255)];
 }
 
-void TTarvButton::Blend(QImage& normal, const QImage& hover, int level) {
+void PictureButton::Blend(QImage& normal, const QImage& hover, int level) {
     const BlendTable& table = Table();
     const std::size_t row = static_cast<std::size_t>(level * kTableColumns + 255);
     for (int y = 0; y < normal.height(); ++y) {
@@ -55,7 +55,7 @@ void TTarvButton::Blend(QImage& normal, const QImage& hover, int level) {
     }
 }
 
-void TTarvButton::setPicture(const QImage& strip) {
+void PictureButton::setPicture(const QImage& strip) {
     picture_ = strip.convertToFormat(QImage::Format_RGB888);
     if (picture_.width() / 4 > 0 && picture_.height() > 0) {
         resize(picture_.width() / 4, picture_.height());
@@ -65,26 +65,26 @@ void TTarvButton::setPicture(const QImage& strip) {
     update();
 }
 
-QImage TTarvButton::frame(int index) const {
+QImage PictureButton::frame(int index) const {
     const int w = picture_.width() / 4;
     if (w <= 0) return {};
     return picture_.copy(index * w, 0, w, picture_.height());
 }
 
-void TTarvButton::Draw(int frameIndex) { Draw(frame(frameIndex)); }
+void PictureButton::Draw(int frameIndex) { Draw(frame(frameIndex)); }
 
-void TTarvButton::Draw(const QImage& image) {
+void PictureButton::Draw(const QImage& image) {
     shown_ = image;
     update();
 }
 
-void TTarvButton::StopFade() {
+void PictureButton::StopFade() {
     fadeTimer_.stop();
     fadeIn_ = false;
     fadeOut_ = false;
 }
 
-void TTarvButton::FadeTimerTimer() {
+void PictureButton::FadeTimerTimer() {
     work1_ = frame(0);
     work2_ = frame(1);
     if (work1_.isNull()) {
@@ -114,7 +114,7 @@ void TTarvButton::FadeTimerTimer() {
     }
 }
 
-void TTarvButton::paintEvent(QPaintEvent*) {
+void PictureButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QImage& image = isEnabled() ? shown_ : frame(3);
     if (!image.isNull()) p.drawImage(rect(), image);
@@ -137,7 +137,7 @@ void DrawFocusFrame(QPainter& painter, const QWidget& control) {
     painter.restore();
 }
 
-void TTarvButton::keyPressEvent(QKeyEvent* event) {
+void PictureButton::keyPressEvent(QKeyEvent* event) {
     if (!ActivationKey(event) || !isEnabled()) {
         QWidget::keyPressEvent(event);
         return;
@@ -145,17 +145,17 @@ void TTarvButton::keyPressEvent(QKeyEvent* event) {
     emit clicked();
 }
 
-void TTarvButton::focusInEvent(QFocusEvent* event) {
+void PictureButton::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
 }
 
-void TTarvButton::focusOutEvent(QFocusEvent* event) {
+void PictureButton::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     update();
 }
 
-void TTarvImage::keyPressEvent(QKeyEvent* event) {
+void HoverImage::keyPressEvent(QKeyEvent* event) {
     if (!ActivationKey(event) || !isEnabled()) {
         QWidget::keyPressEvent(event);
         return;
@@ -165,17 +165,17 @@ void TTarvImage::keyPressEvent(QKeyEvent* event) {
     emit clicked();
 }
 
-void TTarvImage::focusInEvent(QFocusEvent* event) {
+void HoverImage::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
 }
 
-void TTarvImage::focusOutEvent(QFocusEvent* event) {
+void HoverImage::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
     update();
 }
 
-void TTarvButton::enterEvent(QEnterEvent* event) {
+void PictureButton::enterEvent(QEnterEvent* event) {
     if (ani_ && isEnabled()) {
         fadeIn_ = true;
         fadeOut_ = false;
@@ -187,7 +187,7 @@ void TTarvButton::enterEvent(QEnterEvent* event) {
     emit mouseEntered();
 }
 
-void TTarvButton::leaveEvent(QEvent* event) {
+void PictureButton::leaveEvent(QEvent* event) {
     if (ani_ && isEnabled()) {
         fadeOut_ = true;
         fadeIn_ = false;
@@ -199,7 +199,7 @@ void TTarvButton::leaveEvent(QEvent* event) {
     emit mouseLeft();
 }
 
-void TTarvButton::mousePressEvent(QMouseEvent* event) {
+void PictureButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         StopFade();
         level_ = 255;
@@ -209,7 +209,7 @@ void TTarvButton::mousePressEvent(QMouseEvent* event) {
     emit mouseDown(event->button());
 }
 
-void TTarvButton::mouseReleaseEvent(QMouseEvent* event) {
+void PictureButton::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = event->button() == Qt::LeftButton && pressed_ &&
                        rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
@@ -221,11 +221,11 @@ void TTarvButton::mouseReleaseEvent(QMouseEvent* event) {
     if (click) emit clicked();
 }
 
-void TTarvButton::mouseMoveEvent(QMouseEvent* event) {
+void PictureButton::mouseMoveEvent(QMouseEvent* event) {
     emit mouseMoved(event->position().toPoint());
 }
 
-void TTarvButton::changeEvent(QEvent* event) {
+void PictureButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) {
         // A button enabled again starts from its normal picture.
         StopFade();
@@ -236,36 +236,36 @@ void TTarvButton::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-TTarvImage::TTarvImage(QWidget* parent) : QWidget(parent) {}
+HoverImage::HoverImage(QWidget* parent) : QWidget(parent) {}
 
-void TTarvImage::setPicture(const QImage& picture) {
+void HoverImage::setPicture(const QImage& picture) {
     picture_ = picture;
     update();
 }
 
-void TTarvImage::paintEvent(QPaintEvent*) {
+void HoverImage::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter p(this);
     p.drawImage(rect(), picture_);
     if (hasFocus()) DrawFocusFrame(p, *this);
 }
 
-void TTarvImage::enterEvent(QEnterEvent* event) {
+void HoverImage::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     emit mouseEntered();
 }
 
-void TTarvImage::leaveEvent(QEvent* event) {
+void HoverImage::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     emit mouseLeft();
 }
 
-void TTarvImage::mousePressEvent(QMouseEvent* event) {
+void HoverImage::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     emit mouseDown(event->button());
 }
 
-void TTarvImage::mouseReleaseEvent(QMouseEvent* event) {
+void HoverImage::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     emit mouseUp(event->button());
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
