@@ -3,14 +3,20 @@
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
+# Extra cache settings for a first configure, e.g. CMAKE_FLAGS=-DCLIVORA_WERROR=ON;
+# given on a configured tree, they configure it again.
+CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test bench asan-test clean install package
+.PHONY: deps configure build run test bench asan-test clean install package format
 
 deps:
 	bash tools/install-deps
 
+# A configured tree is left alone: ninja configures again by itself when a
+# CMakeLists.txt changes.
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(CMAKE_FLAGS)" ]; then \
+		cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -43,6 +49,11 @@ install: build
 # The Debian package $(BUILD)/clivora_<version>_<arch>.deb.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Formats every C++ file with the project's .clang-format; `make test` fails
+# on a file that is off the format.
+format:
+	bash tools/check-format --fix
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

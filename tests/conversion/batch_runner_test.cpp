@@ -8,10 +8,11 @@ extern "C" {
 }
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "BatchRunner.h"
@@ -26,6 +27,30 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Fixture(const char* name) { return std::string(CLIVORA_MEDIA_FIXTURES) + "/" + name; }
+
+// Starts the batch's run with these events and waits (two minutes at most)
+// for the end-of-run event; true when it came.
+bool RunToEnd(media::FFEncoder& encoder, media::FFEncoder::Events events) {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool runEnded = false;
+    auto onTerminate = events.OnTerminate;
+    events.OnTerminate = [&](int task, const media::TaskEnd& end) {
+        if (onTerminate) onTerminate(task, end);
+        if (task >= 0) return;
+        std::lock_guard lock(mutex);
+        runEnded = true;
+        ended.notify_all();
+    };
+    encoder.SetEvents(events);
+    encoder.Start(1);
+    std::unique_lock lock(mutex);
+    const bool came =
+        ended.wait_for(lock, std::chrono::minutes(2), [&] { return runEnded; });
+    lock.unlock();
+    encoder.Stop(true);
+    return came;
+}
 
 // A list of probed fixture clips with the first profile of the catalogue.
 struct Batch {
@@ -197,10 +222,7 @@ TEST(PrepareBatch, AReadOnlyProgramFolderConvertsIntoTheMadeVideosFolder) {
     events.OnTerminate = [&](int task, const media::TaskEnd& end) {
         if (task == 0) finished = end.finished;
     };
-    b.encoder.SetEvents(events);
-    b.encoder.Start(1);
-    while (b.encoder.Working()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    b.encoder.Stop(true);
+    ASSERT_TRUE(RunToEnd(b.encoder, events));
     EXPECT_TRUE(finished);
     const fs::path output = b.OutputOf(0);
     EXPECT_EQ(output.parent_path(), home / "Videos" / "Clivora");
@@ -221,10 +243,7 @@ TEST(RunBatch, ASourceThatEndsEarlyConvertsWithAShorterOutputWarning) {
         ends[static_cast<std::size_t>(task)] = end;
         MarkTaskFinished(b.list, b.run, task, end);
     };
-    b.encoder.SetEvents(events);
-    b.encoder.Start(1);
-    while (b.encoder.Working()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    b.encoder.Stop(true);
+    ASSERT_TRUE(RunToEnd(b.encoder, events));
 
     EXPECT_TRUE(ends[0].finished);
     EXPECT_FALSE(ends[0].Shorter());
