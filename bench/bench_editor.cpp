@@ -150,7 +150,7 @@ void SliderBench(ScriptedMessageService& messages) {
     };
     for (const Case& c : {Case{"brightness", kBrightness, 50, 51}, Case{"blur 10", kBlur, 10, 9},
                           Case{"old film 15", kOldFilm, 15, 14}}) {
-        QSlider* slider = form.effectPage->Sliders[static_cast<std::size_t>(c.index)];
+        QSlider* slider = form.effectPage->sliders[static_cast<std::size_t>(c.index)];
         std::vector<double> ms;
         for (int run = 0; run < 11; ++run) {
             const auto start = Clock::now();

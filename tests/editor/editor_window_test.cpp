@@ -271,26 +271,26 @@ TEST(EditorWindow, EffectsAreStoredOnlyOnClosing) {
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
-    QSlider* brightness = w.effectPage->Sliders[kBrightness];
-    QSpinBox* oldFilmField = w.effectPage->Fields[kOldFilm];
+    QSlider* brightness = w.effectPage->sliders[kBrightness];
+    QSpinBox* oldFilmField = w.effectPage->fields[kOldFilm];
 
     brightness->setValue(50);
-    EXPECT_EQ(w.effectPage->Fields[kBrightness]->value(), 50);
+    EXPECT_EQ(w.effectPage->fields[kBrightness]->value(), 50);
     EXPECT_EQ(f.list.Get(0).Effects[kBrightness], 0);
     // Typing into the Old Film field moves its slider and makes new
     // scratch lines.
     oldFilmField->setValue(12);
-    EXPECT_EQ(w.effectPage->Sliders[kOldFilm]->value(), 12);
+    EXPECT_EQ(w.effectPage->sliders[kOldFilm]->value(), 12);
     EXPECT_EQ(w.Pipeline().ScratchLevel(), 12);
     // A field beyond its slider's range leaves the slider at its end.
-    w.effectPage->Fields[kMosaic]->setValue(100);
-    EXPECT_EQ(w.effectPage->Sliders[kMosaic]->value(), 30);
+    w.effectPage->fields[kMosaic]->setValue(100);
+    EXPECT_EQ(w.effectPage->sliders[kMosaic]->value(), 30);
 
     w.onStripItemPressed(1);
     EXPECT_EQ(w.CurrentItem(), 1);
     EXPECT_EQ(f.list.Selected(), 1);
     EXPECT_EQ(brightness->value(), 0);
-    EXPECT_EQ(w.effectPage->Sliders[kBlur]->value(), 4);
+    EXPECT_EQ(w.effectPage->sliders[kBlur]->value(), 4);
     EXPECT_EQ(w.WorkDuration(), 3000000);
     w.onStripItemPressed(0);
     EXPECT_EQ(brightness->value(), 0);  // not kept: only closing stores
@@ -335,7 +335,7 @@ TEST(EditorWindow, ResetRestoresTrimCropAndEffects) {
     EXPECT_EQ(item.TrimEndUs, kFour);
     EXPECT_FALSE(item.CropActive);
     EXPECT_EQ(item.Effects, (std::array<std::int32_t, kEffectCount>{}));
-    EXPECT_EQ(w.effectPage->Sliders[kNoise]->value(), 0);
+    EXPECT_EQ(w.effectPage->sliders[kNoise]->value(), 0);
     EXPECT_EQ(w.startMarkerButton->x(), kMarkerOffset);
     EXPECT_EQ(w.endMarkerButton->x(), EndMarkerMax());
     EXPECT_EQ(w.cropLeftField->value(), 0);
