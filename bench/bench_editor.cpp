@@ -22,8 +22,8 @@
 #include "EditorWindow.h"
 #include "EffectPage.h"
 #include "MessageService.h"
-#include "PreviewView.h"
 #include "PictureButton.h"
+#include "PreviewView.h"
 
 namespace fs = std::filesystem;
 using namespace clivora;
@@ -107,16 +107,16 @@ void SeekBench(ScriptedMessageService& messages) {
         std::int64_t target = 0;
         for (int run = 0; run < 3; ++run) {
             // Away and back again, so that every run really seeks.
-            form.StartMarkerDown(0);
-            form.StartMarkerMove(editor::kMarkerOffset - form.TarvButton_start->x());
-            form.MarkerUp(false);
-            form.StartMarkerDown(0);
-            form.StartMarkerMove(left - form.TarvButton_start->x());
+            form.onStartMarkerPressed(0);
+            form.onStartMarkerMoved(editor::kMarkerOffset - form.startMarkerButton->x());
+            form.onMarkerReleased(false);
+            form.onStartMarkerPressed(0);
+            form.onStartMarkerMoved(left - form.startMarkerButton->x());
             target = form.WorkStart();
             const auto start = Clock::now();
-            form.MarkerUp(false);
-            form.Image32->repaint();
-            form.Image->repaint();
+            form.onMarkerReleased(false);
+            form.sourcePreview->repaint();
+            form.effectPreview->repaint();
             editorMs.push_back(Ms(Clock::now() - start));
             ffmpegMs.push_back(FfmpegSeekMs(clip, target));
         }
@@ -150,13 +150,13 @@ void SliderBench(ScriptedMessageService& messages) {
     };
     for (const Case& c : {Case{"brightness", kBrightness, 50, 51}, Case{"blur 10", kBlur, 10, 9},
                           Case{"old film 15", kOldFilm, 15, 14}}) {
-        QSlider* slider = form.EFFECT_PAGE->Sliders[static_cast<std::size_t>(c.index)];
+        QSlider* slider = form.effectPage->sliders[static_cast<std::size_t>(c.index)];
         std::vector<double> ms;
         for (int run = 0; run < 11; ++run) {
             const auto start = Clock::now();
             slider->setValue(run % 2 == 0 ? c.a : c.b);
-            form.Image32->repaint();
-            form.Image->repaint();
+            form.sourcePreview->repaint();
+            form.effectPreview->repaint();
             ms.push_back(Ms(Clock::now() - start));
         }
         slider->setValue(0);

@@ -68,9 +68,9 @@ TEST(EditorConversion, CroppedAndTrimmedItemConvertsToThatPictureAndLength) {
     // The user keeps the red half and one to three seconds.
     EditorWindow& w = *f.form;
     w.SetCropMode();
-    w.NEdit2->setValue(80);
-    w.Edit1->setText(QStringLiteral("00:00:01"));
-    w.Edit2->setText(QStringLiteral("00:00:03"));
+    w.cropRightField->setValue(80);
+    w.startTimeEdit->setText(QStringLiteral("00:00:01"));
+    w.endTimeEdit->setText(QStringLiteral("00:00:03"));
     f.Close();
     SourceItem& item = f.list.Get(0);
     ASSERT_TRUE(item.CropActive);

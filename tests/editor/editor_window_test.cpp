@@ -16,8 +16,8 @@
 #include "EditorRules.h"
 #include "EffectPage.h"
 #include "ExactSeek.h"
-#include "PreviewView.h"
 #include "PictureButton.h"
+#include "PreviewView.h"
 #include "TestClips.h"
 #include "TextFormats.h"
 
@@ -34,13 +34,13 @@ constexpr std::int64_t kFour = 4000000;
 // A drag of a marker by `distance` pixels in steps of 5, as a mouse makes it.
 void DragBy(EditorWindow& w, bool endMarker, int distance) {
     int x = 1000;
-    endMarker ? w.EndMarkerDown(x) : w.StartMarkerDown(x);
+    endMarker ? w.onEndMarkerPressed(x) : w.onStartMarkerPressed(x);
     const int step = distance < 0 ? -5 : 5;
     for (int moved = 0; std::abs(moved) < std::abs(distance); moved += step) {
         x += step;
-        endMarker ? w.EndMarkerMove(x) : w.StartMarkerMove(x);
+        endMarker ? w.onEndMarkerMoved(x) : w.onStartMarkerMoved(x);
     }
-    w.MarkerUp(endMarker);
+    w.onMarkerReleased(endMarker);
 }
 
 std::int64_t Pixel() { return static_cast<std::int64_t>(StripPixelUs(kFour)) + 1; }
@@ -63,20 +63,20 @@ TEST(EditorWindow, OpeningPlacesMarkersAndFieldsFromTheTrim) {
         f.list.SetSelected(0);
         ASSERT_TRUE(f.Open()) << f.messages.Texts().join("|").toStdString();
         EditorWindow& w = *f.form;
-        EXPECT_EQ(w.Edit1->text().toStdString(), ClockText(c.start));
-        EXPECT_EQ(w.Edit2->text().toStdString(), ClockText(c.end));
-        EXPECT_EQ(w.Label3->text().toStdString(), ClockText(c.end - c.start));
-        EXPECT_EQ(w.Label7->text(), QStringLiteral("00:00:04"));
-        EXPECT_EQ(w.TarvButton_start->x(), MarkerLeft(c.start, kFour));
-        EXPECT_EQ(w.TarvButoon_end->x(), MarkerLeft(c.end, kFour));
-        EXPECT_EQ(w.Image_clip->x(), w.TarvButton_start->x() + kClipOffset);
+        EXPECT_EQ(w.startTimeEdit->text().toStdString(), ClockText(c.start));
+        EXPECT_EQ(w.endTimeEdit->text().toStdString(), ClockText(c.end));
+        EXPECT_EQ(w.trimmedLengthLabel->text().toStdString(), ClockText(c.end - c.start));
+        EXPECT_EQ(w.durationLabel->text(), QStringLiteral("00:00:04"));
+        EXPECT_EQ(w.startMarkerButton->x(), MarkerLeft(c.start, kFour));
+        EXPECT_EQ(w.endMarkerButton->x(), MarkerLeft(c.end, kFour));
+        EXPECT_EQ(w.clipBar->x(), w.startMarkerButton->x() + kClipOffset);
         EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(c.shownNear),
                     20000);
         // The 0.2 s rule shows a later picture without storing it.
         EXPECT_EQ(f.list.Get(0).TrimStartUs, c.start);
         EXPECT_FALSE(w.CropMode());
-        EXPECT_TRUE(w.EFFECT_PAGE->isVisible());
-        EXPECT_FALSE(w.CropBox->isVisible());
+        EXPECT_TRUE(w.effectPage->isVisible());
+        EXPECT_FALSE(w.cropBox->isVisible());
         f.Close();
     }
 }
@@ -95,14 +95,14 @@ TEST(EditorWindow, TypedTimes) {
         std::int64_t start, end;  // the item's trim afterwards
     };
     const Case cases[] = {
-        {w.Edit2, "00:00:04", false, 0, kFour},  // end = duration
-        {w.Edit2, "00:00:05", true, 0, kFour},   // beyond: refused
-        {w.Edit2, "00:00:03", false, 0, 3000000},
-        {w.Edit1, "00:00:03", true, 0, 3000000},  // start = end
-        {w.Edit1, "00:00:xx", true, 0, 3000000},
-        {w.Edit1, "0:0:1", true, 0, 3000000},  // too short a text
-        {w.Edit1, "00:00:01.5", false, 1500000, 3000000},
-        {w.Edit2, "00:00:01", true, 1500000, 3000000},  // end before start
+        {w.endTimeEdit, "00:00:04", false, 0, kFour},  // end = duration
+        {w.endTimeEdit, "00:00:05", true, 0, kFour},   // beyond: refused
+        {w.endTimeEdit, "00:00:03", false, 0, 3000000},
+        {w.startTimeEdit, "00:00:03", true, 0, 3000000},  // start = end
+        {w.startTimeEdit, "00:00:xx", true, 0, 3000000},
+        {w.startTimeEdit, "0:0:1", true, 0, 3000000},  // too short a text
+        {w.startTimeEdit, "00:00:01.5", false, 1500000, 3000000},
+        {w.endTimeEdit, "00:00:01", true, 1500000, 3000000},  // end before start
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -110,12 +110,12 @@ TEST(EditorWindow, TypedTimes) {
         EXPECT_EQ(f.Red(c.edit), c.red);
         EXPECT_EQ(item.TrimStartUs, c.start);
         EXPECT_EQ(item.TrimEndUs, c.end);
-        EXPECT_EQ(w.TarvButton_start->x(), MarkerLeft(c.start, kFour));
-        EXPECT_EQ(w.TarvButoon_end->x(), MarkerLeft(c.end, kFour));
+        EXPECT_EQ(w.startMarkerButton->x(), MarkerLeft(c.start, kFour));
+        EXPECT_EQ(w.endMarkerButton->x(), MarkerLeft(c.end, kFour));
     }
     // The accepted start was sought: the first picture from 1.5 s shows.
     EXPECT_EQ(w.PreviewTimeUs(), 1520000);
-    EXPECT_EQ(w.Label3->text(), QStringLiteral("00:00:01"));
+    EXPECT_EQ(w.trimmedLengthLabel->text(), QStringLiteral("00:00:01"));
 }
 
 TEST(EditorWindow, MarkerDragsStopAtEachOtherAndKeepTheirTime) {
@@ -129,29 +129,29 @@ TEST(EditorWindow, MarkerDragsStopAtEachOtherAndKeepTheirTime) {
     SourceItem& item = f.list.Get(0);
 
     // A drag by 0 pixels keeps the end time.
-    w.EndMarkerDown(500);
-    w.EndMarkerMove(500);
-    w.MarkerUp(true);
+    w.onEndMarkerPressed(500);
+    w.onEndMarkerMoved(500);
+    w.onMarkerReleased(true);
     EXPECT_EQ(item.TrimEndUs, 3000000);
-    EXPECT_EQ(w.TarvButoon_end->x(), MarkerLeft(3000000, kFour));
+    EXPECT_EQ(w.endMarkerButton->x(), MarkerLeft(3000000, kFour));
 
     // The start marker cannot pass the end marker.
-    w.StartMarkerDown(100);
-    w.StartMarkerMove(2000);
-    EXPECT_EQ(w.TarvButton_start->x(), w.TarvButoon_end->x() - kMarkerOffset);
-    w.MarkerUp(false);
-    EXPECT_EQ(item.TrimStartUs, MarkerTime(w.TarvButton_start->x(), kFour));
-    EXPECT_EQ(w.Edit1->text().toStdString(), ClockText(item.TrimStartUs));
+    w.onStartMarkerPressed(100);
+    w.onStartMarkerMoved(2000);
+    EXPECT_EQ(w.startMarkerButton->x(), w.endMarkerButton->x() - kMarkerOffset);
+    w.onMarkerReleased(false);
+    EXPECT_EQ(item.TrimStartUs, MarkerTime(w.startMarkerButton->x(), kFour));
+    EXPECT_EQ(w.startTimeEdit->text().toStdString(), ClockText(item.TrimStartUs));
     EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(item.TrimStartUs),
                 40000);
 
     // Back to the left end, then the end marker to the right end: the
     // duration, not beyond.
     DragBy(w, false, -1000);
-    EXPECT_EQ(w.TarvButton_start->x(), kMarkerOffset);
+    EXPECT_EQ(w.startMarkerButton->x(), kMarkerOffset);
     EXPECT_EQ(item.TrimStartUs, 0);
     DragBy(w, true, 1000);
-    EXPECT_EQ(w.TarvButoon_end->x(), EndMarkerMax());
+    EXPECT_EQ(w.endMarkerButton->x(), EndMarkerMax());
     EXPECT_EQ(item.TrimEndUs, kFour);
     EXPECT_LE(std::abs(item.TrimEndUs - item.TrimStartUs - kFour), Pixel());
 }
@@ -163,34 +163,34 @@ TEST(EditorWindow, PlaybackAndTheStartAndEndButtons) {
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
     SourceItem& item = f.list.Get(0);
-    EXPECT_FALSE(w.start_button->isEnabled());
+    EXPECT_FALSE(w.setStartButton->isEnabled());
 
-    w.PlayClick();
+    w.onPlayClicked();
     ASSERT_TRUE(w.Playing());
-    EXPECT_TRUE(w.pause_button->isVisibleTo(&w));
-    EXPECT_FALSE(w.Play_Button->isVisibleTo(&w));
+    EXPECT_TRUE(w.pauseButton->isVisibleTo(&w));
+    EXPECT_FALSE(w.playButton->isVisibleTo(&w));
     ASSERT_TRUE(clivora::testing::WaitFor([&] { return w.PreviewTimeUs() >= 900000; }));
-    w.PauseClick();
-    EXPECT_TRUE(w.start_button->isEnabled());
+    w.onPauseClicked();
+    EXPECT_TRUE(w.setStartButton->isEnabled());
     const std::int64_t at = w.PreviewTimeUs();
-    w.StartButtonClick();
+    w.onSetStartClicked();
     EXPECT_EQ(item.TrimStartUs, at);
-    EXPECT_EQ(w.TarvButton_start->x(), MarkerLeft(at, kFour));
-    EXPECT_FALSE(w.end_button->isEnabled());
+    EXPECT_EQ(w.startMarkerButton->x(), MarkerLeft(at, kFour));
+    EXPECT_FALSE(w.setEndButton->isEnabled());
 
-    w.PlayClick();
+    w.onPlayClicked();
     ASSERT_TRUE(clivora::testing::WaitFor([&] { return w.PreviewTimeUs() >= at + 800000; }));
-    w.PauseClick();
+    w.onPauseClicked();
     const std::int64_t later = w.PreviewTimeUs();
-    w.EndButtonClick();
+    w.onSetEndClicked();
     EXPECT_EQ(item.TrimEndUs, later);
-    EXPECT_EQ(w.Label3->text().toStdString(), ClockText(later - at));
+    EXPECT_EQ(w.trimmedLengthLabel->text().toStdString(), ClockText(later - at));
 
     // Playing on stops at the end of the trim and goes back to its start.
-    w.PlayClick();
+    w.onPlayClicked();
     ASSERT_TRUE(clivora::testing::WaitFor([&] { return !w.Playing(); }, 8000));
-    EXPECT_TRUE(w.Play_Button->isVisibleTo(&w));
-    EXPECT_FALSE(w.stop_button->isEnabled());
+    EXPECT_TRUE(w.playButton->isVisibleTo(&w));
+    EXPECT_FALSE(w.stopButton->isEnabled());
     EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(at), 20000);
 }
 
@@ -202,12 +202,12 @@ TEST(EditorWindow, PlaybackFollowsTheClock) {
     EditorWindow& w = *f.form;
     QElapsedTimer clock;
     clock.start();
-    w.PlayClick();
+    w.onPlayClicked();
     ASSERT_TRUE(clivora::testing::WaitFor([&] { return w.PreviewTimeUs() >= 1200000; }));
     // One second of pictures (from 0.2 s) takes about one second: not half
     // of it, as two pictures per tick would.
     EXPECT_GE(clock.elapsed(), 700);
-    w.StopClick();
+    w.onStopClicked();
 }
 
 TEST(EditorWindow, CropFieldsBoxAndStore) {
@@ -218,46 +218,46 @@ TEST(EditorWindow, CropFieldsBoxAndStore) {
     EditorWindow& w = *f.form;
     SourceItem& item = f.list.Get(0);
     w.SetCropMode();
-    EXPECT_TRUE(w.CropBox->isVisible());
-    EXPECT_FALSE(w.EFFECT_PAGE->isVisible());
-    EXPECT_EQ(w.NEdit2->value(), 160);
-    EXPECT_EQ(w.nedit_y->value(), 120);
+    EXPECT_TRUE(w.cropBox->isVisible());
+    EXPECT_FALSE(w.effectPage->isVisible());
+    EXPECT_EQ(w.cropRightField->value(), 160);
+    EXPECT_EQ(w.cropHeightField->value(), 120);
     EXPECT_FALSE(item.CropActive);
 
-    w.NEdit2->setValue(105);
-    w.NEdit1->setValue(100);
-    EXPECT_EQ(w.NEdit1->value(), 85);
-    EXPECT_EQ(w.NEdit2->value(), 105);
+    w.cropRightField->setValue(105);
+    w.cropLeftField->setValue(100);
+    EXPECT_EQ(w.cropLeftField->value(), 85);
+    EXPECT_EQ(w.cropRightField->value(), 105);
     EXPECT_TRUE(item.CropActive);
     EXPECT_EQ(item.CropRect, (CropEdges{85, 105, 0, 120}));
     EXPECT_EQ(item.CropState.CropPicture, w.Pipeline().LastCrop());
-    EXPECT_EQ(w.nedit_x->value(), 20);
+    EXPECT_EQ(w.cropWidthField->value(), 20);
     // The right preview shows the cropped part.
     EXPECT_EQ(w.Pipeline().Preview().Width, 20);
 
     // The box moved with the mouse is stored too.
-    const QRectF before = w.CropBox->Box();
+    const QRectF before = w.cropBox->Box();
     {
         const QPoint inside = before.center().toPoint();
-        QMouseEvent press(QEvent::MouseButtonPress, inside, w.CropBox->mapToGlobal(inside),
+        QMouseEvent press(QEvent::MouseButtonPress, inside, w.cropBox->mapToGlobal(inside),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.CropBox, &press);
+        QApplication::sendEvent(w.cropBox, &press);
         const QPoint to = inside - QPoint(20, 0);
-        QMouseEvent move(QEvent::MouseMove, to, w.CropBox->mapToGlobal(to), Qt::NoButton,
+        QMouseEvent move(QEvent::MouseMove, to, w.cropBox->mapToGlobal(to), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(w.CropBox, &move);
-        QMouseEvent release(QEvent::MouseButtonRelease, to, w.CropBox->mapToGlobal(to),
+        QApplication::sendEvent(w.cropBox, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, w.cropBox->mapToGlobal(to),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(w.CropBox, &release);
+        QApplication::sendEvent(w.cropBox, &release);
     }
     EXPECT_LT(item.CropRect.Left, 85);
     EXPECT_NEAR(item.CropRect.Right - item.CropRect.Left, 20, 1);
 
     // In effect mode the box is hidden and takes no mouse.
     w.SetEffectMode();
-    EXPECT_FALSE(w.CropBox->isVisible());
+    EXPECT_FALSE(w.cropBox->isVisible());
     w.SetCropMode();
-    w.bsSkinButton6->click();
+    w.restoreCropButton->click();
     EXPECT_FALSE(item.CropActive);
     EXPECT_EQ(item.CropRect, (CropEdges{0, 160, 0, 120}));
     f.Close();
@@ -271,28 +271,28 @@ TEST(EditorWindow, EffectsAreStoredOnlyOnClosing) {
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
-    QSlider* brightness = w.EFFECT_PAGE->Sliders[kBrightness];
-    QSpinBox* oldFilmField = w.EFFECT_PAGE->Fields[kOldFilm];
+    QSlider* brightness = w.effectPage->sliders[kBrightness];
+    QSpinBox* oldFilmField = w.effectPage->fields[kOldFilm];
 
     brightness->setValue(50);
-    EXPECT_EQ(w.EFFECT_PAGE->Fields[kBrightness]->value(), 50);
+    EXPECT_EQ(w.effectPage->fields[kBrightness]->value(), 50);
     EXPECT_EQ(f.list.Get(0).Effects[kBrightness], 0);
     // Typing into the Old Film field moves its slider and makes new
     // scratch lines.
     oldFilmField->setValue(12);
-    EXPECT_EQ(w.EFFECT_PAGE->Sliders[kOldFilm]->value(), 12);
+    EXPECT_EQ(w.effectPage->sliders[kOldFilm]->value(), 12);
     EXPECT_EQ(w.Pipeline().ScratchLevel(), 12);
     // A field beyond its slider's range leaves the slider at its end.
-    w.EFFECT_PAGE->Fields[kMosaic]->setValue(100);
-    EXPECT_EQ(w.EFFECT_PAGE->Sliders[kMosaic]->value(), 30);
+    w.effectPage->fields[kMosaic]->setValue(100);
+    EXPECT_EQ(w.effectPage->sliders[kMosaic]->value(), 30);
 
-    w.SelectStripItem(1);
+    w.onStripItemPressed(1);
     EXPECT_EQ(w.CurrentItem(), 1);
     EXPECT_EQ(f.list.Selected(), 1);
     EXPECT_EQ(brightness->value(), 0);
-    EXPECT_EQ(w.EFFECT_PAGE->Sliders[kBlur]->value(), 4);
+    EXPECT_EQ(w.effectPage->sliders[kBlur]->value(), 4);
     EXPECT_EQ(w.WorkDuration(), 3000000);
-    w.SelectStripItem(0);
+    w.onStripItemPressed(0);
     EXPECT_EQ(brightness->value(), 0);  // not kept: only closing stores
     EXPECT_EQ(f.list.Get(0).Effects[kBrightness], 0);
 
@@ -308,7 +308,7 @@ TEST(EditorWindow, ShortItemInTheStripKeepsThePreviousItem) {
     f.list.Append(FileItem(PatternClip(4.0), 400000));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
-    f.form->SelectStripItem(1);
+    f.form->onStripItemPressed(1);
     EXPECT_EQ(f.messages.Texts(), QStringList{QString::fromLatin1(kTooShortText)});
     EXPECT_EQ(f.form->CurrentItem(), 0);
     EXPECT_EQ(f.list.Selected(), 0);
@@ -326,19 +326,19 @@ TEST(EditorWindow, ResetRestoresTrimCropAndEffects) {
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
     w.SetCropMode();
-    w.NEdit1->setValue(40);
+    w.cropLeftField->setValue(40);
     SourceItem& item = f.list.Get(0);
     ASSERT_TRUE(item.CropActive);
 
-    w.ResetClick();
+    w.onResetClicked();
     EXPECT_EQ(item.TrimStartUs, 0);
     EXPECT_EQ(item.TrimEndUs, kFour);
     EXPECT_FALSE(item.CropActive);
     EXPECT_EQ(item.Effects, (std::array<std::int32_t, kEffectCount>{}));
-    EXPECT_EQ(w.EFFECT_PAGE->Sliders[kNoise]->value(), 0);
-    EXPECT_EQ(w.TarvButton_start->x(), kMarkerOffset);
-    EXPECT_EQ(w.TarvButoon_end->x(), EndMarkerMax());
-    EXPECT_EQ(w.NEdit1->value(), 0);
+    EXPECT_EQ(w.effectPage->sliders[kNoise]->value(), 0);
+    EXPECT_EQ(w.startMarkerButton->x(), kMarkerOffset);
+    EXPECT_EQ(w.endMarkerButton->x(), EndMarkerMax());
+    EXPECT_EQ(w.cropLeftField->value(), 0);
     EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), 200000, 20000);
 }
 
@@ -350,7 +350,7 @@ TEST(EditorWindow, PictureAfterASeekIsTheDecodersPictureAtThatTime) {
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
-    w.Edit1->setText(QStringLiteral("00:00:02.36"));
+    w.startTimeEdit->setText(QStringLiteral("00:00:02.36"));
     ASSERT_EQ(f.list.Get(0).TrimStartUs, 2360000);
 
     media::FFDecoder reference;

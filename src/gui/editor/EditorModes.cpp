@@ -30,17 +30,17 @@ using namespace editor_window;
 
 // ------------------------------------------------------------ item strip
 
-void EditorWindow::SelectStripItem(int index) {
+void EditorWindow::onStripItemPressed(int index) {
     if (index < 0 || index >= list_.Count() || index == current_) return;
     const int previous = current_;
     current_ = index;
-    file_samll_bmp->Refresh(current_);
+    itemStrip->Refresh(current_);
     LetEventsRun();
     const std::int64_t duration = EditableDurationUs(list_.Get(index), list_.DVDMode());
     if (TooShortToEdit(duration)) {
         ShowMessage(QString::fromLatin1(kTooShortText));
         current_ = previous;
-        file_samll_bmp->Refresh(current_);
+        itemStrip->Refresh(current_);
         return;
     }
     list_.SetSelected(index);
@@ -51,42 +51,43 @@ void EditorWindow::SelectStripItem(int index) {
         })) {
         return;
     }
-    start_button->setEnabled(false);
-    end_button->setEnabled(false);
+    setStartButton->setEnabled(false);
+    setEndButton->setEnabled(false);
 }
 
 // ------------------------------------------------------------ modes
 
 void EditorWindow::PaintModeButtons() {
-    Crop_button->setPicture(modeCells_[0][cropMode_ ? 2 : 0]);
-    Effect_button->setPicture(modeCells_[1][cropMode_ ? 0 : 2]);
+    cropModeButton->setPicture(modeCells_[0][cropMode_ ? 2 : 0]);
+    effectModeButton->setPicture(modeCells_[1][cropMode_ ? 0 : 2]);
 }
 
 void EditorWindow::SetCropMode() {
-    EFFECT_PAGE->hide();
-    CropPanel->show();
+    effectPage->hide();
+    cropPanel->show();
     cropMode_ = true;
     PaintModeButtons();
     FitCropToPicture(true);
-    CropBox->show();
-    CropBox->raise();
+    cropBox->show();
+    cropBox->raise();
     ProcessPreview();
 }
 
 void EditorWindow::SetEffectMode() {
-    EFFECT_PAGE->move(kEffectPagePos);
-    EFFECT_PAGE->show();
-    CropPanel->hide();
-    CropBox->hide();
+    effectPage->move(kEffectPagePos);
+    effectPage->show();
+    cropPanel->hide();
+    cropBox->hide();
     cropMode_ = false;
     PaintModeButtons();
 }
 
 // ------------------------------------------------------------ crop
 
-void EditorWindow::CropFieldChanged(int which) {
+void EditorWindow::onCropFieldEdited(int which) {
     if (writingCrop_) return;
-    CropFields f{NEdit1->value(), NEdit2->value(), NEdit3->value(), NEdit4->value()};
+    CropFields f{cropLeftField->value(), cropRightField->value(), cropTopField->value(),
+                 cropBottomField->value()};
     switch (which) {
         case 0:
             f = FixLeft(f);
@@ -102,34 +103,36 @@ void EditorWindow::CropFieldChanged(int which) {
             break;
     }
     writingCrop_ = true;
-    NEdit1->setValue(f.Left);
-    NEdit2->setValue(f.Right);
-    NEdit3->setValue(f.Top);
-    NEdit4->setValue(f.Bottom);
+    cropLeftField->setValue(f.Left);
+    cropRightField->setValue(f.Right);
+    cropTopField->setValue(f.Top);
+    cropBottomField->setValue(f.Bottom);
     writingCrop_ = false;
     // The box follows the (possibly corrected and limited) field values.
-    f = {NEdit1->value(), NEdit2->value(), NEdit3->value(), NEdit4->value()};
+    f = {cropLeftField->value(), cropRightField->value(), cropTopField->value(),
+         cropBottomField->value()};
     BoxFromFields(pipeline_.Crop, f);
     const effects::CropFrame& c = pipeline_.Crop;
-    CropBox->SetBox(QRectF(QPointF(c.BoxLeft, c.BoxTop), QPointF(c.BoxRight, c.BoxBottom)));
-    if (!Timer1.isActive()) ProcessPreview();
+    cropBox->SetBox(QRectF(QPointF(c.BoxLeft, c.BoxTop), QPointF(c.BoxRight, c.BoxBottom)));
+    if (!playbackTimer.isActive()) ProcessPreview();
 }
 
 bool EditorWindow::StoreCropFromPipeline(const CropEdges& crop) {
     writingCrop_ = true;
-    NEdit1->setValue(crop.Left);
-    NEdit2->setValue(crop.Right);
-    NEdit3->setValue(crop.Top);
-    NEdit4->setValue(crop.Bottom);
-    nedit_x->setValue(crop.Right - crop.Left);
-    nedit_y->setValue(crop.Bottom - crop.Top);
+    cropLeftField->setValue(crop.Left);
+    cropRightField->setValue(crop.Right);
+    cropTopField->setValue(crop.Top);
+    cropBottomField->setValue(crop.Bottom);
+    cropWidthField->setValue(crop.Right - crop.Left);
+    cropHeightField->setValue(crop.Bottom - crop.Top);
     writingCrop_ = false;
     SourceItem* item = Item();
     if (item == nullptr) return false;
     const CropEdges before = item->CropRect;
     const CropSettings stateBefore = item->CropState;
     const bool activeBefore = item->CropActive;
-    const CropFields fields{NEdit1->value(), NEdit2->value(), NEdit3->value(), NEdit4->value()};
+    const CropFields fields{cropLeftField->value(), cropRightField->value(), cropTopField->value(),
+                            cropBottomField->value()};
     const bool active =
         StoreCrop(*item, pipeline_.Crop, crop, fields, previewFrame_.Width, previewFrame_.Height);
     if (before != item->CropRect || activeBefore != active ||
@@ -141,26 +144,26 @@ bool EditorWindow::StoreCropFromPipeline(const CropEdges& crop) {
 
 // ------------------------------------------------------------ effects
 
-void EditorWindow::EffectLevelChanged(int index, int value) {
+void EditorWindow::onEffectLevelChanged(int index, int value) {
     if (index == kOldFilm) pipeline_.RebuildScratchLines(value, std::max(1, previewFrame_.Width));
     if (!loadingLevels_) ProcessPreview();
 }
 
-void EditorWindow::ResetClick() {
+void EditorWindow::onResetClicked() {
     SourceItem* item = Item();
     if (item == nullptr) return;
-    EFFECT_PAGE->SetLevels({});
+    effectPage->SetLevels({});
     ResetTrimAndEffects(*item, workDuration_);
-    item->Effects = EFFECT_PAGE->Levels();
+    item->Effects = effectPage->Levels();
     workEnd_ = item->TrimEndUs;
     workStart_ = item->TrimStartUs;
     ShowTimes();
     WriteTimeFields();
-    Label7->setText(Clock(workDuration_));
+    durationLabel->setText(Clock(workDuration_));
     PlaceMarkers();
-    Image_play->setGeometry(Image_clip->x(), kClipTop + 5, 0, 1);
-    start_button->setEnabled(false);
-    end_button->setEnabled(false);
+    playedBar->setGeometry(clipBar->x(), kClipTop + 5, 0, 1);
+    setStartButton->setEnabled(false);
+    setEndButton->setEnabled(false);
     list_.Changed();
     if (TooShortToEdit(workDuration_)) {
         ShowMessage(QString::fromLatin1(kTooShortText));
@@ -171,7 +174,7 @@ void EditorWindow::ResetClick() {
         ClearCrop(*item);
         FitCropToPicture(false);
         ProcessPreview();
-        Label8->setText(Clock(workStart_));
+        positionLabel->setText(Clock(workStart_));
         pipeline_.RewindOverlay();
     });
 }

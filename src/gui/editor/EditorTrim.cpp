@@ -36,52 +36,52 @@ constexpr int kMaxPicturesPerTick = 12;
 
 // ------------------------------------------------------------ playback
 
-void EditorWindow::PlayClick() {
+void EditorWindow::onPlayClicked() {
     if (!probe_.IsOpen()) return;
     if (PlayableDuration(probe_.FileInfoText(), probe_.VideoDurationUs())) {
         playOriginUs_ = std::max<std::int64_t>(previewTimeUs_, 0);
         playClock_.start();
-        Timer1.start();
-        Play_Button->hide();
-        pause_button->show();
-        stop_button->setEnabled(true);
+        playbackTimer.start();
+        playButton->hide();
+        pauseButton->show();
+        stopButton->setEnabled(true);
         return;
     }
     // Too short to play: the pause button flashes.
     LetEventsRun();
-    Play_Button->hide();
-    pause_button->show();
+    playButton->hide();
+    pauseButton->show();
     QElapsedTimer flash;
     flash.start();
     while (flash.elapsed() < 200) LetEventsRun();
-    pause_button->hide();
-    Play_Button->show();
+    pauseButton->hide();
+    playButton->show();
 }
 
-void EditorWindow::PauseClick() {
-    Timer1.stop();
-    pause_button->hide();
-    Play_Button->show();
+void EditorWindow::onPauseClicked() {
+    playbackTimer.stop();
+    pauseButton->hide();
+    playButton->show();
 }
 
 void EditorWindow::StopPlayback() {
-    Timer1.stop();
+    playbackTimer.stop();
     LetEventsRun();
     const std::int64_t at = ShownStart(workStart_);
-    Label8->setText(Clock(workStart_));
-    pause_button->hide();
-    Play_Button->show();
-    stop_button->setEnabled(false);
+    positionLabel->setText(Clock(workStart_));
+    pauseButton->hide();
+    playButton->show();
+    stopButton->setEnabled(false);
     if (probe_.IsOpen() && SeekToPicture(probe_, at) && ShowDecodedPicture()) ProcessPreview();
-    start_button->setEnabled(false);
-    end_button->setEnabled(false);
-    Image_play->resize(0, 1);
-    Image_play->hide();
+    setStartButton->setEnabled(false);
+    setEndButton->setEnabled(false);
+    playedBar->resize(0, 1);
+    playedBar->hide();
 }
 
-void EditorWindow::StopClick() { StopPlayback(); }
+void EditorWindow::onStopClicked() { StopPlayback(); }
 
-void EditorWindow::PlaybackTick() {
+void EditorWindow::onPlaybackTick() {
     if (pipeline_.Processing() || !probe_.IsOpen()) return;
     // The picture due now: playing started at playOriginUs_ on the clock.
     // Pictures the window could not show in time are skipped.
@@ -103,47 +103,48 @@ void EditorWindow::PlaybackTick() {
         return;
     }
     ShowDecodedPicture();
-    Label8->setText(Clock(t));
+    positionLabel->setText(Clock(t));
     ProcessPreview();
     if (!dragging_) {
-        const StripSpan play = PlaySpan(TarvButton_start->x(), workStart_, t, workDuration_);
-        Image_play->setGeometry(play.Left, kClipTop + 5, play.Width, 1);
-        Image_play->show();
+        const StripSpan play = PlaySpan(startMarkerButton->x(), workStart_, t, workDuration_);
+        playedBar->setGeometry(play.Left, kClipTop + 5, play.Width, 1);
+        playedBar->show();
     }
-    start_button->setEnabled(true);
-    end_button->setEnabled(true);
+    setStartButton->setEnabled(true);
+    setEndButton->setEnabled(true);
 }
 
 // ------------------------------------------------------------ trim
 
-void EditorWindow::StartMarkerDown(int screenX) {
+void EditorWindow::onStartMarkerPressed(int screenX) {
     dragging_ = true;
     dragX_ = screenX;
 }
 
-void EditorWindow::EndMarkerDown(int screenX) { StartMarkerDown(screenX); }
+void EditorWindow::onEndMarkerPressed(int screenX) { onStartMarkerPressed(screenX); }
 
-void EditorWindow::StartMarkerMove(int screenX) {
+void EditorWindow::onStartMarkerMoved(int screenX) {
     if (!dragging_) return;
-    Image_play->hide();
-    const int left = DragStartMarker(TarvButton_start->x(), screenX - dragX_, TarvButoon_end->x());
+    playedBar->hide();
+    const int left =
+        DragStartMarker(startMarkerButton->x(), screenX - dragX_, endMarkerButton->x());
     dragX_ = screenX;
     // A marker that did not move keeps its exact time.
-    if (left == TarvButton_start->x()) return;
+    if (left == startMarkerButton->x()) return;
     MoveMarker(false, left);
 }
 
-void EditorWindow::EndMarkerMove(int screenX) {
+void EditorWindow::onEndMarkerMoved(int screenX) {
     if (!dragging_) return;
-    const int left = DragEndMarker(TarvButoon_end->x(), screenX - dragX_, TarvButton_start->x());
+    const int left = DragEndMarker(endMarkerButton->x(), screenX - dragX_, startMarkerButton->x());
     dragX_ = screenX;
-    if (left == TarvButoon_end->x()) return;
+    if (left == endMarkerButton->x()) return;
     MoveMarker(true, left);
 }
 
 // A dragged marker's new place gives its trim time, stored at once.
 void EditorWindow::MoveMarker(bool endMarker, int left) {
-    (endMarker ? TarvButoon_end : TarvButton_start)->move(left, kMarkerTop);
+    (endMarker ? endMarkerButton : startMarkerButton)->move(left, kMarkerTop);
     PlaceClip();
     (endMarker ? workEnd_ : workStart_) = MarkerTime(left, workDuration_);
     StoreTrim(endMarker);
@@ -164,7 +165,7 @@ void EditorWindow::StoreTrim(bool end) {
     list_.Changed();
 }
 
-void EditorWindow::MarkerUp(bool endMarker) {
+void EditorWindow::onMarkerReleased(bool endMarker) {
     if (!dragging_) return;
     dragging_ = false;
     SeekAndShow(endMarker);
@@ -173,8 +174,8 @@ void EditorWindow::MarkerUp(bool endMarker) {
 void EditorWindow::SeekAndShow(bool endMarker) {
     if (!probe_.IsOpen()) return;
     const QString wait = QStringLiteral("Seeking please wait...");
-    Image32->ShowMessage(wait);
-    Image->ShowMessage(wait);
+    sourcePreview->ShowMessage(wait);
+    effectPreview->ShowMessage(wait);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::int64_t target = endMarker ? workEnd_ : ShownStart(workStart_);
     // The exact picture; a picture that landed far off (a source with broken
@@ -184,53 +185,54 @@ void EditorWindow::SeekAndShow(bool endMarker) {
         ok = SeekToPicture(probe_, target);
     }
     if (ok && ShowDecodedPicture()) {
-        Label8->setText(Clock(probe_.PictureTimeUs()));
+        positionLabel->setText(Clock(probe_.PictureTimeUs()));
         ProcessPreview();
     } else {
-        Image32->ShowMessage({});
-        Image->ShowMessage({});
+        sourcePreview->ShowMessage({});
+        effectPreview->ShowMessage({});
     }
     QApplication::restoreOverrideCursor();
     if (endMarker) {
-        const StripSpan play = PlaySpan(TarvButton_start->x(), workStart_, workEnd_, workDuration_);
-        Image_play->setGeometry(play.Left, kClipTop + 5, play.Width, 1);
+        const StripSpan play =
+            PlaySpan(startMarkerButton->x(), workStart_, workEnd_, workDuration_);
+        playedBar->setGeometry(play.Left, kClipTop + 5, play.Width, 1);
     } else {
-        Image_play->setGeometry(TarvButton_start->x() + kClipOffset, kClipTop + 5, 0, 1);
+        playedBar->setGeometry(startMarkerButton->x() + kClipOffset, kClipTop + 5, 0, 1);
     }
 }
 
-void EditorWindow::StartButtonClick() {
+void EditorWindow::onSetStartClicked() {
     const std::int64_t t = probe_.PictureTimeUs();
     if (t >= 0 && t < workEnd_) {
         workStart_ = t;
         StoreTrim(false);
     }
-    Image_play->resize(0, 1);
+    playedBar->resize(0, 1);
     WriteTimeFields();
     PlaceMarkers();
     ShowTimes();
-    end_button->setEnabled(false);
+    setEndButton->setEnabled(false);
 }
 
-void EditorWindow::EndButtonClick() {
+void EditorWindow::onSetEndClicked() {
     const std::int64_t t = probe_.PictureTimeUs();
     if (t > workStart_) {
-        const StripSpan play = PlaySpan(TarvButton_start->x(), workStart_, t, workDuration_);
-        Image_play->resize(play.Width, 1);
+        const StripSpan play = PlaySpan(startMarkerButton->x(), workStart_, t, workDuration_);
+        playedBar->resize(play.Width, 1);
         workEnd_ = std::min(t, workDuration_);
         StoreTrim(true);
     }
     WriteTimeFields();
     PlaceMarkers();
     ShowTimes();
-    start_button->setEnabled(false);
+    setStartButton->setEnabled(false);
 }
 
-void EditorWindow::StartTextChanged() {
+void EditorWindow::onStartTimeEdited() {
     if (writingTimes_) return;
-    const auto value = AcceptStartText(Edit1->text().toStdString(), workEnd_);
-    Edit1->setProperty("invalid", !value.has_value());
-    Edit1->style()->polish(Edit1);
+    const auto value = AcceptStartText(startTimeEdit->text().toStdString(), workEnd_);
+    startTimeEdit->setProperty("invalid", !value.has_value());
+    startTimeEdit->style()->polish(startTimeEdit);
     if (!value) return;
     workStart_ = *value;
     StoreTrim(false);
@@ -240,11 +242,11 @@ void EditorWindow::StartTextChanged() {
     SeekAndShow(false);
 }
 
-void EditorWindow::EndTextChanged() {
+void EditorWindow::onEndTimeEdited() {
     if (writingTimes_) return;
-    const auto value = AcceptEndText(Edit2->text().toStdString(), workStart_, workDuration_);
-    Edit2->setProperty("invalid", !value.has_value());
-    Edit2->style()->polish(Edit2);
+    const auto value = AcceptEndText(endTimeEdit->text().toStdString(), workStart_, workDuration_);
+    endTimeEdit->setProperty("invalid", !value.has_value());
+    endTimeEdit->style()->polish(endTimeEdit);
     if (!value) return;
     workEnd_ = *value;
     StoreTrim(true);

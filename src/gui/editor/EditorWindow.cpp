@@ -20,8 +20,8 @@
 #include "FastBMPImage.h"
 #include "ItemStrip.h"
 #include "MessageService.h"
-#include "PreviewView.h"
 #include "PictureButton.h"
+#include "PreviewView.h"
 #include "TextFormats.h"
 #include "WindowShape.h"
 
@@ -30,8 +30,8 @@ namespace clivora {
 using namespace editor;
 using namespace editor_window;
 
-EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages, const std::string& programDir,
-                       QWidget* parent)
+EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages,
+                           const std::string& programDir, QWidget* parent)
     : PictureWindow(QStringLiteral("EditorWindow"), QStringLiteral("Edit"), kSize, parent),
       list_(list),
       messages_(messages),
@@ -54,11 +54,11 @@ EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages, const
         return StoreCropFromPipeline(crop);
     };
 
-    Timer1.setInterval(kTickMs);
-    connect(&Timer1, &QTimer::timeout, this, &EditorWindow::PlaybackTick);
+    playbackTimer.setInterval(kTickMs);
+    connect(&playbackTimer, &QTimer::timeout, this, &EditorWindow::onPlaybackTick);
     disconnect(sys_max, nullptr, this, nullptr);
     connect(sys_max, &PictureButton::clicked, this, [this] {
-        Timer1.stop();
+        playbackTimer.stop();
         editorClosed_ = true;
         close();
     });
@@ -114,9 +114,9 @@ void EditorWindow::OpenEditor() {
     SetEffectMode();
     workDuration_ = EditableDurationUs(*Item(), list_.DVDMode());
     LoadItemValues();
-    file_samll_bmp->Refresh(current_);
-    start_button->setEnabled(false);
-    end_button->setEnabled(false);
+    itemStrip->Refresh(current_);
+    setStartButton->setEnabled(false);
+    setEndButton->setEnabled(false);
     if (TooShortToEdit(workDuration_)) {
         ShowMessage(QString::fromLatin1(kTooShortText));
         return;
@@ -134,9 +134,9 @@ bool EditorWindow::ReopenSource(const std::function<void()>& then) {
     bool opened = false;
     {
         BusySection busy(*this);
-        Timer1.stop();
-        pause_button->hide();
-        Play_Button->show();
+        playbackTimer.stop();
+        pauseButton->hide();
+        playButton->show();
         opened = OpenSource();
         if (opened) then();
     }
@@ -147,27 +147,27 @@ bool EditorWindow::ReopenSource(const std::function<void()>& then) {
 void EditorWindow::LoadItemValues() {
     SourceItem& item = *Item();
     loadingLevels_ = true;
-    EFFECT_PAGE->SetLevels(item.Effects);
+    effectPage->SetLevels(item.Effects);
     loadingLevels_ = false;
-    pipeline_.Settings.Levels = EFFECT_PAGE->Levels();
+    pipeline_.Settings.Levels = effectPage->Levels();
     pipeline_.RebuildScratchLines(item.Effects[kOldFilm], std::max(1, previewFrame_.Width));
     workEnd_ = item.TrimEndUs > 0 ? item.TrimEndUs : workDuration_;
     workStart_ = item.TrimStartUs;
     ShowTimes();
     WriteTimeFields();
-    Label7->setText(Clock(workDuration_));
+    durationLabel->setText(Clock(workDuration_));
     PlaceMarkers();
-    Image_play->setGeometry(Image_clip->x(), kClipTop + 5, 0, 1);
-    Image_play->hide();
+    playedBar->setGeometry(clipBar->x(), kClipTop + 5, 0, 1);
+    playedBar->hide();
 }
 
-void EditorWindow::ShowTimes() { Label3->setText(Clock(workEnd_ - workStart_)); }
+void EditorWindow::ShowTimes() { trimmedLengthLabel->setText(Clock(workEnd_ - workStart_)); }
 
 void EditorWindow::WriteTimeFields() {
     writingTimes_ = true;
-    Edit1->setText(Clock(workStart_));
-    Edit2->setText(Clock(workEnd_));
-    for (QLineEdit* e : {Edit1, Edit2}) {
+    startTimeEdit->setText(Clock(workStart_));
+    endTimeEdit->setText(Clock(workEnd_));
+    for (QLineEdit* e : {startTimeEdit, endTimeEdit}) {
         e->setProperty("invalid", false);
         e->style()->polish(e);
     }
@@ -175,14 +175,14 @@ void EditorWindow::WriteTimeFields() {
 }
 
 void EditorWindow::PlaceMarkers() {
-    TarvButton_start->move(MarkerLeft(workStart_, workDuration_), kMarkerTop);
-    TarvButoon_end->move(MarkerLeft(workEnd_, workDuration_), kMarkerTop);
+    startMarkerButton->move(MarkerLeft(workStart_, workDuration_), kMarkerTop);
+    endMarkerButton->move(MarkerLeft(workEnd_, workDuration_), kMarkerTop);
     PlaceClip();
 }
 
 void EditorWindow::PlaceClip() {
-    const StripSpan span = ClipSpan(TarvButton_start->x(), TarvButoon_end->x());
-    Image_clip->setGeometry(span.Left, kClipTop, span.Width, 5);
+    const StripSpan span = ClipSpan(startMarkerButton->x(), endMarkerButton->x());
+    clipBar->setGeometry(span.Left, kClipTop, span.Width, 5);
 }
 
 bool EditorWindow::OpenSource() {
@@ -206,23 +206,23 @@ void EditorWindow::LoadFirstFrame() {
     if (SeekToPicture(probe_, at)) ShowDecodedPicture();
     FitCropToPicture(true);
     ProcessPreview();
-    Label8->setText(Clock(workStart_));
+    positionLabel->setText(Clock(workStart_));
 }
 
 void EditorWindow::FitCropToPicture(bool fromItem) {
     const int w = previewFrame_.Width, h = previewFrame_.Height;
     writingCrop_ = true;
-    NEdit1->setMaximum(w);
-    NEdit2->setMaximum(w);
-    NEdit3->setMaximum(h);
-    NEdit4->setMaximum(h);
+    cropLeftField->setMaximum(w);
+    cropRightField->setMaximum(w);
+    cropTopField->setMaximum(h);
+    cropBottomField->setMaximum(h);
     writingCrop_ = false;
-    const ViewRect view = FitPicture(w, h, Image32->width(), Image32->height());
+    const ViewRect view = FitPicture(w, h, sourcePreview->width(), sourcePreview->height());
     pipeline_.Crop = WholePictureFrame(view, w, h);
     if (fromItem && Item() != nullptr) BoxFromItem(pipeline_.Crop, *Item());
-    CropBox->SetBounds(QRect(view.Left, view.Top, view.Width(), view.Height()));
+    cropBox->SetBounds(QRect(view.Left, view.Top, view.Width(), view.Height()));
     const effects::CropFrame& c = pipeline_.Crop;
-    CropBox->SetBox(QRectF(QPointF(c.BoxLeft, c.BoxTop), QPointF(c.BoxRight, c.BoxBottom)));
+    cropBox->SetBox(QRectF(QPointF(c.BoxLeft, c.BoxTop), QPointF(c.BoxRight, c.BoxBottom)));
 }
 
 bool EditorWindow::ShowDecodedPicture() {
@@ -231,17 +231,17 @@ bool EditorWindow::ShowDecodedPicture() {
     previewFrame_.SetSize(w, h);
     if (!probe_.CopyPictureTo(24, previewFrame_.PixelData, previewFrame_.RowStride)) return false;
     previewTimeUs_ = probe_.PictureTimeUs();
-    Image32->ShowPicture(effects::ImageView(previewFrame_));
+    sourcePreview->ShowPicture(effects::ImageView(previewFrame_));
     return true;
 }
 
 void EditorWindow::ProcessPreview() {
     if (previewFrame_.Width <= 0 || pipeline_.Processing()) return;
-    pipeline_.Settings.Levels = EFFECT_PAGE->Levels();
-    pipeline_.Settings.Flip = SpeedButton1->isChecked();
-    pipeline_.Settings.Mirror = SpeedButton2->isChecked();
+    pipeline_.Settings.Levels = effectPage->Levels();
+    pipeline_.Settings.Flip = flipButton->isChecked();
+    pipeline_.Settings.Mirror = mirrorButton->isChecked();
     pipeline_.ProcessFrame(previewFrame_, false);
-    Image->ShowPicture(effects::ImageView(pipeline_.Preview()));
+    effectPreview->ShowPicture(effects::ImageView(pipeline_.Preview()));
 }
 
 void EditorWindow::ShowMessage(const QString& text) {
@@ -258,9 +258,9 @@ void EditorWindow::done(int result) {
 void EditorWindow::Closing() {
     editorClosed_ = true;
     activated_ = false;
-    Timer1.stop();
+    playbackTimer.stop();
     if (SourceItem* item = Item()) {
-        item->Effects = EFFECT_PAGE->Levels();
+        item->Effects = effectPage->Levels();
         list_.Changed();
     }
 }

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "SourceItem.h"
 #include "Decoder.h"
 #include "EffectPipeline.h"
 #include "FastBMP.h"
 #include "PictureWindow.h"
+#include "SourceItem.h"
 
 class QLabel;
 class QLineEdit;
@@ -43,7 +43,7 @@ class EditorWindow : public PictureWindow {
     // "Data/oldfilm.dat" and the decoding libraries are looked up in the
     // program folder.
     EditorWindow(SourceItemList& list, MessageService& messages, const std::string& programDir,
-               QWidget* parent = nullptr);
+                 QWidget* parent = nullptr);
     ~EditorWindow() override;
 
     // The failure code ("005": the Old Film clip could not be opened) that
@@ -57,25 +57,25 @@ class EditorWindow : public PictureWindow {
     std::function<void(bool busy)> busyWindow;
 
     // Trim markers: press, move and release at a screen x.
-    void StartMarkerDown(int screenX);
-    void StartMarkerMove(int screenX);
-    void EndMarkerDown(int screenX);
-    void EndMarkerMove(int screenX);
-    void MarkerUp(bool endMarker);
+    void onStartMarkerPressed(int screenX);
+    void onStartMarkerMoved(int screenX);
+    void onEndMarkerPressed(int screenX);
+    void onEndMarkerMoved(int screenX);
+    void onMarkerReleased(bool endMarker);
 
     // Playback.
-    void PlayClick();
-    void PauseClick();
-    void StopClick();
-    void PlaybackTick();
-    void StartButtonClick();
-    void EndButtonClick();
+    void onPlayClicked();
+    void onPauseClicked();
+    void onStopClicked();
+    void onPlaybackTick();
+    void onSetStartClicked();
+    void onSetEndClicked();
 
     // Item strip, modes, reset.
-    void SelectStripItem(int index);
+    void onStripItemPressed(int index);
     void SetCropMode();
     void SetEffectMode();
-    void ResetClick();
+    void onResetClicked();
 
     // The working values.
     std::int64_t WorkStart() const { return workStart_; }
@@ -83,51 +83,51 @@ class EditorWindow : public PictureWindow {
     std::int64_t WorkDuration() const { return workDuration_; }
     int CurrentItem() const { return current_; }
     bool CropMode() const { return cropMode_; }
-    bool Playing() const { return Timer1.isActive(); }
+    bool Playing() const { return playbackTimer.isActive(); }
     const effects::FastBMP& PreviewFrame() const { return previewFrame_; }
     std::int64_t PreviewTimeUs() const { return previewTimeUs_; }
     const effects::EffectPipeline& Pipeline() const { return pipeline_; }
 
     // Controls.
-    EditorPreview* Image32 = nullptr;
-    EditorPreview* Image = nullptr;
-    CropBoxWidget* CropBox = nullptr;
-    PictureButton* Play_Button = nullptr;
-    PictureButton* pause_button = nullptr;
-    PictureButton* stop_button = nullptr;
-    PictureButton* start_button = nullptr;
-    PictureButton* end_button = nullptr;
-    PictureButton* TarvButton_start = nullptr;
-    PictureButton* TarvButoon_end = nullptr;
-    QWidget* Image_clip = nullptr;
-    QWidget* Image_play = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label3 = nullptr;
-    QScrollArea* bsSkinScrollBox2 = nullptr;
-    ItemStrip* file_samll_bmp = nullptr;
-    HoverImage* Crop_button = nullptr;
-    HoverImage* Effect_button = nullptr;
-    QWidget* CropPanel = nullptr;
-    QSpinBox* NEdit1 = nullptr;   // Left
-    QSpinBox* NEdit3 = nullptr;   // Top
-    QSpinBox* NEdit2 = nullptr;   // Right
-    QSpinBox* NEdit4 = nullptr;   // Bottom
-    QSpinBox* nedit_x = nullptr;  // Width
-    QSpinBox* nedit_y = nullptr;  // Height
-    QPushButton* bsSkinButton6 = nullptr;
-    EffectPage* EFFECT_PAGE = nullptr;
-    QPushButton* SpeedButton1 = nullptr;
-    QPushButton* SpeedButton2 = nullptr;
-    PictureButton* TarvButton3 = nullptr;
-    PictureButton* TarvButton1 = nullptr;
-    QTimer Timer1;
+    EditorPreview* sourcePreview = nullptr;
+    EditorPreview* effectPreview = nullptr;
+    CropBoxWidget* cropBox = nullptr;
+    PictureButton* playButton = nullptr;
+    PictureButton* pauseButton = nullptr;
+    PictureButton* stopButton = nullptr;
+    PictureButton* setStartButton = nullptr;
+    PictureButton* setEndButton = nullptr;
+    PictureButton* startMarkerButton = nullptr;
+    PictureButton* endMarkerButton = nullptr;
+    QWidget* clipBar = nullptr;    // the trimmed span on the strip
+    QWidget* playedBar = nullptr;  // how far playback got within it
+    QLabel* positionLabel = nullptr;
+    QLabel* timeSeparatorLabel = nullptr;
+    QLabel* durationLabel = nullptr;
+    QLabel* startTimeCaption = nullptr;
+    QLineEdit* startTimeEdit = nullptr;
+    QLabel* endTimeCaption = nullptr;
+    QLineEdit* endTimeEdit = nullptr;
+    QLabel* trimmedLengthCaption = nullptr;
+    QLabel* trimmedLengthLabel = nullptr;
+    QScrollArea* itemStripScroll = nullptr;
+    ItemStrip* itemStrip = nullptr;
+    HoverImage* cropModeButton = nullptr;
+    HoverImage* effectModeButton = nullptr;
+    QWidget* cropPanel = nullptr;
+    QSpinBox* cropLeftField = nullptr;
+    QSpinBox* cropTopField = nullptr;
+    QSpinBox* cropRightField = nullptr;
+    QSpinBox* cropBottomField = nullptr;
+    QSpinBox* cropWidthField = nullptr;
+    QSpinBox* cropHeightField = nullptr;
+    QPushButton* restoreCropButton = nullptr;
+    EffectPage* effectPage = nullptr;
+    QPushButton* flipButton = nullptr;
+    QPushButton* mirrorButton = nullptr;
+    PictureButton* resetButton = nullptr;
+    PictureButton* closeButton = nullptr;
+    QTimer playbackTimer;
 
   protected:
     bool event(QEvent* event) override;
@@ -159,11 +159,11 @@ class EditorWindow : public PictureWindow {
     void ProcessPreview();
     void SeekAndShow(bool endMarker);
     void StopPlayback();
-    void StartTextChanged();
-    void EndTextChanged();
-    void CropFieldChanged(int which);
+    void onStartTimeEdited();
+    void onEndTimeEdited();
+    void onCropFieldEdited(int which);
     bool StoreCropFromPipeline(const CropEdges& crop);
-    void EffectLevelChanged(int index, int value);
+    void onEffectLevelChanged(int index, int value);
     void PaintModeButtons();
     void ShowMessage(const QString& text);
     void Closing();

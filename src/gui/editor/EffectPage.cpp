@@ -34,7 +34,7 @@ constexpr std::array<TabInfo, kEffectCount> kTabs{{
 }  // namespace
 
 EffectPage::EffectPage(QWidget* parent) : QTabWidget(parent) {
-    setObjectName(QStringLiteral("EFFECT_PAGE"));
+    setObjectName(QStringLiteral("effectPage"));
     for (const TabInfo& tab : kTabs) AddTab(tab.index, QString::fromLatin1(tab.caption));
 }
 
@@ -53,9 +53,9 @@ void EffectPage::AddTab(int index, const QString& caption) {
     restore->setGeometry(490, 10, 80, 26);
     field->setObjectName(QStringLiteral("effectField%1").arg(index));
     slider->setObjectName(QStringLiteral("effectSlider%1").arg(index));
-    Fields[static_cast<std::size_t>(index)] = field;
-    Sliders[static_cast<std::size_t>(index)] = slider;
-    RestoreButtons[static_cast<std::size_t>(index)] = restore;
+    fields[static_cast<std::size_t>(index)] = field;
+    sliders[static_cast<std::size_t>(index)] = slider;
+    restoreButtons[static_cast<std::size_t>(index)] = restore;
 
     connect(slider, &QSlider::valueChanged, this, [this, index, field](int value) {
         writingField_ = true;
@@ -73,12 +73,12 @@ void EffectPage::AddTab(int index, const QString& caption) {
 
 effects::EffectLevels EffectPage::Levels() const {
     effects::EffectLevels levels{};
-    for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = Sliders[i]->value();
+    for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = sliders[i]->value();
     return levels;
 }
 
 void EffectPage::SetLevels(const effects::EffectLevels& levels) {
-    for (std::size_t i = 0; i < levels.size(); ++i) Sliders[i]->setValue(levels[i]);
+    for (std::size_t i = 0; i < levels.size(); ++i) sliders[i]->setValue(levels[i]);
 }
 
 }  // namespace clivora

@@ -26,9 +26,9 @@ class EffectPage : public QTabWidget {
     // Sets every slider (each change is announced as the user's would be).
     void SetLevels(const effects::EffectLevels& levels);
 
-    std::array<QSlider*, kEffectCount> Sliders{};
-    std::array<QSpinBox*, kEffectCount> Fields{};
-    std::array<QPushButton*, kEffectCount> RestoreButtons{};
+    std::array<QSlider*, kEffectCount> sliders{};
+    std::array<QSpinBox*, kEffectCount> fields{};
+    std::array<QPushButton*, kEffectCount> restoreButtons{};
 
   signals:
     // A slider moved to `value`.

@@ -3,14 +3,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "SourceItem.h"
 #include "EditorRules.h"
+#include "SourceItem.h"
 #include "SourceListView.h"
 
 namespace clivora {
 
 ItemStrip::ItemStrip(const SourceItemList& list, QWidget* parent) : QWidget(parent), list_(list) {
-    setObjectName(QStringLiteral("file_samll_bmp"));
+    setObjectName(QStringLiteral("itemStrip"));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 

@@ -17,7 +17,9 @@ constexpr double kGripReach = 5;
 
 }  // namespace
 
-EditorPreview::EditorPreview(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+EditorPreview::EditorPreview(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void EditorPreview::ShowPicture(const QImage& picture) {
     picture_ = picture.copy();
