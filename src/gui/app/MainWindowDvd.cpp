@@ -156,7 +156,7 @@ void MainWindow::DVD_ButtonClick() {
     LOGO_panel->hide();
     sources_.SetSelected(0);
     sources_.Changed();
-    preview_->FollowItem(0);  // item 0's "opendvd:" address, Label7, Play_Button
+    preview_->FollowItem(0);  // item 0's "opendvd:" address, duration and play button
     SetListControlsEnabled(true);
     LoadPanelFromSelectedItem();
     FocusListScrollBar();
