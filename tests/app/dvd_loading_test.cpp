@@ -81,14 +81,14 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
 
     // The panel shows item 0's streams: no subtitle, the first audio stream.
     ParameterPanel& panel = *w.form->parameterPanel;
-    EXPECT_EQ(Entries(panel.Subtitle_item), (QStringList{"Disable", "de[0x20]"}));
-    EXPECT_EQ(panel.Subtitle_item->currentIndex(), 0);
-    EXPECT_EQ(Entries(panel.audiochannels_item), (QStringList{"Disable", "en[0x80]", "fr[0x81]"}));
-    EXPECT_EQ(panel.audiochannels_item->currentIndex(), 1);
+    EXPECT_EQ(Entries(panel.subtitleCombo), (QStringList{"Disable", "de[0x20]"}));
+    EXPECT_EQ(panel.subtitleCombo->currentIndex(), 0);
+    EXPECT_EQ(Entries(panel.audioTrackCombo), (QStringList{"Disable", "en[0x80]", "fr[0x81]"}));
+    EXPECT_EQ(panel.audioTrackCombo->currentIndex(), 1);
     for (QWidget* control :
-         {static_cast<QWidget*>(panel.Subtitle_item),
-          static_cast<QWidget*>(panel.audiochannels_item),
-          static_cast<QWidget*>(panel.Deinterlace_check), static_cast<QWidget*>(panel.Label20)})
+         {static_cast<QWidget*>(panel.subtitleCombo), static_cast<QWidget*>(panel.audioTrackCombo),
+          static_cast<QWidget*>(panel.deinterlaceCheck),
+          static_cast<QWidget*>(panel.deinterlaceLabel)})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 
     // The progress window announced the last title as 3 of 4 and is gone.
@@ -104,8 +104,8 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     w.Load(Fixture("disc"));
     w.list().SetSelected(2);
     w.form->parameterPanel->LoadDvdModeEnding(w.list().Get(2));
-    EXPECT_EQ(Entries(panel.Subtitle_item), QStringList{"N/A"});
-    EXPECT_EQ(Entries(panel.audiochannels_item), (QStringList{"Disable", "Unknow[0xc0]"}));
+    EXPECT_EQ(Entries(panel.subtitleCombo), QStringList{"N/A"});
+    EXPECT_EQ(Entries(panel.audioTrackCombo), (QStringList{"Disable", "Unknow[0xc0]"}));
 }
 
 TEST(DvdLoadingTest, FilesInTheListAreRemovedOnlyAfterYes) {

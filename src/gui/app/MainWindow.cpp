@@ -251,9 +251,9 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 void MainWindow::BuildParameterPanel() {
     parameterPanel = new ParameterPanel(
         sources_, {.enableRun = [this] { RUN_Button->setEnabled(true); }}, this);
-    Join_check = parameterPanel->Join_check;
-    Deinterlace_check = parameterPanel->Deinterlace_check;
-    Label20 = parameterPanel->Label20;
+    Join_check = parameterPanel->mergeCheck;
+    Deinterlace_check = parameterPanel->deinterlaceCheck;
+    Label20 = parameterPanel->deinterlaceLabel;
     // The wheel over the window scrolls the list. Over a selector it would
     // otherwise step the selector and rewrite every item without a word.
     for (QComboBox* selector : parameterPanel->findChildren<QComboBox*>())
