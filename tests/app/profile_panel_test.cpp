@@ -92,9 +92,9 @@ struct Window : PreparedWindow {
     // Picks the profile whose icon is at `slot` on page `page`, through the canvas.
     void Pick(int page, int slot) {
         picker().Open();
-        picker().Menu_CanvasMouseDown({71 * page + 35, 15});
+        picker().onCanvasMouseDown({71 * page + 35, 15});
         const IconPlace place = IconPlaceAt(slot);
-        picker().Menu_CanvasMouseDown({place.X + 40, place.Y + 50});
+        picker().onCanvasMouseDown({place.X + 40, place.Y + 50});
     }
 };
 
@@ -116,18 +116,18 @@ TEST(ProfilePickerTest, BarOpensThePickerOnlyWithSourcesAndNotWhileBusy) {
     EXPECT_FALSE(w.picker().isHidden());
     EXPECT_EQ(w.picker().pos(), QPoint(7, 94));
     EXPECT_EQ(w.picker().size(), QSize(868, 306));
-    EXPECT_EQ(w.picker().Menu_Canvas->geometry(), QRect(8, 8, 852, 296));
-    EXPECT_TRUE(w.picker().Ani.isActive());
-    EXPECT_EQ(w.picker().CurrentPage, 1);
+    EXPECT_EQ(w.picker().canvas->geometry(), QRect(8, 8, 852, 296));
+    EXPECT_TRUE(w.picker().animationTimer.isActive());
+    EXPECT_EQ(w.picker().currentPage, 1);
     // The page's icons open again from their middle.
-    const Sprite& first = *w.picker().Pages[1].Engine->Sprites()[0];
+    const Sprite& first = *w.picker().pages[1].Engine->Sprites()[0];
     EXPECT_EQ(first.DrawRect, first.ClosedRect());
     EXPECT_EQ(first.W, art::kProfileIconWidth);
     EXPECT_EQ(first.H, art::kProfileIconHeight);
 
     w.form->CloseProfilePicker();
     EXPECT_TRUE(w.picker().isHidden());
-    EXPECT_FALSE(w.picker().Ani.isActive());
+    EXPECT_FALSE(w.picker().animationTimer.isActive());
 }
 
 TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
@@ -148,11 +148,11 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     EXPECT_EQ(w.panel().normCombo->currentText(), "NTSC");  // profile 2's norm
     EXPECT_EQ(w.form->CurrentProfile(), 1);
     EXPECT_TRUE(w.picker().isHidden());
-    EXPECT_FALSE(w.picker().Ani.isActive());
+    EXPECT_FALSE(w.picker().animationTimer.isActive());
     EXPECT_EQ(w.form->Settings().Read(keys::kDefault), 1);
     EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Lumia");
-    ASSERT_EQ(w.picker().Pages[0].Engine->Count(), 1);
-    EXPECT_EQ(w.picker().Pages[0].Engine->Sprites()[0]->ProfileIndex, 1);
+    ASSERT_EQ(w.picker().pages[0].Engine->Count(), 1);
+    EXPECT_EQ(w.picker().pages[0].Engine->Sprites()[0]->ProfileIndex, 1);
 
     // From the recent page, then the third profile: its icon is missing, so
     // it takes its place but can never be hit.
@@ -160,7 +160,7 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Recent");
     EXPECT_EQ(w.form->Settings().Read(keys::Recent(1)), 1);
     EXPECT_EQ(w.form->Settings().Read(keys::Recent(2)), -1);
-    const Sprite& missing = *w.picker().Pages[2].Engine->Sprites()[0];
+    const Sprite& missing = *w.picker().pages[2].Engine->Sprites()[0];
     EXPECT_EQ(missing.W, 0);
     w.Pick(2, 0);
     EXPECT_EQ(w.form->CurrentProfile(), 1);
@@ -204,26 +204,26 @@ TEST(ProfilePickerTest, TabsAndTheBorderCloseRule) {
     w.AddItem(640, 480, 1000000);
     w.picker().Open();
     // The border between two tabs selects nothing.
-    w.picker().Menu_CanvasMouseDown({71 * 2, 15});
-    EXPECT_EQ(w.picker().CurrentPage, 1);
-    EXPECT_TRUE(w.picker().Pages[1].Selected);
-    w.picker().Menu_CanvasMouseDown({71 * 2 + 1, 15});
-    EXPECT_EQ(w.picker().CurrentPage, 2);
-    EXPECT_FALSE(w.picker().Pages[1].Selected);
+    w.picker().onCanvasMouseDown({71 * 2, 15});
+    EXPECT_EQ(w.picker().currentPage, 1);
+    EXPECT_TRUE(w.picker().pages[1].Selected);
+    w.picker().onCanvasMouseDown({71 * 2 + 1, 15});
+    EXPECT_EQ(w.picker().currentPage, 2);
+    EXPECT_FALSE(w.picker().pages[1].Selected);
     // Hovering a tab lights only that tab.
-    w.picker().Menu_CanvasMouseMove({71 * 5 + 10, 10});
-    for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(w.picker().Pages[i].Hover, i == 5);
+    w.picker().onCanvasMouseMove({71 * 5 + 10, 10});
+    for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(w.picker().pages[i].Hover, i == 5);
 
     // Leaving over the border without having been over the canvas keeps it open.
     w.picker().Close();
     w.picker().Open();
-    w.picker().PRO_MENUMouseMove();
+    w.picker().onFrameMouseMove();
     EXPECT_FALSE(w.picker().isHidden());
-    w.picker().Menu_CanvasMouseMove({400, 200});
-    EXPECT_TRUE(w.picker().Entered);
-    w.picker().PRO_MENUMouseMove();
+    w.picker().onCanvasMouseMove({400, 200});
+    EXPECT_TRUE(w.picker().entered);
+    w.picker().onFrameMouseMove();
     EXPECT_TRUE(w.picker().isHidden());
-    EXPECT_FALSE(w.picker().Entered);
+    EXPECT_FALSE(w.picker().entered);
 }
 
 TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {

@@ -290,7 +290,7 @@ void MainWindow::PRO_MENUPick(int profile) {
     sources_.Changed();
     PRO_MENU->ShowOnBar(profile, -1);
     QCoreApplication::processEvents();
-    const QString page = PRO_MENU->Pages[static_cast<std::size_t>(PRO_MENU->CurrentPage)].Caption;
+    const QString page = PRO_MENU->pages[static_cast<std::size_t>(PRO_MENU->currentPage)].Caption;
     if (RecordProfilePick(settings_, currentProfile_, profile, page.toStdString()))
         PRO_MENU->RebuildRecentPage();
     PRO_MENU->Close();
