@@ -92,8 +92,8 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 
     // The progress window announced the last title as 3 of 4 and is gone.
-    EXPECT_EQ(w.progress.Label1->text(), "Add: 3 / 4");
-    EXPECT_EQ(w.progress.ProgressBar1->maximum(), 4);
+    EXPECT_EQ(w.progress.countLabel->text(), "Add: 3 / 4");
+    EXPECT_EQ(w.progress.progressBar->maximum(), 4);
     EXPECT_FALSE(w.progress.isVisible());
 
     // A title with an unknown language and no subtitle; loading again
@@ -185,12 +185,12 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
             if (!w.dialog.isVisible()) return;
             poll.stop();
             shown = true;
-            (c.mainMovie ? w.dialog.RadioButton1 : w.dialog.RadioButton2)->setChecked(true);
-            w.dialog.CheckBox1->setChecked(c.dontShow);
+            (c.mainMovie ? w.dialog.mainMovieRadio : w.dialog.allMoviesRadio)->setChecked(true);
+            w.dialog.dontShowAgainCheck->setChecked(c.dontShow);
             if (c.pressOk) {
-                emit w.dialog.Ok_button->clicked();
+                emit w.dialog.okButton->clicked();
             } else {
-                emit w.dialog.sys_max->clicked();
+                emit w.dialog.closeButton->clicked();
             }
         });
         poll.start();
@@ -204,7 +204,7 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
 
 TEST(DvdLoadingTest, TheProgressButtonsCancel) {
     DvdWindow w;
-    for (PictureButton* button : {w.progress.Ok_button, w.progress.sys_max}) {
+    for (PictureButton* button : {w.progress.cancelButton, w.progress.closeButton}) {
         w.progress.show();
         w.progress.CancelFlag = false;
         emit button->clicked();

@@ -168,16 +168,16 @@ void MainWindow::LoadDvdTitles(int count, bool allMovies) {
     DvdLoadHooks hooks;
     hooks.begin = [progress](int maximum) {
         if (progress == nullptr) return;
-        progress->ProgressBar1->setRange(0, maximum);
-        progress->ProgressBar1->setValue(0);
-        progress->Label1->setText(QStringLiteral("Add:"));
+        progress->progressBar->setRange(0, maximum);
+        progress->progressBar->setValue(0);
+        progress->countLabel->setText(QStringLiteral("Add:"));
         CentreOnScreen(*progress);
         progress->show();
     };
     hooks.step = [progress](const DvdLoadStep& step) {
         if (progress != nullptr) {
-            progress->ProgressBar1->setValue(step.position);
-            progress->Label1->setText(QString::fromStdString(step.label));
+            progress->progressBar->setValue(step.position);
+            progress->countLabel->setText(QString::fromStdString(step.label));
         }
         QCoreApplication::processEvents();
     };

@@ -56,8 +56,8 @@ EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages, const
 
     Timer1.setInterval(kTickMs);
     connect(&Timer1, &QTimer::timeout, this, &EditorWindow::PlaybackTick);
-    disconnect(sys_max, nullptr, this, nullptr);
-    connect(sys_max, &PictureButton::clicked, this, [this] {
+    disconnect(closeButton, nullptr, this, nullptr);
+    connect(closeButton, &PictureButton::clicked, this, [this] {
         Timer1.stop();
         editorClosed_ = true;
         close();
