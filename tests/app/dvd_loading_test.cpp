@@ -206,9 +206,9 @@ TEST(DvdLoadingTest, TheProgressButtonsCancel) {
     DvdWindow w;
     for (PictureButton* button : {w.progress.cancelButton, w.progress.closeButton}) {
         w.progress.show();
-        w.progress.CancelFlag = false;
+        w.progress.cancelRequested = false;
         emit button->clicked();
-        EXPECT_TRUE(w.progress.CancelFlag);
+        EXPECT_TRUE(w.progress.cancelRequested);
         EXPECT_FALSE(w.progress.isVisible());
     }
     // A cancelled window does not stop the next loading.

@@ -164,7 +164,7 @@ void MainWindow::DVD_ButtonClick() {
 
 void MainWindow::LoadDvdTitles(int count, bool allMovies) {
     DvdLoadProgressWindow* progress = loadDvdProgress_;
-    if (progress != nullptr) progress->CancelFlag = false;
+    if (progress != nullptr) progress->cancelRequested = false;
     DvdLoadHooks hooks;
     hooks.begin = [progress](int maximum) {
         if (progress == nullptr) return;
@@ -181,7 +181,7 @@ void MainWindow::LoadDvdTitles(int count, bool allMovies) {
         }
         QCoreApplication::processEvents();
     };
-    hooks.cancelled = [progress] { return progress != nullptr && progress->CancelFlag; };
+    hooks.cancelled = [progress] { return progress != nullptr && progress->cancelRequested; };
     hooks.thumbnail = [](int titleNumber, const std::string& duration) {
         return std::make_unique<ListThumbnail>(
             DvdTitleCard(titleNumber, QString::fromStdString(duration)));

@@ -117,12 +117,12 @@ DvdLoadProgressWindow::DvdLoadProgressWindow(QWidget* parent)
 }
 
 void DvdLoadProgressWindow::onCancelClicked() {
-    CancelFlag = true;
+    cancelRequested = true;
     hide();
 }
 
 bool DvdLoadProgressWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) CancelFlag = false;
+    if (event->type() == QEvent::WindowActivate) cancelRequested = false;
     return PictureWindow::event(event);
 }
 

@@ -57,7 +57,7 @@ class DvdLoadProgressWindow : public PictureWindow {
 
     // Set by the two buttons; cleared when the window is activated and
     // before a loading starts.
-    bool CancelFlag = false;
+    bool cancelRequested = false;
 
   public slots:
     void onCancelClicked();
