@@ -204,7 +204,7 @@ TEST(PanelEntryTexts, WritesValuesAsTheEntriesAreWritten) {
     item.OutChannels = 1;
     item.OutVideoEncoder = "libx264";
     item.OutAudioEncoder = "aac";
-    const PanelEntryTexts t = PanelEntryTexts(item);
+    const PanelEntryText t = PanelEntryTexts(item);
     EXPECT_EQ(t.VideoSize, "320*240");
     EXPECT_EQ(t.VideoBitRate, "768 kbps");
     EXPECT_EQ(t.VideoFrameRate, "29.97 fps");

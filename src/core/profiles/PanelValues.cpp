@@ -103,8 +103,8 @@ std::string ChannelsEntryText(std::int32_t channels) {
     }
 }
 
-PanelEntryTexts PanelEntryTexts(const SourceItem& item) {
-    PanelEntryTexts texts;
+PanelEntryText PanelEntryTexts(const SourceItem& item) {
+    PanelEntryText texts;
     texts.VideoSize = std::to_string(item.OutWidth) + "*" + std::to_string(item.OutHeight);
     texts.VideoBitRate = std::to_string(item.OutVideoBitRate / 1000) + " kbps";
     texts.VideoFrameRate = DecimalText(item.OutFrameRate) + " fps";
@@ -144,7 +144,7 @@ PanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, SourceItem* i
     if (item != nullptr) {
         if (item->OutVideoEncoder.empty()) item->OutVideoEncoder = "-1";
         if (item->OutAudioEncoder.empty()) item->OutAudioEncoder = "-1";
-        const PanelEntryTexts texts = PanelEntryTexts(*item);
+        const PanelEntryText texts = PanelEntryTexts(*item);
         Select(fill.VideoSize, texts.VideoSize, item->OutWidth == -1 && item->OutHeight == -1);
         Select(fill.VideoBitRate, texts.VideoBitRate, item->OutVideoBitRate == -1);
         Select(fill.VideoFrameRate, texts.VideoFrameRate, item->OutFrameRate <= 0);
