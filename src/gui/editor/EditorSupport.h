@@ -11,6 +11,7 @@
 
 #include "EditorWindow.h"
 #include "TextFormats.h"
+#include "WindowShape.h"
 
 namespace clivora::editor_window {
 
