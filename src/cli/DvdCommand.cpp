@@ -428,7 +428,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         {.VbrLevel = std::nullopt,
          .NormIndex = fill.Norm.ItemIndex,
          .FirstAudioEncoderSelected =
-             PickEntry(fill.Audio_Encoder.Entries, item->OutAudioEncoder) == 0},
+             PickEntry(fill.AudioEncoder.Entries, item->OutAudioEncoder) == 0},
         {.OutputFolder = flags.outputDir ? *flags.outputDir : SettingsStore(location).OutputDir(),
          .Merge = false,
          .DVDMode = true});

@@ -428,7 +428,7 @@ bool PrepareItem(SourceItem& item, ProfileCatalogue& catalogue, int profile, con
             throw UsageError{"bad value for " + field + ": " + value + " (" + why + ")"};
         }
     }
-    return PickEntry(fill.Audio_Encoder.Entries, item.OutAudioEncoder) == 0;
+    return PickEntry(fill.AudioEncoder.Entries, item.OutAudioEncoder) == 0;
 }
 
 // ---------------------------------------------------------------- options

@@ -81,19 +81,19 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
 
     // The panel shows item 0's streams: no subtitle, the first audio stream.
     ParameterPanel& panel = *w.form->parameterPanel;
-    EXPECT_EQ(Entries(panel.Subtitle_item), (QStringList{"Disable", "de[0x20]"}));
-    EXPECT_EQ(panel.Subtitle_item->currentIndex(), 0);
-    EXPECT_EQ(Entries(panel.audiochannels_item), (QStringList{"Disable", "en[0x80]", "fr[0x81]"}));
-    EXPECT_EQ(panel.audiochannels_item->currentIndex(), 1);
+    EXPECT_EQ(Entries(panel.subtitleCombo), (QStringList{"Disable", "de[0x20]"}));
+    EXPECT_EQ(panel.subtitleCombo->currentIndex(), 0);
+    EXPECT_EQ(Entries(panel.audioTrackCombo), (QStringList{"Disable", "en[0x80]", "fr[0x81]"}));
+    EXPECT_EQ(panel.audioTrackCombo->currentIndex(), 1);
     for (QWidget* control :
-         {static_cast<QWidget*>(panel.Subtitle_item),
-          static_cast<QWidget*>(panel.audiochannels_item),
-          static_cast<QWidget*>(panel.Deinterlace_check), static_cast<QWidget*>(panel.Label20)})
+         {static_cast<QWidget*>(panel.subtitleCombo), static_cast<QWidget*>(panel.audioTrackCombo),
+          static_cast<QWidget*>(panel.deinterlaceCheck),
+          static_cast<QWidget*>(panel.deinterlaceLabel)})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
 
     // The progress window announced the last title as 3 of 4 and is gone.
-    EXPECT_EQ(w.progress.Label1->text(), "Add: 3 / 4");
-    EXPECT_EQ(w.progress.ProgressBar1->maximum(), 4);
+    EXPECT_EQ(w.progress.countLabel->text(), "Add: 3 / 4");
+    EXPECT_EQ(w.progress.progressBar->maximum(), 4);
     EXPECT_FALSE(w.progress.isVisible());
 
     // A title with an unknown language and no subtitle; loading again
@@ -104,8 +104,8 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     w.Load(Fixture("disc"));
     w.list().SetSelected(2);
     w.form->parameterPanel->LoadDvdModeEnding(w.list().Get(2));
-    EXPECT_EQ(Entries(panel.Subtitle_item), QStringList{"N/A"});
-    EXPECT_EQ(Entries(panel.audiochannels_item), (QStringList{"Disable", "Unknow[0xc0]"}));
+    EXPECT_EQ(Entries(panel.subtitleCombo), QStringList{"N/A"});
+    EXPECT_EQ(Entries(panel.audioTrackCombo), (QStringList{"Disable", "Unknow[0xc0]"}));
 }
 
 TEST(DvdLoadingTest, FilesInTheListAreRemovedOnlyAfterYes) {
@@ -185,12 +185,12 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
             if (!w.dialog.isVisible()) return;
             poll.stop();
             shown = true;
-            (c.mainMovie ? w.dialog.RadioButton1 : w.dialog.RadioButton2)->setChecked(true);
-            w.dialog.CheckBox1->setChecked(c.dontShow);
+            (c.mainMovie ? w.dialog.mainMovieRadio : w.dialog.allMoviesRadio)->setChecked(true);
+            w.dialog.dontShowAgainCheck->setChecked(c.dontShow);
             if (c.pressOk) {
-                emit w.dialog.Ok_button->clicked();
+                emit w.dialog.okButton->clicked();
             } else {
-                emit w.dialog.sys_max->clicked();
+                emit w.dialog.closeButton->clicked();
             }
         });
         poll.start();
@@ -204,11 +204,11 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
 
 TEST(DvdLoadingTest, TheProgressButtonsCancel) {
     DvdWindow w;
-    for (PictureButton* button : {w.progress.Ok_button, w.progress.sys_max}) {
+    for (PictureButton* button : {w.progress.cancelButton, w.progress.closeButton}) {
         w.progress.show();
-        w.progress.CancelFlag = false;
+        w.progress.cancelRequested = false;
         emit button->clicked();
-        EXPECT_TRUE(w.progress.CancelFlag);
+        EXPECT_TRUE(w.progress.cancelRequested);
         EXPECT_FALSE(w.progress.isVisible());
     }
     // A cancelled window does not stop the next loading.

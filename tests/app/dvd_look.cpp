@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
             static int waited = 0;
             if (++waited < 10) return;
             shoot("2-dialog");
-            emit dialog.Ok_button->clicked();
-        } else if (progress.isVisible() && progress.ProgressBar1->value() >= 1 &&
+            emit dialog.okButton->clicked();
+        } else if (progress.isVisible() && progress.progressBar->value() >= 1 &&
                    progressShots++ == 0) {
             shoot("3-progress");
         }

@@ -36,11 +36,11 @@ struct Window : PreparedWindow {
         chosen = {Clip("h264_aac.mp4"), Clip("avi_mpeg4_mp3.avi")};
         form->ADD_videoClick();
         ASSERT_EQ(preview().Source(), Clip("h264_aac.mp4").toStdString());
-        EXPECT_EQ(preview().Label7->text(), "00:00:03");
-        EXPECT_TRUE(preview().Play_Button->isEnabled());
-        preview().Play_Button->clicked();
+        EXPECT_EQ(preview().durationLabel->text(), "00:00:03");
+        EXPECT_TRUE(preview().playButton->isEnabled());
+        preview().playButton->clicked();
         ASSERT_TRUE(RunUntil([&] { return preview().Player().IsOpen() && !preview().Stopped(); }));
-        EXPECT_TRUE(preview().Pause_Button->isVisible());
+        EXPECT_TRUE(preview().pauseButton->isVisible());
     }
 };
 
@@ -65,7 +65,7 @@ TEST(MainWindowPreview, ChangesOfTheListAndItsSelectionStopThePreview) {
         c.act(w);
         ASSERT_TRUE(RunUntil([&] { return w.preview().Stopped(); }));
         EXPECT_FALSE(w.preview().Player().IsOpen());
-        EXPECT_TRUE(w.preview().Play_Button->isVisible());
+        EXPECT_TRUE(w.preview().playButton->isVisible());
     }
     // Selecting the second item points the preview at it.
     Window w;

@@ -190,14 +190,14 @@ TEST(TarvButtonTest, PictureSizesTheButtonAndFadesToTheHoverFrameAndBack) {
     // ends on frame 1.
     std::vector<int> reds;
     for (int tick = 0; tick < 25; ++tick) {
-        button.FadeTimerTimer();
+        button.onFadeTick();
         reds.push_back(button.shown().pixelColor(0, 0).red());
     }
     EXPECT_TRUE(std::is_sorted(reds.begin(), reds.end()));
     EXPECT_EQ(reds.front(), 0);
     EXPECT_EQ(reds[10], (100 * 200) >> 8);
     EXPECT_TRUE(button.fadeTimerActive());
-    button.FadeTimerTimer();
+    button.onFadeTick();
     EXPECT_FALSE(button.fadeTimerActive());
     EXPECT_FALSE(button.fadingIn());
     EXPECT_EQ(button.fadeLevel(), 255);
@@ -206,7 +206,7 @@ TEST(TarvButtonTest, PictureSizesTheButtonAndFadesToTheHoverFrameAndBack) {
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&button, &leave);
     EXPECT_TRUE(button.fadingOut());
-    for (int tick = 0; tick < 40 && button.fadeTimerActive(); ++tick) button.FadeTimerTimer();
+    for (int tick = 0; tick < 40 && button.fadeTimerActive(); ++tick) button.onFadeTick();
     EXPECT_EQ(button.fadeLevel(), 0);
     EXPECT_EQ(button.shown().pixelColor(0, 0), QColor(0, 0, 0));
 }

@@ -92,9 +92,9 @@ struct Window : PreparedWindow {
     // Picks the profile whose icon is at `slot` on page `page`, through the canvas.
     void Pick(int page, int slot) {
         picker().Open();
-        picker().Menu_CanvasMouseDown({71 * page + 35, 15});
+        picker().onCanvasMouseDown({71 * page + 35, 15});
         const IconPlace place = IconPlaceAt(slot);
-        picker().Menu_CanvasMouseDown({place.X + 40, place.Y + 50});
+        picker().onCanvasMouseDown({place.X + 40, place.Y + 50});
     }
 };
 
@@ -116,18 +116,18 @@ TEST(ProfilePickerTest, BarOpensThePickerOnlyWithSourcesAndNotWhileBusy) {
     EXPECT_FALSE(w.picker().isHidden());
     EXPECT_EQ(w.picker().pos(), QPoint(7, 94));
     EXPECT_EQ(w.picker().size(), QSize(868, 306));
-    EXPECT_EQ(w.picker().Menu_Canvas->geometry(), QRect(8, 8, 852, 296));
-    EXPECT_TRUE(w.picker().Ani.isActive());
-    EXPECT_EQ(w.picker().CurrentPage, 1);
+    EXPECT_EQ(w.picker().canvas->geometry(), QRect(8, 8, 852, 296));
+    EXPECT_TRUE(w.picker().animationTimer.isActive());
+    EXPECT_EQ(w.picker().currentPage, 1);
     // The page's icons open again from their middle.
-    const Sprite& first = *w.picker().Pages[1].Engine->Sprites()[0];
+    const Sprite& first = *w.picker().pages[1].Engine->Sprites()[0];
     EXPECT_EQ(first.DrawRect, first.ClosedRect());
     EXPECT_EQ(first.W, art::kProfileIconWidth);
     EXPECT_EQ(first.H, art::kProfileIconHeight);
 
     w.form->CloseProfilePicker();
     EXPECT_TRUE(w.picker().isHidden());
-    EXPECT_FALSE(w.picker().Ani.isActive());
+    EXPECT_FALSE(w.picker().animationTimer.isActive());
 }
 
 TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
@@ -144,15 +144,15 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     }
     EXPECT_EQ(first.OutputSizeText, "6.7 MB");  // 112 kB/s for a minute
     EXPECT_EQ(last.OutputSizeText, "13.4 MB");
-    EXPECT_EQ(w.panel().Video_size1->currentText(), "640*480");
-    EXPECT_EQ(w.panel().Norm->currentText(), "NTSC");  // profile 2's norm
+    EXPECT_EQ(w.panel().videoSizeCombo->currentText(), "640*480");
+    EXPECT_EQ(w.panel().normCombo->currentText(), "NTSC");  // profile 2's norm
     EXPECT_EQ(w.form->CurrentProfile(), 1);
     EXPECT_TRUE(w.picker().isHidden());
-    EXPECT_FALSE(w.picker().Ani.isActive());
+    EXPECT_FALSE(w.picker().animationTimer.isActive());
     EXPECT_EQ(w.form->Settings().Read(keys::kDefault), 1);
     EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Lumia");
-    ASSERT_EQ(w.picker().Pages[0].Engine->Count(), 1);
-    EXPECT_EQ(w.picker().Pages[0].Engine->Sprites()[0]->ProfileIndex, 1);
+    ASSERT_EQ(w.picker().pages[0].Engine->Count(), 1);
+    EXPECT_EQ(w.picker().pages[0].Engine->Sprites()[0]->ProfileIndex, 1);
 
     // From the recent page, then the third profile: its icon is missing, so
     // it takes its place but can never be hit.
@@ -160,7 +160,7 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Recent");
     EXPECT_EQ(w.form->Settings().Read(keys::Recent(1)), 1);
     EXPECT_EQ(w.form->Settings().Read(keys::Recent(2)), -1);
-    const Sprite& missing = *w.picker().Pages[2].Engine->Sprites()[0];
+    const Sprite& missing = *w.picker().pages[2].Engine->Sprites()[0];
     EXPECT_EQ(missing.W, 0);
     w.Pick(2, 0);
     EXPECT_EQ(w.form->CurrentProfile(), 1);
@@ -204,31 +204,31 @@ TEST(ProfilePickerTest, TabsAndTheBorderCloseRule) {
     w.AddItem(640, 480, 1000000);
     w.picker().Open();
     // The border between two tabs selects nothing.
-    w.picker().Menu_CanvasMouseDown({71 * 2, 15});
-    EXPECT_EQ(w.picker().CurrentPage, 1);
-    EXPECT_TRUE(w.picker().Pages[1].Selected);
-    w.picker().Menu_CanvasMouseDown({71 * 2 + 1, 15});
-    EXPECT_EQ(w.picker().CurrentPage, 2);
-    EXPECT_FALSE(w.picker().Pages[1].Selected);
+    w.picker().onCanvasMouseDown({71 * 2, 15});
+    EXPECT_EQ(w.picker().currentPage, 1);
+    EXPECT_TRUE(w.picker().pages[1].Selected);
+    w.picker().onCanvasMouseDown({71 * 2 + 1, 15});
+    EXPECT_EQ(w.picker().currentPage, 2);
+    EXPECT_FALSE(w.picker().pages[1].Selected);
     // Hovering a tab lights only that tab.
-    w.picker().Menu_CanvasMouseMove({71 * 5 + 10, 10});
-    for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(w.picker().Pages[i].Hover, i == 5);
+    w.picker().onCanvasMouseMove({71 * 5 + 10, 10});
+    for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(w.picker().pages[i].Hover, i == 5);
 
     // Leaving over the border without having been over the canvas keeps it open.
     w.picker().Close();
     w.picker().Open();
-    w.picker().PRO_MENUMouseMove();
+    w.picker().onFrameMouseMove();
     EXPECT_FALSE(w.picker().isHidden());
-    w.picker().Menu_CanvasMouseMove({400, 200});
-    EXPECT_TRUE(w.picker().Entered);
-    w.picker().PRO_MENUMouseMove();
+    w.picker().onCanvasMouseMove({400, 200});
+    EXPECT_TRUE(w.picker().entered);
+    w.picker().onFrameMouseMove();
     EXPECT_TRUE(w.picker().isHidden());
-    EXPECT_FALSE(w.picker().Entered);
+    EXPECT_FALSE(w.picker().entered);
 }
 
 TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     Window w;
-    EXPECT_FALSE(w.panel().Video_size1->isEnabled());
+    EXPECT_FALSE(w.panel().videoSizeCombo->isEnabled());
     EXPECT_EQ(w.form->Join_check->text(), "Merge into one file");
     EXPECT_EQ(w.form->Join_check->parentWidget(), w.form->parameterPanel);
 
@@ -237,31 +237,31 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
         QString::fromStdString((fs::path(CLIVORA_FIXTURES) / "h264_aac.mp4").string());
     w.form->setOpenFilesService([clip](QWidget*) { return QStringList{clip}; });
     w.form->Clear_buttonClick();
-    EXPECT_FALSE(w.panel().Norm->isEnabled());
+    EXPECT_FALSE(w.panel().normCombo->isEnabled());
     w.form->ADD_videoClick();
     ASSERT_EQ(w.list().Count(), 1);
     for (QWidget* control : std::initializer_list<QWidget*>{
-             w.panel().Video_size1, w.panel().video_quality1, w.panel().Video_FrameRate,
-             w.panel().Video_Encoder, w.panel().AspectRatio, w.panel().audio_quality1,
-             w.panel().Audio_SampleRate, w.panel().Channels, w.panel().Audio_Encoder,
-             w.panel().Audio_Volume, w.panel().Subtitle_item, w.form->Join_check,
-             w.panel().VBR_CHECK, w.panel().Vbr_value, w.panel().Norm})
+             w.panel().videoSizeCombo, w.panel().videoBitRateCombo, w.panel().videoFrameRateCombo,
+             w.panel().videoEncoderCombo, w.panel().aspectRatioCombo, w.panel().audioBitRateCombo,
+             w.panel().audioSampleRateCombo, w.panel().channelsCombo, w.panel().audioEncoderCombo,
+             w.panel().audioVolumeCombo, w.panel().subtitleCombo, w.form->Join_check,
+             w.panel().vbrCheck, w.panel().vbrQualityCombo, w.panel().normCombo})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-    EXPECT_FALSE(w.panel().audiochannels_item->isEnabled());
+    EXPECT_FALSE(w.panel().audioTrackCombo->isEnabled());
     EXPECT_FALSE(w.form->Deinterlace_check->isEnabled());
     EXPECT_FALSE(w.form->Label20->isEnabled());
-    EXPECT_EQ(w.panel().Subtitle_item->currentText(), "Keep original");
-    EXPECT_EQ(w.panel().Video_size1->currentText(), "640*480");
-    EXPECT_EQ(w.panel().Channels->currentText(), "2 Channels Stereo");
+    EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Keep original");
+    EXPECT_EQ(w.panel().videoSizeCombo->currentText(), "640*480");
+    EXPECT_EQ(w.panel().channelsCombo->currentText(), "2 Channels Stereo");
 
     // The subtitle choice belongs to the selected item and comes back with it.
-    w.panel().Subtitle_item->setCurrentIndex(1);
+    w.panel().subtitleCombo->setCurrentIndex(1);
     EXPECT_EQ(w.list().Get(0).SubtitleIndex, 1);
-    w.panel().Subtitle_item->setCurrentIndex(0);
+    w.panel().subtitleCombo->setCurrentIndex(0);
     w.list().Get(0).SubtitleIndex = 1;
     emit w.form->PaintBox1->itemSelected(0);
-    EXPECT_EQ(w.panel().Subtitle_item->currentText(), "Disable");
-    EXPECT_EQ(w.panel().audiochannels_item->count(), 0);
+    EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Disable");
+    EXPECT_EQ(w.panel().audioTrackCombo->count(), 0);
 }
 
 struct SelectorCase {
@@ -278,40 +278,42 @@ TEST(ParameterPanelTest, EverySelectorWritesIntoEveryItemCheckedOrNot) {
     w.form->RUN_Button->setEnabled(false);
 
     const SelectorCase cases[] = {
-        {"Video_size1", "Smart Fit",
+        {"videoSizeCombo", "Smart Fit",
          [](const SourceItem& i) {
              EXPECT_EQ(i.OutWidth, i.SourceWidth);
              EXPECT_EQ(i.OutHeight, i.SourceHeight);
          }},
-        {"Video_size1", "320*240",
+        {"videoSizeCombo", "320*240",
          [](const SourceItem& i) {
              EXPECT_EQ(i.OutWidth, 320);
              EXPECT_EQ(i.OutHeight, 240);
          }},
-        {"video_quality1", "1000 kbps",
+        {"videoBitRateCombo", "1000 kbps",
          [](const SourceItem& i) { EXPECT_EQ(i.OutVideoBitRate, 1000000); }},
-        {"video_quality1", "Smart Fit",
+        {"videoBitRateCombo", "Smart Fit",
          [](const SourceItem& i) { EXPECT_EQ(i.OutVideoBitRate, -1); }},
-        {"audio_quality1", "12.2 kbps",
+        {"audioBitRateCombo", "12.2 kbps",
          [](const SourceItem& i) { EXPECT_EQ(i.OutAudioBitRate, 12200); }},
-        {"Video_FrameRate", "29.97 fps",
+        {"videoFrameRateCombo", "29.97 fps",
          [](const SourceItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 29.97); }},
-        {"Video_FrameRate", "25p", [](const SourceItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 25); }},
-        {"Video_FrameRate", "Smart Fit",
+        {"videoFrameRateCombo", "25p",
+         [](const SourceItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, 25); }},
+        {"videoFrameRateCombo", "Smart Fit",
          [](const SourceItem& i) { EXPECT_DOUBLE_EQ(i.OutFrameRate, -1); }},
-        {"Channels", "6 Channels", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
-        {"Channels", "1 Channel Mono", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 1); }},
-        {"Channels", "5.1 Surround", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
-        {"Audio_SampleRate", "8000 Hz",
+        {"channelsCombo", "6 Channels", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
+        {"channelsCombo", "1 Channel Mono",
+         [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 1); }},
+        {"channelsCombo", "5.1 Surround", [](const SourceItem& i) { EXPECT_EQ(i.OutChannels, 6); }},
+        {"audioSampleRateCombo", "8000 Hz",
          [](const SourceItem& i) { EXPECT_EQ(i.OutSampleRate, 8000); }},
-        {"Audio_Encoder", "libmp3lame",
+        {"audioEncoderCombo", "libmp3lame",
          [](const SourceItem& i) { EXPECT_EQ(i.OutAudioEncoder, "libmp3lame"); }},
-        {"Video_Encoder", "mpeg4",
+        {"videoEncoderCombo", "mpeg4",
          [](const SourceItem& i) { EXPECT_EQ(i.OutVideoEncoder, "mpeg4"); }},
-        {"AspectRatio", "16:9", [](const SourceItem& i) { EXPECT_EQ(i.OutAspect, "16:9"); }},
-        {"Norm", "NTSC", [](const SourceItem& i) { EXPECT_EQ(i.OutNorm, 1); }},
-        {"Audio_Volume", "150", [](const SourceItem& i) { EXPECT_EQ(i.Volume, 150); }},
-        {"Audio_Volume", "Keep original", [](const SourceItem& i) { EXPECT_EQ(i.Volume, -1); }},
+        {"aspectRatioCombo", "16:9", [](const SourceItem& i) { EXPECT_EQ(i.OutAspect, "16:9"); }},
+        {"normCombo", "NTSC", [](const SourceItem& i) { EXPECT_EQ(i.OutNorm, 1); }},
+        {"audioVolumeCombo", "150", [](const SourceItem& i) { EXPECT_EQ(i.Volume, 150); }},
+        {"audioVolumeCombo", "Keep original", [](const SourceItem& i) { EXPECT_EQ(i.Volume, -1); }},
     };
     for (const SelectorCase& c : cases) {
         SCOPED_TRACE(std::string(c.selector) + " = " + c.entry);
@@ -333,12 +335,12 @@ TEST(ParameterPanelTest, SizeEstimatesFollowTheRates) {
     auto choose = [&](QComboBox* box, const char* entry) {
         box->setCurrentIndex(box->findText(QString::fromLatin1(entry)));
     };
-    choose(w.panel().audio_quality1, "12.2 kbps");
-    choose(w.panel().audio_quality1, "128 kbps");
-    choose(w.panel().video_quality1, "1000 kbps");
-    choose(w.panel().video_quality1, "768 kbps");
+    choose(w.panel().audioBitRateCombo, "12.2 kbps");
+    choose(w.panel().audioBitRateCombo, "128 kbps");
+    choose(w.panel().videoBitRateCombo, "1000 kbps");
+    choose(w.panel().videoBitRateCombo, "768 kbps");
     EXPECT_EQ(film.OutputSizeText, "604.8 MB");
-    choose(w.panel().video_quality1, "1500 kbps");
+    choose(w.panel().videoBitRateCombo, "1500 kbps");
     EXPECT_EQ(movie.OutputSizeText, "1.5 GB");
     EXPECT_EQ(film.OutputSizeText, "1.1 GB");
 }
@@ -354,13 +356,13 @@ TEST(ParameterPanelTest, FillingWritesNothingAndVbrTakesTheBitRatePlace) {
     EXPECT_EQ(item.Volume, 100);
     EXPECT_EQ(item.OutAspect, "4:3");
 
-    w.panel().VBR_CHECK->click();
-    EXPECT_TRUE(w.panel().Vbr_value->isVisibleTo(&w.panel()));
-    EXPECT_EQ(w.panel().Vbr_value->geometry(), w.panel().video_quality1->geometry());
-    EXPECT_EQ(w.panel().Vbr_value->currentText(), "Highest");
+    w.panel().vbrCheck->click();
+    EXPECT_TRUE(w.panel().vbrQualityCombo->isVisibleTo(&w.panel()));
+    EXPECT_EQ(w.panel().vbrQualityCombo->geometry(), w.panel().videoBitRateCombo->geometry());
+    EXPECT_EQ(w.panel().vbrQualityCombo->currentText(), "Highest");
     EXPECT_EQ(item.Volume, -1);  // the click applies the panel
-    w.panel().VBR_CHECK->click();
-    EXPECT_FALSE(w.panel().Vbr_value->isVisibleTo(&w.panel()));
+    w.panel().vbrCheck->click();
+    EXPECT_FALSE(w.panel().vbrQualityCombo->isVisibleTo(&w.panel()));
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
 
     // Over a selector of the parameter panel the wheel scrolls the list too,
     // and the selector with every item's setting stays as it was.
-    QComboBox* size = w.form->parameterPanel->Video_size1;
+    QComboBox* size = w.form->parameterPanel->videoSizeCombo;
     const int entry = size->currentIndex();
     ASSERT_GT(size->count(), entry + 1);  // a turn down would pick the next entry
     const int width = w.list().Get(0).OutWidth;

@@ -137,7 +137,7 @@ TEST_P(AllProfiles, ConvertsOneSecond) {
 
     BuildInputs window =
         MakeBuildInputs({.NormIndex = panel.Norm.ItemIndex,
-                         .FirstAudioEncoderSelected = panel.Audio_Encoder.ItemIndex == 0},
+                         .FirstAudioEncoderSelected = panel.AudioEncoder.ItemIndex == 0},
                         {.OutputFolder = dir.string()});
     window.ProcessorCount = 2;  // the same thread settings on every machine
     int threadDemand = 0;

@@ -17,14 +17,14 @@
 #include <fstream>
 #include <memory>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "MessageService.h"
+#include "PictureButton.h"
 #include "PreviewDisplay.h"
 #include "PreviewPanel.h"
 #include "Settings.h"
 #include "ShellService.h"
-#include "PictureButton.h"
+#include "SourceItem.h"
 
 namespace fs = std::filesystem;
 
@@ -101,11 +101,11 @@ struct PreviewFixture {
     }
     PreviewPanel& p() { return *preview; }
     media::FFPlayer& player() { return preview->Player(); }
-    bool Playing() { return p().Pause_Button->isVisible() && !p().Play_Button->isVisible(); }
+    bool Playing() { return p().pauseButton->isVisible() && !p().playButton->isVisible(); }
     void PlayUntilShown() {
         window.show();
-        p().Play_Button->clicked();
-        ASSERT_TRUE(RunUntil([&] { return Playing() && !p().Display->Picture().isNull(); }));
+        p().playButton->clicked();
+        ASSERT_TRUE(RunUntil([&] { return Playing() && !p().display->Picture().isNull(); }));
     }
 };
 
@@ -113,58 +113,58 @@ TEST(Preview, ButtonsFollowTheStatesOfThePlayer) {
     PreviewFixture f;
     PreviewPanel& p = f.p();
     EXPECT_TRUE(p.Stopped());
-    EXPECT_TRUE(p.Play_Button->isEnabled());
-    EXPECT_TRUE(p.Pause_Button->isHidden());
-    EXPECT_FALSE(p.Stop_Button->isEnabled());
-    EXPECT_FALSE(p.snap_button->isEnabled());
-    EXPECT_FALSE(p.bsSkinTrackBar1->isEnabled());
+    EXPECT_TRUE(p.playButton->isEnabled());
+    EXPECT_TRUE(p.pauseButton->isHidden());
+    EXPECT_FALSE(p.stopButton->isEnabled());
+    EXPECT_FALSE(p.snapshotButton->isEnabled());
+    EXPECT_FALSE(p.seekBar->isEnabled());
 
     f.PlayUntilShown();
     EXPECT_FALSE(p.Stopped());
-    EXPECT_TRUE(p.Stop_Button->isEnabled());
-    EXPECT_TRUE(p.snap_button->isEnabled());
-    EXPECT_TRUE(p.bsSkinTrackBar1->isEnabled());
+    EXPECT_TRUE(p.stopButton->isEnabled());
+    EXPECT_TRUE(p.snapshotButton->isEnabled());
+    EXPECT_TRUE(p.seekBar->isEnabled());
     EXPECT_EQ(f.busyEntered, 1);
     EXPECT_EQ(f.busyLeft, 1);
     EXPECT_EQ(f.player().FrameBits(), 32);
-    ASSERT_TRUE(RunUntil([&] { return p.Label8->text() == "00:00:01"; }));
-    EXPECT_GT(p.bsSkinTrackBar1->value(), 0);
+    ASSERT_TRUE(RunUntil([&] { return p.positionLabel->text() == "00:00:01"; }));
+    EXPECT_GT(p.seekBar->value(), 0);
 
-    p.Pause_Button->clicked();
-    ASSERT_TRUE(RunUntil([&] { return p.Play_Button->isVisible(); }));
-    EXPECT_TRUE(p.Pause_Button->isHidden());
+    p.pauseButton->clicked();
+    ASSERT_TRUE(RunUntil([&] { return p.playButton->isVisible(); }));
+    EXPECT_TRUE(p.pauseButton->isHidden());
     EXPECT_TRUE(f.player().IsPaused());
 
     // Play while paused resumes: nothing is opened again.
-    p.Play_Button->clicked();
+    p.playButton->clicked();
     ASSERT_TRUE(RunUntil([&] { return f.Playing(); }));
     EXPECT_EQ(f.busyEntered, 1);
     EXPECT_FALSE(f.player().IsPaused());
 
-    p.Stop_Button->clicked();
+    p.stopButton->clicked();
     ASSERT_TRUE(RunUntil([&] { return p.Stopped(); }));
-    EXPECT_TRUE(p.Play_Button->isVisible());
-    EXPECT_TRUE(p.Play_Button->isEnabled());
-    EXPECT_FALSE(p.Stop_Button->isEnabled());
-    EXPECT_FALSE(p.snap_button->isEnabled());
-    EXPECT_FALSE(p.bsSkinTrackBar1->isEnabled());
-    EXPECT_EQ(p.bsSkinTrackBar1->value(), 0);
-    EXPECT_EQ(p.Gauge1->width(), 0);
-    EXPECT_TRUE(p.Display->Picture().isNull());
+    EXPECT_TRUE(p.playButton->isVisible());
+    EXPECT_TRUE(p.playButton->isEnabled());
+    EXPECT_FALSE(p.stopButton->isEnabled());
+    EXPECT_FALSE(p.snapshotButton->isEnabled());
+    EXPECT_FALSE(p.seekBar->isEnabled());
+    EXPECT_EQ(p.seekBar->value(), 0);
+    EXPECT_EQ(p.seekFill->width(), 0);
+    EXPECT_TRUE(p.display->Picture().isNull());
     // Following the item again (the list changed) starts its time over.
     p.FollowItem(0);
-    EXPECT_EQ(p.Label8->text(), "00:00:00");
+    EXPECT_EQ(p.positionLabel->text(), "00:00:00");
 }
 
 TEST(Preview, TheEndLeavesThePreviewPausedAtTheFirstPicture) {
     PreviewFixture f(Clip("avi_mpeg4_mp3.avi"));
     f.PlayUntilShown();
-    ASSERT_TRUE(RunUntil([&] { return f.p().Play_Button->isVisible(); }));
+    ASSERT_TRUE(RunUntil([&] { return f.p().playButton->isVisible(); }));
     ASSERT_TRUE(RunUntil([&] { return f.player().PositionUs() == 0; }));
     EXPECT_TRUE(f.player().IsPaused());
-    EXPECT_TRUE(f.p().Play_Button->isEnabled());
+    EXPECT_TRUE(f.p().playButton->isEnabled());
     EXPECT_FALSE(f.p().Stopped());
-    f.p().Play_Button->clicked();
+    f.p().playButton->clicked();
     ASSERT_TRUE(RunUntil([&] { return f.player().PositionUs() > 400000; }));
     EXPECT_EQ(f.busyEntered, 1);
 }
@@ -173,97 +173,97 @@ TEST(Preview, DraggingTheSeekBarPausesFollowsTheThumbAndSettles) {
     PreviewFixture f;
     PreviewPanel& p = f.p();
     f.PlayUntilShown();
-    p.bsSkinTrackBar1MouseDown();
-    p.bsSkinTrackBar1->setValue(93);  // a third of the way: 1 s
+    p.onSeekBarPressed();
+    p.seekBar->setValue(93);  // a third of the way: 1 s
     EXPECT_TRUE(f.player().IsPaused());
     EXPECT_TRUE(p.WasPlaying());
     EXPECT_TRUE(p.Dragging());
     EXPECT_TRUE(p.Settling());
     EXPECT_LE(f.player().PositionUs(), 1000000);  // the key picture before the thumb
-    p.bsSkinTrackBar1->setValue(186);             // 2 s
-    p.bsSkinTrackBar1MouseUp();
+    p.seekBar->setValue(186);                     // 2 s
+    p.onSeekBarReleased();
     EXPECT_FALSE(p.Dragging());
     EXPECT_FALSE(p.WasPlaying());
-    EXPECT_TRUE(p.seek_timer->isActive());
-    EXPECT_EQ(p.seek_timer->interval(), 5000);
+    EXPECT_TRUE(p.seekSettleTimer->isActive());
+    EXPECT_EQ(p.seekSettleTimer->interval(), 5000);
     // Released: the exact place, playing on; the bar stays where it was let go.
     ASSERT_TRUE(RunUntil([&] { return f.player().PositionUs() >= 2000000; }));
     EXPECT_FALSE(f.player().IsPaused());
     RunFor(300);
-    EXPECT_EQ(p.bsSkinTrackBar1->value(), 186);
-    EXPECT_EQ(p.Gauge1->width(), 177);  // 186 x 0.9535 = 177.35
+    EXPECT_EQ(p.seekBar->value(), 186);
+    EXPECT_EQ(p.seekFill->width(), 177);  // 186 x 0.9535 = 177.35
     // After the settle time the bar follows the position again.
-    p.seek_timer->timeout({});
+    p.seekSettleTimer->timeout({});
     EXPECT_FALSE(p.Settling());
-    EXPECT_FALSE(p.seek_timer->isActive());
-    ASSERT_TRUE(RunUntil([&] { return p.bsSkinTrackBar1->value() != 186; }));
+    EXPECT_FALSE(p.seekSettleTimer->isActive());
+    ASSERT_TRUE(RunUntil([&] { return p.seekBar->value() != 186; }));
 
     // A drag that starts paused stays paused.
-    p.Pause_Button->clicked();
-    ASSERT_TRUE(RunUntil([&] { return p.Play_Button->isVisible(); }));
-    p.bsSkinTrackBar1MouseDown();
-    p.bsSkinTrackBar1->setValue(50);
-    p.bsSkinTrackBar1MouseUp();
+    p.pauseButton->clicked();
+    ASSERT_TRUE(RunUntil([&] { return p.playButton->isVisible(); }));
+    p.onSeekBarPressed();
+    p.seekBar->setValue(50);
+    p.onSeekBarReleased();
     EXPECT_TRUE(f.player().IsPaused());
     RunFor(200);
     EXPECT_TRUE(f.player().IsPaused());
-    EXPECT_TRUE(p.Play_Button->isVisible());
+    EXPECT_TRUE(p.playButton->isVisible());
 }
 
 TEST(Preview, FillsFollowTheBars) {
     PreviewFixture f;
     PreviewPanel& p = f.p();
-    EXPECT_EQ(p.bsSkinTrackBar2->value(), 80);
-    EXPECT_EQ(p.Gauge2->width(), 45);
+    EXPECT_EQ(p.volumeBar->value(), 80);
+    EXPECT_EQ(p.volumeFill->width(), 45);
     struct Case {
         int value, width;
     };
     for (const Case c : {Case{128, 71}, Case{80, 45}, Case{64, 36}, Case{0, 0}}) {
-        p.bsSkinTrackBar2->setValue(c.value);
-        EXPECT_EQ(p.Gauge2->width(), c.width) << c.value;
+        p.volumeBar->setValue(c.value);
+        EXPECT_EQ(p.volumeFill->width(), c.width) << c.value;
         EXPECT_EQ(f.player().AudioVolume(), c.value);
     }
     for (const Case c : {Case{279, 266}, Case{100, 95}, Case{1, 1}}) {
-        p.bsSkinTrackBar1->setValue(c.value);
-        EXPECT_EQ(p.Gauge1->width(), c.width) << c.value;
+        p.seekBar->setValue(c.value);
+        EXPECT_EQ(p.seekFill->width(), c.width) << c.value;
     }
 }
 
 TEST(Preview, WithTheSoundSwitchedOffThePreviewStartsMuted) {
     PreviewFixture f;
     PreviewPanel& p = f.p();
-    p.SOUND_button->clicked();
-    EXPECT_TRUE(p.SOUND_button->isHidden());
-    EXPECT_FALSE(p.Mute_button->isHidden());
-    EXPECT_FALSE(p.bsSkinTrackBar2->isEnabled());
-    p.bsSkinTrackBar2->setValue(100);
+    p.soundButton->clicked();
+    EXPECT_TRUE(p.soundButton->isHidden());
+    EXPECT_FALSE(p.muteButton->isHidden());
+    EXPECT_FALSE(p.volumeBar->isEnabled());
+    p.volumeBar->setValue(100);
     f.PlayUntilShown();
     EXPECT_TRUE(f.player().Mute());
     EXPECT_EQ(f.player().AudioVolume(), 100);
-    p.Mute_button->clicked();
+    p.muteButton->clicked();
     EXPECT_FALSE(f.player().Mute());
-    EXPECT_TRUE(p.bsSkinTrackBar2->isEnabled());
+    EXPECT_TRUE(p.volumeBar->isEnabled());
 }
 
 TEST(Preview, ItemsUnderHalfASecondOnlyBlink) {
     PreviewFixture f(Clip("one_frame_40ms.avi"), 400000);
     f.window.show();
-    f.p().Play_Button->clicked();
+    f.p().playButton->clicked();
     EXPECT_FALSE(f.player().IsOpen());
     EXPECT_EQ(f.busyEntered, 0);
-    EXPECT_TRUE(f.p().Play_Button->isVisible());
-    EXPECT_TRUE(f.p().Pause_Button->isHidden());
+    EXPECT_TRUE(f.p().playButton->isVisible());
+    EXPECT_TRUE(f.p().pauseButton->isHidden());
 }
 
 TEST(Preview, AFileThatCannotBeOpenedLeavesTheButtonsAlone) {
     PreviewFixture f(Clip("zero_bytes.avi"));
     f.window.show();
-    f.p().Play_Button->clicked();
+    f.p().playButton->clicked();
     RunFor(100);
     EXPECT_FALSE(f.player().IsOpen());
     EXPECT_TRUE(f.p().Stopped());
-    EXPECT_TRUE(f.p().Play_Button->isVisible());
-    EXPECT_FALSE(f.p().Stop_Button->isEnabled());
+    EXPECT_TRUE(f.p().playButton->isVisible());
+    EXPECT_FALSE(f.p().stopButton->isEnabled());
     EXPECT_TRUE(f.messages.Messages().empty());
 }
 
@@ -285,7 +285,7 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
         if (c.paused != f.player().IsPaused()) {
-            c.paused ? p.Pause_Button->clicked() : p.Play_Button->clicked();
+            c.paused ? p.pauseButton->clicked() : p.playButton->clicked();
         }
         ASSERT_TRUE(RunUntil([&] { return f.player().IsPaused() == c.paused; }));
         QString accepted;
@@ -293,7 +293,7 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
             accepted = dir + (c.typed.isEmpty() ? proposed : c.typed);
             return PreviewPanel::Hooks::SaveAnswer{accepted, c.filter};
         };
-        p.snap_button->clicked();
+        p.snapshotButton->clicked();
         const std::string saved = c.file.empty()
                                       ? accepted.toStdString() + ".bmp"
                                       : QFileInfo(accepted).path().toStdString() + "/" + c.file;
@@ -318,7 +318,7 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
         return PreviewPanel::Hooks::SaveAnswer{
             QString::fromStdString(folder) + "/no such folder/x.jpg", 1};
     };
-    p.snap_button->clicked();
+    p.snapshotButton->clicked();
     ASSERT_EQ(f.messages.Messages().size(), 1u);
     EXPECT_EQ(f.messages.Messages()[0].caption, "Tips");
     EXPECT_EQ(f.messages.Messages()[0].text, "Error, picture has not been saved.");
@@ -327,27 +327,27 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
 TEST(Preview, TheSnapshotMenuKeepsTheFormatAndTheFolder) {
     PreviewFixture f;
     PreviewPanel& p = f.p();
-    EXPECT_TRUE(p.Jpeg1->isChecked());
-    EXPECT_FALSE(p.Bmp1->isChecked());
-    p.Bmp1->trigger();
-    EXPECT_TRUE(p.Bmp1->isChecked());
-    EXPECT_FALSE(p.Jpeg1->isChecked());
+    EXPECT_TRUE(p.jpegAction->isChecked());
+    EXPECT_FALSE(p.bmpAction->isChecked());
+    p.bmpAction->trigger();
+    EXPECT_TRUE(p.bmpAction->isChecked());
+    EXPECT_FALSE(p.jpegAction->isChecked());
     EXPECT_FALSE(f.settings.SnapIsJpeg());
-    p.Jpeg1->trigger();
+    p.jpegAction->trigger();
     EXPECT_TRUE(f.settings.SnapIsJpeg());
 
     const std::string start = f.settings.SnapDir();
     f.p().setHooks({.browseFolder = [](QWidget*, const QString&) { return QString(); }});
-    p.Selectoutputfolder1->trigger();
+    p.selectSnapshotFolderAction->trigger();
     EXPECT_EQ(f.settings.SnapDir(), start);  // cancelled: the start folder is kept
     const QString chosen = f.dir.path() + "/pictures";
     f.p().setHooks({.browseFolder = [&](QWidget*, const QString& from) {
         EXPECT_EQ(from.toStdString(), start);
         return chosen;
     }});
-    p.Selectoutputfolder1->trigger();
+    p.selectSnapshotFolderAction->trigger();
     EXPECT_EQ(QDir::cleanPath(QString::fromStdString(f.settings.SnapDir())), chosen);
-    p.Openoutputfolder1->trigger();
+    p.openSnapshotFolderAction->trigger();
     ASSERT_FALSE(f.shell.opened.empty());
     EXPECT_EQ(f.shell.opened.back().toStdString(), f.settings.SnapDir());
 }
@@ -365,14 +365,14 @@ TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAs
     item.OpenParams = {
         .TitleNumber = 2, .FromChapter = 1, .ToChapter = 2, .AudioID = 0x80, .AudioChannels = 2};
     f.p().FollowItem(0);
-    EXPECT_EQ(f.p().Label7->text(), "00:00:06");
+    EXPECT_EQ(f.p().durationLabel->text(), "00:00:06");
     f.PlayUntilShown();
     EXPECT_TRUE(f.messages.Messages().empty());
 
     f.saveAnswer = [&](const QString&, const QString&) {
         return PreviewPanel::Hooks::SaveAnswer{f.dir.path() + "/title.bmp", 2};
     };
-    f.p().snap_button->clicked();
+    f.p().snapshotButton->clicked();
     QImage saved(f.dir.path() + "/title.bmp");
     EXPECT_EQ(saved.size(), QSize(1024, 576));
 
@@ -384,9 +384,9 @@ TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAs
 
     // No chapter opens: the error, and the player stays idle.
     f.dvdSource = std::string(CLIVORA_DVD_FIXTURES) + "/notdvd";
-    f.p().Stop_Button->clicked();
+    f.p().stopButton->clicked();
     ASSERT_TRUE(RunUntil([&] { return f.p().Stopped(); }));
-    f.p().Play_Button->clicked();
+    f.p().playButton->clicked();
     ASSERT_EQ(f.messages.Messages().size(), 1u);
     EXPECT_EQ(f.messages.Messages()[0].caption, "Clivora");
     EXPECT_EQ(f.messages.Messages()[0].text, "Open DVD Error! Code=003");

@@ -57,7 +57,7 @@ SourceItem BaseItem() {
 PanelTexts NeutralTexts() {
     PanelTexts texts;
     texts.Norm = "Auto";
-    texts.Audio_Volume = "Keep original";
+    texts.AudioVolume = "Keep original";
     return texts;
 }
 
@@ -69,38 +69,38 @@ TEST(ApplyPanel, ParsesEachSelectorAndKeepsWhatItCannotRead) {
         const char* text;
         Numbers expected;
     } cases[] = {
-        {&PanelTexts::Video_size1, "320*240", {.OutWidth = 320, .OutHeight = 240}},
-        {&PanelTexts::Video_size1, "Smart Fit", {.OutWidth = 720, .OutHeight = 576}},
-        {&PanelTexts::Video_size1, "wide*240", {.OutHeight = 240}},
-        {&PanelTexts::Video_size1, "320*", {.OutWidth = 320}},
-        {&PanelTexts::Video_size1, "320x240", {}},
-        {&PanelTexts::video_quality1, "1000 kbps", {.OutVideoBitRate = 1000000}},
-        {&PanelTexts::video_quality1, "1000", {.OutVideoBitRate = 1000000}},
-        {&PanelTexts::video_quality1, "Smart Fit", {.OutVideoBitRate = -1}},
+        {&PanelTexts::VideoSize, "320*240", {.OutWidth = 320, .OutHeight = 240}},
+        {&PanelTexts::VideoSize, "Smart Fit", {.OutWidth = 720, .OutHeight = 576}},
+        {&PanelTexts::VideoSize, "wide*240", {.OutHeight = 240}},
+        {&PanelTexts::VideoSize, "320*", {.OutWidth = 320}},
+        {&PanelTexts::VideoSize, "320x240", {}},
+        {&PanelTexts::VideoBitRate, "1000 kbps", {.OutVideoBitRate = 1000000}},
+        {&PanelTexts::VideoBitRate, "1000", {.OutVideoBitRate = 1000000}},
+        {&PanelTexts::VideoBitRate, "Smart Fit", {.OutVideoBitRate = -1}},
         // Not a number: the old rate in whole kbit/s.
-        {&PanelTexts::video_quality1, "fast kbps", {.OutVideoBitRate = 1234000}},
-        {&PanelTexts::audio_quality1, "12.2 kbps", {.OutAudioBitRate = 12200}},
-        {&PanelTexts::audio_quality1, "128 kbps", {.OutAudioBitRate = 128000}},
-        {&PanelTexts::audio_quality1, "Smart Fit", {.OutAudioBitRate = -1}},
-        {&PanelTexts::audio_quality1, "high kbps", {}},
-        {&PanelTexts::Video_FrameRate, "29.97 fps", {.OutFrameRate = 29.97}},
-        {&PanelTexts::Video_FrameRate, "25p", {.OutFrameRate = 25}},
-        {&PanelTexts::Video_FrameRate, "14.985 fps", {.OutFrameRate = 14.985}},
-        {&PanelTexts::Video_FrameRate, "Smart Fit", {.OutFrameRate = -1.0}},
-        {&PanelTexts::Video_FrameRate, "1.2.3 fps", {}},
-        {&PanelTexts::Video_FrameRate, "fps 30", {}},
-        {&PanelTexts::Audio_SampleRate, "44100 Hz", {.OutSampleRate = 44100}},
-        {&PanelTexts::Audio_SampleRate, "Smart Fit", {.OutSampleRate = -1}},
-        {&PanelTexts::Audio_SampleRate, "22.05 kHz", {}},
+        {&PanelTexts::VideoBitRate, "fast kbps", {.OutVideoBitRate = 1234000}},
+        {&PanelTexts::AudioBitRate, "12.2 kbps", {.OutAudioBitRate = 12200}},
+        {&PanelTexts::AudioBitRate, "128 kbps", {.OutAudioBitRate = 128000}},
+        {&PanelTexts::AudioBitRate, "Smart Fit", {.OutAudioBitRate = -1}},
+        {&PanelTexts::AudioBitRate, "high kbps", {}},
+        {&PanelTexts::VideoFrameRate, "29.97 fps", {.OutFrameRate = 29.97}},
+        {&PanelTexts::VideoFrameRate, "25p", {.OutFrameRate = 25}},
+        {&PanelTexts::VideoFrameRate, "14.985 fps", {.OutFrameRate = 14.985}},
+        {&PanelTexts::VideoFrameRate, "Smart Fit", {.OutFrameRate = -1.0}},
+        {&PanelTexts::VideoFrameRate, "1.2.3 fps", {}},
+        {&PanelTexts::VideoFrameRate, "fps 30", {}},
+        {&PanelTexts::AudioSampleRate, "44100 Hz", {.OutSampleRate = 44100}},
+        {&PanelTexts::AudioSampleRate, "Smart Fit", {.OutSampleRate = -1}},
+        {&PanelTexts::AudioSampleRate, "22.05 kHz", {}},
         {&PanelTexts::Channels, "6 Channels", {.OutChannels = 6}},
         {&PanelTexts::Channels, "5.1 Surround", {.OutChannels = 6}},
         {&PanelTexts::Channels, "8", {.OutChannels = 6}},
         {&PanelTexts::Channels, "1 Channel Mono", {.OutChannels = 1}},
         {&PanelTexts::Channels, "Smart Fit", {.OutChannels = -1}},
         {&PanelTexts::Channels, "Stereo", {}},
-        {&PanelTexts::Audio_Volume, "255", {.Volume = 255}},
-        {&PanelTexts::Audio_Volume, "0", {.Volume = 0}},
-        {&PanelTexts::Audio_Volume, "Keep original", {.Volume = -1}},
+        {&PanelTexts::AudioVolume, "255", {.Volume = 255}},
+        {&PanelTexts::AudioVolume, "0", {.Volume = 0}},
+        {&PanelTexts::AudioVolume, "Keep original", {.Volume = -1}},
         // The norm entries are names: the profile's norm number stays.
         {&PanelTexts::Norm, "NTSC", {}},
         {&PanelTexts::Norm, "2", {.OutNorm = 2}},
@@ -112,7 +112,7 @@ TEST(ApplyPanel, ParsesEachSelectorAndKeepsWhatItCannotRead) {
         texts.*(c.selector) = c.text;
         ApplyPanel(item, texts, false);
         Numbers expected = c.expected;
-        if (c.selector != &PanelTexts::Audio_Volume) expected.Volume = -1;
+        if (c.selector != &PanelTexts::AudioVolume) expected.Volume = -1;
         EXPECT_EQ(NumbersOf(item), expected) << "\"" << c.text << "\"";
     }
 }
@@ -122,11 +122,11 @@ TEST(ApplyPanel, CopiesEncodersAndAspectAndMarksTheItemReady) {
     item.StateText = "";
     item.DurationUs = 100000000;
     PanelTexts texts = NeutralTexts();
-    texts.Video_Encoder = "mpeg4";
-    texts.Audio_Encoder = "Default";
+    texts.VideoEncoder = "mpeg4";
+    texts.AudioEncoder = "Default";
     texts.AspectRatio = "16:9";
-    texts.video_quality1 = "1000 kbps";
-    texts.audio_quality1 = "64 kbps";
+    texts.VideoBitRate = "1000 kbps";
+    texts.AudioBitRate = "64 kbps";
     ApplyPanel(item, texts, false);
     EXPECT_EQ(item.OutVideoEncoder, "mpeg4");
     EXPECT_EQ(item.OutAudioEncoder, "Default");
@@ -145,13 +145,13 @@ TEST(ApplyPanel, ListWideChangeReachesEveryItemWithItsOwnSource) {
         list.Append(std::move(item));
     }
     PanelTexts texts = NeutralTexts();
-    texts.Video_size1 = "Smart Fit";
+    texts.VideoSize = "Smart Fit";
     ApplyPanel(list, texts);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(list.Get(i).OutWidth, 100 * (i + 1));
         EXPECT_EQ(list.Get(i).OutHeight, 50 * (i + 1));
     }
-    texts.Video_size1 = "320*240";
+    texts.VideoSize = "320*240";
     ApplyPanel(list, texts);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(list.Get(i).OutWidth, 320) << i;
@@ -204,15 +204,15 @@ TEST(PanelEntryTexts, WritesValuesAsTheEntriesAreWritten) {
     item.OutChannels = 1;
     item.OutVideoEncoder = "libx264";
     item.OutAudioEncoder = "aac";
-    const PanelEntryTexts t = PanelEntryTexts(item);
-    EXPECT_EQ(t.Video_size1, "320*240");
-    EXPECT_EQ(t.video_quality1, "768 kbps");
-    EXPECT_EQ(t.Video_FrameRate, "29.97 fps");
-    EXPECT_EQ(t.audio_quality1, "12.2 kbps");
-    EXPECT_EQ(t.Audio_SampleRate, "8000 Hz");
+    const PanelEntryText t = PanelEntryTexts(item);
+    EXPECT_EQ(t.VideoSize, "320*240");
+    EXPECT_EQ(t.VideoBitRate, "768 kbps");
+    EXPECT_EQ(t.VideoFrameRate, "29.97 fps");
+    EXPECT_EQ(t.AudioBitRate, "12.2 kbps");
+    EXPECT_EQ(t.AudioSampleRate, "8000 Hz");
     EXPECT_EQ(t.Channels, "1 Channel Mono");
-    EXPECT_EQ(t.Video_Encoder, "libx264");
-    EXPECT_EQ(t.Audio_Encoder, "aac");
+    EXPECT_EQ(t.VideoEncoder, "libx264");
+    EXPECT_EQ(t.AudioEncoder, "aac");
 
     const struct {
         int channels;
@@ -255,9 +255,9 @@ std::string Catalogue(const std::string& audioEncoderList, const std::string& vi
 }
 
 std::vector<int> Indices(const PanelFill& f) {
-    return {f.Video_size1.ItemIndex,   f.video_quality1.ItemIndex, f.Video_FrameRate.ItemIndex,
-            f.Video_Encoder.ItemIndex, f.audio_quality1.ItemIndex, f.Audio_SampleRate.ItemIndex,
-            f.Channels.ItemIndex,      f.Audio_Encoder.ItemIndex,  f.Norm.ItemIndex};
+    return {f.VideoSize.ItemIndex,    f.VideoBitRate.ItemIndex, f.VideoFrameRate.ItemIndex,
+            f.VideoEncoder.ItemIndex, f.AudioBitRate.ItemIndex, f.AudioSampleRate.ItemIndex,
+            f.Channels.ItemIndex,     f.AudioEncoder.ItemIndex, f.Norm.ItemIndex};
 }
 
 }  // namespace
@@ -295,7 +295,7 @@ TEST(FillPanel, SelectsTheItemsValuesElseSmartFitElseTheFirstEntry) {
     SourceItem smartFit;  // every output parameter -1 by default
     const PanelFill fill = FillPanel(catalogue, 0, &smartFit);
     EXPECT_EQ(Indices(fill), (std::vector<int>{2, 2, 2, 0, 2, 2, 2, 0, 2}));
-    EXPECT_EQ(fill.Video_size1.Text(), "Smart Fit");
+    EXPECT_EQ(fill.VideoSize.Text(), "Smart Fit");
     EXPECT_EQ(fill.Norm.Text(), "NTSC");
     // An empty encoder choice is stored as "-1".
     EXPECT_EQ(smartFit.OutVideoEncoder, "-1");
@@ -306,16 +306,16 @@ TEST(FillPanel, EmptyEncoderListsGetTheirDefaultEntries) {
     auto catalogue = ProfileCatalogue::Parse(Catalogue("", "", 7));
     SourceItem item;
     const PanelFill fill = FillPanel(catalogue, 0, &item);
-    EXPECT_EQ(fill.Video_Encoder.Entries, std::vector<std::string>{"-1"});
-    EXPECT_EQ(fill.Audio_Encoder.Entries, std::vector<std::string>{"Default"});
+    EXPECT_EQ(fill.VideoEncoder.Entries, std::vector<std::string>{"-1"});
+    EXPECT_EQ(fill.AudioEncoder.Entries, std::vector<std::string>{"Default"});
     EXPECT_EQ(catalogue.At(0).VideoEncoderList, "-1");
     EXPECT_EQ(catalogue.At(0).AudioEncoderList, "Default");
-    EXPECT_EQ(fill.Video_Encoder.Text(), "-1");
+    EXPECT_EQ(fill.VideoEncoder.Text(), "-1");
     EXPECT_EQ(fill.Norm.ItemIndex, 0);  // a norm outside the list shows "Auto"
 
     // Without an item, every list shows its first entry.
     const PanelFill empty = FillPanel(catalogue, 0, nullptr);
-    EXPECT_EQ(empty.Video_size1.Text(), "640*360");
+    EXPECT_EQ(empty.VideoSize.Text(), "640*360");
     EXPECT_EQ(empty.Channels.Text(), "2 Channels Stereo");
 
     // The texts of a filled panel write the same values back.

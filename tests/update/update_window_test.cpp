@@ -65,7 +65,7 @@ class UpdateWindowTest : public ::testing::Test {
         // While any box shows, the check must have the button off and the hourglass on.
         messages_.whileShown = [this](const ScriptedMessageService::Shown&) {
             EXPECT_FALSE(options_.Button_now->isEnabled());
-            labels_ << window_.Label1->text() + " " + window_.Label3->text();
+            labels_ << window_.fileCountLabel->text() + " " + window_.percentLabel->text();
         };
     }
 
@@ -87,7 +87,7 @@ class UpdateWindowTest : public ::testing::Test {
         auto* poll = new QTimer(&window_);
         QObject::connect(poll, &QTimer::timeout, &window_, [this, poll, ready] {
             if (!window_.isVisible() || !ready()) return;
-            window_.CANCEL_BUTTON->click();
+            window_.cancelButton->click();
             if (!window_.isVisible()) poll->deleteLater();
         });
         poll->start(20);
@@ -103,7 +103,7 @@ class UpdateWindowTest : public ::testing::Test {
     RecordingLauncher upgrade_;
     LocalHttpServer server_;
     OptionsDialog options_;
-    Tform_updata window_;
+    UpdateWindow window_;
     UpdateCheck check_;
     int ended_ = 0;
     QStringList labels_;  // the update window's counter and percentage at each box
@@ -176,7 +176,7 @@ TEST_F(UpdateWindowTest, CompleteUpdateHandsOverToUpgrade) {
     EXPECT_EQ(settings_.Read(keys::kDateCount), 0);
     EXPECT_EQ(settings_.Read(keys::kDate), DateText(QDate::currentDate()).toStdString());
     EXPECT_FALSE(window_.isVisible());
-    EXPECT_TRUE(window_.Button_OK->isEnabled());
+    EXPECT_TRUE(window_.downloadButton->isEnabled());
 }
 
 TEST_F(UpdateWindowTest, FailedDownloadsLeaveNoUpdateList) {
@@ -212,7 +212,7 @@ TEST_F(UpdateWindowTest, CancelBeforeTheFirstBlockAsksNothing) {
     server_.Set("/slow", {QByteArray(5000, 's'), 200, {}, 0});
     FilesManifest({{"/slow", "{app}   "}});
     settings_.Write(keys::kUpdateTimeout, 30);
-    CancelWhen([this] { return !window_.Button_OK->isEnabled(); });
+    CancelWhen([this] { return !window_.downloadButton->isEnabled(); });
     CheckNow();
     EXPECT_EQ(messages_.Texts().size(), 1);  // only the offer
     EXPECT_FALSE(UpdateListWritten());
@@ -227,7 +227,7 @@ TEST_F(UpdateWindowTest, CancelAfterDataArrivedAsksFirst) {
     messages_.Script(MessageAnswer::Ok);      // the offer
     messages_.Script(MessageAnswer::Cancel);  // go on downloading
     messages_.Script(MessageAnswer::Ok);      // stop
-    CancelWhen([this] { return window_.Gauge1->value() > 0; });
+    CancelWhen([this] { return window_.progressBar->value() > 0; });
     CheckNow();
     EXPECT_EQ(messages_.Texts().mid(1), (QStringList{kSureToExit, kSureToExit}));
     EXPECT_EQ(labels_.value(1), "[1/1] 50 %");

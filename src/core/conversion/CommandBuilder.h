@@ -47,16 +47,16 @@ inline media::TaskOutput TaskOutputOf(const OutputOptions& output) {
 
 // What the builder reads from the main window at build time.
 struct BuildInputs {
-    bool Vbr = false;   // VBR_CHECK
-    int VbrLevel = 0;   // Vbr_value: 0 "Highest", 1 "Medium", 2 "Lowest"
+    bool Vbr = false;   // the VBR box is ticked
+    int VbrLevel = 0;   // VBR quality: 0 "Highest", 1 "Medium", 2 "Lowest"
     int NormIndex = 0;  // Norm: 0 "Auto", 1 "PAL", 2 "NTSC"
     std::string NormText = "Auto";
-    bool FirstAudioEncoderSelected = true;  // Audio_Encoder entry 0 selected
+    bool FirstAudioEncoderSelected = true;  // the audio encoder's entry 0 is selected
     std::string OutputFolder;               // EDIT1
     // Output file names given to earlier tasks of the same run: a name is
     // taken by them as much as by a file on disk.
     std::set<std::string> NamesInRun;
-    bool Merge = false;  // Join_check
+    bool Merge = false;  // "Merge into one file"
     bool DVDMode = false;
     int ProcessorCount = 1;  // processors of the machine
 };

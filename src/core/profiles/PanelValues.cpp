@@ -105,14 +105,14 @@ std::string ChannelsEntryText(std::int32_t channels) {
 
 PanelEntryText PanelEntryTexts(const SourceItem& item) {
     PanelEntryText texts;
-    texts.Video_size1 = std::to_string(item.OutWidth) + "*" + std::to_string(item.OutHeight);
-    texts.video_quality1 = std::to_string(item.OutVideoBitRate / 1000) + " kbps";
-    texts.Video_FrameRate = DecimalText(item.OutFrameRate) + " fps";
-    texts.Video_Encoder = item.OutVideoEncoder;
-    texts.audio_quality1 = DecimalText(static_cast<double>(item.OutAudioBitRate) / 1000) + " kbps";
-    texts.Audio_SampleRate = std::to_string(item.OutSampleRate) + " Hz";
+    texts.VideoSize = std::to_string(item.OutWidth) + "*" + std::to_string(item.OutHeight);
+    texts.VideoBitRate = std::to_string(item.OutVideoBitRate / 1000) + " kbps";
+    texts.VideoFrameRate = DecimalText(item.OutFrameRate) + " fps";
+    texts.VideoEncoder = item.OutVideoEncoder;
+    texts.AudioBitRate = DecimalText(static_cast<double>(item.OutAudioBitRate) / 1000) + " kbps";
+    texts.AudioSampleRate = std::to_string(item.OutSampleRate) + " Hz";
     texts.Channels = ChannelsEntryText(item.OutChannels);
-    texts.Audio_Encoder = item.OutAudioEncoder;
+    texts.AudioEncoder = item.OutAudioEncoder;
     return texts;
 }
 
@@ -128,14 +128,14 @@ PanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, SourceItem* i
     const OutputProfile& profile = catalogue.At(profileIndex);
 
     PanelFill fill;
-    Load(fill.Video_size1, profile.ResolutionList);
-    Load(fill.video_quality1, profile.VideoBitRateList);
-    Load(fill.Video_FrameRate, profile.FrameRateList);
-    Load(fill.Video_Encoder, profile.VideoEncoderList);
+    Load(fill.VideoSize, profile.ResolutionList);
+    Load(fill.VideoBitRate, profile.VideoBitRateList);
+    Load(fill.VideoFrameRate, profile.FrameRateList);
+    Load(fill.VideoEncoder, profile.VideoEncoderList);
     Load(fill.Channels, profile.ChannelsList);
-    Load(fill.Audio_Encoder, profile.AudioEncoderList);
-    Load(fill.audio_quality1, profile.AudioBitRateList);
-    Load(fill.Audio_SampleRate, profile.SampleRateList);
+    Load(fill.AudioEncoder, profile.AudioEncoderList);
+    Load(fill.AudioBitRate, profile.AudioBitRateList);
+    Load(fill.AudioSampleRate, profile.SampleRateList);
     fill.Norm.Entries.assign(kNormEntries.begin(), kNormEntries.end());
     fill.Norm.ItemIndex = profile.Norm >= 0 && profile.Norm < static_cast<int>(kNormEntries.size())
                               ? profile.Norm
@@ -145,38 +145,38 @@ PanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, SourceItem* i
         if (item->OutVideoEncoder.empty()) item->OutVideoEncoder = "-1";
         if (item->OutAudioEncoder.empty()) item->OutAudioEncoder = "-1";
         const PanelEntryText texts = PanelEntryTexts(*item);
-        Select(fill.Video_size1, texts.Video_size1, item->OutWidth == -1 && item->OutHeight == -1);
-        Select(fill.video_quality1, texts.video_quality1, item->OutVideoBitRate == -1);
-        Select(fill.Video_FrameRate, texts.Video_FrameRate, item->OutFrameRate <= 0);
-        Select(fill.Video_Encoder, texts.Video_Encoder, false);
-        Select(fill.audio_quality1, texts.audio_quality1, item->OutAudioBitRate == -1);
-        Select(fill.Audio_SampleRate, texts.Audio_SampleRate, item->OutSampleRate == -1);
+        Select(fill.VideoSize, texts.VideoSize, item->OutWidth == -1 && item->OutHeight == -1);
+        Select(fill.VideoBitRate, texts.VideoBitRate, item->OutVideoBitRate == -1);
+        Select(fill.VideoFrameRate, texts.VideoFrameRate, item->OutFrameRate <= 0);
+        Select(fill.VideoEncoder, texts.VideoEncoder, false);
+        Select(fill.AudioBitRate, texts.AudioBitRate, item->OutAudioBitRate == -1);
+        Select(fill.AudioSampleRate, texts.AudioSampleRate, item->OutSampleRate == -1);
         Select(fill.Channels, texts.Channels, item->OutChannels == -1);
-        Select(fill.Audio_Encoder, texts.Audio_Encoder, false);
+        Select(fill.AudioEncoder, texts.AudioEncoder, false);
     }
     return fill;
 }
 
 PanelTexts PanelTextsOf(const PanelFill& fill, std::string aspectRatio, std::string audioVolume) {
     PanelTexts texts;
-    texts.Video_size1 = fill.Video_size1.Text();
-    texts.video_quality1 = fill.video_quality1.Text();
-    texts.audio_quality1 = fill.audio_quality1.Text();
-    texts.Video_Encoder = fill.Video_Encoder.Text();
-    texts.Video_FrameRate = fill.Video_FrameRate.Text();
+    texts.VideoSize = fill.VideoSize.Text();
+    texts.VideoBitRate = fill.VideoBitRate.Text();
+    texts.AudioBitRate = fill.AudioBitRate.Text();
+    texts.VideoEncoder = fill.VideoEncoder.Text();
+    texts.VideoFrameRate = fill.VideoFrameRate.Text();
     texts.AspectRatio = std::move(aspectRatio);
     texts.Norm = fill.Norm.Text();
-    texts.Audio_Encoder = fill.Audio_Encoder.Text();
-    texts.Audio_SampleRate = fill.Audio_SampleRate.Text();
+    texts.AudioEncoder = fill.AudioEncoder.Text();
+    texts.AudioSampleRate = fill.AudioSampleRate.Text();
     texts.Channels = fill.Channels.Text();
-    texts.Audio_Volume = std::move(audioVolume);
+    texts.AudioVolume = std::move(audioVolume);
     return texts;
 }
 
 void ApplyPanel(SourceItem& item, const PanelTexts& texts, bool dvdMode) {
     // Picture size: "Smart Fit" takes the source size, "W*H" sets each part
     // that is a number.
-    const std::string& size = texts.Video_size1;
+    const std::string& size = texts.VideoSize;
     if (size.find(kSmartFit) != std::string::npos) {
         item.OutWidth = item.SourceWidth;
         item.OutHeight = item.SourceHeight;
@@ -189,38 +189,38 @@ void ApplyPanel(SourceItem& item, const PanelTexts& texts, bool dvdMode) {
 
     // Video bit rate in kbit/s; a text that is not a number keeps the old
     // rate, rounded down to whole kbit/s.
-    if (!texts.video_quality1.empty()) {
-        const auto kbps = ParseInteger(FirstWord(texts.video_quality1));
+    if (!texts.VideoBitRate.empty()) {
+        const auto kbps = ParseInteger(FirstWord(texts.VideoBitRate));
         item.OutVideoBitRate = 1000 * (kbps ? *kbps : item.OutVideoBitRate / 1000);
-        if (texts.video_quality1 == kSmartFit) item.OutVideoBitRate = -1;
+        if (texts.VideoBitRate == kSmartFit) item.OutVideoBitRate = -1;
     }
 
     // Audio bit rate in kbit/s, which may have decimals ("12.2 kbps").
-    if (!texts.audio_quality1.empty()) {
-        const auto kbps = ParseNumber(FirstWord(texts.audio_quality1));
+    if (!texts.AudioBitRate.empty()) {
+        const auto kbps = ParseNumber(FirstWord(texts.AudioBitRate));
         const double value = kbps ? *kbps : static_cast<double>(item.OutAudioBitRate) / 1000;
         item.OutAudioBitRate = RoundToInt64(1000 * value);
-        if (texts.audio_quality1 == kSmartFit) item.OutAudioBitRate = -1;
+        if (texts.AudioBitRate == kSmartFit) item.OutAudioBitRate = -1;
     }
 
-    item.OutVideoEncoder = texts.Video_Encoder;
+    item.OutVideoEncoder = texts.VideoEncoder;
 
-    if (const auto rate = ParseNumber(LeadingNumber(texts.Video_FrameRate))) {
+    if (const auto rate = ParseNumber(LeadingNumber(texts.VideoFrameRate))) {
         item.OutFrameRate = *rate;
     }
-    if (texts.Video_FrameRate == kSmartFit) item.OutFrameRate = -1.0;
+    if (texts.VideoFrameRate == kSmartFit) item.OutFrameRate = -1.0;
 
     item.OutAspect = texts.AspectRatio;
 
     // The norm entries are names, not numbers, so this keeps the profile's norm.
     if (const auto norm = ParseInteger32(texts.Norm)) item.OutNorm = *norm;
 
-    item.OutAudioEncoder = texts.Audio_Encoder;
+    item.OutAudioEncoder = texts.AudioEncoder;
 
-    if (const auto rate = ParseInteger(LeadingNumber(texts.Audio_SampleRate))) {
+    if (const auto rate = ParseInteger(LeadingNumber(texts.AudioSampleRate))) {
         item.OutSampleRate = *rate;
     }
-    if (texts.Audio_SampleRate == kSmartFit) item.OutSampleRate = -1;
+    if (texts.AudioSampleRate == kSmartFit) item.OutSampleRate = -1;
 
     // Channels: the leading digit; five or more channels mean 5.1, i.e. 6.
     if (!texts.Channels.empty() && texts.Channels.front() >= '0' && texts.Channels.front() <= '9') {
@@ -229,7 +229,7 @@ void ApplyPanel(SourceItem& item, const PanelTexts& texts, bool dvdMode) {
     }
     if (texts.Channels == kSmartFit) item.OutChannels = -1;
 
-    const auto volume = ParseInteger32(texts.Audio_Volume);
+    const auto volume = ParseInteger32(texts.AudioVolume);
     item.Volume = volume ? *volume : -1;
 
     item.OutputSizeText = OutputSizeEstimate(item, dvdMode);

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "SourceItem.h"
 #include "FileProbe.h"  // OutputSizeEstimate
+#include "SourceItem.h"
 
 namespace clivora {
 
@@ -38,27 +38,27 @@ struct PanelSelector {
 
 // The selectors that filling the panel loads, with their selections.
 struct PanelFill {
-    PanelSelector Video_size1;
-    PanelSelector video_quality1;
-    PanelSelector Video_FrameRate;
-    PanelSelector Video_Encoder;
+    PanelSelector VideoSize;
+    PanelSelector VideoBitRate;
+    PanelSelector VideoFrameRate;
+    PanelSelector VideoEncoder;
     PanelSelector Norm;
     PanelSelector Channels;
-    PanelSelector Audio_Encoder;
-    PanelSelector audio_quality1;
-    PanelSelector Audio_SampleRate;
+    PanelSelector AudioEncoder;
+    PanelSelector AudioBitRate;
+    PanelSelector AudioSampleRate;
 };
 
 // An item's values written the way the selectors' entries are written.
 struct PanelEntryText {
-    std::string Video_size1;       // "640*480"
-    std::string video_quality1;    // "768 kbps" (OutVideoBitRate div 1000)
-    std::string Video_FrameRate;   // "29.97 fps"
-    std::string Video_Encoder;     // as stored
-    std::string audio_quality1;    // "12.2 kbps"
-    std::string Audio_SampleRate;  // "44100 Hz"
-    std::string Channels;          // "2 Channels Stereo"
-    std::string Audio_Encoder;     // as stored
+    std::string VideoSize;        // "640*480"
+    std::string VideoBitRate;     // "768 kbps" (OutVideoBitRate div 1000)
+    std::string VideoFrameRate;   // "29.97 fps"
+    std::string VideoEncoder;     // as stored
+    std::string AudioBitRate;     // "12.2 kbps"
+    std::string AudioSampleRate;  // "44100 Hz"
+    std::string Channels;         // "2 Channels Stereo"
+    std::string AudioEncoder;     // as stored
 };
 
 PanelEntryText PanelEntryTexts(const SourceItem& item);
@@ -81,22 +81,22 @@ PanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, SourceItem* i
 
 // The current texts of the eleven selectors whose change writes into the items.
 struct PanelTexts {
-    std::string Video_size1;
-    std::string video_quality1;
-    std::string audio_quality1;
-    std::string Video_Encoder;
-    std::string Video_FrameRate;
+    std::string VideoSize;
+    std::string VideoBitRate;
+    std::string AudioBitRate;
+    std::string VideoEncoder;
+    std::string VideoFrameRate;
     std::string AspectRatio = "Auto";
     std::string Norm = "Auto";
-    std::string Audio_Encoder;
-    std::string Audio_SampleRate;
+    std::string AudioEncoder;
+    std::string AudioSampleRate;
     std::string Channels;
-    std::string Audio_Volume = "Keep original";
+    std::string AudioVolume = "Keep original";
 };
 
 // The texts of a filled panel, with the fixed selectors as given.
 PanelTexts PanelTextsOf(const PanelFill& fill, std::string aspectRatio = "Auto",
-                         std::string audioVolume = "Keep original");
+                        std::string audioVolume = "Keep original");
 
 // Writes the selectors' texts into one item, parsing each entry and keeping
 // the old value where a text cannot be read, then renews its size estimate

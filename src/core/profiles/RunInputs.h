@@ -12,16 +12,16 @@ namespace clivora {
 
 // The panel's values a run reads.
 struct PanelRunValues {
-    std::optional<int> VbrLevel;  // set when VBR_CHECK is ticked: 0 "Highest" .. 2 "Lowest"
-    int NormIndex = 0;            // Norm's entry; anything outside 0..2 reads "Auto"
-    bool FirstAudioEncoderSelected = true;  // Audio_Encoder shows its first entry
+    std::optional<int> VbrLevel;            // set when VBR is ticked: 0 "Highest" .. 2 "Lowest"
+    int NormIndex = 0;                      // the norm entry; anything outside 0..2 reads "Auto"
+    bool FirstAudioEncoderSelected = true;  // the audio encoder shows its first entry
 };
 
 // The run's options outside the panel.
 struct RunChoices {
-    std::string OutputFolder;  // EDIT1
-    bool Merge = false;        // Join_check
-    bool DVDMode = false;      // the list holds DVD titles
+    std::string OutputFolder;
+    bool Merge = false;    // "Merge into one file"
+    bool DVDMode = false;  // the list holds DVD titles
 };
 
 // The builder's inputs; the processor count is this machine's.

@@ -251,9 +251,9 @@ void MainWindow::paintEvent(QPaintEvent* event) {
 void MainWindow::BuildParameterPanel() {
     parameterPanel = new ParameterPanel(
         sources_, {.enableRun = [this] { RUN_Button->setEnabled(true); }}, this);
-    Join_check = parameterPanel->Join_check;
-    Deinterlace_check = parameterPanel->Deinterlace_check;
-    Label20 = parameterPanel->Label20;
+    Join_check = parameterPanel->mergeCheck;
+    Deinterlace_check = parameterPanel->deinterlaceCheck;
+    Label20 = parameterPanel->deinterlaceLabel;
     // The wheel over the window scrolls the list. Over a selector it would
     // otherwise step the selector and rewrite every item without a word.
     for (QComboBox* selector : parameterPanel->findChildren<QComboBox*>())
@@ -290,7 +290,7 @@ void MainWindow::PRO_MENUPick(int profile) {
     sources_.Changed();
     PRO_MENU->ShowOnBar(profile, -1);
     QCoreApplication::processEvents();
-    const QString page = PRO_MENU->Pages[static_cast<std::size_t>(PRO_MENU->CurrentPage)].Caption;
+    const QString page = PRO_MENU->pages[static_cast<std::size_t>(PRO_MENU->currentPage)].Caption;
     if (RecordProfilePick(settings_, currentProfile_, profile, page.toStdString()))
         PRO_MENU->RebuildRecentPage();
     PRO_MENU->Close();

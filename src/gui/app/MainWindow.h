@@ -349,7 +349,7 @@ class MainWindow : public QWidget {
     std::optional<ProfileCatalogue> catalogue_;
     int currentProfile_ = 0;
     SourceItemList sources_;
-    OpenFilesService openFiles_ = ShowOpenDialog2;
+    OpenFilesService openFiles_ = ShowAddVideosDialog;
     QImage expandBarCompact_;
     QImage expandBarExpanded_;
 };

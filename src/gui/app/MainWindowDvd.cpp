@@ -156,7 +156,7 @@ void MainWindow::DVD_ButtonClick() {
     LOGO_panel->hide();
     sources_.SetSelected(0);
     sources_.Changed();
-    preview_->FollowItem(0);  // item 0's "opendvd:" address, Label7, Play_Button
+    preview_->FollowItem(0);  // item 0's "opendvd:" address, duration and play button
     SetListControlsEnabled(true);
     LoadPanelFromSelectedItem();
     FocusListScrollBar();
@@ -164,24 +164,24 @@ void MainWindow::DVD_ButtonClick() {
 
 void MainWindow::LoadDvdTitles(int count, bool allMovies) {
     DvdLoadProgressWindow* progress = loadDvdProgress_;
-    if (progress != nullptr) progress->CancelFlag = false;
+    if (progress != nullptr) progress->cancelRequested = false;
     DvdLoadHooks hooks;
     hooks.begin = [progress](int maximum) {
         if (progress == nullptr) return;
-        progress->ProgressBar1->setRange(0, maximum);
-        progress->ProgressBar1->setValue(0);
-        progress->Label1->setText(QStringLiteral("Add:"));
+        progress->progressBar->setRange(0, maximum);
+        progress->progressBar->setValue(0);
+        progress->countLabel->setText(QStringLiteral("Add:"));
         CentreOnScreen(*progress);
         progress->show();
     };
     hooks.step = [progress](const DvdLoadStep& step) {
         if (progress != nullptr) {
-            progress->ProgressBar1->setValue(step.position);
-            progress->Label1->setText(QString::fromStdString(step.label));
+            progress->progressBar->setValue(step.position);
+            progress->countLabel->setText(QString::fromStdString(step.label));
         }
         QCoreApplication::processEvents();
     };
-    hooks.cancelled = [progress] { return progress != nullptr && progress->CancelFlag; };
+    hooks.cancelled = [progress] { return progress != nullptr && progress->cancelRequested; };
     hooks.thumbnail = [](int titleNumber, const std::string& duration) {
         return std::make_unique<ListThumbnail>(
             DvdTitleCard(titleNumber, QString::fromStdString(duration)));

@@ -70,7 +70,7 @@ void MainWindow::LayOutForHeight() {
                                SourceListView::kHeight + extra);
         ScrollBox1->setGeometry(ScrollBox1->x(), kScrollBoxTop, ScrollBox1->width(),
                                 kScrollBoxHeight + extra);
-        PaintBox1->PaintBox1Paint();
+        PaintBox1->Refresh();
         // The start-up picture covers the grown list area too.
         LOGO_panel->resize(LOGO_panel->width(), kLogoHeight + extra);
         LOGO_panel->setPicture(art::LogoPanel(kLogoHeight + extra));

@@ -136,7 +136,7 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
         std::make_unique<OptionsDialog>(windows->Form1->Settings(), messages, windows->Form1.get());
     windows->Form1->setOptionsDialog(windows->Form_option.get());
     // 5. The update window.
-    windows->form_updata = std::make_unique<Tform_updata>(windows->Form1->Settings(), messages);
+    windows->form_updata = std::make_unique<UpdateWindow>(windows->Form1->Settings(), messages);
     // 6. The splash.
     windows->LOGO_FLASH = std::make_unique<SplashWindow>();
     // 7.-8. The two DVD windows.
@@ -198,7 +198,7 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     QtHttpService network;
     HttpService& http = options.http ? *options.http : network;
     ProcessUpgradeLauncher upgrade;
-    Tform_updata& updateWindow = *started.windows->form_updata;
+    UpdateWindow& updateWindow = *started.windows->form_updata;
     updateWindow.setServices(http, upgrade);
     OptionsDialog& optionsDialog = *started.windows->Form_option;
     UpdateCheck updateCheck(main.Settings(), messages, shell, http, updateWindow,

@@ -25,7 +25,7 @@ class DvdLoadProgressWindow;
 class OptionsDialog;
 class WaitWindow;
 class SplashWindow;
-class Tform_updata;
+class UpdateWindow;
 
 // "Dorvent-" and the user id, in the user's runtime folder when there is one:
 // the name the running copy listens on.
@@ -67,7 +67,7 @@ struct ProgramWindows {
     std::unique_ptr<MainWindow> Form1;
     std::unique_ptr<EditorWindow> Form_EDIT;
     std::unique_ptr<AboutWindow> Form_about;
-    std::unique_ptr<Tform_updata> form_updata;
+    std::unique_ptr<UpdateWindow> form_updata;
     std::unique_ptr<OptionsDialog> Form_option;
     std::unique_ptr<SplashWindow> LOGO_FLASH;  // destroyed once it has shown
     std::unique_ptr<DvdLoadDialog> Form_loaddvd;

@@ -35,7 +35,7 @@ PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
     resize(105, 105);
     setMouseTracking(true);
     fadeTimer_.setInterval(kFadeIntervalMs);
-    connect(&fadeTimer_, &QTimer::timeout, this, &PictureButton::FadeTimerTimer);
+    connect(&fadeTimer_, &QTimer::timeout, this, &PictureButton::onFadeTick);
 }
 
 std::uint32_t PictureButton::BlendEntry(int i, int j) {
@@ -84,21 +84,21 @@ void PictureButton::StopFade() {
     fadeOut_ = false;
 }
 
-void PictureButton::FadeTimerTimer() {
-    work1_ = frame(0);
-    work2_ = frame(1);
-    if (work1_.isNull()) {
+void PictureButton::onFadeTick() {
+    blended_ = frame(0);
+    hoverFrame_ = frame(1);
+    if (blended_.isNull()) {
         StopFade();
         return;
     }
     if (fadeIn_) {
-        Blend(work1_, work2_, level_);
-        Draw(work1_);
+        Blend(blended_, hoverFrame_, level_);
+        Draw(blended_);
         level_ += kFadeStep;
     }
     if (fadeOut_) {
-        Blend(work1_, work2_, level_);
-        Draw(work1_);
+        Blend(blended_, hoverFrame_, level_);
+        Draw(blended_);
         level_ -= kFadeStep;
     }
     if (level_ > 255 || level_ < 0) {

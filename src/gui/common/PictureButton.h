@@ -46,7 +46,7 @@ class PictureButton : public QWidget {
 
   public slots:
     // One step of the fade; run by the 10 ms fade timer.
-    void FadeTimerTimer();
+    void onFadeTick();
 
   signals:
     void clicked();
@@ -77,8 +77,8 @@ class PictureButton : public QWidget {
 
     QImage picture_;
     QImage shown_;
-    QImage work1_;  // frame 0, blended toward...
-    QImage work2_;  // ...frame 1
+    QImage blended_;     // frame 0, blended toward...
+    QImage hoverFrame_;  // ...frame 1
     QTimer fadeTimer_;
     int level_ = 0;
     bool fadeIn_ = false;

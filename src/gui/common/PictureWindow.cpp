@@ -7,23 +7,23 @@
 namespace clivora {
 
 PictureWindow::PictureWindow(const QString& objectName, const QString& title, QSize size,
-                               QWidget* parent)
+                             QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
     setObjectName(objectName);
     setWindowTitle(title);
     setFixedSize(size);
     setModal(true);
 
-    MAIN_BACK = new DragBackground(this);
-    MAIN_BACK->setGeometry(0, 0, size.width(), size.height());
-    MAIN_BACK->setPicture(art::DialogBackground(size, title));
+    background = new DragBackground(this);
+    background->setGeometry(0, 0, size.width(), size.height());
+    background->setPicture(art::DialogBackground(size, title));
 
-    sys_max = new PictureButton(this);
-    sys_max->setObjectName(QStringLiteral("sys_max"));
-    sys_max->setPicture(
+    closeButton = new PictureButton(this);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    closeButton->setPicture(
         art::TitleButton(QSize(49, 20), art::Icon::Close, art::palette::kTitleBar, true));
-    sys_max->move(size.width() - 49 - 2, 2);
-    connect(sys_max, &PictureButton::clicked, this, &QDialog::reject);
+    closeButton->move(size.width() - 49 - 2, 2);
+    connect(closeButton, &PictureButton::clicked, this, &QDialog::reject);
 
     ApplyRoundedRegion(this);
 }

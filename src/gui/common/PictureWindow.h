@@ -12,10 +12,10 @@ class PictureButton;
 class PictureWindow : public QDialog {
   public:
     PictureWindow(const QString& objectName, const QString& title, QSize size,
-                   QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
 
-    DragBackground* MAIN_BACK = nullptr;
-    PictureButton* sys_max = nullptr;
+    DragBackground* background = nullptr;
+    PictureButton* closeButton = nullptr;
 };
 
 }  // namespace clivora

@@ -38,7 +38,7 @@ class EditorWindow::BusySection {
         editor_window::LetEventsRun();
         for (QObject* child : window_.children()) {
             auto* w = qobject_cast<QWidget*>(child);
-            if (w == nullptr || w == window_.MAIN_BACK) continue;
+            if (w == nullptr || w == window_.background) continue;
             states_.emplace_back(w, w->isEnabled());
             w->setEnabled(false);
         }

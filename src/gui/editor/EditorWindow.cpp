@@ -56,8 +56,8 @@ EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages,
 
     playbackTimer.setInterval(kTickMs);
     connect(&playbackTimer, &QTimer::timeout, this, &EditorWindow::onPlaybackTick);
-    disconnect(sys_max, nullptr, this, nullptr);
-    connect(sys_max, &PictureButton::clicked, this, [this] {
+    disconnect(closeButton, nullptr, this, nullptr);
+    connect(closeButton, &PictureButton::clicked, this, [this] {
         playbackTimer.stop();
         editorClosed_ = true;
         close();

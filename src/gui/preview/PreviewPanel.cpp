@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "SourceItem.h"
 #include "MessageService.h"
+#include "PictureButton.h"
 #include "PreviewArt.h"
 #include "PreviewDisplay.h"
 #include "Settings.h"
 #include "ShellService.h"
-#include "PictureButton.h"
+#include "SourceItem.h"
 #include "TextFormats.h"
 
 namespace clivora {
@@ -86,7 +86,7 @@ void LetMessagesRun() { QCoreApplication::processEvents(); }
 }  // namespace
 
 PreviewPanel::PreviewPanel(QWidget* window, SourceItemList& list, const SettingsStore& settings,
-                             MessageService& messages, ShellService& shell, Hooks hooks)
+                           MessageService& messages, ShellService& shell, Hooks hooks)
     : QObject(window),
       window_(window),
       list_(list),
@@ -96,16 +96,16 @@ PreviewPanel::PreviewPanel(QWidget* window, SourceItemList& list, const Settings
       hooks_(std::move(hooks)) {
     BuildControls(window);
     BuildSnapMenu(window);
-    player_.SetVideoSink(Display->MakeSink());
+    player_.SetVideoSink(display->MakeSink());
     // Every report reaches this object on the window's thread; reports
     // still queued when it is gone are dropped with it.
     player_.SetDispatcher([this](std::function<void()> event) {
         QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
     });
     media::FFPlayer::Events events;
-    events.OnFileOpen = [this](std::int64_t duration) { FFPlayerFileOpen(duration); };
-    events.OnPosition = [this](std::int64_t position) { FFPlayerPosition(position); };
-    events.OnState = [this](media::PlayerState state) { FFPlayerState(state); };
+    events.OnFileOpen = [this](std::int64_t duration) { onPlayerFileOpen(duration); };
+    events.OnPosition = [this](std::int64_t position) { onPlayerPosition(position); };
+    events.OnState = [this](media::PlayerState state) { onPlayerState(state); };
     player_.SetEvents(events);
 }
 
@@ -115,57 +115,64 @@ PreviewPanel::~PreviewPanel() {
 }
 
 void PreviewPanel::BuildControls(QWidget* window) {
-    Display = new PreviewDisplay(window);
-    Display->setGeometry(13, 102, 290, 166);
+    display = new PreviewDisplay(window);
+    display->setGeometry(13, 102, 290, 166);
 
-    Play_Button = MakeButton(window, "Play_Button", art::PreviewIcon::Play, {71, 334, 37, 36});
-    Pause_Button = MakeButton(window, "Pause_Button", art::PreviewIcon::Pause, {71, 334, 37, 36});
-    Stop_Button = MakeButton(window, "Stop_Button", art::PreviewIcon::Stop, {132, 334, 37, 36});
-    Play_Button->setEnabled(false);
-    Pause_Button->hide();
-    Stop_Button->setEnabled(false);
-    connect(Play_Button, &PictureButton::clicked, this, &PreviewPanel::Play_ButtonClick);
-    connect(Pause_Button, &PictureButton::clicked, this, &PreviewPanel::Pause_ButtonClick);
-    connect(Stop_Button, &PictureButton::clicked, this, &PreviewPanel::Stop_ButtonClick);
+    playButton = MakeButton(window, "playButton", art::PreviewIcon::Play, {71, 334, 37, 36});
+    pauseButton = MakeButton(window, "pauseButton", art::PreviewIcon::Pause, {71, 334, 37, 36});
+    stopButton = MakeButton(window, "stopButton", art::PreviewIcon::Stop, {132, 334, 37, 36});
+    playButton->setEnabled(false);
+    pauseButton->hide();
+    stopButton->setEnabled(false);
+    connect(playButton, &PictureButton::clicked, this, &PreviewPanel::onPlayClicked);
+    connect(pauseButton, &PictureButton::clicked, this, &PreviewPanel::onPauseClicked);
+    connect(stopButton, &PictureButton::clicked, this, &PreviewPanel::onStopClicked);
 
     // The gauges lie under their track bars.
-    Gauge1 = MakeGauge(window, "Gauge1", {20, 278, 0, 12});
-    bsSkinTrackBar1 = MakeTrackBar(window, "bsSkinTrackBar1", {19, 274, 279, 20}, kSeekMax);
-    bsSkinTrackBar1->setPageStep(0);  // a click on the bar does not jump
-    bsSkinTrackBar1->setEnabled(false);
-    bsSkinTrackBar1->installEventFilter(this);
-    connect(bsSkinTrackBar1, &QSlider::valueChanged, this, &PreviewPanel::bsSkinTrackBar1Change);
+    seekFill = MakeGauge(window, "seekFill", {20, 278, 0, 12});
+    seekBar = MakeTrackBar(window, "seekBar", {19, 274, 279, 20}, kSeekMax);
+    seekBar->setPageStep(0);  // a click on the bar does not jump
+    seekBar->setEnabled(false);
+    seekBar->installEventFilter(this);
+    connect(seekBar, &QSlider::valueChanged, this, &PreviewPanel::onSeekBarChanged);
 
-    Label8 = MakeLabel(window, "Label8", {21, 304}, QStringLiteral("00:00:00"));
-    Label9 = MakeLabel(window, "Label9", {67, 304}, QStringLiteral("/"));
-    Label7 = MakeLabel(window, "Label7", {75, 304}, QStringLiteral("00:00:00"));
+    positionLabel = MakeLabel(window, "positionLabel", {21, 304}, QStringLiteral("00:00:00"));
+    separatorLabel = MakeLabel(window, "separatorLabel", {67, 304}, QStringLiteral("/"));
+    durationLabel = MakeLabel(window, "durationLabel", {75, 304}, QStringLiteral("00:00:00"));
     // A font wider than the designed one pushes the separator and the
     // duration to the right instead of drawing them over the position.
-    Label9->move(std::max(Label9->x(), Label8->x() + Label8->width() + 2), Label9->y());
-    Label7->move(std::max(Label7->x(), Label9->x() + Label9->width() + 2), Label7->y());
+    separatorLabel->move(
+        std::max(separatorLabel->x(), positionLabel->x() + positionLabel->width() + 2),
+        separatorLabel->y());
+    durationLabel->move(
+        std::max(durationLabel->x(), separatorLabel->x() + separatorLabel->width() + 2),
+        durationLabel->y());
 
-    Mute_button = MakeButton(window, "Mute_button", art::PreviewIcon::Mute, {161, 299, 26, 24});
-    SOUND_button = MakeButton(window, "SOUND_button", art::PreviewIcon::Sound, {161, 299, 26, 24});
-    Mute_button->hide();
-    connect(SOUND_button, &PictureButton::clicked, this, &PreviewPanel::SOUND_buttonClick);
-    connect(Mute_button, &PictureButton::clicked, this, &PreviewPanel::Mute_buttonClick);
+    muteButton = MakeButton(window, "muteButton", art::PreviewIcon::Mute, {161, 299, 26, 24});
+    soundButton = MakeButton(window, "soundButton", art::PreviewIcon::Sound, {161, 299, 26, 24});
+    muteButton->hide();
+    connect(soundButton, &PictureButton::clicked, this, &PreviewPanel::onSoundClicked);
+    connect(muteButton, &PictureButton::clicked, this, &PreviewPanel::onMuteClicked);
 
-    Gauge2 = MakeGauge(window, "Gauge2", {195, 308, 45, 12});
-    bsSkinTrackBar2 = MakeTrackBar(window, "bsSkinTrackBar2", {195, 304, 83, 20}, kVolumeMax);
-    bsSkinTrackBar2->installEventFilter(this);
-    connect(bsSkinTrackBar2, &QSlider::valueChanged, this, &PreviewPanel::bsSkinTrackBar2Change);
-    bsSkinTrackBar2->setValue(kDefaultVolume);
+    volumeFill = MakeGauge(window, "volumeFill", {195, 308, 45, 12});
+    volumeBar = MakeTrackBar(window, "volumeBar", {195, 304, 83, 20}, kVolumeMax);
+    volumeBar->installEventFilter(this);
+    connect(volumeBar, &QSlider::valueChanged, this, &PreviewPanel::onVolumeBarChanged);
+    volumeBar->setValue(kDefaultVolume);
 
-    seek_timer = new QTimer(this);
-    seek_timer->setObjectName(QStringLiteral("seek_timer"));
-    seek_timer->setInterval(kSettleMs);
-    connect(seek_timer, &QTimer::timeout, this, &PreviewPanel::seek_timerTimer);
+    seekSettleTimer = new QTimer(this);
+    seekSettleTimer->setObjectName(QStringLiteral("seekSettleTimer"));
+    seekSettleTimer->setInterval(kSettleMs);
+    connect(seekSettleTimer, &QTimer::timeout, this, &PreviewPanel::onSeekSettled);
 
-    snap_button = MakeButton(window, "snap_button", art::PreviewIcon::Camera, {196, 334, 30, 36});
-    snot_button = MakeButton(window, "snot_button", art::PreviewIcon::Menu, {226, 334, 18, 36});
-    snap_button->setEnabled(false);
-    connect(snap_button, &PictureButton::clicked, this, &PreviewPanel::snap_buttonClick);
-    connect(snot_button, &PictureButton::clicked, this, &PreviewPanel::snot_buttonClick);
+    snapshotButton =
+        MakeButton(window, "snapshotButton", art::PreviewIcon::Camera, {196, 334, 30, 36});
+    snapshotMenuButton =
+        MakeButton(window, "snapshotMenuButton", art::PreviewIcon::Menu, {226, 334, 18, 36});
+    snapshotButton->setEnabled(false);
+    connect(snapshotButton, &PictureButton::clicked, this, &PreviewPanel::onSnapshotClicked);
+    connect(snapshotMenuButton, &PictureButton::clicked, this,
+            &PreviewPanel::onSnapshotMenuClicked);
 }
 
 // ---- following the list ----
@@ -184,18 +191,18 @@ void PreviewPanel::FollowItem(int position) {
         source_ =
             OpenDvdAddress(hooks_.dvdSource ? hooks_.dvdSource() : std::string(), item.OpenParams);
         durationUs_ = std::llround(item.Title.Duration * 1000000.0);
-        Label7->setText(QString::fromStdString(ClockText(durationUs_)));
+        durationLabel->setText(QString::fromStdString(ClockText(durationUs_)));
     } else {
         source_ = item.SourceFile;
         durationUs_ = item.DurationUs;
-        Label7->setText(QString::fromStdString(item.DurationText));
+        durationLabel->setText(QString::fromStdString(item.DurationText));
     }
-    Label7->adjustSize();
+    durationLabel->adjustSize();
     // Another item starts at its beginning, not where the last one stopped.
-    Label8->setText(QString::fromStdString(ClockText(0)));
-    Play_Button->setEnabled(true);
-    Play_Button->show();
-    Pause_Button->hide();
+    positionLabel->setText(QString::fromStdString(ClockText(0)));
+    playButton->setEnabled(true);
+    playButton->show();
+    pauseButton->hide();
 }
 
 void PreviewPanel::StopPreview() { player_.Stop(false); }
@@ -203,17 +210,17 @@ void PreviewPanel::StopPreview() { player_.Stop(false); }
 // ---- play, pause, stop ----
 
 void PreviewPanel::ShowPlaying(bool playing) {
-    Pause_Button->setVisible(playing);
-    Play_Button->setVisible(!playing);
+    pauseButton->setVisible(playing);
+    playButton->setVisible(!playing);
 }
 
 void PreviewPanel::SetPlayingControlsEnabled(bool enabled) {
-    Stop_Button->setEnabled(enabled);
-    snap_button->setEnabled(enabled);
-    bsSkinTrackBar1->setEnabled(enabled);
+    stopButton->setEnabled(enabled);
+    snapshotButton->setEnabled(enabled);
+    seekBar->setEnabled(enabled);
 }
 
-void PreviewPanel::Play_ButtonClick() {
+void PreviewPanel::onPlayClicked() {
     // Items under half a second are never opened: the button only blinks.
     if (std::llround(durationUs_ / 1e6) == 0) {
         ShowPlaying(true);
@@ -223,8 +230,8 @@ void PreviewPanel::Play_ButtonClick() {
         LetMessagesRun();
         return;
     }
-    player_.SetAudioVolume(bsSkinTrackBar2->value());
-    player_.SetMute(SOUND_button->isHidden());
+    player_.SetAudioVolume(volumeBar->value());
+    player_.SetMute(soundButton->isHidden());
     if (player_.IsOpen() && player_.IsPaused()) {
         player_.Resume();
         return;
@@ -274,22 +281,22 @@ void PreviewPanel::ReopenDvdPreview() {
     if (!opened) OpenDvdError();
 }
 
-void PreviewPanel::Pause_ButtonClick() { player_.Pause(); }
+void PreviewPanel::onPauseClicked() { player_.Pause(); }
 
-void PreviewPanel::Stop_ButtonClick() { player_.Stop(false); }
+void PreviewPanel::onStopClicked() { player_.Stop(false); }
 
 // ---- the player's reports ----
 
-void PreviewPanel::FFPlayerFileOpen(std::int64_t) { bsSkinTrackBar1->setValue(0); }
+void PreviewPanel::onPlayerFileOpen(std::int64_t) { seekBar->setValue(0); }
 
-void PreviewPanel::FFPlayerPosition(std::int64_t positionUs) {
-    Label8->setText(QString::fromStdString(ClockText(positionUs)));
-    Label8->adjustSize();
+void PreviewPanel::onPlayerPosition(std::int64_t positionUs) {
+    positionLabel->setText(QString::fromStdString(ClockText(positionUs)));
+    positionLabel->adjustSize();
     if (seekLeftDown_ || dragging_ || settling_ || durationUs_ <= 0) return;
-    bsSkinTrackBar1->setValue(static_cast<int>(positionUs * kSeekMax / durationUs_));
+    seekBar->setValue(static_cast<int>(positionUs * kSeekMax / durationUs_));
 }
 
-void PreviewPanel::FFPlayerState(media::PlayerState state) {
+void PreviewPanel::onPlayerState(media::PlayerState state) {
     using media::PlayerState;
     stopped_ = false;
     switch (state) {
@@ -304,14 +311,14 @@ void PreviewPanel::FFPlayerState(media::PlayerState state) {
             break;
         case PlayerState::Stop:
             stopped_ = true;
-            Display->Clear();
-            Play_Button->setEnabled(true);
+            display->Clear();
+            playButton->setEnabled(true);
             ShowPlaying(false);
             SetPlayingControlsEnabled(false);
-            bsSkinTrackBar1->setValue(0);
+            seekBar->setValue(0);
             break;
         case PlayerState::End:
-            Play_Button->setEnabled(true);
+            playButton->setEnabled(true);
             ShowPlaying(false);
             player_.Pause();
             player_.Seek(0, 0, false);
@@ -326,9 +333,9 @@ bool PreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     const bool release = event->type() == QEvent::MouseButtonRelease;
     if ((press || release) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         auto* bar = static_cast<QSlider*>(watched);
-        if (watched == bsSkinTrackBar1 && bar->isEnabled()) {
-            press ? bsSkinTrackBar1MouseDown() : bsSkinTrackBar1MouseUp();
-        } else if (watched == bsSkinTrackBar2 && press && bar->isEnabled()) {
+        if (watched == seekBar && bar->isEnabled()) {
+            press ? onSeekBarPressed() : onSeekBarReleased();
+        } else if (watched == volumeBar && press && bar->isEnabled()) {
             // A click on the volume bar jumps there.
             const double x = static_cast<QMouseEvent*>(event)->position().x();
             bar->setValue(static_cast<int>(std::lround(x * bar->maximum() / bar->width())));
@@ -337,11 +344,11 @@ bool PreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void PreviewPanel::bsSkinTrackBar1MouseDown() { seekLeftDown_ = true; }
+void PreviewPanel::onSeekBarPressed() { seekLeftDown_ = true; }
 
-void PreviewPanel::bsSkinTrackBar1Change() {
-    const int value = bsSkinTrackBar1->value();
-    Gauge1->resize(FillWidth(value, 0.9535), Gauge1->height());
+void PreviewPanel::onSeekBarChanged() {
+    const int value = seekBar->value();
+    seekFill->resize(FillWidth(value, 0.9535), seekFill->height());
     if (!seekLeftDown_) return;
     if (!player_.IsPausedOrIdle()) {
         player_.Pause();
@@ -352,42 +359,42 @@ void PreviewPanel::bsSkinTrackBar1Change() {
     player_.Seek(durationUs_ * value / kSeekMax, 0, true);
 }
 
-void PreviewPanel::bsSkinTrackBar1MouseUp() {
+void PreviewPanel::onSeekBarReleased() {
     seekLeftDown_ = false;
     if (!dragging_) return;
-    player_.Seek(durationUs_ * bsSkinTrackBar1->value() / kSeekMax, media::kSeekAnyFrame, false);
+    player_.Seek(durationUs_ * seekBar->value() / kSeekMax, media::kSeekAnyFrame, false);
     if (wasPlaying_) {
         player_.Resume();
         wasPlaying_ = false;
     }
     dragging_ = false;
-    seek_timer->start();
+    seekSettleTimer->start();
 }
 
-void PreviewPanel::seek_timerTimer() {
+void PreviewPanel::onSeekSettled() {
     settling_ = false;
-    seek_timer->stop();
+    seekSettleTimer->stop();
 }
 
 // ---- sound ----
 
-void PreviewPanel::SOUND_buttonClick() {
-    SOUND_button->hide();
-    Mute_button->show();
+void PreviewPanel::onSoundClicked() {
+    soundButton->hide();
+    muteButton->show();
     player_.SetMute(true);
-    bsSkinTrackBar2->setEnabled(false);
+    volumeBar->setEnabled(false);
 }
 
-void PreviewPanel::Mute_buttonClick() {
-    Mute_button->hide();
-    SOUND_button->show();
+void PreviewPanel::onMuteClicked() {
+    muteButton->hide();
+    soundButton->show();
     player_.SetMute(false);
-    bsSkinTrackBar2->setEnabled(true);
+    volumeBar->setEnabled(true);
 }
 
-void PreviewPanel::bsSkinTrackBar2Change() {
-    const int value = bsSkinTrackBar2->value();
-    Gauge2->resize(FillWidth(value, 0.5585), Gauge2->height());
+void PreviewPanel::onVolumeBarChanged() {
+    const int value = volumeBar->value();
+    volumeFill->resize(FillWidth(value, 0.5585), volumeFill->height());
     player_.SetAudioVolume(value);
 }
 

@@ -1,4 +1,4 @@
-// The preview of the main window: the screen `Display`, the play, pause and
+// The preview of the main window: the screen, the play, pause and
 // stop buttons, the seek bar with its fill and times, the sound switch and
 // volume bar, and the snapshot buttons with their menu. It plays the
 // selected source item through the engine's player and follows the player's
@@ -54,7 +54,7 @@ class PreviewPanel : public QObject {
     };
 
     PreviewPanel(QWidget* window, SourceItemList& list, const SettingsStore& settings,
-                  MessageService& messages, ShellService& shell, Hooks hooks);
+                 MessageService& messages, ShellService& shell, Hooks hooks);
     ~PreviewPanel() override;
 
     media::FFPlayer& Player() { return player_; }
@@ -68,8 +68,8 @@ class PreviewPanel : public QObject {
     void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     // The selected item changed (or the list was refilled): the player's
-    // open file is closed and its source, duration and Label7 follow the
-    // item; the play button is enabled and shown.
+    // open file is closed and its source, duration and duration label
+    // follow the item; the play button is enabled and shown.
     void FollowItem(int position);
     // Stops the preview without waiting (the list changes, a run starts).
     void StopPreview();
@@ -77,51 +77,51 @@ class PreviewPanel : public QObject {
     // not stopped, the title is opened again with the new streams.
     void ReopenDvdPreview();
 
-    // Controls, named as the window names them.
-    PreviewDisplay* Display = nullptr;
-    PictureButton* Play_Button = nullptr;
-    PictureButton* Pause_Button = nullptr;
-    PictureButton* Stop_Button = nullptr;
-    QSlider* bsSkinTrackBar1 = nullptr;  // seek bar, 0..279
-    QWidget* Gauge1 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label9 = nullptr;
-    QLabel* Label7 = nullptr;
-    PictureButton* SOUND_button = nullptr;
-    PictureButton* Mute_button = nullptr;
-    QSlider* bsSkinTrackBar2 = nullptr;  // volume, 0..128
-    QWidget* Gauge2 = nullptr;
-    QTimer* seek_timer = nullptr;
-    PictureButton* snap_button = nullptr;
-    PictureButton* snot_button = nullptr;
-    QMenu* snap_menu = nullptr;
-    QAction* Jpeg1 = nullptr;
-    QAction* Bmp1 = nullptr;
-    QAction* Selectoutputfolder1 = nullptr;
-    QAction* Openoutputfolder1 = nullptr;
+    // Controls.
+    PreviewDisplay* display = nullptr;
+    PictureButton* playButton = nullptr;
+    PictureButton* pauseButton = nullptr;
+    PictureButton* stopButton = nullptr;
+    QSlider* seekBar = nullptr;       // 0..279
+    QWidget* seekFill = nullptr;      // the gauge under the seek bar
+    QLabel* positionLabel = nullptr;  // "00:00:00" / "00:00:00"
+    QLabel* separatorLabel = nullptr;
+    QLabel* durationLabel = nullptr;
+    PictureButton* soundButton = nullptr;
+    PictureButton* muteButton = nullptr;
+    QSlider* volumeBar = nullptr;  // 0..128
+    QWidget* volumeFill = nullptr;
+    QTimer* seekSettleTimer = nullptr;
+    PictureButton* snapshotButton = nullptr;
+    PictureButton* snapshotMenuButton = nullptr;
+    QMenu* snapshotMenu = nullptr;
+    QAction* jpegAction = nullptr;
+    QAction* bmpAction = nullptr;
+    QAction* selectSnapshotFolderAction = nullptr;
+    QAction* openSnapshotFolderAction = nullptr;
 
   public slots:
-    void Play_ButtonClick();
-    void Pause_ButtonClick();
-    void Stop_ButtonClick();
-    void SOUND_buttonClick();
-    void Mute_buttonClick();
-    void bsSkinTrackBar1Change();
-    void bsSkinTrackBar1MouseDown();
-    void bsSkinTrackBar1MouseUp();
-    void bsSkinTrackBar2Change();
-    void seek_timerTimer();
-    void snap_buttonClick();
-    void snot_buttonClick();
-    void Jpeg1Click();
-    void Bmp1Click();
-    void Selectoutputfolder1Click();
-    void Openoutputfolder1Click();
+    void onPlayClicked();
+    void onPauseClicked();
+    void onStopClicked();
+    void onSoundClicked();
+    void onMuteClicked();
+    void onSeekBarChanged();
+    void onSeekBarPressed();
+    void onSeekBarReleased();
+    void onVolumeBarChanged();
+    void onSeekSettled();
+    void onSnapshotClicked();
+    void onSnapshotMenuClicked();
+    void onJpegChosen();
+    void onBmpChosen();
+    void onSelectSnapshotFolder();
+    void onOpenSnapshotFolder();
 
     // The player's reports.
-    void FFPlayerFileOpen(std::int64_t durationUs);
-    void FFPlayerPosition(std::int64_t positionUs);
-    void FFPlayerState(media::PlayerState state);
+    void onPlayerFileOpen(std::int64_t durationUs);
+    void onPlayerPosition(std::int64_t positionUs);
+    void onPlayerState(media::PlayerState state);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -9,13 +9,13 @@
 #include <QMenu>
 #include <ctime>
 
-#include "SourceItem.h"
 #include "MessageService.h"
+#include "PictureButton.h"
 #include "PreviewPanel.h"
 #include "Settings.h"
 #include "ShellService.h"
 #include "Snapshot.h"
-#include "PictureButton.h"
+#include "SourceItem.h"
 
 namespace clivora {
 namespace {
@@ -23,9 +23,8 @@ namespace {
 // The save dialog with the filter entries "JPEG Image File (*.jpg)" (1) and
 // "Bitmaps (*.bmp)" (2).
 std::optional<PreviewPanel::Hooks::SaveAnswer> ShowSaveDialog(QWidget* parent,
-                                                               const QString& folder,
-                                                               const QString& proposed,
-                                                               int filter) {
+                                                              const QString& folder,
+                                                              const QString& proposed, int filter) {
     const QStringList filters{QStringLiteral("JPEG Image File (*.jpg)"),
                               QStringLiteral("Bitmaps (*.bmp)")};
     QFileDialog dialog(parent, QString(), folder);
@@ -46,25 +45,25 @@ QString ShowFolderDialog(QWidget* parent, const QString& start) {
 }  // namespace
 
 void PreviewPanel::BuildSnapMenu(QWidget* window) {
-    snap_menu = new QMenu(window);
-    snap_menu->setObjectName(QStringLiteral("snap_menu"));
-    Jpeg1 = snap_menu->addAction(QStringLiteral("JPEG"), this, &PreviewPanel::Jpeg1Click);
-    Bmp1 = snap_menu->addAction(QStringLiteral("BMP"), this, &PreviewPanel::Bmp1Click);
-    snap_menu->addSeparator();
-    Selectoutputfolder1 = snap_menu->addAction(QStringLiteral("Select output folder"), this,
-                                               &PreviewPanel::Selectoutputfolder1Click);
-    Openoutputfolder1 = snap_menu->addAction(QStringLiteral("Open output folder"), this,
-                                             &PreviewPanel::Openoutputfolder1Click);
-    Jpeg1->setObjectName(QStringLiteral("Jpeg1"));
-    Bmp1->setObjectName(QStringLiteral("Bmp1"));
-    Selectoutputfolder1->setObjectName(QStringLiteral("Selectoutputfolder1"));
-    Openoutputfolder1->setObjectName(QStringLiteral("Openoutputfolder1"));
-    Jpeg1->setCheckable(true);
-    Bmp1->setCheckable(true);
+    snapshotMenu = new QMenu(window);
+    snapshotMenu->setObjectName(QStringLiteral("snapshotMenu"));
+    jpegAction = snapshotMenu->addAction(QStringLiteral("JPEG"), this, &PreviewPanel::onJpegChosen);
+    bmpAction = snapshotMenu->addAction(QStringLiteral("BMP"), this, &PreviewPanel::onBmpChosen);
+    snapshotMenu->addSeparator();
+    selectSnapshotFolderAction = snapshotMenu->addAction(
+        QStringLiteral("Select output folder"), this, &PreviewPanel::onSelectSnapshotFolder);
+    openSnapshotFolderAction = snapshotMenu->addAction(QStringLiteral("Open output folder"), this,
+                                                       &PreviewPanel::onOpenSnapshotFolder);
+    jpegAction->setObjectName(QStringLiteral("jpegAction"));
+    bmpAction->setObjectName(QStringLiteral("bmpAction"));
+    selectSnapshotFolderAction->setObjectName(QStringLiteral("selectSnapshotFolderAction"));
+    openSnapshotFolderAction->setObjectName(QStringLiteral("openSnapshotFolderAction"));
+    jpegAction->setCheckable(true);
+    bmpAction->setCheckable(true);
     // At start-up the menu shows the format of the settings.
     const bool jpeg = settings_.SnapIsJpeg();
-    Jpeg1->setChecked(jpeg);
-    Bmp1->setChecked(!jpeg);
+    jpegAction->setChecked(jpeg);
+    bmpAction->setChecked(!jpeg);
     if (!hooks_.savePicture) hooks_.savePicture = ShowSaveDialog;
     if (!hooks_.browseFolder) hooks_.browseFolder = ShowFolderDialog;
 }
@@ -75,7 +74,7 @@ QString PreviewPanel::SnapFolder() const {
     return folder;
 }
 
-void PreviewPanel::snap_buttonClick() {
+void PreviewPanel::onSnapshotClicked() {
     if (!player_.IsPausedOrIdle()) {
         player_.Pause();
         wasPlaying_ = true;
@@ -110,30 +109,30 @@ void PreviewPanel::SaveSnapshot() {
     }
 }
 
-void PreviewPanel::snot_buttonClick() {
-    snap_menu->popup(snot_button->mapToGlobal(QPoint(0, snot_button->height())));
+void PreviewPanel::onSnapshotMenuClicked() {
+    snapshotMenu->popup(snapshotMenuButton->mapToGlobal(QPoint(0, snapshotMenuButton->height())));
 }
 
-void PreviewPanel::Jpeg1Click() {
-    Jpeg1->setChecked(true);
-    Bmp1->setChecked(false);
+void PreviewPanel::onJpegChosen() {
+    jpegAction->setChecked(true);
+    bmpAction->setChecked(false);
     settings_.Write(keys::kSnap, "JPEG");
 }
 
-void PreviewPanel::Bmp1Click() {
-    Jpeg1->setChecked(false);
-    Bmp1->setChecked(true);
+void PreviewPanel::onBmpChosen() {
+    jpegAction->setChecked(false);
+    bmpAction->setChecked(true);
     settings_.Write(keys::kSnap, "BMP");
 }
 
-void PreviewPanel::Selectoutputfolder1Click() {
+void PreviewPanel::onSelectSnapshotFolder() {
     const QString start = QString::fromStdString(settings_.SnapDir());
     QCoreApplication::processEvents();
     const QString chosen = hooks_.browseFolder(window_, start);
     settings_.WriteSnapDir((chosen.isEmpty() ? start : chosen).toStdString());
 }
 
-void PreviewPanel::Openoutputfolder1Click() {
+void PreviewPanel::onOpenSnapshotFolder() {
     shell_.Open(QString::fromStdString(settings_.SnapDir()));
 }
 

@@ -98,66 +98,68 @@ ParameterPanel::ParameterPanel(SourceItemList& list, Hooks hooks, QWidget* paren
         group->setGeometry(8, kRowTop[row], 50, kRowHeight);
     }
 
-    Video_size1 = AddSelector("Video_size1", "Resolution:", 0, 0);
-    video_quality1 = AddSelector("video_quality1", "Bit Rate:", 0, 1);
-    Video_FrameRate = AddSelector("Video_FrameRate", "Frame Rate:", 0, 2);
-    Video_Encoder = AddSelector("Video_Encoder", "Encoder:", 0, 3);
-    AspectRatio = AddSelector("AspectRatio", "Aspect Ratio:", 1, 0);
-    Norm = AddSelector("Norm", "Norm:", 1, 1);
-    Channels = AddSelector("Channels", "Channels:", 2, 0);
-    Audio_Encoder = AddSelector("Audio_Encoder", "Encoder:", 2, 1);
-    audio_quality1 = AddSelector("audio_quality1", "Bit Rate:", 2, 2);
-    Audio_SampleRate = AddSelector("Audio_SampleRate", "Sample Rate:", 2, 3);
-    Audio_Volume = AddSelector("Audio_Volume", "Volume:", 3, 0);
-    Subtitle_item = AddSelector("Subtitle_item", "Subtitle:", 3, 1);
-    audiochannels_item = AddSelector("audiochannels_item", "Language:", 3, 2);
+    videoSizeCombo = AddSelector("videoSizeCombo", "Resolution:", 0, 0);
+    videoBitRateCombo = AddSelector("videoBitRateCombo", "Bit Rate:", 0, 1);
+    videoFrameRateCombo = AddSelector("videoFrameRateCombo", "Frame Rate:", 0, 2);
+    videoEncoderCombo = AddSelector("videoEncoderCombo", "Encoder:", 0, 3);
+    aspectRatioCombo = AddSelector("aspectRatioCombo", "Aspect Ratio:", 1, 0);
+    normCombo = AddSelector("normCombo", "Norm:", 1, 1);
+    channelsCombo = AddSelector("channelsCombo", "Channels:", 2, 0);
+    audioEncoderCombo = AddSelector("audioEncoderCombo", "Encoder:", 2, 1);
+    audioBitRateCombo = AddSelector("audioBitRateCombo", "Bit Rate:", 2, 2);
+    audioSampleRateCombo = AddSelector("audioSampleRateCombo", "Sample Rate:", 2, 3);
+    audioVolumeCombo = AddSelector("audioVolumeCombo", "Volume:", 3, 0);
+    subtitleCombo = AddSelector("subtitleCombo", "Subtitle:", 3, 1);
+    audioTrackCombo = AddSelector("audioTrackCombo", "Language:", 3, 2);
 
-    for (const char* entry : kAspectRatioEntries) AspectRatio->addItem(QString::fromLatin1(entry));
-    for (const char* entry : kNormEntries) Norm->addItem(QString::fromLatin1(entry));
-    for (const char* entry : kAudioVolumeEntries) Audio_Volume->addItem(QString::fromLatin1(entry));
+    for (const char* entry : kAspectRatioEntries)
+        aspectRatioCombo->addItem(QString::fromLatin1(entry));
+    for (const char* entry : kNormEntries) normCombo->addItem(QString::fromLatin1(entry));
+    for (const char* entry : kAudioVolumeEntries)
+        audioVolumeCombo->addItem(QString::fromLatin1(entry));
 
     // The VBR quality takes the place of the video bit rate while VBR is on.
-    Vbr_value = new QComboBox(this);
-    Vbr_value->setObjectName(QStringLiteral("Vbr_value"));
-    Vbr_value->setView(new QListView(Vbr_value));
-    Vbr_value->setGeometry(video_quality1->geometry());
-    for (const char* entry : kVbrValueEntries) Vbr_value->addItem(QString::fromLatin1(entry));
-    Vbr_value->hide();
+    vbrQualityCombo = new QComboBox(this);
+    vbrQualityCombo->setObjectName(QStringLiteral("vbrQualityCombo"));
+    vbrQualityCombo->setView(new QListView(vbrQualityCombo));
+    vbrQualityCombo->setGeometry(videoBitRateCombo->geometry());
+    for (const char* entry : kVbrValueEntries) vbrQualityCombo->addItem(QString::fromLatin1(entry));
+    vbrQualityCombo->hide();
 
-    VBR_CHECK = new QCheckBox(QStringLiteral("VBR"), this);
-    VBR_CHECK->setObjectName(QStringLiteral("VBR_CHECK"));
-    VBR_CHECK->setGeometry(CaptionPlace(1, 2).adjusted(0, 0, kSelectorWidth[2], 0));
-    Join_check = new QCheckBox(QStringLiteral("Merge into one file"), this);
-    Join_check->setObjectName(QStringLiteral("Join_check"));
-    Join_check->setGeometry(CaptionPlace(1, 3).adjusted(0, 0, kSelectorWidth[3], 0));
-    Deinterlace_check = new QCheckBox(this);
-    Deinterlace_check->setObjectName(QStringLiteral("Deinterlace_check"));
-    Deinterlace_check->setGeometry(CaptionPlace(3, 3).left(), kRowTop[3], 20, kRowHeight);
-    Label20 = new QLabel(QStringLiteral("Deinterlace"), this);
-    Label20->setObjectName(QStringLiteral("Label20"));
-    Label20->setGeometry(CaptionPlace(3, 3).left() + 22, kRowTop[3], 120, kRowHeight);
-    Label20->setBuddy(Deinterlace_check);
+    vbrCheck = new QCheckBox(QStringLiteral("VBR"), this);
+    vbrCheck->setObjectName(QStringLiteral("vbrCheck"));
+    vbrCheck->setGeometry(CaptionPlace(1, 2).adjusted(0, 0, kSelectorWidth[2], 0));
+    mergeCheck = new QCheckBox(QStringLiteral("Merge into one file"), this);
+    mergeCheck->setObjectName(QStringLiteral("mergeCheck"));
+    mergeCheck->setGeometry(CaptionPlace(1, 3).adjusted(0, 0, kSelectorWidth[3], 0));
+    deinterlaceCheck = new QCheckBox(this);
+    deinterlaceCheck->setObjectName(QStringLiteral("deinterlaceCheck"));
+    deinterlaceCheck->setGeometry(CaptionPlace(3, 3).left(), kRowTop[3], 20, kRowHeight);
+    deinterlaceLabel = new QLabel(QStringLiteral("Deinterlace"), this);
+    deinterlaceLabel->setObjectName(QStringLiteral("deinterlaceLabel"));
+    deinterlaceLabel->setGeometry(CaptionPlace(3, 3).left() + 22, kRowTop[3], 120, kRowHeight);
+    deinterlaceLabel->setBuddy(deinterlaceCheck);
 
     for (QComboBox* box :
-         {Video_size1, video_quality1, Video_FrameRate, Video_Encoder, AspectRatio, Norm, Channels,
-          Audio_Encoder, audio_quality1, Audio_SampleRate, Audio_Volume}) {
-        connect(box, &QComboBox::currentIndexChanged, this, &ParameterPanel::PanelChange);
+         {videoSizeCombo, videoBitRateCombo, videoFrameRateCombo, videoEncoderCombo,
+          aspectRatioCombo, normCombo, channelsCombo, audioEncoderCombo, audioBitRateCombo,
+          audioSampleRateCombo, audioVolumeCombo}) {
+        connect(box, &QComboBox::currentIndexChanged, this, &ParameterPanel::onSelectorChanged);
     }
-    connect(VBR_CHECK, &QCheckBox::clicked, this, &ParameterPanel::VBR_CHECKClick);
-    connect(Subtitle_item, &QComboBox::currentIndexChanged, this,
-            &ParameterPanel::Subtitle_itemChange);
-    connect(audiochannels_item, &QComboBox::currentIndexChanged, this,
-            &ParameterPanel::audiochannels_itemChange);
+    connect(vbrCheck, &QCheckBox::clicked, this, &ParameterPanel::onVbrClicked);
+    connect(subtitleCombo, &QComboBox::currentIndexChanged, this,
+            &ParameterPanel::onSubtitleChanged);
+    connect(audioTrackCombo, &QComboBox::currentIndexChanged, this,
+            &ParameterPanel::onAudioTrackChanged);
 
     // Nothing to edit until sources are loaded.
     SetSelectorsEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{Subtitle_item, audiochannels_item, Join_check,
-                                                      Deinterlace_check, Label20})
+    for (QWidget* w : std::initializer_list<QWidget*>{subtitleCombo, audioTrackCombo, mergeCheck,
+                                                      deinterlaceCheck, deinterlaceLabel})
         w->setEnabled(false);
 }
 
-QComboBox* ParameterPanel::AddSelector(const char* name, const char* caption, int row,
-                                        int column) {
+QComboBox* ParameterPanel::AddSelector(const char* name, const char* caption, int row, int column) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
     label->setGeometry(CaptionPlace(row, column));
     auto* box = new QComboBox(this);
@@ -170,97 +172,97 @@ QComboBox* ParameterPanel::AddSelector(const char* name, const char* caption, in
 }
 
 std::vector<QComboBox*> ParameterPanel::Selectors() const {
-    return {Video_size1,   video_quality1, Video_FrameRate,  Video_Encoder,
-            AspectRatio,   audio_quality1, Audio_SampleRate, Channels,
-            Audio_Encoder, Audio_Volume,   Vbr_value,        Norm};
+    return {videoSizeCombo,    videoBitRateCombo, videoFrameRateCombo,  videoEncoderCombo,
+            aspectRatioCombo,  audioBitRateCombo, audioSampleRateCombo, channelsCombo,
+            audioEncoderCombo, audioVolumeCombo,  vbrQualityCombo,      normCombo};
 }
 
 void ParameterPanel::Fill(const PanelFill& fill) {
-    FillGuard = true;
-    Load(Video_size1, fill.Video_size1);
-    Load(video_quality1, fill.video_quality1);
-    Load(Video_FrameRate, fill.Video_FrameRate);
-    Load(Video_Encoder, fill.Video_Encoder);
-    Load(Channels, fill.Channels);
-    Load(Audio_Encoder, fill.Audio_Encoder);
-    Load(audio_quality1, fill.audio_quality1);
-    Load(Audio_SampleRate, fill.Audio_SampleRate);
-    Norm->setCurrentIndex(fill.Norm.ItemIndex);
-    FillGuard = false;
+    fillGuard = true;
+    Load(videoSizeCombo, fill.VideoSize);
+    Load(videoBitRateCombo, fill.VideoBitRate);
+    Load(videoFrameRateCombo, fill.VideoFrameRate);
+    Load(videoEncoderCombo, fill.VideoEncoder);
+    Load(channelsCombo, fill.Channels);
+    Load(audioEncoderCombo, fill.AudioEncoder);
+    Load(audioBitRateCombo, fill.AudioBitRate);
+    Load(audioSampleRateCombo, fill.AudioSampleRate);
+    normCombo->setCurrentIndex(fill.Norm.ItemIndex);
+    fillGuard = false;
 }
 
 PanelRunValues ParameterPanel::RunValues() const {
     PanelRunValues values;
-    if (VBR_CHECK->isChecked()) values.VbrLevel = std::max(0, Vbr_value->currentIndex());
-    values.NormIndex = Norm->currentIndex();
-    values.FirstAudioEncoderSelected = Audio_Encoder->currentIndex() <= 0;
+    if (vbrCheck->isChecked()) values.VbrLevel = std::max(0, vbrQualityCombo->currentIndex());
+    values.NormIndex = normCombo->currentIndex();
+    values.FirstAudioEncoderSelected = audioEncoderCombo->currentIndex() <= 0;
     return values;
 }
 
 PanelTexts ParameterPanel::Texts() const {
     PanelTexts texts;
-    texts.Video_size1 = TextOf(Video_size1);
-    texts.video_quality1 = TextOf(video_quality1);
-    texts.audio_quality1 = TextOf(audio_quality1);
-    texts.Video_Encoder = TextOf(Video_Encoder);
-    texts.Video_FrameRate = TextOf(Video_FrameRate);
-    texts.AspectRatio = TextOf(AspectRatio);
-    texts.Norm = TextOf(Norm);
-    texts.Audio_Encoder = TextOf(Audio_Encoder);
-    texts.Audio_SampleRate = TextOf(Audio_SampleRate);
-    texts.Channels = TextOf(Channels);
-    texts.Audio_Volume = TextOf(Audio_Volume);
+    texts.VideoSize = TextOf(videoSizeCombo);
+    texts.VideoBitRate = TextOf(videoBitRateCombo);
+    texts.AudioBitRate = TextOf(audioBitRateCombo);
+    texts.VideoEncoder = TextOf(videoEncoderCombo);
+    texts.VideoFrameRate = TextOf(videoFrameRateCombo);
+    texts.AspectRatio = TextOf(aspectRatioCombo);
+    texts.Norm = TextOf(normCombo);
+    texts.AudioEncoder = TextOf(audioEncoderCombo);
+    texts.AudioSampleRate = TextOf(audioSampleRateCombo);
+    texts.Channels = TextOf(channelsCombo);
+    texts.AudioVolume = TextOf(audioVolumeCombo);
     return texts;
 }
 
-void ParameterPanel::PanelChange() {
+void ParameterPanel::onSelectorChanged() {
     if (hooks_.enableRun) hooks_.enableRun();
-    if (FillGuard) return;
+    if (fillGuard) return;
     ApplyPanel(list_, Texts());
     list_.Changed();
 }
 
-void ParameterPanel::VBR_CHECKClick() {
-    if (VBR_CHECK->isChecked()) {
-        Vbr_value->setGeometry(video_quality1->geometry());
-        Vbr_value->show();
-        Vbr_value->raise();
+void ParameterPanel::onVbrClicked() {
+    if (vbrCheck->isChecked()) {
+        vbrQualityCombo->setGeometry(videoBitRateCombo->geometry());
+        vbrQualityCombo->show();
+        vbrQualityCombo->raise();
     } else {
-        Vbr_value->hide();
+        vbrQualityCombo->hide();
     }
-    PanelChange();
+    onSelectorChanged();
 }
 
 void ParameterPanel::SetSelectorsEnabled(bool enabled) {
     for (QComboBox* box : Selectors()) box->setEnabled(enabled);
-    VBR_CHECK->setEnabled(enabled);
+    vbrCheck->setEnabled(enabled);
 }
 
 void ParameterPanel::LoadFileModeEnding() {
     SetSelectorsEnabled(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{Subtitle_item, audiochannels_item,
-                                                      Deinterlace_check, Join_check})
+    for (QWidget* w : std::initializer_list<QWidget*>{subtitleCombo, audioTrackCombo,
+                                                      deinterlaceCheck, mergeCheck})
         w->setEnabled(true);
-    FillGuard = true;
-    Subtitle_item->clear();
-    Subtitle_item->addItem(QStringLiteral("Keep original"));
-    Subtitle_item->addItem(QStringLiteral("Disable"));
-    Subtitle_item->setCurrentIndex(0);
-    audiochannels_item->clear();
-    FillGuard = false;
-    audiochannels_item->setEnabled(false);
-    Deinterlace_check->setEnabled(false);
-    Label20->setEnabled(false);
+    fillGuard = true;
+    subtitleCombo->clear();
+    subtitleCombo->addItem(QStringLiteral("Keep original"));
+    subtitleCombo->addItem(QStringLiteral("Disable"));
+    subtitleCombo->setCurrentIndex(0);
+    audioTrackCombo->clear();
+    fillGuard = false;
+    audioTrackCombo->setEnabled(false);
+    deinterlaceCheck->setEnabled(false);
+    deinterlaceLabel->setEnabled(false);
 }
 
 void ParameterPanel::LoadDvdModeEnding(const SourceItem& item) {
     SetSelectorsEnabled(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{Subtitle_item, audiochannels_item,
-                                                      Deinterlace_check, Join_check, Label20})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             subtitleCombo, audioTrackCombo, deinterlaceCheck, mergeCheck, deinterlaceLabel})
         w->setEnabled(true);
-    FillGuard = true;
+    fillGuard = true;
     LoadTitleStreams(item);
-    FillGuard = false;
+    fillGuard = false;
 }
 
 void ParameterPanel::LoadTitleStreams(const SourceItem& item) {
@@ -270,44 +272,44 @@ void ParameterPanel::LoadTitleStreams(const SourceItem& item) {
     QStringList audio;
     for (int i = 0; i < AudioStreamCount(item.Title); ++i)
         audio << StreamEntry(item.Title.Audio[i].Language, item.Title.Audio[i].Id);
-    LoadStreams(Subtitle_item, subtitles);
-    LoadStreams(audiochannels_item, audio);
-    Subtitle_item->setCurrentIndex(0);
+    LoadStreams(subtitleCombo, subtitles);
+    LoadStreams(audioTrackCombo, audio);
+    subtitleCombo->setCurrentIndex(0);
     // "N/A" alone has no second entry; it stays shown.
-    audiochannels_item->setCurrentIndex(audiochannels_item->count() > 1 ? 1 : 0);
+    audioTrackCombo->setCurrentIndex(audioTrackCombo->count() > 1 ? 1 : 0);
 }
 
 void ParameterPanel::ItemSelected(SourceItem& item, bool dvdMode) {
-    FillGuard = true;
+    fillGuard = true;
     if (dvdMode) {
         LoadTitleStreams(item);
     } else {
-        audiochannels_item->clear();
+        audioTrackCombo->clear();
     }
-    FillGuard = false;
+    fillGuard = false;
     // The item's own choices, through the usual change handling (run once
     // each, whether or not the selection moved).
-    if (dvdMode) Deinterlace_check->setChecked(item.OpenParams.Deinterlace);
+    if (dvdMode) deinterlaceCheck->setChecked(item.OpenParams.Deinterlace);
     {
-        const QSignalBlocker quiet(Subtitle_item);
-        Subtitle_item->setCurrentIndex(item.SubtitleIndex);
+        const QSignalBlocker quiet(subtitleCombo);
+        subtitleCombo->setCurrentIndex(item.SubtitleIndex);
     }
-    Subtitle_itemChange();
+    onSubtitleChanged();
     if (dvdMode) {
         {
-            const QSignalBlocker quiet(audiochannels_item);
-            audiochannels_item->setCurrentIndex(item.AudioIndex);
+            const QSignalBlocker quiet(audioTrackCombo);
+            audioTrackCombo->setCurrentIndex(item.AudioIndex);
         }
-        audiochannels_itemChange();
+        onAudioTrackChanged();
     }
 }
 
-void ParameterPanel::Subtitle_itemChange() {
-    if (FillGuard || list_.Empty()) return;
+void ParameterPanel::onSubtitleChanged() {
+    if (fillGuard || list_.Empty()) return;
     const int selected = list_.Selected();
     if (selected < 0 || selected >= list_.Count()) return;
     SourceItem& item = list_.Get(selected);
-    const int index = Subtitle_item->currentIndex();
+    const int index = subtitleCombo->currentIndex();
     if (index < 0) return;
     if (list_.DVDMode()) {
         ChooseDvdSubtitle(item, index);
@@ -318,12 +320,12 @@ void ParameterPanel::Subtitle_itemChange() {
     if (list_.DVDMode()) emit reopenPreview();
 }
 
-void ParameterPanel::audiochannels_itemChange() {
-    if (FillGuard || list_.Empty()) return;
+void ParameterPanel::onAudioTrackChanged() {
+    if (fillGuard || list_.Empty()) return;
     const int selected = list_.Selected();
     if (selected < 0 || selected >= list_.Count()) return;
     SourceItem& item = list_.Get(selected);
-    const int index = audiochannels_item->currentIndex();
+    const int index = audioTrackCombo->currentIndex();
     if (index < 0) return;
     ChooseDvdAudio(item, index);
     list_.Changed();

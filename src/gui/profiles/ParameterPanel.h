@@ -25,7 +25,7 @@ class ParameterPanel : public QWidget {
     static constexpr QRect kPlace{8, 536, 860, 124};
 
     struct Hooks {
-        std::function<void()> enableRun;  // RUN_Button becomes enabled
+        std::function<void()> enableRun;  // the run button becomes enabled
     };
 
     ParameterPanel(SourceItemList& list, Hooks hooks, QWidget* parent);
@@ -53,34 +53,34 @@ class ParameterPanel : public QWidget {
     void ItemSelected(SourceItem& item, bool dvdMode);
 
     // Set while the panel is being filled; the change handlers then do nothing.
-    bool FillGuard = false;
+    bool fillGuard = false;
 
-    QComboBox* Video_size1 = nullptr;
-    QComboBox* video_quality1 = nullptr;
-    QComboBox* Video_FrameRate = nullptr;
-    QComboBox* Video_Encoder = nullptr;
-    QComboBox* AspectRatio = nullptr;
-    QComboBox* Norm = nullptr;
-    QComboBox* Channels = nullptr;
-    QComboBox* Audio_Encoder = nullptr;
-    QComboBox* audio_quality1 = nullptr;
-    QComboBox* Audio_SampleRate = nullptr;
-    QComboBox* Audio_Volume = nullptr;
-    QCheckBox* VBR_CHECK = nullptr;
-    QComboBox* Vbr_value = nullptr;
-    QComboBox* Subtitle_item = nullptr;
-    QComboBox* audiochannels_item = nullptr;
+    QComboBox* videoSizeCombo = nullptr;
+    QComboBox* videoBitRateCombo = nullptr;
+    QComboBox* videoFrameRateCombo = nullptr;
+    QComboBox* videoEncoderCombo = nullptr;
+    QComboBox* aspectRatioCombo = nullptr;
+    QComboBox* normCombo = nullptr;
+    QComboBox* channelsCombo = nullptr;
+    QComboBox* audioEncoderCombo = nullptr;
+    QComboBox* audioBitRateCombo = nullptr;
+    QComboBox* audioSampleRateCombo = nullptr;
+    QComboBox* audioVolumeCombo = nullptr;
+    QCheckBox* vbrCheck = nullptr;
+    QComboBox* vbrQualityCombo = nullptr;
+    QComboBox* subtitleCombo = nullptr;
+    QComboBox* audioTrackCombo = nullptr;
     // The run's choices; their handlers belong to the conversion runner.
-    QCheckBox* Join_check = nullptr;
-    QCheckBox* Deinterlace_check = nullptr;
-    QLabel* Label20 = nullptr;
+    QCheckBox* mergeCheck = nullptr;
+    QCheckBox* deinterlaceCheck = nullptr;
+    QLabel* deinterlaceLabel = nullptr;
 
   public slots:
     // The common change handler of the eleven selectors.
-    void PanelChange();
-    void VBR_CHECKClick();
-    void Subtitle_itemChange();
-    void audiochannels_itemChange();
+    void onSelectorChanged();
+    void onVbrClicked();
+    void onSubtitleChanged();
+    void onAudioTrackChanged();
 
   signals:
     // A DVD title's subtitle or audio track changed: a running preview has

@@ -6,9 +6,9 @@
 
 #include "Catalogue.h"
 #include "FastBMPImage.h"
+#include "PictureButton.h"
 #include "ProfileArt.h"
 #include "Settings.h"
-#include "PictureButton.h"
 
 namespace clivora {
 
@@ -34,12 +34,12 @@ class CanvasWidget : public QWidget {
         p.drawImage(0, 0, picker_.Bitmap());
     }
     void mouseMoveEvent(QMouseEvent* event) override {
-        picker_.Menu_CanvasMouseMove(event->position().toPoint());
+        picker_.onCanvasMouseMove(event->position().toPoint());
     }
     void mousePressEvent(QMouseEvent* event) override {
-        picker_.Menu_CanvasMouseDown(event->position().toPoint());
+        picker_.onCanvasMouseDown(event->position().toPoint());
     }
-    void mouseReleaseEvent(QMouseEvent*) override { picker_.Menu_CanvasMouseUp(); }
+    void mouseReleaseEvent(QMouseEvent*) override { picker_.onCanvasMouseUp(); }
 
   private:
     ProfilePicker& picker_;
@@ -55,9 +55,9 @@ QFont PickerFont() {
 }  // namespace
 
 ProfilePicker::ProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings,
-                               Hooks hooks, QWidget* parent)
+                             Hooks hooks, QWidget* parent)
     : QFrame(parent), catalogue_(catalogue), settings_(settings), hooks_(std::move(hooks)) {
-    setObjectName(QStringLiteral("PRO_MENU"));
+    setObjectName(QStringLiteral("profilePicker"));
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
     setAutoFillBackground(true);
@@ -68,9 +68,9 @@ ProfilePicker::ProfilePicker(const ProfileCatalogue& catalogue, const SettingsSt
     resize(kSize);
     hide();
 
-    Menu_Canvas = new CanvasWidget(*this, this);
-    Menu_Canvas->setObjectName(QStringLiteral("Menu_Canvas"));
-    Menu_Canvas->setGeometry(kCanvas);
+    canvas = new CanvasWidget(*this, this);
+    canvas->setObjectName(QStringLiteral("canvas"));
+    canvas->setGeometry(kCanvas);
 
     // The sprites draw into the same memory the painter draws into.
     bitmap_ = QImage(kCanvas.size(), QImage::Format_BGR888);
@@ -78,8 +78,8 @@ ProfilePicker::ProfilePicker(const ProfileCatalogue& catalogue, const SettingsSt
     Q_ASSERT(bitmap_.bytesPerLine() == effects::FastRowStride(bitmap_.width()));
     surface_ = effects::FastBMP::Wrap(bitmap_.bits(), bitmap_.width(), bitmap_.height());
 
-    Ani.setInterval(kAniIntervalMs);
-    connect(&Ani, &QTimer::timeout, this, &ProfilePicker::AniTimer);
+    animationTimer.setInterval(kAnimationIntervalMs);
+    connect(&animationTimer, &QTimer::timeout, this, &ProfilePicker::onAnimationTick);
     barStrip_ = art::ProfileBarStrip();
 }
 
@@ -101,7 +101,7 @@ effects::FastBMP ProfilePicker::IconFor(int profileIndex) {
 }
 
 void ProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
-    PickerPage& record = Pages[static_cast<std::size_t>(page)];
+    PickerPage& record = pages[static_cast<std::size_t>(page)];
     record.Engine = std::make_unique<SpriteEngine>(&surface_);
     FillPage(*record.Engine, catalogue_, profiles, [this](int index) { return IconFor(index); });
 }
@@ -109,7 +109,7 @@ void ProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
 void ProfilePicker::Setup(HoverImage* bar, int currentProfile) {
     const std::vector<int> recent = ReadRecentProfiles(settings_);
     for (int i = 0; i < kPageCount; ++i) {
-        PickerPage& page = Pages[static_cast<std::size_t>(i)];
+        PickerPage& page = pages[static_cast<std::size_t>(i)];
         page.Left = 71 * i;
         page.Top = 0;
         page.Width = 71;
@@ -119,8 +119,8 @@ void ProfilePicker::Setup(HoverImage* bar, int currentProfile) {
         page.Caption = QString::fromLatin1(kPageCaptions[static_cast<std::size_t>(i)]);
         FillPageIcons(i, PageProfiles(catalogue_, i, recent));
     }
-    CurrentPage = 1;
-    Pages[1].Selected = true;
+    currentPage = 1;
+    pages[1].Selected = true;
 
     bar_ = bar;
     if (bar_ != nullptr) {
@@ -135,7 +135,7 @@ void ProfilePicker::Setup(HoverImage* bar, int currentProfile) {
 
 void ProfilePicker::RebuildRecentPage() {
     FillPageIcons(0, RecentPageProfiles(catalogue_, ReadRecentProfiles(settings_)));
-    Pages[0].Engine->SetSurface(&surface_);
+    pages[0].Engine->SetSurface(&surface_);
 }
 
 void ProfilePicker::ShowOnBar(int profile, int segment) {
@@ -176,27 +176,27 @@ void ProfilePicker::Open() {
     move(kShownAt);
     show();
     raise();
-    Pages[static_cast<std::size_t>(CurrentPage)].Engine->Reset();
+    pages[static_cast<std::size_t>(currentPage)].Engine->Reset();
     PaintPicker();
-    Ani.start();
+    animationTimer.start();
 }
 
 void ProfilePicker::Close() {
     hide();
-    Ani.stop();
-    Entered = false;
+    animationTimer.stop();
+    entered = false;
 }
 
 bool ProfilePicker::InTabStrip(QPoint at) const {
-    const PickerPage& first = Pages.front();
-    const PickerPage& last = Pages.back();
+    const PickerPage& first = pages.front();
+    const PickerPage& last = pages.back();
     return at.x() > first.Left && at.x() < last.Left + last.Width && at.y() > first.Top &&
            at.y() < first.Top + first.Height;
 }
 
 int ProfilePicker::TabAt(QPoint at) const {
     for (int i = 0; i < kPageCount; ++i) {
-        const PickerPage& page = Pages[static_cast<std::size_t>(i)];
+        const PickerPage& page = pages[static_cast<std::size_t>(i)];
         if (at.x() > page.Left && at.x() < page.Left + page.Width && at.y() > page.Top &&
             at.y() < page.Top + page.Height) {
             return i;
@@ -216,7 +216,7 @@ void ProfilePicker::PaintPicker() {
         p.setBrush(art::kPickerBack);
         p.drawRoundedRect(QRectF(0.5, 0.5, bitmap_.width() - 1, bitmap_.height() - 20 - 1), 2.5,
                           2.5);
-        for (const PickerPage& page : Pages) {
+        for (const PickerPage& page : pages) {
             const QColor brush = page.Selected ? kTabSelected : page.Hover ? kTabHover : kTabNormal;
             p.setPen(kFrameLine);
             p.setBrush(brush);
@@ -227,14 +227,14 @@ void ProfilePicker::PaintPicker() {
                        Qt::AlignHCenter | Qt::AlignTop, page.Caption);
         }
         // The selected tab opens into the page below it.
-        const PickerPage& selected = Pages[static_cast<std::size_t>(CurrentPage)];
+        const PickerPage& selected = pages[static_cast<std::size_t>(currentPage)];
         if (selected.Selected) {
             p.fillRect(
                 QRect(selected.Left + 1, selected.Top + selected.Height - 2, selected.Width - 2, 3),
                 kTabSelected);
         }
     }
-    SpriteEngine& engine = *Pages[static_cast<std::size_t>(CurrentPage)].Engine;
+    SpriteEngine& engine = *pages[static_cast<std::size_t>(currentPage)].Engine;
     engine.DrawAll();
     {
         QPainter p(&bitmap_);
@@ -247,64 +247,64 @@ void ProfilePicker::PaintPicker() {
                        Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(sprite->Name));
         }
     }
-    Menu_Canvas->update();
+    canvas->update();
 }
 
-void ProfilePicker::AniTimer() {
-    Pages[static_cast<std::size_t>(CurrentPage)].Engine->Tick();
+void ProfilePicker::onAnimationTick() {
+    pages[static_cast<std::size_t>(currentPage)].Engine->Tick();
     PaintPicker();
 }
 
-void ProfilePicker::Menu_CanvasMouseMove(QPoint at) {
-    Entered = true;
-    for (PickerPage& page : Pages) page.Hover = false;
+void ProfilePicker::onCanvasMouseMove(QPoint at) {
+    entered = true;
+    for (PickerPage& page : pages) page.Hover = false;
     if (InTabStrip(at)) {
         const int tab = TabAt(at);
-        if (tab >= 0) Pages[static_cast<std::size_t>(tab)].Hover = true;
+        if (tab >= 0) pages[static_cast<std::size_t>(tab)].Hover = true;
         PaintPicker();
         return;
     }
-    Pages[static_cast<std::size_t>(CurrentPage)].Engine->HitTest(at.x(), at.y(), false);
+    pages[static_cast<std::size_t>(currentPage)].Engine->HitTest(at.x(), at.y(), false);
     PaintPicker();
 }
 
-void ProfilePicker::Menu_CanvasMouseDown(QPoint at) {
+void ProfilePicker::onCanvasMouseDown(QPoint at) {
     if (InTabStrip(at)) {
         const int tab = TabAt(at);
         // A point on the border between two tabs changes nothing, so the
         // page shown keeps its selected tab.
         if (tab >= 0) {
-            for (PickerPage& page : Pages) page.Selected = false;
-            if (tab != CurrentPage) Pages[static_cast<std::size_t>(tab)].Engine->Reset();
-            CurrentPage = tab;
-            Pages[static_cast<std::size_t>(tab)].Selected = true;
+            for (PickerPage& page : pages) page.Selected = false;
+            if (tab != currentPage) pages[static_cast<std::size_t>(tab)].Engine->Reset();
+            currentPage = tab;
+            pages[static_cast<std::size_t>(tab)].Selected = true;
         }
         PaintPicker();
-        Ani.start();
+        animationTimer.start();
         return;
     }
     const int picked =
-        Pages[static_cast<std::size_t>(CurrentPage)].Engine->HitTest(at.x(), at.y(), true);
+        pages[static_cast<std::size_t>(currentPage)].Engine->HitTest(at.x(), at.y(), true);
     if (picked < 0) {
         PaintPicker();
-        Ani.start();
+        animationTimer.start();
         return;
     }
     if (hooks_.hasSources && !hooks_.hasSources()) return;
     emit profilePicked(picked);
 }
 
-void ProfilePicker::Menu_CanvasMouseUp() {
-    if (isHidden()) Entered = false;
+void ProfilePicker::onCanvasMouseUp() {
+    if (isHidden()) entered = false;
 }
 
-void ProfilePicker::PRO_MENUMouseMove() {
-    if (Entered) Close();
+void ProfilePicker::onFrameMouseMove() {
+    if (entered) Close();
 }
 
 void ProfilePicker::mouseMoveEvent(QMouseEvent* event) {
     QFrame::mouseMoveEvent(event);
-    PRO_MENUMouseMove();
+    onFrameMouseMove();
 }
 
 }  // namespace clivora

@@ -1,5 +1,5 @@
 // The profile picker: the bar that shows the current profile and the panel
-// PRO_MENU with its twelve tabs of animated profile icons.
+// with its twelve tabs of animated profile icons.
 #pragma once
 
 #include <QFrame>
@@ -44,7 +44,7 @@ class ProfilePicker : public QFrame {
     // "As often as the system timer allows" where the animation was tuned,
     // about 15 ms. A real 1 ms timer would run the opening in a few tens of
     // milliseconds and keep a processor busy while the picker is open.
-    static constexpr int kAniIntervalMs = 15;
+    static constexpr int kAnimationIntervalMs = 15;
 
     // What the picker asks of its window.
     struct Hooks {
@@ -54,7 +54,7 @@ class ProfilePicker : public QFrame {
     };
 
     ProfilePicker(const ProfileCatalogue& catalogue, const SettingsStore& settings, Hooks hooks,
-                   QWidget* parent);
+                  QWidget* parent);
     ~ProfilePicker() override;
 
     // Builds the pages from the catalogue and the recent list, and shows
@@ -72,20 +72,20 @@ class ProfilePicker : public QFrame {
     // its background strip (-1: the whole strip from its left edge).
     void ShowOnBar(int profile, int segment);
 
-    QWidget* Menu_Canvas = nullptr;
-    QTimer Ani;
-    std::array<PickerPage, kPageCount> Pages;
-    int CurrentPage = 1;
-    bool Entered = false;
+    QWidget* canvas = nullptr;
+    QTimer animationTimer;
+    std::array<PickerPage, kPageCount> pages;
+    int currentPage = 1;
+    bool entered = false;
     // The off-screen picture the picker is painted into.
     const QImage& Bitmap() const { return bitmap_; }
 
     // The handlers, public so that tests can drive them with exact points.
-    void Menu_CanvasMouseMove(QPoint at);
-    void Menu_CanvasMouseDown(QPoint at);
-    void Menu_CanvasMouseUp();
-    void PRO_MENUMouseMove();
-    void AniTimer();
+    void onCanvasMouseMove(QPoint at);
+    void onCanvasMouseDown(QPoint at);
+    void onCanvasMouseUp();
+    void onFrameMouseMove();
+    void onAnimationTick();
     void PaintPicker();
 
   signals:
@@ -111,7 +111,7 @@ class ProfilePicker : public QFrame {
     HoverImage* bar_ = nullptr;
     int barProfile_ = 0;
     QImage barStrip_;
-    QImage bitmap_;                           // 24-bit, shared with surface_
+    QImage bitmap_;                          // 24-bit, shared with surface_
     effects::FastBMP surface_;               // the sprites' view of bitmap_
     std::map<int, effects::FastBMP> icons_;  // by profile index
 };

@@ -14,7 +14,7 @@ extern "C" {
 
 namespace clivora {
 
-QStringList OpenDialog2Filters() {
+QStringList VideoFileFilters() {
     const QString all = QStringLiteral(
         "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.SWF;*.MKV;*.MOV;*.3GP;*.MP4;*.MPG;*.MPEG;*.DAT;"
         "*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.IFO;*.NSV;*.M2TS;*.MTS");
@@ -44,18 +44,18 @@ QStringList OpenDialog2Filters() {
     return filters;
 }
 
-QStringList ShowOpenDialog2(QWidget* parent) {
-    QFileDialog OpenDialog2(parent);
-    OpenDialog2.setObjectName(QStringLiteral("OpenDialog2"));
-    OpenDialog2.setFileMode(QFileDialog::ExistingFiles);
-    OpenDialog2.setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog2.setOption(QFileDialog::HideNameFilterDetails);
-    OpenDialog2.setSizeGripEnabled(true);
-    const QStringList filters = OpenDialog2Filters();
-    OpenDialog2.setNameFilters(filters);
-    OpenDialog2.selectNameFilter(filters.at(kOpenDialog2FilterIndex - 1));
-    if (OpenDialog2.exec() != QDialog::Accepted) return {};
-    return OpenDialog2.selectedFiles();
+QStringList ShowAddVideosDialog(QWidget* parent) {
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("addVideosDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setSizeGripEnabled(true);
+    const QStringList filters = VideoFileFilters();
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.at(kOpenDialog2FilterIndex - 1));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
 }
 
 QImage MakeThumbnail(media::FFDecoder& decoder) {

@@ -1,13 +1,13 @@
-// Adding video files to the source list: the open dialog OpenDialog2 with
-// its filters, and turning the chosen files into items with thumbnails.
+// Adding video files to the source list: the open dialog with its
+// filters, and turning the chosen files into items with thumbnails.
 #pragma once
 
 #include <QImage>
 #include <QStringList>
 #include <functional>
 
-#include "SourceItem.h"
 #include "SkippedFiles.h"
+#include "SourceItem.h"
 
 class QWidget;
 
@@ -22,9 +22,9 @@ class FFDecoder;
 inline constexpr int kThumbnailWidth = 50;
 inline constexpr int kThumbnailHeight = 38;
 
-// The eleven filters of OpenDialog2, each "description (patterns)"; the
+// The eleven filters of the open dialog, each "description (patterns)"; the
 // dialog shows only the description.
-QStringList OpenDialog2Filters();
+QStringList VideoFileFilters();
 // The entry selected when the dialog opens (1-based): the last, all files.
 inline constexpr int kOpenDialog2FilterIndex = 11;
 
@@ -32,7 +32,7 @@ inline constexpr int kOpenDialog2FilterIndex = 11;
 // empty when cancelled. Tests put a scripted one in place.
 using OpenFilesService = std::function<QStringList(QWidget* parent)>;
 // The real multi-selection file dialog.
-QStringList ShowOpenDialog2(QWidget* parent);
+QStringList ShowAddVideosDialog(QWidget* parent);
 
 // The thumbnail of the picture that follows the one the decoder is on: fitted
 // into a 50×38 box on black, keeping its aspect, with a bell-shaped filter;

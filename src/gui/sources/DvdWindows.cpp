@@ -9,8 +9,8 @@
 #include <QRadioButton>
 
 #include "Artwork.h"
-#include "Settings.h"
 #include "PictureButton.h"
+#include "Settings.h"
 
 namespace clivora {
 
@@ -34,7 +34,7 @@ constexpr const char* kControlStyle =
 
 PictureButton* OkButton(QWidget* parent, art::Icon icon, const QString& caption) {
     auto* button = new PictureButton(parent);
-    button->setObjectName(QStringLiteral("Ok_button"));
+    button->setObjectName(QStringLiteral("okButton"));
     button->setPicture(art::SmallButton(QSize(88, 26), icon, caption, art::palette::kPanel));
     button->move(parent->width() - 88 - 16, parent->height() - 26 - 14);
     return button;
@@ -71,58 +71,58 @@ DvdLoadDialog::DvdLoadDialog(const SettingsStore& settings, QWidget* parent)
     setStyleSheet(QString::fromLatin1(kControlStyle));
     auto* question = new QLabel(QStringLiteral("Which titles do you want to load?"), this);
     question->setGeometry(18, 34, 320, 18);
-    RadioButton1 = new QRadioButton(QStringLiteral("Main Movie"), this);
-    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(30, 60, 140, 20);
-    RadioButton2 = new QRadioButton(QStringLiteral("All Movies"), this);
-    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(180, 60, 140, 20);
-    CheckBox1 = new QCheckBox(QStringLiteral("Don't Show it Again"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(18, kSize.height() - 36, 200, 20);
-    Ok_button = OkButton(this, art::Icon::Disc, QStringLiteral("OK"));
-    connect(Ok_button, &PictureButton::clicked, this, &DvdLoadDialog::Ok_buttonClick);
+    mainMovieRadio = new QRadioButton(QStringLiteral("Main Movie"), this);
+    mainMovieRadio->setObjectName(QStringLiteral("mainMovieRadio"));
+    mainMovieRadio->setGeometry(30, 60, 140, 20);
+    allMoviesRadio = new QRadioButton(QStringLiteral("All Movies"), this);
+    allMoviesRadio->setObjectName(QStringLiteral("allMoviesRadio"));
+    allMoviesRadio->setGeometry(180, 60, 140, 20);
+    dontShowAgainCheck = new QCheckBox(QStringLiteral("Don't Show it Again"), this);
+    dontShowAgainCheck->setObjectName(QStringLiteral("dontShowAgainCheck"));
+    dontShowAgainCheck->setGeometry(18, kSize.height() - 36, 200, 20);
+    okButton = OkButton(this, art::Icon::Disc, QStringLiteral("OK"));
+    connect(okButton, &PictureButton::clicked, this, &DvdLoadDialog::onOkClicked);
 
     const bool allMovies = settings_.Read(keys::kLoadDVDMode);
-    RadioButton2->setChecked(allMovies);
-    RadioButton1->setChecked(!allMovies);
+    allMoviesRadio->setChecked(allMovies);
+    mainMovieRadio->setChecked(!allMovies);
 }
 
-void DvdLoadDialog::Ok_buttonClick() {
-    settings_.Write(keys::kLoadDVDMode, RadioButton2->isChecked());
-    settings_.Write(keys::kLoadDVDTip, CheckBox1->isChecked());
+void DvdLoadDialog::onOkClicked() {
+    settings_.Write(keys::kLoadDVDMode, allMoviesRadio->isChecked());
+    settings_.Write(keys::kLoadDVDTip, dontShowAgainCheck->isChecked());
     accept();
 }
 
 DvdLoadProgressWindow::DvdLoadProgressWindow(QWidget* parent)
     : PictureWindow(QStringLiteral("DvdLoadProgressWindow"), QStringLiteral("Loading DVD"), kSize,
-                     parent) {
+                    parent) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     setStyleSheet(QString::fromLatin1(kControlStyle));
-    Label1 = new QLabel(QStringLiteral("Add:"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(18, 40, 317, 18);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(18, 66, 317, 18);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 1);
-    ProgressBar1->setValue(0);
-    Ok_button = OkButton(this, art::Icon::Close, QStringLiteral("Cancel"));
-    connect(Ok_button, &PictureButton::clicked, this, &DvdLoadProgressWindow::Ok_buttonClick);
+    countLabel = new QLabel(QStringLiteral("Add:"), this);
+    countLabel->setObjectName(QStringLiteral("countLabel"));
+    countLabel->setGeometry(18, 40, 317, 18);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(18, 66, 317, 18);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    cancelButton = OkButton(this, art::Icon::Close, QStringLiteral("Cancel"));
+    connect(cancelButton, &PictureButton::clicked, this, &DvdLoadProgressWindow::onCancelClicked);
     // The close button cancels as well.
-    disconnect(sys_max, &PictureButton::clicked, this, nullptr);
-    connect(sys_max, &PictureButton::clicked, this, &DvdLoadProgressWindow::Ok_buttonClick);
+    disconnect(closeButton, &PictureButton::clicked, this, nullptr);
+    connect(closeButton, &PictureButton::clicked, this, &DvdLoadProgressWindow::onCancelClicked);
 }
 
-void DvdLoadProgressWindow::Ok_buttonClick() {
-    CancelFlag = true;
+void DvdLoadProgressWindow::onCancelClicked() {
+    cancelRequested = true;
     hide();
 }
 
 bool DvdLoadProgressWindow::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate) CancelFlag = false;
+    if (event->type() == QEvent::WindowActivate) cancelRequested = false;
     return PictureWindow::event(event);
 }
 

@@ -28,17 +28,17 @@ class DvdLoadDialog : public PictureWindow {
 
   public:
     static constexpr QSize kSize{353, 152};
-    // RadioButton2 starts with the stored LoadDVDMode.
+    // allMoviesRadio starts with the stored LoadDVDMode.
     explicit DvdLoadDialog(const SettingsStore& settings, QWidget* parent = nullptr);
 
-    QRadioButton* RadioButton1 = nullptr;  // "Main Movie"
-    QRadioButton* RadioButton2 = nullptr;  // "All Movies"
-    QCheckBox* CheckBox1 = nullptr;        // "Don't Show it Again"
-    PictureButton* Ok_button = nullptr;
+    QRadioButton* mainMovieRadio = nullptr;   // "Main Movie"
+    QRadioButton* allMoviesRadio = nullptr;   // "All Movies"
+    QCheckBox* dontShowAgainCheck = nullptr;  // "Don't Show it Again"
+    PictureButton* okButton = nullptr;
 
   public slots:
     // Stores the mode and the "don't show" choice, then closes.
-    void Ok_buttonClick();
+    void onOkClicked();
 
   private:
     const SettingsStore& settings_;
@@ -51,16 +51,16 @@ class DvdLoadProgressWindow : public PictureWindow {
     static constexpr QSize kSize{353, 152};
     explicit DvdLoadProgressWindow(QWidget* parent = nullptr);
 
-    QLabel* Label1 = nullptr;  // "Add: 3 / 12"
-    QProgressBar* ProgressBar1 = nullptr;
-    PictureButton* Ok_button = nullptr;  // cancels, as sys_max does
+    QLabel* countLabel = nullptr;  // "Add: 3 / 12"
+    QProgressBar* progressBar = nullptr;
+    PictureButton* cancelButton = nullptr;
 
     // Set by the two buttons; cleared when the window is activated and
     // before a loading starts.
-    bool CancelFlag = false;
+    bool cancelRequested = false;
 
   public slots:
-    void Ok_buttonClick();
+    void onCancelClicked();
 
   protected:
     bool event(QEvent* event) override;

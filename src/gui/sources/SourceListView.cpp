@@ -96,7 +96,7 @@ int ProgressBarRight(int progress) {
 
 SourceListView::SourceListView(SourceItemList& list, QScrollArea& scrollBox, QWidget* parent)
     : QWidget(parent), list_(list), scrollBox_(scrollBox) {
-    setObjectName(QStringLiteral("PaintBox1"));
+    setObjectName(QStringLiteral("sourceList"));
     resize(kWidth, kHeight);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -110,7 +110,7 @@ SourceListView::SourceListView(SourceItemList& list, QScrollArea& scrollBox, QWi
     progress_[0] = art::ProgressPicture(false);
     progress_[1] = art::ProgressPicture(true);
     connect(scrollBox_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-    listChanged_ = list_.Subscribe([this] { PaintBox1Paint(); });
+    listChanged_ = list_.Subscribe([this] { Refresh(); });
 }
 
 int SourceListView::ScrollPosition() const { return scrollBox_.verticalScrollBar()->value(); }
@@ -123,7 +123,7 @@ void SourceListView::ScrollBy(int pixels) {
 
 void SourceListView::WheelTurn(bool forward) { ScrollBy(forward ? -kWheelStep : kWheelStep); }
 
-void SourceListView::PaintBox1Paint() {
+void SourceListView::Refresh() {
     const int needed = list_.Count() * kRowHeight;
     QWidget* panel = scrollBox_.widget();
     // The view is kHeight high in the window's designed size and grows with it.
@@ -232,7 +232,7 @@ void SourceListView::ScrollIntoView(int row) {
     if (position != ScrollPosition()) {
         // The scroll range follows the list's panel, which a hidden window
         // resizes only when shown: make room for the position now.
-        PaintBox1Paint();
+        Refresh();
         bar->setMaximum(std::max(bar->maximum(), list_.Count() * kRowHeight - height()));
         bar->setValue(position);
         update();
@@ -270,13 +270,13 @@ void SourceListView::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void SourceListView::PaintBox1MouseMove(int x, int y) {
+void SourceListView::onListMouseMove(int x, int y) {
     if (y > list_.Count() * kRowHeight) return;
     handPointer_ = InsideCheckArea(x, y % kRowHeight);
     setCursor(handPointer_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-void SourceListView::PaintBox1MouseDown(int y) {
+void SourceListView::onListMouseDown(int y) {
     // The list takes the focus, so its keys work and the wheel scrolls it.
     setFocus(Qt::MouseFocusReason);
     if (Converting()) return;
@@ -286,7 +286,7 @@ void SourceListView::PaintBox1MouseDown(int y) {
     emit itemSelected(row);
 }
 
-void SourceListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos) {
+void SourceListView::onListMouseUp(Qt::MouseButton button, QPoint globalPos) {
     if (Converting()) return;
     if (list_.Selected() >= 0 && list_.Selected() < list_.Count() && handPointer_) {
         SourceItem& item = list_.Get(list_.Selected());
@@ -297,7 +297,7 @@ void SourceListView::PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos) 
     if (button == Qt::RightButton) emit menuRequested(globalPos);
 }
 
-void SourceListView::PaintBox1DblClick(int y) {
+void SourceListView::onListDoubleClick(int y) {
     if (Converting()) return;
     const int row = y / kRowHeight;
     if (y >= 0 && row < list_.Count()) {
@@ -310,7 +310,7 @@ void SourceListView::PaintBox1DblClick(int y) {
 
 void SourceListView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
-    PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());
+    onListMouseMove(at.x(), at.y() + ScrollPosition());
 }
 
 void SourceListView::mousePressEvent(QMouseEvent* event) {
@@ -319,8 +319,8 @@ void SourceListView::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     // The pointer is where the last move put it; a press without a move
     // before it (a synthetic click) gets the same cursor rule first.
-    PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());
-    PaintBox1MouseDown(at.y() + ScrollPosition());
+    onListMouseMove(at.x(), at.y() + ScrollPosition());
+    onListMouseDown(at.y() + ScrollPosition());
 }
 
 // A release or a double click counts only after a press on the list itself.
@@ -330,7 +330,7 @@ void SourceListView::mousePressEvent(QMouseEvent* event) {
 void SourceListView::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressed_) return;
     pressed_ = false;
-    PaintBox1MouseUp(event->button(), event->globalPosition().toPoint());
+    onListMouseUp(event->button(), event->globalPosition().toPoint());
 }
 
 void SourceListView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -338,9 +338,9 @@ void SourceListView::mouseDoubleClickEvent(QMouseEvent* event) {
     pressed_ = true;
     // The second press of a double click is a press as well.
     const QPoint at = event->position().toPoint();
-    PaintBox1MouseMove(at.x(), at.y() + ScrollPosition());
-    PaintBox1MouseDown(at.y() + ScrollPosition());
-    PaintBox1DblClick(at.y() + ScrollPosition());
+    onListMouseMove(at.x(), at.y() + ScrollPosition());
+    onListMouseDown(at.y() + ScrollPosition());
+    onListDoubleClick(at.y() + ScrollPosition());
 }
 
 }  // namespace clivora

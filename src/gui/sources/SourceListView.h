@@ -1,5 +1,5 @@
-// The source list: one painted card per source item in PaintBox1, the
-// vertical scroll bar of ScrollBox1 beside it, and the mouse rules for
+// The source list: one painted card per source item, the vertical scroll
+// bar of the scroll area beside it, and the mouse rules for
 // selecting items and toggling their check marks. The view owns no data; it
 // reads the list and its selected position.
 #pragma once
@@ -54,7 +54,8 @@ class SourceListView : public QWidget {
     static constexpr int kVisibleCards = 7;
     static constexpr int kWheelStep = 30;
 
-    // `scrollBox` is ScrollBox1; its widget is Panel_temp.
+    // `scrollBox` is the scroll area beside the view: its widget is sized to
+    // the cards' height and its scroll bar scrolls them.
     SourceListView(SourceItemList& list, QScrollArea& scrollBox, QWidget* parent);
 
     // A conversion is running: clicks do nothing then.
@@ -63,7 +64,7 @@ class SourceListView : public QWidget {
     }
 
     // Applies the scroll bar rule and repaints.
-    void PaintBox1Paint();
+    void Refresh();
     int ScrollPosition() const;
     void ScrollBy(int pixels);
     // The mouse wheel over the main window: one step per message.
@@ -101,10 +102,10 @@ class SourceListView : public QWidget {
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
-    void PaintBox1MouseDown(int y);
-    void PaintBox1MouseMove(int x, int y);
-    void PaintBox1MouseUp(Qt::MouseButton button, QPoint globalPos);
-    void PaintBox1DblClick(int y);
+    void onListMouseDown(int y);
+    void onListMouseMove(int x, int y);
+    void onListMouseUp(Qt::MouseButton button, QPoint globalPos);
+    void onListDoubleClick(int y);
     bool Converting() const { return converting_ && converting_(); }
     void DrawCard(QPainter& p, const SourceItem& item, int index, int top) const;
 

@@ -25,8 +25,8 @@ class WaitCursor {
 }  // namespace
 
 UpdateCheck::UpdateCheck(const SettingsStore& settings, MessageService& messages,
-                           ShellService& shell, HttpService& http, Tform_updata& window,
-                           QString localVersion)
+                         ShellService& shell, HttpService& http, UpdateWindow& window,
+                         QString localVersion)
     : settings_(settings),
       messages_(messages),
       shell_(shell),

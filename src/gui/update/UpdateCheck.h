@@ -11,12 +11,12 @@ class HttpService;
 class MessageService;
 class SettingsStore;
 class ShellService;
-class Tform_updata;
+class UpdateWindow;
 
 class UpdateCheck {
   public:
     UpdateCheck(const SettingsStore& settings, MessageService& messages, ShellService& shell,
-                 HttpService& http, Tform_updata& window, QString localVersion);
+                HttpService& http, UpdateWindow& window, QString localVersion);
 
     // Runs the check with the hourglass showing. The messages about no update
     // and no connection appear only when `optionsShowing` (the check was asked
@@ -30,7 +30,7 @@ class UpdateCheck {
     MessageService& messages_;
     ShellService& shell_;
     HttpService& http_;
-    Tform_updata& window_;
+    UpdateWindow& window_;
     QString localVersion_;  // the version shown in the About window
 };
 

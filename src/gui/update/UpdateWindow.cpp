@@ -22,7 +22,7 @@ const char* const kStyle =
     "QDialog { background: #151a23; }"
     "QWidget { color: #e6ebf2; font: 12px 'DejaVu Sans'; }"
     "QLabel { background: transparent; }"
-    "QLabel#Label2 { color: #8a96a8; font-size: 10px; }"
+    "QLabel#tipLabel { color: #8a96a8; font-size: 10px; }"
     "QProgressBar { background: #12171f; border: 1px solid #2c3648; border-radius: 3px; }"
     "QProgressBar::chunk { background: #2f8ff0; }"
     "QPushButton { background: #2a3446; border: 1px solid #3a475c; border-radius: 4px;"
@@ -43,77 +43,78 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 
 }  // namespace
 
-Tform_updata::Tform_updata(const SettingsStore& settings, MessageService& messages, QWidget* parent)
+UpdateWindow::UpdateWindow(const SettingsStore& settings, MessageService& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint),
       settings_(settings),
       messages_(messages),
       endProgram_([] { QCoreApplication::exit(0); }) {
-    setObjectName(QStringLiteral("Tform_updata"));
+    setObjectName(QStringLiteral("UpdateWindow"));
     setWindowTitle(QStringLiteral("Update"));
     setFixedSize(kSize);
     setStyleSheet(QLatin1String(kStyle));
 
-    Label6 = MakeLabel(this, "Label6", QStringLiteral("Updating ..."), {22, 12, 200, 20});
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("0%"), {335, 12, 80, 20});
-    Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Gauge1 = new QProgressBar(this);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setGeometry(22, 37, 393, 17);
-    Gauge1->setTextVisible(false);
-    Gauge1->setRange(0, 1);
-    Gauge1->setValue(0);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("[1/1]"), {22, 56, 120, 18});
-    Label2 = MakeLabel(
-        this, "Label2",
+    headingLabel =
+        MakeLabel(this, "headingLabel", QStringLiteral("Updating ..."), {22, 12, 200, 20});
+    percentLabel = MakeLabel(this, "percentLabel", QStringLiteral("0%"), {335, 12, 80, 20});
+    percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(22, 37, 393, 17);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
+    fileCountLabel = MakeLabel(this, "fileCountLabel", QStringLiteral("[1/1]"), {22, 56, 120, 18});
+    tipLabel = MakeLabel(
+        this, "tipLabel",
         QStringLiteral(
             "Tip: After the downloading has been completed, it will restart automatically."),
         {22, 74, 394, 26});
-    Label2->setWordWrap(true);
-    Button_OK = new QPushButton(QStringLiteral("Download Now"), this);
-    Button_OK->setObjectName(QStringLiteral("Button_OK"));
-    Button_OK->setGeometry(214, 102, 110, 24);
-    CANCEL_BUTTON = new QPushButton(QStringLiteral("Cancel"), this);
-    CANCEL_BUTTON->setObjectName(QStringLiteral("CANCEL_BUTTON"));
-    CANCEL_BUTTON->setGeometry(332, 102, 84, 24);
+    tipLabel->setWordWrap(true);
+    downloadButton = new QPushButton(QStringLiteral("Download Now"), this);
+    downloadButton->setObjectName(QStringLiteral("downloadButton"));
+    downloadButton->setGeometry(214, 102, 110, 24);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(332, 102, 84, 24);
 
-    Timer1.setInterval(kStartDelayMs);
-    Timer1.setSingleShot(true);
-    connect(&Timer1, &QTimer::timeout, this, &Tform_updata::Timer1Timer);
-    connect(Button_OK, &QPushButton::clicked, this, &Tform_updata::Button_OKClick);
-    connect(CANCEL_BUTTON, &QPushButton::clicked, this, &Tform_updata::CANCEL_BUTTONClick);
+    startDelayTimer.setInterval(kStartDelayMs);
+    startDelayTimer.setSingleShot(true);
+    connect(&startDelayTimer, &QTimer::timeout, this, &UpdateWindow::onStartDelayElapsed);
+    connect(downloadButton, &QPushButton::clicked, this, &UpdateWindow::onDownloadClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &UpdateWindow::onCancelClicked);
 }
 
-Tform_updata::~Tform_updata() = default;
+UpdateWindow::~UpdateWindow() = default;
 
-void Tform_updata::setServices(HttpService& http, UpgradeLauncher& upgrade) {
+void UpdateWindow::setServices(HttpService& http, UpgradeLauncher& upgrade) {
     http_ = &http;
     upgrade_ = &upgrade;
 }
 
-void Tform_updata::SetDownloads(QList<ManifestFile> files, QUrl manifestAddress) {
+void UpdateWindow::SetDownloads(QList<ManifestFile> files, QUrl manifestAddress) {
     files_ = std::move(files);
     manifestAddress_ = std::move(manifestAddress);
 }
 
-void Tform_updata::showEvent(QShowEvent* event) {
+void UpdateWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    Label1->setText(QStringLiteral("[1/%1]").arg(files_.size()));
-    Label3->setText(QStringLiteral("0%"));
-    Gauge1->setRange(0, 1);
-    Gauge1->setValue(0);
+    fileCountLabel->setText(QStringLiteral("[1/%1]").arg(files_.size()));
+    percentLabel->setText(QStringLiteral("0%"));
+    progressBar->setRange(0, 1);
+    progressBar->setValue(0);
     QCoreApplication::processEvents();
-    Timer1.start();
+    startDelayTimer.start();
 }
 
-void Tform_updata::Timer1Timer() {
-    Timer1.stop();
-    Button_OKClick();
+void UpdateWindow::onStartDelayElapsed() {
+    startDelayTimer.stop();
+    onDownloadClicked();
 }
 
-void Tform_updata::Button_OKClick() {
+void UpdateWindow::onDownloadClicked() {
     if (downloader_ || !http_ || !upgrade_) return;
-    Button_OK->setEnabled(false);
+    downloadButton->setEnabled(false);
     pending_.reset();
     length_ = 0;
     const auto plan = PlanDownloads(files_, manifestAddress_, settings_.Location().programDir);
@@ -125,29 +126,29 @@ void Tform_updata::Button_OKClick() {
     }
     downloader_ = std::make_unique<UpdateDownloader>(*http_, UpdateStagingDir(settings_.Location()),
                                                      TransferTimeoutMs(settings_));
-    connect(downloader_.get(), &UpdateDownloader::fileStarted, this, &Tform_updata::FileStarted);
-    connect(downloader_.get(), &UpdateDownloader::progress, this, &Tform_updata::Progress);
-    connect(downloader_.get(), &UpdateDownloader::finished, this, &Tform_updata::Finished);
+    connect(downloader_.get(), &UpdateDownloader::fileStarted, this, &UpdateWindow::FileStarted);
+    connect(downloader_.get(), &UpdateDownloader::progress, this, &UpdateWindow::Progress);
+    connect(downloader_.get(), &UpdateDownloader::finished, this, &UpdateWindow::Finished);
     downloader_->Start(*plan);
 }
 
-void Tform_updata::FileStarted(int index, int count, qint64 length) {
+void UpdateWindow::FileStarted(int index, int count, qint64 length) {
     length_ = length;
     // A file of no length shows as full at once.
-    Gauge1->setRange(0, static_cast<int>(std::clamp<qint64>(length, 1, INT_MAX)));
-    Gauge1->setValue(length > 0 ? 0 : 1);
-    Label1->setText(QStringLiteral("[%1/%2]").arg(index).arg(count));
-    Label3->setText(PercentText(0, length));
+    progressBar->setRange(0, static_cast<int>(std::clamp<qint64>(length, 1, INT_MAX)));
+    progressBar->setValue(length > 0 ? 0 : 1);
+    fileCountLabel->setText(QStringLiteral("[%1/%2]").arg(index).arg(count));
+    percentLabel->setText(PercentText(0, length));
 }
 
-void Tform_updata::Progress(qint64 received) {
+void UpdateWindow::Progress(qint64 received) {
     // The bar counts in steps of at most INT_MAX for files past 2 GiB.
     const double share = length_ > 0 ? double(received) / double(length_) : 1.0;
-    Gauge1->setValue(static_cast<int>(share * Gauge1->maximum()));
-    Label3->setText(PercentText(received, length_));
+    progressBar->setValue(static_cast<int>(share * progressBar->maximum()));
+    percentLabel->setText(PercentText(received, length_));
 }
 
-void Tform_updata::Finished(UpdateDownloader::Outcome outcome) {
+void UpdateWindow::Finished(UpdateDownloader::Outcome outcome) {
     if (asking_) {
         pending_ = outcome;
         return;
@@ -168,8 +169,8 @@ void Tform_updata::Finished(UpdateDownloader::Outcome outcome) {
     }
 }
 
-void Tform_updata::Complete() {
-    Label3->setText(QStringLiteral("100 %"));
+void UpdateWindow::Complete() {
+    percentLabel->setText(QStringLiteral("100 %"));
     Tip(QStringLiteral("Downloading finished, the software will restart to complete update."));
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!CompleteUpdate(settings_, downloader_->StagedFiles(), executable, QDate::currentDate(),
@@ -183,21 +184,21 @@ void Tform_updata::Complete() {
     endProgram_();
 }
 
-void Tform_updata::Fail(const QString& message) {
+void UpdateWindow::Fail(const QString& message) {
     Tip(message);
     Close();
 }
 
-void Tform_updata::Tip(const QString& text) {
+void UpdateWindow::Tip(const QString& text) {
     messages_.Show(QStringLiteral("Tips"), text, MessageIcon::Information, MessageButtons::Ok);
 }
 
-void Tform_updata::CANCEL_BUTTONClick() {
+void UpdateWindow::onCancelClicked() {
     if (!downloader_) {
         Close();
         return;
     }
-    if (Gauge1->value() > 0 && length_ > 0) {
+    if (progressBar->value() > 0 && length_ > 0) {
         asking_ = true;
         const MessageAnswer answer = messages_.Show(
             QStringLiteral("Tips"), QStringLiteral("In updating process, are you sure to exit?"),
@@ -219,12 +220,12 @@ void Tform_updata::CANCEL_BUTTONClick() {
     Close();
 }
 
-void Tform_updata::reject() { CANCEL_BUTTONClick(); }
+void UpdateWindow::reject() { onCancelClicked(); }
 
-void Tform_updata::Close() { done(QDialog::Rejected); }
+void UpdateWindow::Close() { done(QDialog::Rejected); }
 
-void Tform_updata::done(int result) {
-    Timer1.stop();
+void UpdateWindow::done(int result) {
+    startDelayTimer.stop();
     if (downloader_) {
         // Closing while files arrive stops them; nothing is kept.
         // This may run inside the downloader's own signal: delete it later.
@@ -232,7 +233,7 @@ void Tform_updata::done(int result) {
         downloader_->Cancel();
         downloader_.release()->deleteLater();
     }
-    Button_OK->setEnabled(true);
+    downloadButton->setEnabled(true);
     QDialog::done(result);
 }
 

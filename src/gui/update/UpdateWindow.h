@@ -24,16 +24,16 @@ class MessageService;
 class SettingsStore;
 class UpgradeLauncher;
 
-class Tform_updata : public QDialog {
+class UpdateWindow : public QDialog {
     Q_OBJECT
 
   public:
     static constexpr QSize kSize{436, 131};
     static constexpr int kStartDelayMs = 500;
 
-    Tform_updata(const SettingsStore& settings, MessageService& messages,
+    UpdateWindow(const SettingsStore& settings, MessageService& messages,
                  QWidget* parent = nullptr);
-    ~Tform_updata() override;
+    ~UpdateWindow() override;
 
     // The HTTP access and the launcher of "Upgrade"; without them the window
     // downloads nothing.
@@ -44,19 +44,19 @@ class Tform_updata : public QDialog {
     // The files of the manifest, and where the manifest came from.
     void SetDownloads(QList<ManifestFile> files, QUrl manifestAddress);
 
-    QLabel* Label6 = nullptr;  // "Updating ..."
-    QLabel* Label3 = nullptr;  // percentage of the current file
-    QProgressBar* Gauge1 = nullptr;
-    QLabel* Label1 = nullptr;  // "[i/n]"
-    QLabel* Label2 = nullptr;  // the tip
-    QPushButton* Button_OK = nullptr;
-    QPushButton* CANCEL_BUTTON = nullptr;
-    QTimer Timer1;
+    QLabel* headingLabel = nullptr;  // "Updating ..."
+    QLabel* percentLabel = nullptr;  // percentage of the current file
+    QProgressBar* progressBar = nullptr;
+    QLabel* fileCountLabel = nullptr;  // "[i/n]"
+    QLabel* tipLabel = nullptr;
+    QPushButton* downloadButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QTimer startDelayTimer;
 
   public slots:
-    void Timer1Timer();
-    void Button_OKClick();
-    void CANCEL_BUTTONClick();
+    void onStartDelayElapsed();
+    void onDownloadClicked();
+    void onCancelClicked();
     // Escape and closing the window from outside act as "Cancel".
     void reject() override;
 
