@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "SourceItem.h"
 #include "FileProbe.h"  // OutputSizeEstimate
+#include "SourceItem.h"
 
 namespace clivora {
 
@@ -92,11 +92,14 @@ struct PanelTexts {
     std::string Audio_SampleRate;
     std::string Channels;
     std::string Audio_Volume = "Keep original";
+    // VBR_CHECK: the picture's rate then follows a quality, not a bit rate,
+    // and the size shown is marked as a rough estimate ("~1.5 GB").
+    bool Vbr = false;
 };
 
 // The texts of a filled panel, with the fixed selectors as given.
 PanelTexts PanelTextsOf(const PanelFill& fill, std::string aspectRatio = "Auto",
-                         std::string audioVolume = "Keep original");
+                        std::string audioVolume = "Keep original");
 
 // Writes the selectors' texts into one item, parsing each entry and keeping
 // the old value where a text cannot be read, then renews its size estimate
