@@ -103,8 +103,8 @@ std::string ChannelsEntryText(std::int32_t channels) {
     }
 }
 
-PanelEntryTexts PanelEntryTexts(const SourceItem& item) {
-    PanelEntryTexts texts;
+PanelEntryText PanelEntryTexts(const SourceItem& item) {
+    PanelEntryText texts;
     texts.Video_size1 = std::to_string(item.OutWidth) + "*" + std::to_string(item.OutHeight);
     texts.video_quality1 = std::to_string(item.OutVideoBitRate / 1000) + " kbps";
     texts.Video_FrameRate = DecimalText(item.OutFrameRate) + " fps";
@@ -144,7 +144,7 @@ PanelFill FillPanel(ProfileCatalogue& catalogue, int profileIndex, SourceItem* i
     if (item != nullptr) {
         if (item->OutVideoEncoder.empty()) item->OutVideoEncoder = "-1";
         if (item->OutAudioEncoder.empty()) item->OutAudioEncoder = "-1";
-        const PanelEntryTexts texts = PanelEntryTexts(*item);
+        const PanelEntryText texts = PanelEntryTexts(*item);
         Select(fill.Video_size1, texts.Video_size1, item->OutWidth == -1 && item->OutHeight == -1);
         Select(fill.video_quality1, texts.video_quality1, item->OutVideoBitRate == -1);
         Select(fill.Video_FrameRate, texts.Video_FrameRate, item->OutFrameRate <= 0);

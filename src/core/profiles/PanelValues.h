@@ -50,7 +50,7 @@ struct PanelFill {
 };
 
 // An item's values written the way the selectors' entries are written.
-struct PanelEntryTexts {
+struct PanelEntryText {
     std::string Video_size1;       // "640*480"
     std::string video_quality1;    // "768 kbps" (OutVideoBitRate div 1000)
     std::string Video_FrameRate;   // "29.97 fps"
@@ -61,7 +61,7 @@ struct PanelEntryTexts {
     std::string Audio_Encoder;     // as stored
 };
 
-PanelEntryTexts PanelEntryTexts(const SourceItem& item);
+PanelEntryText PanelEntryTexts(const SourceItem& item);
 
 // "1 Channel Mono", "2 Channels Stereo", "6 Channels", else the number.
 std::string ChannelsEntryText(std::int32_t channels);
