@@ -75,14 +75,14 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx265 -preset fast -tag:v hvc1 -aspect 1.33333333333333 -t 10 -vf "
          "\"scale=320:240\""},
-        {"x265 in MKV: no tag",
+        {"MKV keeps writing x264, whatever is chosen; highest quality",
          [](SourceItem& i, BuildInputs& w) {
              i.OutExtension = ".mkv";
              i.OutVideoEncoder = "libx265";
              w.Vbr = true, w.VbrLevel = 0;
          },
-         " -crf 22 -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
-         "libx265 -preset fast -aspect 1.33333333333333 -t 10 -c:s copy -vf \"scale=320:240\"",
+         " -crf 18 -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -aspect 1.33333333333333 -t 10 -c:s copy -vf \"scale=320:240\"",
          ".mkv"},
         {"AV1 in MP4, highest quality, 4:2:0, index at the front",
          [](SourceItem& i, BuildInputs& w) {

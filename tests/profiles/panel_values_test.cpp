@@ -213,7 +213,7 @@ TEST(PanelEntryTexts, WritesValuesAsTheEntriesAreWritten) {
     item.OutChannels = 1;
     item.OutVideoEncoder = "libx264";
     item.OutAudioEncoder = "aac";
-    const PanelEntryTexts t = PanelEntryTexts(item);
+    const PanelEntryText t = PanelEntryTexts(item);
     EXPECT_EQ(t.Video_size1, "320*240");
     EXPECT_EQ(t.video_quality1, "768 kbps");
     EXPECT_EQ(t.Video_FrameRate, "29.97 fps");
