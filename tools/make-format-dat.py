@@ -23,14 +23,16 @@ from collections import namedtuple
 SMART = "Smart Fit"
 
 # Picker pages, in page order.
-LUMIA, NSERIES, XSERIES, ESERIES, ASHA, SERIES5, OTHER, VIDEO, AUDIO, HD, WEB = range(1, 12)
+# A new page goes after the last one: the settings keep the recent and the
+# default profile as catalogue positions, which a page in between would move.
+LUMIA, NSERIES, XSERIES, ESERIES, ASHA, SERIES5, OTHER, VIDEO, AUDIO, HD, WEB, MODERN = range(1, 13)
 PAGE_NAMES = {LUMIA: "Lumia", NSERIES: "Nseries", XSERIES: "Xseries", ESERIES: "Eseries",
               ASHA: "Asha", SERIES5: "5series", OTHER: "Other", VIDEO: "Video",
-              AUDIO: "Audio", HD: "HD", WEB: "Web"}
+              AUDIO: "Audio", HD: "HD", WEB: "Web", MODERN: "Modern"}
 
 VIDEO_ENCODERS = {"libx264", "libx265", "mpeg4", "libxvid", "h263", "h263p", "flv",
                   "mpeg1video", "mpeg2video", "wmv1", "wmv2", "msmpeg4", "msmpeg4v2",
-                  "rv10", "rv20", "libtheora", "libvpx", "libvpx-vp9", "mjpeg"}
+                  "rv10", "rv20", "libtheora", "libvpx", "libvpx-vp9", "libsvtav1", "mjpeg"}
 AUDIO_ENCODERS = {"aac", "ac3", "libmp3lame", "mp2", "libtwolame", "libvorbis", "libopus",
                   "wmav2", "pcm_s16le", "flac", "alac"}
 
@@ -60,6 +62,7 @@ VBR_WVGA = ["2000", "1500", "1200", "1000", "768", "512"]
 VBR_SD = ["3000", "2500", "2000", "1500", "1200", "1000", "768", "512"]
 VBR_720 = ["5000", "4000", "3000", "2500", "2000", "1500"]
 VBR_1080 = ["12000", "10000", "8000", "6000", "5000", "4000"]
+VBR_2160 = ["40000", "30000", "20000", "16000", "12000", "8000"]
 
 # Picture-size menus.
 SZ_QCIF = ["176*144"]
@@ -81,6 +84,8 @@ SZ_WEB = ["1280*720", "854*480", "640*480", "640*360", "480*360", "320*240"]
 SZ_MPEG = ["720*576", "720*480", "704*576", "704*480", "352*288", "352*240"]
 SZ_RV = ["640*480", "480*272", "352*288", "320*240", "176*144"]
 SZ_NONE = ["0*0"]
+SZ_PHONE_FHD = ["1920*1080", "1080*1920", "1280*720", "720*1280"]
+SZ_UHD = ["3840*2160", "2560*1440", "1920*1080"]
 
 
 def screen(size, sizes, fps, fpss, vbr, vbrs):
@@ -109,6 +114,11 @@ HD1080 = screen("1920*1080", SZ_HD1080, "29.97", FPS_HD, "8000", VBR_1080)
 WEB_SD = screen("640*360", SZ_WEB, "29.97", FPS_PC, "768", VBR_NHD)
 WEB_HD = screen("1280*720", SZ_WEB, "29.97", FPS_PC, "2500", VBR_720)
 NO_VIDEO = screen("0*0", SZ_NONE, SMART, [], SMART, [])
+# Today's phones, tablets and web pages: HD pictures at the usual rates.
+PHONE_FHD = screen("1920*1080", SZ_PHONE_FHD, "30", FPS_HD, "8000", VBR_1080)
+FHD = screen("1920*1080", SZ_HD1080 + ["854*480"], "30", FPS_HD, "5000", VBR_1080)
+UHD = screen("3840*2160", SZ_UHD, "30", FPS_HD, "16000", VBR_2160)
+SOURCE = screen(SMART, SZ_PC, SMART, FPS_HD, SMART, VBR_1080 + ["3000", "2000"])
 
 # Audio menus.  The converter passes bit rates from 64 to 192 kbps through and
 # falls back to 128 kbps outside that range, so the menus stay inside it.
@@ -133,6 +143,7 @@ LAYER2_AUDIO = Sound("192", ABR_LAYER2, "48000", SR_AC3, "2", CH_STEREO)
 FLV_AUDIO = Sound("96", ABR_PHONE, "44100", SR_FLV, "2", CH_STEREO)
 SURROUND = Sound("192", ABR_PC, "48000", SR_AC3, "2", CH_SURROUND)
 HD_AUDIO = Sound("192", ABR_PC, "48000", ["48000", "44100"], "2", CH_SURROUND)
+OPUS_AUDIO = Sound("128", ABR_PC, "48000", ["48000"], "2", CH_STEREO)
 
 # Codec kits: default audio encoder, audio list, default video encoder, video
 # list.  None leaves a line out; "" / [] write the empty-tag form.
@@ -148,6 +159,10 @@ FLV_H263 = Codecs("libmp3lame", ["libmp3lame"], "flv", ["flv"])
 FLV_H264 = Codecs("aac", ["aac", "libmp3lame"], "libx264", ["libx264"])
 WEBM_VP8 = Codecs("libvorbis", ["libvorbis"], "libvpx", ["libvpx"])
 OGV = Codecs("libvorbis", ["libvorbis"], "libtheora", ["libtheora"])
+MP4_HEVC = Codecs("aac", ["aac"], "libx265", ["libx265", "libx264"])
+MP4_AV1 = Codecs("aac", ["aac"], "libsvtav1", ["libsvtav1", "libx265", "libx264"])
+WEBM_AV1 = Codecs("libopus", ["libopus", "libvorbis"], "libsvtav1", ["libsvtav1", "libvpx-vp9"])
+WEBM_VP9 = Codecs("libopus", ["libopus", "libvorbis"], "libvpx-vp9", ["libvpx-vp9", "libsvtav1"])
 TS_H264 = Codecs("ac3", ["ac3", "aac"], "libx264", ["libx264", "mpeg2video"])
 TS_MPEG2 = Codecs("ac3", ["ac3", "aac"], "mpeg2video", ["mpeg2video", "libx264"])
 MPG = Codecs("mp2", ["mp2", "libtwolame", "ac3"], "mpeg2video", ["mpeg2video", "mpeg1video"])
@@ -168,11 +183,19 @@ CONTAINERS = {
 
 KEEP = object()  # "not overridden" marker for the row helper
 
+# What a <Features> line may ask (the program's Catalogue.h): the MP4/MOV index
+# at the front, 8-bit 4:2:0 pictures, a Smart Fit frame rate that keeps the
+# source's.
+FEATURES = {"faststart", "yuv420p", "sourcerate"}
+FAST_START_CONTAINERS = {".mp4", ".mov"}
 
-def P(page, ext, icon, name, remark, video, audio, codecs, *, norm=0, formate=KEEP, **over):
+
+def P(page, ext, icon, name, remark, video, audio, codecs, *, norm=0, formate=KEEP,
+      features=None, **over):
     """One profile row.  Keyword overrides replace single kit fields, for
     example size="360*640" or aencs=None."""
-    row = dict(page=page, ext=ext, icon=icon, name=name, remark=remark, norm=norm)
+    row = dict(page=page, ext=ext, icon=icon, name=name, remark=remark, norm=norm,
+               features=features)
     row.update(video._asdict())
     row.update(audio._asdict())
     row.update(codecs._asdict())
@@ -452,6 +475,30 @@ PROFILES = [
     # Lumia again: rows need not sit with their page (see above).
     P(LUMIA, ".mp4", "LUMIA", "Lumia 1920x1080 H.264 (*.mp4)",
       "Full HD H.264 video for Lumia phones with 1080p screens", LUMIA_1080, STEREO, MP4_H264),
+
+    # Modern: today's phones, tablets and web pages.  8-bit 4:2:0 pictures
+    # every such device decodes, MP4 index at the front for streaming.
+    P(MODERN, ".mp4", "HD", "H.264 High 1080p Phone (*.mp4)",
+      "H.264 High profile at 1080p for current phones and tablets", PHONE_FHD, STEREO,
+      MP4_H264._replace(vencs=["libx264"]), features=["faststart", "yuv420p"]),
+    P(MODERN, ".mp4", "HD", "H.265 1080p (*.mp4)",
+      "H.265 at 1080p, tagged for every current phone and tablet", FHD, STEREO, MP4_HEVC,
+      features=["faststart", "yuv420p"]),
+    P(MODERN, ".mp4", "HD", "H.265 2160p (*.mp4)",
+      "H.265 at 2160p for 4K screens and tablets", UHD, STEREO, MP4_HEVC,
+      features=["faststart", "yuv420p"]),
+    P(MODERN, ".mp4", "HD", "AV1 1080p (*.mp4)",
+      "AV1 at 1080p in MP4, smaller than H.265 at the same quality", FHD._replace(vbr="4000"),
+      STEREO, MP4_AV1, features=["faststart", "yuv420p"]),
+    P(MODERN, ".webm", "WEBM", "AV1 1080p WebM (*.webm)",
+      "AV1 video with Opus audio in WebM for web pages", FHD._replace(vbr="4000"), OPUS_AUDIO,
+      WEBM_AV1, features=["yuv420p"]),
+    P(MODERN, ".webm", "WEBM", "VP9 1080p WebM (*.webm)",
+      "VP9 video with Opus audio in WebM, plays in every current browser", FHD, OPUS_AUDIO,
+      WEBM_VP9, features=["yuv420p"]),
+    P(MODERN, ".mp4", "HD", "H.265 Source Size and Rate (*.mp4)",
+      "H.265 keeping the source's picture size and frame rate", SOURCE, STEREO, MP4_HEVC,
+      features=["faststart", "yuv420p", "sourcerate"]),
 ]
 
 # ---------------------------------------------------------------------------
@@ -536,6 +583,10 @@ def check(row):
         need(all(64 <= float(v) <= 192 for v in row["abrs"]), "audio rates outside 64..192 kbps")
     if row["ext"] in (".vcd", ".svcd", ".dvd"):
         need(row["norm"] in (0, 1, 2), "disc profiles need a norm")
+    features = row["features"] or []
+    need(set(features) <= FEATURES, f"unknown feature in {features}")
+    if "faststart" in features:
+        need(row["ext"] in FAST_START_CONTAINERS, "only MP4 and MOV files have an index to move")
     for s in row["sizes"]:
         w, _, h = s.partition("*")
         need(w.isdigit() and h.isdigit(), f"bad size {s!r}")
@@ -616,6 +667,8 @@ def render(number, row):
     for key in ("norm", "formate"):
         if row[key] is not None:
             out.append(f"\t\t<{key.capitalize()}>{row[key]}</{key.capitalize()}>")
+    if row["features"]:
+        out.append(f"\t\t<Features>{','.join(row['features'])}</Features>")
     out += ["\t\t</Defaults>", "\t</Profile>"]
     for line in out:
         if not line.isascii() or line.count(">") < 1:

@@ -365,6 +365,11 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         return ConvertUsage("no profile " + std::to_string(flags.profile));
     }
     const OutputProfile profile = catalogue->At(flags.profile);
+    if (const std::string why = ProfileUnavailableReason(profile); !why.empty()) {
+        std::cerr << "clivora-cli convert: profile " << flags.profile << " cannot be used: " << why
+                  << "\n";
+        return 2;
+    }
 
     av_log_set_level(AV_LOG_QUIET);
     DVDPlugIn plugIn;

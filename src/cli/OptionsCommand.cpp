@@ -141,7 +141,8 @@ const std::vector<std::pair<std::string, FieldSetter>>& Fields() {
         {"OpenParams.ToChapter", Nested(&SourceItem::OpenParams, &ItemOpenParams::ToChapter)},
         {"OpenParams.AudioID", Nested(&SourceItem::OpenParams, &ItemOpenParams::AudioID)},
         {"OpenParams.SubtitleID", Nested(&SourceItem::OpenParams, &ItemOpenParams::SubtitleID)},
-        {"OpenParams.AudioChannels", Nested(&SourceItem::OpenParams, &ItemOpenParams::AudioChannels)},
+        {"OpenParams.AudioChannels",
+         Nested(&SourceItem::OpenParams, &ItemOpenParams::AudioChannels)},
         {"OpenParams.Deinterlace", Nested(&SourceItem::OpenParams, &ItemOpenParams::Deinterlace)},
         {"DurationText", Member(&SourceItem::DurationText)},
         {"OutputName", Member(&SourceItem::OutputName)},
@@ -567,6 +568,11 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
     if (!catalogue) return Usage("convert", error);
     const OutputProfile profile = catalogue->At(flags.profile);
+    if (const std::string why = ProfileUnavailableReason(profile); !why.empty()) {
+        std::cerr << "clivora-cli convert: profile " << flags.profile << " cannot be used: " << why
+                  << "\n";
+        return 2;
+    }
 
     av_log_set_level(AV_LOG_QUIET);
 

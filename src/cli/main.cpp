@@ -25,12 +25,12 @@ namespace {
 using namespace clivora;
 using cli::JsonString;
 
-constexpr const char* kPageCaptions[] = {"Recent",  "Lumia", "Nseries", "Xseries",
-                                         "Eseries", "Asha",  "5series", "Other",
-                                         "Video",   "Audio", "HD",      "Web"};
+constexpr const char* kPageCaptions[] = {"Recent", "Lumia",   "Nseries", "Xseries", "Eseries",
+                                         "Asha",   "5series", "Other",   "Video",   "Audio",
+                                         "HD",     "Web",     "Modern"};
 
 std::string PageCaption(int category) {
-    return category >= 0 && category < 12 ? kPageCaptions[category] : std::string();
+    return category >= 0 && category < 13 ? kPageCaptions[category] : std::string();
 }
 
 void PrintJson(const ProfileCatalogue& catalogue) {

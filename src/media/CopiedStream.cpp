@@ -20,6 +20,10 @@ CopiedStream::CopiedStream(const InputFile& input, AVMediaType type, AVStream* i
     } else {
         out_->codecpar->codec_tag = 0;
     }
+    // -tag:v names the tag of a copied picture too ("hvc1" for H.265 in MP4).
+    if (type == AVMEDIA_TYPE_VIDEO && task.settings.videoTag) {
+        out_->codecpar->codec_tag = *task.settings.videoTag;
+    }
     out_->time_base = in->time_base;
     if (type == AVMEDIA_TYPE_VIDEO) {
         out_->avg_frame_rate = in->avg_frame_rate;

@@ -12,6 +12,7 @@ extern "C" {
 #include <libavutil/eval.h>
 #include <libavutil/opt.h>
 #include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace clivora::media {
@@ -195,7 +196,34 @@ std::string CheckedEncoder(const std::string& option, const std::string& name, A
     return name;
 }
 
+// An option of the video encoder's own (-crf, -preset, -cpu-used ...). Its
+// value is checked by the encoder chosen with -c:v before it, when that one
+// knows the option; an encoder without it ignores it, as the tools do.
+void ApplyVideoEncoderOption(OutputSettings& out, const std::string& opt,
+                             const std::string& value) {
+    const AVCodec* codec = out.videoCodec.empty() || out.videoCodec == "copy"
+                               ? nullptr
+                               : avcodec_find_encoder_by_name(out.videoCodec.c_str());
+    if (codec && codec->priv_class) {
+        struct Free {
+            void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+        };
+        std::unique_ptr<AVCodecContext, Free> ctx(avcodec_alloc_context3(codec));
+        if (!ctx) Refuse("Out of memory");
+        const int rc = av_opt_set(ctx->priv_data, opt.c_str(), value.c_str(), 0);
+        if (rc < 0 && rc != AVERROR_OPTION_NOT_FOUND) {
+            Refuse("Invalid value \"" + value + "\" for option " + opt);
+        }
+    }
+    out.codecOptions.push_back({opt, 'v', value});
+}
+
 }  // namespace
+
+bool HasEncoder(const std::string& name, AVMediaType type) {
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    return codec && codec->type == type;
+}
 
 std::vector<std::string> SplitOptionText(std::string_view text) {
     std::vector<std::string> tokens;
@@ -328,6 +356,26 @@ const OutputOption kOutputOptions[] = {
                    Norm) { ApplyCodecOption(out, opt, "threads", 0, r.Value(opt)); }},
     {"tag:v", [](OutputSettings& out, const std::string& opt, Reader& r,
                  Norm) { out.videoTag = ParseTag(r.Value(opt)); }},
+    {"pix_fmt",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         const std::string v = r.Value(opt);
+         if (av_get_pix_fmt(v.c_str()) == AV_PIX_FMT_NONE) Refuse("Unknown pixel format: " + v);
+         out.pixelFormat = v;
+     }},
+    {"crf", [](OutputSettings& out, const std::string& opt, Reader& r,
+               Norm) { ApplyVideoEncoderOption(out, opt, r.Value(opt)); }},
+    {"preset", [](OutputSettings& out, const std::string& opt, Reader& r,
+                  Norm) { ApplyVideoEncoderOption(out, opt, r.Value(opt)); }},
+    {"cpu-used", [](OutputSettings& out, const std::string& opt, Reader& r,
+                    Norm) { ApplyVideoEncoderOption(out, opt, r.Value(opt)); }},
+    {"deadline", [](OutputSettings& out, const std::string& opt, Reader& r,
+                    Norm) { ApplyVideoEncoderOption(out, opt, r.Value(opt)); }},
+    {"row-mt", [](OutputSettings& out, const std::string& opt, Reader& r,
+                  Norm) { ApplyVideoEncoderOption(out, opt, r.Value(opt)); }},
+    {"movflags",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.formatOptions.emplace_back("movflags", r.Value(opt));
+     }},
     {"vol",
      [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
          out.volume = static_cast<int>(ParseInteger(opt, r.Value(opt), 0, 1 << 20));

@@ -13,6 +13,7 @@
 #include <vector>
 
 extern "C" {
+#include <libavutil/avutil.h>
 #include <libavutil/rational.h>
 }
 
@@ -26,6 +27,10 @@ class OptionError : public std::runtime_error {
 // Splits an option string at blanks; a double-quoted part may hold blanks
 // and loses its quotes. Throws OptionError on an unterminated quote.
 std::vector<std::string> SplitOptionText(std::string_view text);
+
+// Whether the FFmpeg libraries in use have an encoder of that name for that
+// kind of stream.
+bool HasEncoder(const std::string& name, AVMediaType type);
 
 struct InputSettings {
     std::optional<std::int64_t> startUs;     // -ss: seek, then drop what comes before
@@ -65,10 +70,11 @@ struct OutputSettings {
     std::optional<AVRational> aspect;        // -aspect: display aspect
     std::string videoFilters;                // -vf
     int width = 0, height = 0;               // frame size of a -target standard
-    std::string pixelFormat;                 // pixel format of a -target standard
+    std::string pixelFormat;                 // -pix_fmt, or the pixel format of a -target
     std::vector<CodecOption>
         codecOptions;  // -b:v, -b:a, -threads, -astrict, -vstrict, target rates
-    std::vector<std::pair<std::string, std::string>> formatOptions;  // muxer options of a target
+    // Muxer options: -movflags, and those of a -target.
+    std::vector<std::pair<std::string, std::string>> formatOptions;
 
     // The codec options for one encoder kind, later ones replacing earlier.
     std::vector<std::pair<std::string, std::string>> CodecOptionsFor(char kind) const;

@@ -13,7 +13,7 @@ FIELDS = {"index", "category", "page", "name", "extension", "width", "height",
           "videoBitRate", "frameRate", "sampleRate", "audioBitRate", "channels",
           "audioEncoder", "videoEncoder", "norm"}
 PAGES = ["Recent", "Lumia", "Nseries", "Xseries", "Eseries", "Asha", "5series", "Other",
-         "Video", "Audio", "HD", "Web"]
+         "Video", "Audio", "HD", "Web", "Modern"]
 
 
 def run(*args):
@@ -30,7 +30,7 @@ class ProfilesCommand(unittest.TestCase):
         for p in profiles:
             self.assertEqual(set(p), FIELDS)
             self.assertEqual(p["page"], PAGES[p["category"]])
-        self.assertEqual({p["category"] for p in profiles}, set(range(1, 12)))
+        self.assertEqual({p["category"] for p in profiles}, set(range(1, 13)))
         # Sorted by page.
         self.assertEqual([p["category"] for p in profiles],
                          sorted(p["category"] for p in profiles))

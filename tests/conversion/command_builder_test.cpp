@@ -59,10 +59,65 @@ TEST(CommandBuilder, OutputOptionsExactToTheCharacter) {
         {"plain profile", [](SourceItem&, BuildInputs&) {},
          " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
-        {"vbr medium keeps its trailing blank",
+        {"vbr medium with x264: constant quality",
          [](SourceItem&, BuildInputs& w) { w.Vbr = true, w.VbrLevel = 1; },
-         " -qscale 4  -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         " -crf 23 -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
          "libx264 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
+        {"vbr medium without a constant-quality encoder keeps -qscale and its trailing blank",
+         [](SourceItem& i, BuildInputs& w) {
+             i.OutVideoEncoder = "mpeg4";
+             w.Vbr = true, w.VbrLevel = 1;
+         },
+         " -qscale 4  -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "mpeg4 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
+        {"x265 in MP4: its desktop preset and the hvc1 tag",
+         [](SourceItem& i, BuildInputs&) { i.OutVideoEncoder = "libx265"; },
+         " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx265 -preset fast -tag:v hvc1 -aspect 1.33333333333333 -t 10 -vf "
+         "\"scale=320:240\""},
+        {"MKV keeps writing x264, whatever is chosen; highest quality",
+         [](SourceItem& i, BuildInputs& w) {
+             i.OutExtension = ".mkv";
+             i.OutVideoEncoder = "libx265";
+             w.Vbr = true, w.VbrLevel = 0;
+         },
+         " -crf 18 -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -aspect 1.33333333333333 -t 10 -c:s copy -vf \"scale=320:240\"",
+         ".mkv"},
+        {"AV1 in MP4, highest quality, 4:2:0, index at the front",
+         [](SourceItem& i, BuildInputs& w) {
+             i.OutVideoEncoder = "libsvtav1";
+             i.OutFeatures = "faststart,yuv420p";
+             w.Vbr = true, w.VbrLevel = 0;
+         },
+         " -crf 28 -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libsvtav1 -preset 8 -pix_fmt yuv420p -movflags +faststart -aspect 1.33333333333333 -t "
+         "10 -vf \"scale=320:240\""},
+        {"VP9 and Opus stay in WebM; lowest quality lifts the bit-rate cap",
+         [](SourceItem& i, BuildInputs& w) {
+             i.OutExtension = ".webm";
+             i.OutVideoEncoder = "libvpx-vp9", i.OutAudioEncoder = "libopus";
+             i.OutSampleRate = 48000;
+             i.OutFeatures = "yuv420p";
+             w.Vbr = true, w.VbrLevel = 2;
+         },
+         " -crf 40 -b:v 0 -b:a 128k -f webm -ac 2 -ar 48000 -r 29.97 -c:a libopus -c:v libvpx-vp9 "
+         "-deadline good -cpu-used 4 -row-mt 1 -pix_fmt yuv420p -aspect 1.33333333333333 -t 10 "
+         "-vf \"scale=320:240\"",
+         ".webm"},
+        {"H.265 copied into MP4 is tagged too; the source's rate kept",
+         [](SourceItem& i, BuildInputs&) {
+             i.SourceFormat = "matroska,webm";
+             i.SourceVideoCodec = "hevc";
+             i.SourceAudioCodec = "aac";
+             i.OutWidth = 640, i.OutHeight = 480;
+             i.OutVideoBitRate = -1, i.OutFrameRate = -1, i.OutAudioBitRate = -1;
+             i.OutChannels = -1, i.OutSampleRate = -1;
+             i.OutVideoEncoder = "libx265", i.OutAudioEncoder = "";
+             i.OutFeatures = "faststart,yuv420p,sourcerate";
+         },
+         " -b:v 1000k -b:a 128k -ac 2 -ar 44100 -c:a copy -c:v copy -tag:v hvc1 -movflags "
+         "+faststart -aspect 1.33333333333333 -t 10 -vf \"scale=640:480\""},
         {"mkv without audio choice: ac3, subtitles copied",
          [](SourceItem& i, BuildInputs&) {
              i.OutExtension = ".mkv";
@@ -539,10 +594,12 @@ TEST(CommandBuilder, ContainerAndChannelFragments) {
          [](SourceItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "AC3"; }, " -ac 6 "},
         {"Smart Fit channels of a mono source",
          [](SourceItem& i) { i.OutChannels = -1, i.SourceChannels = 1; }, " -ac 1 "},
-        {"dts becomes dca", [](SourceItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; },
-         " -c:a dca "},
-        {"xvid becomes libxvid", [](SourceItem& i) { i.OutVideoEncoder = "XviD"; }, " -c:v libxvid "},
-        {"h264 becomes libx264", [](SourceItem& i) { i.OutVideoEncoder = "h264"; }, " -c:v libx264 "},
+        {"dts becomes dca",
+         [](SourceItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; }, " -c:a dca "},
+        {"xvid becomes libxvid", [](SourceItem& i) { i.OutVideoEncoder = "XviD"; },
+         " -c:v libxvid "},
+        {"h264 becomes libx264", [](SourceItem& i) { i.OutVideoEncoder = "h264"; },
+         " -c:v libx264 "},
         {"ac3 source into mp4 is copied",
          [](SourceItem& i) { i.SourceAudioCodec = "ac3", i.OutAudioEncoder = ""; }, " -c:a copy "},
     };

@@ -94,6 +94,27 @@ TEST(DecoderThreads, TheDecoderTakesTheProcessorsTheEncoderLeaves) {
     }
 }
 
+// What today's profiles add: constant quality, the encoders' presets, the
+// tag, the pixel format and the muxer's flags.
+TEST(OutputOptions, EncoderOwnOptionsPixelFormatAndMuxerFlags) {
+    const OutputSettings s =
+        Out(" -crf 40 -b:v 0 -c:v libvpx-vp9 -deadline good -cpu-used 4 -row-mt 1 "
+            "-pix_fmt yuv420p -movflags +faststart -tag:v hvc1");
+    EXPECT_EQ(Option(s, 'v', "crf"), "40");
+    EXPECT_EQ(Option(s, 'a', "crf"), "");
+    EXPECT_EQ(Option(s, 'v', "b"), "0");
+    EXPECT_EQ(Option(s, 'v', "deadline"), "good");
+    EXPECT_EQ(Option(s, 'v', "cpu-used"), "4");
+    EXPECT_EQ(Option(s, 'v', "row-mt"), "1");
+    EXPECT_EQ(s.pixelFormat, "yuv420p");
+    EXPECT_EQ(s.videoTag, MKTAG('h', 'v', 'c', '1'));
+    ASSERT_EQ(s.formatOptions.size(), 1u);
+    EXPECT_EQ(s.formatOptions[0].first, "movflags");
+    EXPECT_EQ(s.formatOptions[0].second, "+faststart");
+    // An encoder that has no such option ignores it, as the tools do.
+    EXPECT_EQ(Option(Out(" -c:v mpeg4 -preset fast"), 'v', "preset"), "fast");
+}
+
 TEST(OutputOptions, LaterOptionsWin) {
     const OutputSettings s = Out(" -b:v 300k -b:v 500k -c:a copy -c:a mp2 -vn -c:s copy");
     EXPECT_EQ(Option(s, 'v', "b"), "500k");
@@ -169,7 +190,9 @@ TEST(OutputOptions, UnknownOptionsAndMalformedValuesAreRefused) {
         " -target vhs",
         " -target dvd",
         " -s 320x240",
-        " -pix_fmt yuv420p",
+        " -pix_fmt nosuchformat",
+        " -c:v libx265 -crf high",
+        " -c:v libvpx-vp9 -cpu-used 99",
         " -vcodec mpeg4",
         "-t 5 extra",
         " -vf \"scale=1:2",

@@ -148,6 +148,54 @@ TEST(Catalogue, OptionalLineForms) {
     }
 }
 
+// Profiles of today's targets carry a <Features> line after <Formate>; files
+// without it read as before.
+TEST(Catalogue, FeaturesLineIsOptional) {
+    BlockOptions withFeatures;
+    withFeatures.tail += "\t\t<Features>faststart,yuv420p</Features>\n";
+    const auto cat = ProfileCatalogue::Parse(File({withFeatures, BlockOptions{.name = "second"}}));
+    ASSERT_EQ(cat.Count(), 2);
+    EXPECT_EQ(cat.At(0).Features, "faststart,yuv420p");
+    EXPECT_TRUE(HasFeature(cat.At(0).Features, kFeatureFastStart));
+    EXPECT_TRUE(HasFeature(cat.At(0).Features, kFeatureYuv420));
+    EXPECT_FALSE(HasFeature(cat.At(0).Features, kFeatureSourceRate));
+    EXPECT_EQ(cat.At(1).DisplayName, "second");
+    EXPECT_EQ(cat.At(1).Features, "");
+    EXPECT_EQ(cat.At(1).Container, 4);
+}
+
+// A profile whose default encoder this FFmpeg lacks names it; the short
+// names the command builder maps and the built-in encoders always pass.
+TEST(Catalogue, ProfileUnavailableReasonNamesTheMissingEncoder) {
+    struct Case {
+        const char* video;
+        const char* audio;
+        const char* missing;  // "" when usable
+    };
+    const Case cases[] = {
+        {"libx264", "aac", ""},
+        {"x264", "mp3", ""},
+        {"", "", ""},
+        {"-1", "Default", ""},
+        {"mpeg4", "LIBMP3LAME", ""},
+        {"libnosuchvideo", "aac", "libnosuchvideo"},
+        {"libx264", "libnosuchsound", "libnosuchsound"},
+        {"libmp3lame", "aac", "libmp3lame"},  // a sound encoder named as the video one
+    };
+    for (const Case& c : cases) {
+        OutputProfile profile;
+        profile.VideoEncoder = c.video;
+        profile.AudioEncoder = c.audio;
+        const std::string why = ProfileUnavailableReason(profile);
+        if (*c.missing) {
+            EXPECT_NE(why.find(std::string("no ") + c.missing + " encoder"), std::string::npos)
+                << c.video << " " << c.audio << ": " << why;
+        } else {
+            EXPECT_EQ(why, "") << c.video << " " << c.audio;
+        }
+    }
+}
+
 TEST(Catalogue, ValueIsBetweenFirstGreaterThanAndNextLessThan) {
     BlockOptions b;
     b.name = "A > B";  // the value stops at nothing but the next "<"

@@ -133,6 +133,15 @@ TEST(ApplyPanel, CopiesEncodersAndAspectAndMarksTheItemReady) {
     EXPECT_EQ(item.OutAspect, "16:9");
     EXPECT_EQ(item.StateText, "Ready");
     EXPECT_EQ(item.OutputSizeText, "13.3 MB");  // (8 + 125) kB/s over 100 s
+
+    // With VBR on the picture's rate follows a quality, so the size is only
+    // a rough estimate and says so; a sound-only item keeps its plain size.
+    texts.Vbr = true;
+    ApplyPanel(item, texts, false);
+    EXPECT_EQ(item.OutputSizeText, "~13.3 MB");
+    texts.VideoSize = "0*0";
+    ApplyPanel(item, texts, false);
+    EXPECT_EQ(item.OutputSizeText, "13.3 MB");
 }
 
 TEST(ApplyPanel, ListWideChangeReachesEveryItemWithItsOwnSource) {
@@ -255,9 +264,9 @@ std::string Catalogue(const std::string& audioEncoderList, const std::string& vi
 }
 
 std::vector<int> Indices(const PanelFill& f) {
-    return {f.VideoSize.ItemIndex,    f.VideoBitRate.ItemIndex, f.VideoFrameRate.ItemIndex,
+    return {f.VideoSize.ItemIndex,   f.VideoBitRate.ItemIndex, f.VideoFrameRate.ItemIndex,
             f.VideoEncoder.ItemIndex, f.AudioBitRate.ItemIndex, f.AudioSampleRate.ItemIndex,
-            f.Channels.ItemIndex,     f.AudioEncoder.ItemIndex, f.Norm.ItemIndex};
+            f.Channels.ItemIndex,      f.AudioEncoder.ItemIndex,  f.Norm.ItemIndex};
 }
 
 }  // namespace

@@ -35,8 +35,24 @@ TEST(ShippedCatalogue, EveryPageHoldsProfiles) {
     EXPECT_GE(c.Count(), 80);
     std::map<int, int> perPage;
     for (const auto& f : c.All()) ++perPage[f.Category];
-    for (int page = 1; page <= 11; ++page) EXPECT_GT(perPage[page], 0) << "page " << page;
-    EXPECT_EQ(perPage.size(), 11u);
+    for (int page = 1; page <= 12; ++page) EXPECT_GT(perPage[page], 0) << "page " << page;
+    EXPECT_EQ(perPage.size(), 12u);
+}
+
+// The page of today's targets comes last, so the profiles of the pages before
+// it keep the catalogue positions that settings files store.
+TEST(ShippedCatalogue, TodaysTargetsComeLastAndAreUsableHere) {
+    const auto& c = Shipped();
+    int modern = 0;
+    for (int i = 0; i < c.Count(); ++i) {
+        if (c.At(i).Category == 12) {
+            ++modern;
+            EXPECT_EQ(ProfileUnavailableReason(c.At(i)), "") << c.At(i).DisplayName;
+        } else {
+            EXPECT_EQ(modern, 0) << c.At(i).DisplayName << " after the last page's profiles";
+        }
+    }
+    EXPECT_EQ(modern, 7);
 }
 
 TEST(ShippedCatalogue, EveryEncoderExistsInThisFFmpeg) {

@@ -155,6 +155,7 @@ OutputProfile ReadBlock(LineReader& lines) {
     OptionalLine(lines, "VideoEncoder", f.VideoEncoder);
     if (lines.Peek().find("<Norm>") != std::string_view::npos) f.Norm = IntegerLine(lines);
     if (lines.Peek().find("<Formate>") != std::string_view::npos) f.Container = IntegerLine(lines);
+    OptionalLine(lines, "Features", f.Features);
     lines.Next();
     lines.Next();
     if (const std::string problem = ProfileProblem(f); !problem.empty()) {
@@ -234,8 +235,9 @@ std::vector<std::string> SplitValueList(std::string_view list) {
 
 void SortAndRenumber(std::vector<OutputProfile>& formats) {
     // Stable: profiles of one category keep their file order.
-    std::stable_sort(formats.begin(), formats.end(),
-                     [](const OutputProfile& a, const OutputProfile& b) { return a.Category < b.Category; });
+    std::stable_sort(
+        formats.begin(), formats.end(),
+        [](const OutputProfile& a, const OutputProfile& b) { return a.Category < b.Category; });
     std::int32_t n = 1;
     std::int32_t v = 0;
     for (std::size_t i = 1; i < formats.size(); ++i) {
@@ -274,6 +276,11 @@ ProfileCatalogue ProfileCatalogue::Load(const std::filesystem::path& file) {
     } catch (const CatalogueError& e) {
         throw CatalogueError(file.string() + ": " + e.what());
     }
+}
+
+bool HasFeature(std::string_view features, std::string_view feature) {
+    const std::vector<std::string> entries = SplitValueList(features);
+    return std::find(entries.begin(), entries.end(), feature) != entries.end();
 }
 
 void ProfileCatalogue::ApplyEncoderListDefaults(int index) {

@@ -42,7 +42,23 @@ struct OutputProfile {
     std::string VideoEncoder;
     std::int32_t Norm = 0;  // 0 Auto, 1 PAL, 2 NTSC
     std::int32_t Container = 0;
+    // The optional <Features> line: a value list of the features below.
+    std::string Features;
 };
+
+// What a profile's <Features> line may ask of a conversion.
+// The MP4/MOV index goes to the front of the file, so playback over the
+// network can start before the whole file has arrived.
+inline constexpr std::string_view kFeatureFastStart = "faststart";
+// Pictures are written 8-bit 4:2:0, the only kind every player decodes.
+inline constexpr std::string_view kFeatureYuv420 = "yuv420p";
+// A Smart Fit frame rate keeps the source's, whatever it is.
+inline constexpr std::string_view kFeatureSourceRate = "sourcerate";
+bool HasFeature(std::string_view features, std::string_view feature);
+
+// Why a profile cannot be used with the FFmpeg libraries in use (one of its
+// default encoders is missing), or an empty text when it can.
+std::string ProfileUnavailableReason(const OutputProfile& profile);
 
 // The ranges a profile's values keep, checked alike when the catalogue is
 // loaded and when clivora-cli --set writes an item's output values. Each
@@ -86,7 +102,9 @@ class ProfileCatalogue {
 
     int Count() const { return static_cast<int>(formats_.size()); }
     int HighestIndex() const { return Count() - 1; }
-    const OutputProfile& At(int index) const { return formats_.at(static_cast<std::size_t>(index)); }
+    const OutputProfile& At(int index) const {
+        return formats_.at(static_cast<std::size_t>(index));
+    }
     const std::vector<OutputProfile>& All() const { return formats_; }
 
     // An empty video encoder list becomes "-1", an empty audio encoder list

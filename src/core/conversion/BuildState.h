@@ -22,6 +22,9 @@ struct BuildState {
     long long normWidth = 0, normHeight = 0;      // the standard (VCD/DVD) frame of the norm
     bool resize = false;
     bool standard = false;  // a VCD/SVCD/DVD target with its own frame
+    // Where VBR mode's quality option goes once the encoder is known (npos:
+    // VBR is off or there is no picture).
+    std::size_t vbrAt = std::string::npos;
 
     void Append(const std::string& option) { options += " " + option; }
     void AddFilter(const std::string& filter) {
@@ -35,6 +38,17 @@ bool OneOf(const std::string& text, std::initializer_list<const char*> options);
 
 // The output container's own codecs, formats, rates and endings.
 void ApplyContainerRules(BuildState& b, const BuildInputs& window);
+
+// The encoder that will write the picture: the chosen one, else the
+// container's default.
+std::string VideoEncoderOf(const BuildState& b);
+// VBR mode's video rate at b.vbrAt: constant quality for the encoders that
+// have it, else -qscale. `level` 0 "Highest", 1 "Medium", 2 "Lowest".
+void InsertVbrQuality(BuildState& b, int level);
+// What the encoder chosen and the profile's features add once the codecs
+// are known: presets, the H.265 tag for MP4, the pixel format, the index
+// at the front of an MP4/MOV file.
+void AppendEncoderSettings(const SourceItem& item, bool hasPicture, BuildState& b);
 
 // The crop filter of the editor's crop box.
 void AddCrop(const SourceItem& item, BuildState& b);

@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include "BuildState.h"
+#include "Catalogue.h"
 #include "OutputName.h"
 #include "TextFormats.h"
 
@@ -136,8 +137,9 @@ std::string ChooseFrameRate(const SourceItem& item) {
 void AppendVideoRate(const SourceItem& item, const ItemWriteBack& resolved, BuildState& b,
                      const BuildInputs& window) {
     if (window.Vbr) {
-        const double q = window.VbrLevel == 1 ? 4 : window.VbrLevel == 2 ? 100 : 0.01;
-        b.Append("-qscale " + DecimalText(q) + " ");
+        // The quality option depends on the encoder, which is chosen later;
+        // InsertVbrQuality puts it here.
+        b.vbrAt = b.options.size();
     } else if (item.OutVideoBitRate > 0) {
         b.Append("-b:v " + std::to_string(item.OutVideoBitRate / 1000) + "k");
     } else {
@@ -317,7 +319,7 @@ InputOptions BuildInputOptions(const SourceItem& item) {
 }
 
 std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const BuildInputs& window,
-                                                 int& threadDemand) {
+                                                int& threadDemand) {
     if (item.ProfileName == "---") return std::nullopt;
 
     ItemWriteBack resolved = ResolveItem(item);
@@ -338,7 +340,10 @@ std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const Bu
         b.frameHeight = resolved.OutHeight;
     }
     const bool hasPicture = resolved.OutWidth + resolved.OutHeight > 0;
-    if (hasPicture) b.frameRate = ChooseFrameRate(item);
+    // A profile that keeps the source's rate leaves -r out on Smart Fit.
+    const bool sourceRate =
+        item.OutFrameRate <= 0 && HasFeature(item.OutFeatures, kFeatureSourceRate);
+    if (hasPicture && !sourceRate) b.frameRate = ChooseFrameRate(item);
     b.aspect = (!item.OutAspect.empty() && item.OutAspect != "Auto") ? item.OutAspect
                                                                      : item.SourceAspectText;
     if (hasPicture) AppendVideoRate(item, resolved, b, window);
@@ -348,6 +353,8 @@ std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const Bu
     ChooseCodecs(item, resolved, b);
     ApplyContainerRules(b, window);
     AppendStreamOptions(b);
+    AppendEncoderSettings(item, hasPicture, b);
+    InsertVbrQuality(b, window.VbrLevel);
     // VCD, SVCD and DVD files end in the norm and the format: "_pal_dvd.mpg".
     if (Contains(".vcd.svcd.dvd", b.ext) && b.ext != ".dv") {
         b.ext = "_" + Lower(window.NormText) + "_" + b.ext.substr(1) + ".mpg";

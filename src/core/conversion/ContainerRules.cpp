@@ -63,10 +63,14 @@ void RmRule(BuildState& b, const BuildInputs&) {
     b.ext = "_rv20.rm";
 }
 
+// WebM holds VP8, VP9 or AV1 pictures and Vorbis or Opus sound; any other
+// choice gets VP8 and Vorbis.
 void WebmRule(BuildState& b, const BuildInputs&) {
     b.Append("-f webm");
-    UnlessCopy(b.videoCodec, "libvpx");
-    UnlessCopy(b.audioCodec, "libvorbis");
+    if (!OneOf(b.videoCodec, {"copy", "libvpx", "libvpx-vp9", "libsvtav1", "libaom-av1"})) {
+        b.videoCodec = "libvpx";
+    }
+    if (!OneOf(b.audioCodec, {"copy", "libvorbis", "libopus"})) b.audioCodec = "libvorbis";
 }
 
 void WmvRule(BuildState& b, const BuildInputs&) {

@@ -233,6 +233,9 @@ void ApplyPanel(SourceItem& item, const PanelTexts& texts, bool dvdMode) {
     item.Volume = volume ? *volume : -1;
 
     item.OutputSizeText = OutputSizeEstimate(item, dvdMode);
+    if (texts.Vbr && item.OutWidth + item.OutHeight != 0) {
+        item.OutputSizeText = "~" + item.OutputSizeText;
+    }
     item.StateText = "Ready";
 }
 

@@ -19,6 +19,7 @@ void SourceItem::ApplyProfile(const OutputProfile& profile, std::int32_t profile
     OutAudioEncoder = profile.AudioEncoder;
     OutVideoEncoder = profile.VideoEncoder;
     OutNorm = profile.Norm;
+    OutFeatures = profile.Features;
 }
 
 std::string TitleAspectName(std::int32_t aspect) {

@@ -110,6 +110,7 @@ struct SourceItem {
     std::string OutAudioEncoder;
     std::string OutVideoEncoder;
     std::int32_t OutNorm = 0;
+    std::string OutFeatures;  // the profile's <Features> list (Catalogue.h)
     std::int32_t Volume = -1;
     bool HasEffects = false;
     std::array<std::int32_t, kEffectCount> Effects{};
