@@ -196,7 +196,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
               "1.After activate the \"Merge into one file\", all of selected items \r"
               "  will be merged to one video file. \r"
               "2.If you have used video cutting, this function will be disabled.");
-    EXPECT_EQ(w.form->Settings().Read(keys::kMergeTip), "1");
+    EXPECT_EQ(w.form->Settings().Read(keys::kMergeTipShown), "1");
 
     w.form->RUN_ButtonClick();
     EXPECT_EQ(w.form->Encoder().TaskCount(), 1);
@@ -551,30 +551,30 @@ TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
 
     o.TakeSnapshot();  // the dialog opens
     o.priorityButtons->button(5)->click();
-    EXPECT_EQ(s.Read(keys::kThreadMode), 5);
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 5);
     o.tasksAtOnceCombo->setCurrentIndex(4);
     emit o.tasksAtOnceCombo->activated(4);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 4);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 4);
     o.updateIntervalCombo->setCurrentIndex(2);
     emit o.updateIntervalCombo->activated(2);
-    EXPECT_EQ(s.Read(keys::kAutoupdata), 2);
+    EXPECT_EQ(s.Read(keys::kUpdateInterval), 2);
     o.playSoundCheck->click();
     EXPECT_FALSE(o.soundFileEdit->isEnabled());
     EXPECT_FALSE(o.chooseSoundFileButton->isEnabled());
-    EXPECT_FALSE(s.Read(keys::kSound));
+    EXPECT_FALSE(s.Read(keys::kPlaySound));
     w.form->ShutDown1->trigger();
 
     o.cancelButton->click();
     EXPECT_EQ(o.PriorityIndex(), 3);
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
     EXPECT_EQ(o.tasksAtOnceCombo->currentIndex(), 4);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 4);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 4);
     // The interval goes back in the dialog only.
     EXPECT_EQ(o.updateIntervalCombo->currentIndex(), 1);
-    EXPECT_EQ(s.Read(keys::kAutoupdata), 2);
+    EXPECT_EQ(s.Read(keys::kUpdateInterval), 2);
     EXPECT_TRUE(o.playSoundCheck->isChecked());
     EXPECT_TRUE(o.soundFileEdit->isEnabled());
-    EXPECT_TRUE(s.Read(keys::kSound));
+    EXPECT_TRUE(s.Read(keys::kPlaySound));
     EXPECT_EQ(o.completionActionCombo->currentIndex(), 2);
     EXPECT_TRUE(w.form->OpenDestinationFolder1->isChecked());
 }
@@ -594,7 +594,7 @@ TEST(OptionsDialog, EscCancelsAndARefusedWriteEndsTheAction) {
     o.TakeSnapshot();
     o.priorityButtons->button(5)->click();
     o.reject();
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
     EXPECT_FALSE(o.isVisible());
 
     // With the settings file refused, "Default" stops at its first write and
@@ -614,16 +614,16 @@ TEST(OptionsDialog, EscCancelsAndARefusedWriteEndsTheAction) {
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
     o.reject();
     EXPECT_FALSE(o.isVisible());
-    EXPECT_TRUE(s.Read(keys::kSound));
+    EXPECT_TRUE(s.Read(keys::kPlaySound));
 }
 
 TEST(OptionsDialog, StoredValuesAtCreationAndDefault) {
     Window w;
     const SettingsStore& s = w.form->Settings();
-    s.Write(keys::kSound, false);
-    s.Write(keys::kUpdata, false);
-    s.Write(keys::kThreadMode, 1);
-    s.Write(keys::kBatchCount, 7);
+    s.Write(keys::kPlaySound, false);
+    s.Write(keys::kAutoCheckUpdates, false);
+    s.Write(keys::kCpuPriority, 1);
+    s.Write(keys::kTasksAtOnce, 7);
     OptionsDialog o(s, w.messages);
     EXPECT_FALSE(o.soundFileEdit->isEnabled());
     EXPECT_FALSE(o.chooseSoundFileButton->isEnabled());
@@ -644,13 +644,13 @@ TEST(OptionsDialog, StoredValuesAtCreationAndDefault) {
     o.defaultsButton->click();
     EXPECT_EQ(o.completionActionCombo->currentIndex(), 0);
     EXPECT_EQ(o.PriorityIndex(), 3);
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
     EXPECT_EQ(s.SoundFile(), (s.Location().programDir / "Complete.wav").string());
-    EXPECT_TRUE(s.Read(keys::kUpdata));
+    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));
     EXPECT_TRUE(o.updateIntervalCombo->isEnabled());
     // The batch count and the interval are shown as defaults but stay stored.
     EXPECT_EQ(o.tasksAtOnceCombo->currentIndex(), 0);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 7);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 7);
 }
 
 }  // namespace

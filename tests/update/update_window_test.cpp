@@ -173,8 +173,8 @@ TEST_F(UpdateWindowTest, CompleteUpdateHandsOverToUpgrade) {
                   (staging / "Data" / "libdvddec.so").string() + "\n");
     EXPECT_EQ(upgrade_.started, 1);
     EXPECT_EQ(ended_, 1);
-    EXPECT_EQ(settings_.Read(keys::kDateCount), 0);
-    EXPECT_EQ(settings_.Read(keys::kDate), DateText(QDate::currentDate()).toStdString());
+    EXPECT_EQ(settings_.Read(keys::kStartDayCount), 0);
+    EXPECT_EQ(settings_.Read(keys::kLastStartDate), DateText(QDate::currentDate()).toStdString());
     EXPECT_FALSE(window_.isVisible());
     EXPECT_TRUE(window_.Button_OK->isEnabled());
 }
@@ -251,7 +251,7 @@ TEST_F(UpdateWindowTest, AutomaticCheckOnTheSeventhStartDayIsQuiet) {
     options_.autoCheckUpdatesCheck->click();
     for (int day = 7; day < 14; ++day) options_.AutomaticCheck(first.addDays(day));
     EXPECT_EQ(server_.Requests().size(), 1);
-    EXPECT_EQ(settings_.Read(keys::kDateCount), 0);
+    EXPECT_EQ(settings_.Read(keys::kStartDayCount), 0);
 }
 
 // The real message box answers OK with OK: the offer and the cancel question

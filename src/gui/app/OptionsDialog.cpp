@@ -188,19 +188,19 @@ void OptionsDialog::LoadFromSettings() {
     RunSteps({
         [&] { SetSoundFile(QString::fromStdString(settings_.SoundFile())); },
         [&] {
-            tasksAtOnceCombo->setCurrentIndex(std::clamp(stored.Read(keys::kBatchCount), 0, 10));
+            tasksAtOnceCombo->setCurrentIndex(std::clamp(stored.Read(keys::kTasksAtOnce), 0, 10));
         },
-        [&] { SetPriorityIndex(std::clamp(stored.Read(keys::kThreadMode), 0, 5)); },
+        [&] { SetPriorityIndex(std::clamp(stored.Read(keys::kCpuPriority), 0, 5)); },
         [&] {
-            SetChecked(playSoundCheck, stored.Read(keys::kSound),
+            SetChecked(playSoundCheck, stored.Read(keys::kPlaySound),
                        &OptionsDialog::onPlaySoundClicked);
         },
         [&] {
-            SetChecked(autoCheckUpdatesCheck, stored.Read(keys::kUpdata),
+            SetChecked(autoCheckUpdatesCheck, stored.Read(keys::kAutoCheckUpdates),
                        &OptionsDialog::onAutoCheckUpdatesClicked);
         },
         [&] {
-            updateIntervalCombo->setCurrentIndex(std::clamp(stored.Read(keys::kAutoupdata), 0, 2));
+            updateIntervalCombo->setCurrentIndex(std::clamp(stored.Read(keys::kUpdateInterval), 0, 2));
         },
     });
 }
@@ -273,11 +273,11 @@ void OptionsDialog::showEvent(QShowEvent* event) {
 }
 
 void OptionsDialog::onPriorityClicked() {
-    Store([this] { settings_.Write(keys::kThreadMode, PriorityIndex()); });
+    Store([this] { settings_.Write(keys::kCpuPriority, PriorityIndex()); });
 }
 
 void OptionsDialog::onTasksAtOnceChanged() {
-    Store([this] { settings_.Write(keys::kBatchCount, tasksAtOnceCombo->currentIndex()); });
+    Store([this] { settings_.Write(keys::kTasksAtOnce, tasksAtOnceCombo->currentIndex()); });
 }
 
 void OptionsDialog::onSoundFileChanged() {
@@ -293,17 +293,17 @@ void OptionsDialog::onPlaySoundClicked() {
     const bool on = playSoundCheck->isChecked();
     soundFileEdit->setEnabled(on);
     chooseSoundFileButton->setEnabled(on);
-    Store([this, on] { settings_.Write(keys::kSound, on); });
+    Store([this, on] { settings_.Write(keys::kPlaySound, on); });
 }
 
 void OptionsDialog::onAutoCheckUpdatesClicked() {
     const bool on = autoCheckUpdatesCheck->isChecked();
     updateIntervalCombo->setEnabled(on);
-    Store([this, on] { settings_.Write(keys::kUpdata, on); });
+    Store([this, on] { settings_.Write(keys::kAutoCheckUpdates, on); });
 }
 
 void OptionsDialog::onUpdateIntervalChanged() {
-    Store([this] { settings_.Write(keys::kAutoupdata, updateIntervalCombo->currentIndex()); });
+    Store([this] { settings_.Write(keys::kUpdateInterval, updateIntervalCombo->currentIndex()); });
 }
 
 void OptionsDialog::onCompletionActionChanged() {

@@ -117,13 +117,13 @@ void PreviewPanel::snot_buttonClick() {
 void PreviewPanel::Jpeg1Click() {
     Jpeg1->setChecked(true);
     Bmp1->setChecked(false);
-    settings_.Write(keys::kSnap, "JPEG");
+    settings_.Write(keys::kSnapshotFormat, "JPEG");
 }
 
 void PreviewPanel::Bmp1Click() {
     Jpeg1->setChecked(false);
     Bmp1->setChecked(true);
-    settings_.Write(keys::kSnap, "BMP");
+    settings_.Write(keys::kSnapshotFormat, "BMP");
 }
 
 void PreviewPanel::Selectoutputfolder1Click() {

@@ -83,14 +83,14 @@ DvdLoadDialog::DvdLoadDialog(const SettingsStore& settings, QWidget* parent)
     Ok_button = OkButton(this, art::Icon::Disc, QStringLiteral("OK"));
     connect(Ok_button, &PictureButton::clicked, this, &DvdLoadDialog::Ok_buttonClick);
 
-    const bool allMovies = settings_.Read(keys::kLoadDVDMode);
+    const bool allMovies = settings_.Read(keys::kDvdLoadAllMovies);
     RadioButton2->setChecked(allMovies);
     RadioButton1->setChecked(!allMovies);
 }
 
 void DvdLoadDialog::Ok_buttonClick() {
-    settings_.Write(keys::kLoadDVDMode, RadioButton2->isChecked());
-    settings_.Write(keys::kLoadDVDTip, CheckBox1->isChecked());
+    settings_.Write(keys::kDvdLoadAllMovies, RadioButton2->isChecked());
+    settings_.Write(keys::kSkipDvdLoadDialog, CheckBox1->isChecked());
     accept();
 }
 
