@@ -76,8 +76,8 @@ class ZapwellTest : public ::testing::Test {
         form.show();
         EXPECT_TRUE(finished.wait(20000));
         EXPECT_FALSE(form.isVisible());
-        lastPath = form.findChild<QLabel*>("Label30")->toolTip();
-        const auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
+        lastPath = form.findChild<QLabel*>("pathLabel")->toolTip();
+        const auto* bar = form.findChild<QProgressBar*>("progressBar");
         lastProgress = bar->value();
         lastProgressMaximum = bar->maximum();
         return true;
@@ -99,7 +99,7 @@ TEST_F(ZapwellTest, TheWindowHasItsCaptionAndSize) {
     MainWindow form(root / "inst/zapwell-copy", prompts, kNoPauses);
     EXPECT_EQ(form.windowTitle(), "Clivora Uninstall");
     EXPECT_EQ(form.size(), QSize(496, 360));
-    EXPECT_EQ(form.findChild<QProgressBar*>("ProgressBar1")->geometry(), QRect(44, 120, 410, 17));
+    EXPECT_EQ(form.findChild<QProgressBar*>("progressBar")->geometry(), QRect(44, 120, 410, 17));
 }
 
 TEST_F(ZapwellTest, ABadLogEndsWithAnErrorAndChangesNothing) {
