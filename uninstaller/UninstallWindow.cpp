@@ -38,7 +38,8 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, bool bold =
 
 }  // namespace
 
-MainWindow::MainWindow(const fs::path& executable, Prompts& prompts, Pace pace, QWidget* parent)
+UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, Pace pace,
+                                 QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -54,11 +55,11 @@ MainWindow::MainWindow(const fs::path& executable, Prompts& prompts, Pace pace, 
     startDelayTimer.setObjectName(QStringLiteral("startDelayTimer"));
     startDelayTimer.setSingleShot(true);
     startDelayTimer.setInterval(pace_.startMs);
-    connect(&startDelayTimer, &QTimer::timeout, this, &MainWindow::onStartDelayElapsed);
+    connect(&startDelayTimer, &QTimer::timeout, this, &UninstallWindow::onStartDelayElapsed);
     AskAndReadLog();
 }
 
-void MainWindow::BuildControls() {
+void UninstallWindow::BuildControls() {
     AddLabel(this, QStringLiteral("Uninstall Status"), 27, 10, true);
     AddLabel(this, QStringLiteral("Please wait while Clivora is removed from your computer."), 43,
              32);
@@ -83,13 +84,13 @@ void MainWindow::BuildControls() {
 }
 
 // A long path keeps its start and its file name; the whole path is the tip.
-void MainWindow::ShowPath(const QString& path) {
+void UninstallWindow::ShowPath(const QString& path) {
     pathLabel->setText(
         pathLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, pathLabel->width()));
     pathLabel->setToolTip(path);
 }
 
-void MainWindow::AskAndReadLog() {
+void UninstallWindow::AskAndReadLog() {
     aborted_ = false;
     if (executable_.filename() == "Zapwell") {
         const auto answer = prompts_.Show(
@@ -113,12 +114,12 @@ void MainWindow::AskAndReadLog() {
     for (const auto& line : lines_) logList->addItem(QString::fromStdString(line));
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
+void UninstallWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!working_ && !startDelayTimer.isActive()) startDelayTimer.start();
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
+void UninstallWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // The white panel with its lowered bevel.
     p.fillRect(rect(), Qt::white);
@@ -137,7 +138,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
 }
 
 // Once the work has started it runs to its end.
-void MainWindow::closeEvent(QCloseEvent* event) {
+void UninstallWindow::closeEvent(QCloseEvent* event) {
     if (working_) {
         event->ignore();
         return;
@@ -145,7 +146,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void MainWindow::Wait(int ms) {
+void UninstallWindow::Wait(int ms) {
     QCoreApplication::processEvents();
     if (ms <= 0) return;
     QEventLoop loop;
@@ -153,7 +154,7 @@ void MainWindow::Wait(int ms) {
     loop.exec();
 }
 
-void MainWindow::onStartDelayElapsed() {
+void UninstallWindow::onStartDelayElapsed() {
     startDelayTimer.stop();
     if (aborted_ || working_) return;
     working_ = true;
@@ -177,7 +178,7 @@ void MainWindow::onStartDelayElapsed() {
 }
 
 // Line `line` of the log, counted from 1 for the title line.
-void MainWindow::RemoveLogEntry(const Remover& remover, int line) {
+void UninstallWindow::RemoveLogEntry(const Remover& remover, int line) {
     // The log's own bytes, not the list's text: a file name need not be UTF-8.
     const std::string& text = lines_[line - 1];
     const LogEntry entry = ParseLogLine(text);

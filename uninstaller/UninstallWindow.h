@@ -27,14 +27,14 @@ struct Pace {
     int fileMs = 10;      // after each file
 };
 
-class MainWindow : public QWidget {
+class UninstallWindow : public QWidget {
     Q_OBJECT
 
   public:
     // `executable` is Zapwell's own file: its name decides whether to ask, its
     // folder holds the install log and is the installation.
-    MainWindow(const std::filesystem::path& executable, Prompts& prompts, Pace pace = {},
-               QWidget* parent = nullptr);
+    UninstallWindow(const std::filesystem::path& executable, Prompts& prompts, Pace pace = {},
+                    QWidget* parent = nullptr);
 
     // Set when the uninstall must not run; the program then ends at once.
     bool Aborted() const { return aborted_; }

@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zapwell"));
     zapwell::DialogPrompts prompts;
-    zapwell::MainWindow window(QCoreApplication::applicationFilePath().toStdString(), prompts);
+    zapwell::UninstallWindow window(QCoreApplication::applicationFilePath().toStdString(), prompts);
     if (window.Aborted()) return 0;
     window.show();
     return QApplication::exec();
