@@ -38,7 +38,8 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, bool bold =
 
 }  // namespace
 
-MainWindow::MainWindow(const fs::path& executable, Prompts& prompts, Pace pace, QWidget* parent)
+UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, Pace pace,
+                                 QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                           Qt::MSWindowsFixedSizeDialogHint),
@@ -46,49 +47,50 @@ MainWindow::MainWindow(const fs::path& executable, Prompts& prompts, Pace pace, 
       pace_(pace),
       executable_(executable),
       folder_(executable.parent_path()) {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("UninstallWindow"));
     setWindowTitle(QString::fromUtf8(kApplicationTitle));
     setWindowIcon(ZapwellIcon(32));
     setFixedSize(kClientWidth, kClientHeight);
     BuildControls();
-    Timer1.setObjectName(QStringLiteral("Timer1"));
-    Timer1.setSingleShot(true);
-    Timer1.setInterval(pace_.startMs);
-    connect(&Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
-    FormCreate();
+    startDelayTimer.setObjectName(QStringLiteral("startDelayTimer"));
+    startDelayTimer.setSingleShot(true);
+    startDelayTimer.setInterval(pace_.startMs);
+    connect(&startDelayTimer, &QTimer::timeout, this, &UninstallWindow::onStartDelayElapsed);
+    AskAndReadLog();
 }
 
-void MainWindow::BuildControls() {
+void UninstallWindow::BuildControls() {
     AddLabel(this, QStringLiteral("Uninstall Status"), 27, 10, true);
     AddLabel(this, QStringLiteral("Please wait while Clivora is removed from your computer."), 43,
              32);
     AddLabel(this, QStringLiteral("Uninstall Clivora..."), 43, 80);
-    Label30 = AddLabel(this, QString(), 43, 100);
-    Label30->setObjectName(QStringLiteral("Label30"));
-    Label30->setFixedWidth(kClientWidth - 43 - 16);
+    pathLabel = AddLabel(this, QString(), 43, 100);
+    pathLabel->setObjectName(QStringLiteral("pathLabel"));
+    pathLabel->setFixedWidth(kClientWidth - 43 - 16);
     ShowPath(QString::fromStdString(folder_.string()));
 
     auto* icon = new QLabel(this);
     icon->setPixmap(ZapwellIcon(32));
     icon->setGeometry(454, 13, 32, 32);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(44, 120, 410, 17);
-    ProgressBar1->setTextVisible(false);
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(44, 120, 410, 17);
+    progressBar->setTextVisible(false);
 
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->hide();
+    logList = new QListWidget(this);
+    logList->setObjectName(QStringLiteral("logList"));
+    logList->hide();
 }
 
 // A long path keeps its start and its file name; the whole path is the tip.
-void MainWindow::ShowPath(const QString& path) {
-    Label30->setText(Label30->fontMetrics().elidedText(path, Qt::ElideMiddle, Label30->width()));
-    Label30->setToolTip(path);
+void UninstallWindow::ShowPath(const QString& path) {
+    pathLabel->setText(
+        pathLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, pathLabel->width()));
+    pathLabel->setToolTip(path);
 }
 
-void MainWindow::FormCreate() {
+void UninstallWindow::AskAndReadLog() {
     aborted_ = false;
     if (executable_.filename() == "Zapwell") {
         const auto answer = prompts_.Show(
@@ -109,15 +111,15 @@ void MainWindow::FormCreate() {
         return;
     }
     lines_ = *lines;
-    for (const auto& line : lines_) ListBox1->addItem(QString::fromStdString(line));
+    for (const auto& line : lines_) logList->addItem(QString::fromStdString(line));
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
+void UninstallWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!working_ && !Timer1.isActive()) Timer1.start();
+    if (!working_ && !startDelayTimer.isActive()) startDelayTimer.start();
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
+void UninstallWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     // The white panel with its lowered bevel.
     p.fillRect(rect(), Qt::white);
@@ -136,7 +138,7 @@ void MainWindow::paintEvent(QPaintEvent*) {
 }
 
 // Once the work has started it runs to its end.
-void MainWindow::closeEvent(QCloseEvent* event) {
+void UninstallWindow::closeEvent(QCloseEvent* event) {
     if (working_) {
         event->ignore();
         return;
@@ -144,7 +146,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void MainWindow::Wait(int ms) {
+void UninstallWindow::Wait(int ms) {
     QCoreApplication::processEvents();
     if (ms <= 0) return;
     QEventLoop loop;
@@ -152,13 +154,13 @@ void MainWindow::Wait(int ms) {
     loop.exec();
 }
 
-void MainWindow::Timer1Timer() {
-    Timer1.stop();
+void UninstallWindow::onStartDelayElapsed() {
+    startDelayTimer.stop();
     if (aborted_ || working_) return;
     working_ = true;
     const int count = static_cast<int>(lines_.size());
-    ProgressBar1->setRange(1, std::max(1, count - 1));
-    ProgressBar1->reset();
+    progressBar->setRange(1, std::max(1, count - 1));
+    progressBar->reset();
     show();
     Wait(pace_.settleMs);
 
@@ -176,7 +178,7 @@ void MainWindow::Timer1Timer() {
 }
 
 // Line `line` of the log, counted from 1 for the title line.
-void MainWindow::RemoveLogEntry(const Remover& remover, int line) {
+void UninstallWindow::RemoveLogEntry(const Remover& remover, int line) {
     // The log's own bytes, not the list's text: a file name need not be UTF-8.
     const std::string& text = lines_[line - 1];
     const LogEntry entry = ParseLogLine(text);
@@ -184,17 +186,17 @@ void MainWindow::RemoveLogEntry(const Remover& remover, int line) {
         case EntryKind::FolderAndParents:
             Wait(pace_.folderMs);
             remover.RemoveFolderAndEmptyParents(entry.path);
-            ProgressBar1->setValue(line - 1);
+            progressBar->setValue(line - 1);
             break;
         case EntryKind::File:
             ShowPath(QString::fromStdString(text));
             remover.RemoveFile(entry.path);
-            ProgressBar1->setValue(line - 1);
+            progressBar->setValue(line - 1);
             Wait(pace_.fileMs);
             break;
         case EntryKind::Folder:
             remover.RemoveEmptyFolder(entry.path);
-            ProgressBar1->setValue(line - 1);
+            progressBar->setValue(line - 1);
             break;
     }
 }

@@ -27,14 +27,14 @@ struct Pace {
     int fileMs = 10;      // after each file
 };
 
-class MainWindow : public QWidget {
+class UninstallWindow : public QWidget {
     Q_OBJECT
 
   public:
     // `executable` is Zapwell's own file: its name decides whether to ask, its
     // folder holds the install log and is the installation.
-    MainWindow(const std::filesystem::path& executable, Prompts& prompts, Pace pace = {},
-           QWidget* parent = nullptr);
+    UninstallWindow(const std::filesystem::path& executable, Prompts& prompts, Pace pace = {},
+                    QWidget* parent = nullptr);
 
     // Set when the uninstall must not run; the program then ends at once.
     bool Aborted() const { return aborted_; }
@@ -49,10 +49,10 @@ class MainWindow : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private slots:
-    void Timer1Timer();
+    void onStartDelayElapsed();
 
   private:
-    void FormCreate();
+    void AskAndReadLog();
     void BuildControls();
     void ShowPath(const QString& path);
     void Wait(int ms);
@@ -62,14 +62,14 @@ class MainWindow : public QWidget {
     Pace pace_;
     std::filesystem::path executable_;
     std::filesystem::path folder_;
-    std::vector<std::string> lines_;  // the log, also shown in ListBox1
+    std::vector<std::string> lines_;  // the log, also shown in logList
     bool aborted_ = false;
     bool working_ = false;
 
-    QLabel* Label30 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QListWidget* ListBox1 = nullptr;
-    QTimer Timer1;
+    QLabel* pathLabel = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QListWidget* logList = nullptr;
+    QTimer startDelayTimer;
 };
 
 }  // namespace zapwell

@@ -8,8 +8,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zapwell"));
     zapwell::DialogPrompts prompts;
-    zapwell::MainWindow Form1(QCoreApplication::applicationFilePath().toStdString(), prompts);
-    if (Form1.Aborted()) return 0;
-    Form1.show();
+    zapwell::UninstallWindow window(QCoreApplication::applicationFilePath().toStdString(), prompts);
+    if (window.Aborted()) return 0;
+    window.show();
     return QApplication::exec();
 }

@@ -296,8 +296,8 @@ int RunDvdLoadCommand(const std::vector<std::string>& args) {
     if (catalogue->Count() == 0) return LoadUsage("the catalogue holds no profile");
     int profile = flags.profile;
     if (profile < 0) {
-        profile =
-            std::clamp(SettingsStore(location).Read(keys::kDefault), 0, catalogue->HighestIndex());
+        profile = std::clamp(SettingsStore(location).Read(keys::kDefaultProfile), 0,
+                             catalogue->HighestIndex());
     } else if (profile > catalogue->HighestIndex()) {
         return LoadUsage("no profile " + std::to_string(profile));
     }

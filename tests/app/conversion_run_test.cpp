@@ -37,6 +37,7 @@ extern "C" {
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "OptionsDialog.h"
+#include "PictureButton.h"
 #include "PowerService.h"
 #include "PreparedWindow.h"
 #include "Progress.h"
@@ -44,7 +45,6 @@ extern "C" {
 #include "SoundService.h"
 #include "SourceListView.h"
 #include "StartupChecks.h"
-#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -125,7 +125,8 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     // Every status line the progress tick writes while the run goes.
     QStringList lines;
     QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
-        w.list().ForEach([&](SourceItem& item) { lines << QString::fromStdString(item.StatusLine); });
+        w.list().ForEach(
+            [&](SourceItem& item) { lines << QString::fromStdString(item.StatusLine); });
     });
     bool cancelShown = false, controlsDisabled = false;
     QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
@@ -152,7 +153,7 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     }
     // The sound after every finished task, the last file remembered.
     EXPECT_EQ(w.sound.played.size(), 3);
-    EXPECT_EQ(w.sound.played.value(0), w.options->Edit3->text());
+    EXPECT_EQ(w.sound.played.value(0), w.options->soundFileEdit->text());
     EXPECT_TRUE(files.contains(QString::fromStdString(w.form->lastOutputFile)));
     // The default action asks, and "Yes" shows the last file in the file manager.
     ASSERT_EQ(w.messages.Messages().size(), 1u);
@@ -184,7 +185,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 0);
     std::int64_t summedUs = 0;
     w.list().ForEach([&](SourceItem& item) { summedUs += item.DurationUs; });
-    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
+    w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
     // The first time merging is switched on, its explanation shows once.
     w.form->Join_check->click();
     w.form->Join_check->click();
@@ -195,7 +196,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
               "1.After activate the \"Merge into one file\", all of selected items \r"
               "  will be merged to one video file. \r"
               "2.If you have used video cutting, this function will be disabled.");
-    EXPECT_EQ(w.form->Settings().Read(keys::kMergeTip), "1");
+    EXPECT_EQ(w.form->Settings().Read(keys::kMergeTipShown), "1");
 
     w.form->RUN_ButtonClick();
     EXPECT_EQ(w.form->Encoder().TaskCount(), 1);
@@ -215,7 +216,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
 TEST(ConversionRun, ASourceThatEndsEarlyIsToldOnItsItemAndAtTheEnd) {
     Window w;
     w.Add({Clip("download_cut_half.mp4")}, 0);
-    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
+    w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
     w.form->RUN_ButtonClick();
     ASSERT_TRUE(w.RunToEnd());
     ASSERT_EQ(w.OutputFiles().size(), 1);
@@ -235,8 +236,8 @@ TEST(ConversionRun, ASourceThatEndsEarlyIsToldOnItsItemAndAtTheEnd) {
 TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {
     Window w;
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
-    w.options->ComboBox2->setCurrentIndex(1);  // one task at a time
-    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::Exit));
+    w.options->tasksAtOnceCombo->setCurrentIndex(1);  // one task at a time
+    w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::Exit));
     w.list().Get(1).ProfileName = "---";
     // With one task at a time, the second task reports only after the first ended.
     bool overlapped = false;
@@ -261,8 +262,8 @@ TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {
 TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     Window w;
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 3000000);
-    w.options->ComboBox2->setCurrentIndex(1);
-    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
+    w.options->tasksAtOnceCombo->setCurrentIndex(1);
+    w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
     w.form->RUN_ButtonClick();
     ASSERT_TRUE(w.RunUntil([&] { return w.list().Get(0).Progress == 100; }));
     ASSERT_TRUE(w.form->Converting());
@@ -302,8 +303,8 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
 TEST(ConversionRun, ClosingDuringARunAsksAndYesStopsItBeforeTheWindowCloses) {
     Window w;
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 3000000);
-    w.options->ComboBox2->setCurrentIndex(1);
-    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
+    w.options->tasksAtOnceCombo->setCurrentIndex(1);
+    w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
     w.form->show();
     w.form->RUN_ButtonClick();
     ASSERT_TRUE(w.form->Encoder().Working());
@@ -349,8 +350,8 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     const QString vanishing = sources.filePath("vanishing.mpg");
     ASSERT_TRUE(QFile::copy(Clip("mpeg1.mpg"), vanishing));
     w.Add({Clip("avi_xvid_divx.avi"), vanishing, Clip("wmv.wmv")});
-    w.options->ComboBox2->setCurrentIndex(1);
-    w.options->ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::Restart));
+    w.options->tasksAtOnceCombo->setCurrentIndex(1);
+    w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::Restart));
     w.form->RUN_ButtonClick();
     // The second input goes away while the first task converts.
     ASSERT_TRUE(QFile::remove(vanishing));
@@ -401,7 +402,7 @@ TEST(ConversionRun, TheRunEndsAfterTheWarningOfItsLastTaskCloses) {
     const QString vanishing = sources.filePath("vanishing.mpg");
     ASSERT_TRUE(QFile::copy(Clip("mpeg1.mpg"), vanishing));
     w.Add({Clip("avi_xvid_divx.avi"), vanishing});
-    w.options->ComboBox2->setCurrentIndex(1);
+    w.options->tasksAtOnceCombo->setCurrentIndex(1);
     // The warning stays open a while, its modal loop running events as a
     // real box does; the end of the run arrives meanwhile.
     bool endedWhileOpen = false;
@@ -529,13 +530,13 @@ TEST(CompletionActions, MenuAndOptionsListAreOneChoice) {
     };
     ASSERT_EQ(menu->actions().size(), 6);
     EXPECT_EQ(checkedItem(), 2);
-    EXPECT_EQ(w.options->ComboBox1->currentIndex(), 2);
+    EXPECT_EQ(w.options->completionActionCombo->currentIndex(), 2);
 
     w.form->ShutDown1->trigger();
-    EXPECT_EQ(w.options->ComboBox1->currentIndex(), 5);
+    EXPECT_EQ(w.options->completionActionCombo->currentIndex(), 5);
     EXPECT_EQ(checkedItem(), 5);
     // "Default" moves the menu's check mark to "No Action".
-    w.options->RESETALL_BUTTON->click();
+    w.options->defaultsButton->click();
     EXPECT_EQ(checkedItem(), 0);
     EXPECT_TRUE(w.form->NoAction1->isChecked());
 }
@@ -545,36 +546,36 @@ TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
     OptionsDialog& o = *w.options;
     const SettingsStore& s = w.form->Settings();
     EXPECT_EQ(o.PriorityIndex(), 3);
-    EXPECT_EQ(o.ComboBox2->currentIndex(), 0);
-    EXPECT_EQ(o.ComboBox1->currentIndex(), 2);
+    EXPECT_EQ(o.tasksAtOnceCombo->currentIndex(), 0);
+    EXPECT_EQ(o.completionActionCombo->currentIndex(), 2);
 
     o.TakeSnapshot();  // the dialog opens
-    o.grpPriorityButtons->button(5)->click();
-    EXPECT_EQ(s.Read(keys::kThreadMode), 5);
-    o.ComboBox2->setCurrentIndex(4);
-    emit o.ComboBox2->activated(4);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 4);
-    o.ComboBox3->setCurrentIndex(2);
-    emit o.ComboBox3->activated(2);
-    EXPECT_EQ(s.Read(keys::kAutoupdata), 2);
-    o.Sound_complete->click();
-    EXPECT_FALSE(o.Edit3->isEnabled());
-    EXPECT_FALSE(o.openfolderbutton->isEnabled());
-    EXPECT_FALSE(s.Read(keys::kSound));
+    o.priorityButtons->button(5)->click();
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 5);
+    o.tasksAtOnceCombo->setCurrentIndex(4);
+    emit o.tasksAtOnceCombo->activated(4);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 4);
+    o.updateIntervalCombo->setCurrentIndex(2);
+    emit o.updateIntervalCombo->activated(2);
+    EXPECT_EQ(s.Read(keys::kUpdateInterval), 2);
+    o.playSoundCheck->click();
+    EXPECT_FALSE(o.soundFileEdit->isEnabled());
+    EXPECT_FALSE(o.chooseSoundFileButton->isEnabled());
+    EXPECT_FALSE(s.Read(keys::kPlaySound));
     w.form->ShutDown1->trigger();
 
-    o.CANCEL_BUTTON->click();
+    o.cancelButton->click();
     EXPECT_EQ(o.PriorityIndex(), 3);
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
-    EXPECT_EQ(o.ComboBox2->currentIndex(), 4);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 4);
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
+    EXPECT_EQ(o.tasksAtOnceCombo->currentIndex(), 4);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 4);
     // The interval goes back in the dialog only.
-    EXPECT_EQ(o.ComboBox3->currentIndex(), 1);
-    EXPECT_EQ(s.Read(keys::kAutoupdata), 2);
-    EXPECT_TRUE(o.Sound_complete->isChecked());
-    EXPECT_TRUE(o.Edit3->isEnabled());
-    EXPECT_TRUE(s.Read(keys::kSound));
-    EXPECT_EQ(o.ComboBox1->currentIndex(), 2);
+    EXPECT_EQ(o.updateIntervalCombo->currentIndex(), 1);
+    EXPECT_EQ(s.Read(keys::kUpdateInterval), 2);
+    EXPECT_TRUE(o.playSoundCheck->isChecked());
+    EXPECT_TRUE(o.soundFileEdit->isEnabled());
+    EXPECT_TRUE(s.Read(keys::kPlaySound));
+    EXPECT_EQ(o.completionActionCombo->currentIndex(), 2);
     EXPECT_TRUE(w.form->OpenDestinationFolder1->isChecked());
 }
 
@@ -591,65 +592,65 @@ TEST(OptionsDialog, EscCancelsAndARefusedWriteEndsTheAction) {
     // Esc leaves the dialog as "Cancel" does.
     o.show();
     o.TakeSnapshot();
-    o.grpPriorityButtons->button(5)->click();
+    o.priorityButtons->button(5)->click();
     o.reject();
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
     EXPECT_FALSE(o.isVisible());
 
     // With the settings file refused, "Default" stops at its first write and
     // "Cancel" keeps the dialog open.
     o.show();
     o.TakeSnapshot();
-    o.grpPriorityButtons->button(5)->click();
-    o.Sound_complete->click();
-    ASSERT_FALSE(o.Sound_complete->isChecked());
+    o.priorityButtons->button(5)->click();
+    o.playSoundCheck->click();
+    ASSERT_FALSE(o.playSoundCheck->isChecked());
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    o.RESETALL_BUTTON->click();
+    o.defaultsButton->click();
     EXPECT_EQ(w.messages.Messages().size(), 1u);
-    EXPECT_FALSE(o.Sound_complete->isChecked());  // the step after the refused one
+    EXPECT_FALSE(o.playSoundCheck->isChecked());  // the step after the refused one
     o.reject();
     EXPECT_EQ(w.messages.Messages().size(), 2u);
     EXPECT_TRUE(o.isVisible());
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
     o.reject();
     EXPECT_FALSE(o.isVisible());
-    EXPECT_TRUE(s.Read(keys::kSound));
+    EXPECT_TRUE(s.Read(keys::kPlaySound));
 }
 
 TEST(OptionsDialog, StoredValuesAtCreationAndDefault) {
     Window w;
     const SettingsStore& s = w.form->Settings();
-    s.Write(keys::kSound, false);
-    s.Write(keys::kUpdata, false);
-    s.Write(keys::kThreadMode, 1);
-    s.Write(keys::kBatchCount, 7);
+    s.Write(keys::kPlaySound, false);
+    s.Write(keys::kAutoCheckUpdates, false);
+    s.Write(keys::kCpuPriority, 1);
+    s.Write(keys::kTasksAtOnce, 7);
     OptionsDialog o(s, w.messages);
-    EXPECT_FALSE(o.Edit3->isEnabled());
-    EXPECT_FALSE(o.openfolderbutton->isEnabled());
-    EXPECT_FALSE(o.ComboBox3->isEnabled());
+    EXPECT_FALSE(o.soundFileEdit->isEnabled());
+    EXPECT_FALSE(o.chooseSoundFileButton->isEnabled());
+    EXPECT_FALSE(o.updateIntervalCombo->isEnabled());
     EXPECT_EQ(o.PriorityIndex(), 1);
-    EXPECT_EQ(o.ComboBox2->currentIndex(), 7);
-    EXPECT_EQ(o.Edit3->text().toStdString(), s.SoundFile());
+    EXPECT_EQ(o.tasksAtOnceCombo->currentIndex(), 7);
+    EXPECT_EQ(o.soundFileEdit->text().toStdString(), s.SoundFile());
 
     // A chosen sound file is written at once; a cancelled dialog keeps it.
     o.setChooseSoundFile([](QWidget*) { return QStringLiteral("/tmp/ding.wav"); });
-    o.Sound_complete->click();
-    o.openfolderbutton->clicked();
+    o.playSoundCheck->click();
+    o.chooseSoundFileButton->clicked();
     EXPECT_EQ(s.SoundFile(), "/tmp/ding.wav");
     o.setChooseSoundFile([](QWidget*) { return QString(); });
-    o.openfolderbutton->clicked();
-    EXPECT_EQ(o.Edit3->text(), "/tmp/ding.wav");
+    o.chooseSoundFileButton->clicked();
+    EXPECT_EQ(o.soundFileEdit->text(), "/tmp/ding.wav");
 
-    o.RESETALL_BUTTON->click();
-    EXPECT_EQ(o.ComboBox1->currentIndex(), 0);
+    o.defaultsButton->click();
+    EXPECT_EQ(o.completionActionCombo->currentIndex(), 0);
     EXPECT_EQ(o.PriorityIndex(), 3);
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
     EXPECT_EQ(s.SoundFile(), (s.Location().programDir / "Complete.wav").string());
-    EXPECT_TRUE(s.Read(keys::kUpdata));
-    EXPECT_TRUE(o.ComboBox3->isEnabled());
+    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));
+    EXPECT_TRUE(o.updateIntervalCombo->isEnabled());
     // The batch count and the interval are shown as defaults but stay stored.
-    EXPECT_EQ(o.ComboBox2->currentIndex(), 0);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 7);
+    EXPECT_EQ(o.tasksAtOnceCombo->currentIndex(), 0);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 7);
 }
 
 }  // namespace

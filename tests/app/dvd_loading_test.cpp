@@ -44,8 +44,8 @@ struct DvdWindow : PreparedWindow {
     }
     // Loads `source` with the dialog switched off and the given mode.
     void Load(const std::string& source, bool allMovies = true) {
-        form->Settings().Write(keys::kLoadDVDTip, true);
-        form->Settings().Write(keys::kLoadDVDMode, allMovies);
+        form->Settings().Write(keys::kSkipDvdLoadDialog, true);
+        form->Settings().Write(keys::kDvdLoadAllMovies, allMovies);
         form->dvdSource = source;
         form->DVD_ButtonClick();
     }
@@ -175,7 +175,7 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DvdWindow w;
-        w.form->Settings().Write(keys::kLoadDVDTip, false);
+        w.form->Settings().Write(keys::kSkipDvdLoadDialog, false);
         w.form->dvdSource = Fixture("twins.iso");
         // The user acts once the dialog is on screen.
         bool shown = false;
@@ -197,8 +197,8 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
         w.form->DVD_ButtonClick();
         EXPECT_TRUE(shown);
         EXPECT_EQ(w.list().Count(), c.expectedItems);
-        EXPECT_EQ(w.form->Settings().Read(keys::kLoadDVDMode), c.storedMode);
-        EXPECT_EQ(w.form->Settings().Read(keys::kLoadDVDTip), c.storedTip);
+        EXPECT_EQ(w.form->Settings().Read(keys::kDvdLoadAllMovies), c.storedMode);
+        EXPECT_EQ(w.form->Settings().Read(keys::kSkipDvdLoadDialog), c.storedTip);
     }
 }
 

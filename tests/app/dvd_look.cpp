@@ -16,9 +16,9 @@
 #include "DvdWindows.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "PictureButton.h"
 #include "ShellService.h"
 #include "Startup.h"
-#include "PictureButton.h"
 
 using namespace clivora;
 
@@ -44,9 +44,9 @@ int main(int argc, char** argv) {
     StartupResult started = CreateProgramWindows(
         ProgramLocation::ForProgramDir(dir.path().toStdString()), checks, messages, shell);
     if (!started.windows) return 1;
-    MainWindow& main = *started.windows->Form1;
-    DvdLoadDialog& dialog = *started.windows->Form_loaddvd;
-    DvdLoadProgressWindow& progress = *started.windows->Form_loaddvdprogress;
+    MainWindow& main = *started.windows->mainWindow;
+    DvdLoadDialog& dialog = *started.windows->dvdLoadDialog;
+    DvdLoadProgressWindow& progress = *started.windows->dvdLoadProgressWindow;
     main.setIsoOpenService([iso](QWidget*) { return iso; });
     main.show();
 

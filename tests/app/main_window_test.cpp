@@ -27,12 +27,12 @@ extern "C" {
 #include "EditorWindow.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
 #include "ShellService.h"
 #include "SourceListView.h"
 #include "SplashWindow.h"
 #include "Startup.h"
-#include "PictureButton.h"
 #include "UpdateWindow.h"
 #include "WindowShape.h"
 
@@ -116,21 +116,21 @@ TEST(StartupTest, SuccessfulStartCreatesTheWindowsHiddenWithTheOutputFolder) {
     StartupResult result = CreateProgramWindows(folder.location, AllPass(), messages, shell);
     ASSERT_NE(result.windows, nullptr);
     EXPECT_TRUE(messages.Messages().empty());
-    MainWindow& form = *result.windows->Form1;
+    MainWindow& form = *result.windows->mainWindow;
     EXPECT_FALSE(form.isVisible());
     ASSERT_NE(form.Catalogue(), nullptr);
     EXPECT_GT(form.Catalogue()->Count(), 0);
     EXPECT_EQ(form.SelectedPosition(), -1);
     EXPECT_EQ(form.EDIT1->text().toStdString(), form.Settings().OutputDir());
     EXPECT_EQ(form.LOGO_panel->pos(), QPoint(8, 95));
-    EXPECT_EQ(result.windows->Form_about->ver->text(), "6.0");
-    EXPECT_FALSE(result.windows->Form_about->ver->isVisible());
+    EXPECT_EQ(result.windows->aboutWindow->versionLabel->text(), "6.0");
+    EXPECT_FALSE(result.windows->aboutWindow->versionLabel->isVisible());
     // The windows whose contents come later already have their sizes.
     const std::pair<QWidget*, QSize> sizes[] = {
-        {result.windows->Form_EDIT.get(), {750, 608}},
-        {result.windows->form_updata.get(), {436, 131}},
-        {result.windows->Form_loaddvd.get(), {353, 152}},
-        {result.windows->Form_loaddvdprogress.get(), {353, 152}},
+        {result.windows->editorWindow.get(), {750, 608}},
+        {result.windows->updateWindow.get(), {436, 131}},
+        {result.windows->dvdLoadDialog.get(), {353, 152}},
+        {result.windows->dvdLoadProgressWindow.get(), {353, 152}},
     };
     for (const auto& [window, size] : sizes) {
         ASSERT_NE(window, nullptr);
@@ -257,7 +257,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override {
         result_ = CreateProgramWindows(folder_.location, AllPass(), messages_, shell_);
         ASSERT_NE(result_.windows, nullptr);
-        form_ = result_.windows->Form1.get();
+        form_ = result_.windows->mainWindow.get();
     }
     ProgramFolder folder_;
     ScriptedMessageService messages_;
@@ -372,7 +372,7 @@ TEST_F(MainWindowTest, BusyModeRestoresEveryControlAsItWas) {
         EXPECT_FALSE(form_->Edit_button->isEnabled());
         EXPECT_TRUE(excluded->isEnabled());
         EXPECT_TRUE(form_->MAIN_DUAN->isEnabled());
-        EXPECT_TRUE(result_.windows->Form_wait->isVisible());
+        EXPECT_TRUE(result_.windows->waitWindow->isVisible());
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         // Something the operation changes on the excluded control stays.
         excluded->setEnabled(false);
@@ -381,7 +381,7 @@ TEST_F(MainWindowTest, BusyModeRestoresEveryControlAsItWas) {
     EXPECT_TRUE(form_->EDIT1->isEnabled());
     EXPECT_FALSE(form_->Edit_button->isEnabled());
     EXPECT_FALSE(excluded->isEnabled());
-    EXPECT_FALSE(result_.windows->Form_wait->isVisible());
+    EXPECT_FALSE(result_.windows->waitWindow->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -401,19 +401,19 @@ TEST_F(MainWindowTest, BusyModeIsLeftWhenTheOperationThrows) {
 TEST(WaitWindowTest, AnimatesTheBuiltLoadGifAndToleratesAMissingOne) {
     WaitWindow wait(QString(CLIVORA_PROGRAM_DIR) + "/Load.gif");
     EXPECT_EQ(wait.size(), QSize(353, 93));
-    EXPECT_EQ(wait.image_gif->pos(), QPoint(11, 54));
+    EXPECT_EQ(wait.animationLabel->pos(), QPoint(11, 54));
     EXPECT_GT(wait.movie().frameCount(), 1);
-    EXPECT_FALSE(wait.image_gif->pixmap().isNull());
+    EXPECT_FALSE(wait.animationLabel->pixmap().isNull());
     wait.show();
-    EXPECT_TRUE(wait.Timer1.isActive());
-    EXPECT_EQ(wait.Timer1.interval(), 100);
+    EXPECT_TRUE(wait.frameTimer.isActive());
+    EXPECT_EQ(wait.frameTimer.interval(), 100);
     wait.close();
-    EXPECT_FALSE(wait.Timer1.isActive());
+    EXPECT_FALSE(wait.frameTimer.isActive());
 
     WaitWindow missing("/nonexistent/Load.gif");
     missing.show();
-    missing.Timer1Timer();
-    EXPECT_TRUE(missing.image_gif->pixmap().isNull());
+    missing.onFrameTick();
+    EXPECT_TRUE(missing.animationLabel->pixmap().isNull());
 }
 
 TEST_F(MainWindowTest, InformationMenuAndAboutLinksGoThroughTheShell) {
@@ -421,13 +421,13 @@ TEST_F(MainWindowTest, InformationMenuAndAboutLinksGoThroughTheShell) {
     form_->Email_Support1Click();
     form_->Product_Info1Click();
     form_->Check_Latest_Version1Click();
-    AboutWindow& about = *result_.windows->Form_about;
-    about.Label_homeClick();
+    AboutWindow& about = *result_.windows->aboutWindow;
+    about.onHomePageClicked();
     ASSERT_EQ(shell_.opened.size(), 5);
     EXPECT_TRUE(shell_.opened[0].endsWith("/Help.html"));
     EXPECT_TRUE(shell_.opened[1].startsWith("mailto:"));
     EXPECT_TRUE(shell_.opened[2].startsWith("https://"));
-    EXPECT_EQ(shell_.opened[4], about.Label_home->text());
+    EXPECT_EQ(shell_.opened[4], about.homePageLink->text());
     EXPECT_EQ(about.size(), QSize(431, 267));
 }
 
@@ -444,22 +444,22 @@ TEST_F(MainWindowTest, CloseButtonClosesAndMinimiseButtonMinimises) {
 TEST(SplashTest, LeftAloneItFadesInHoldsAndFadesOut) {
     SplashWindow splash;
     splash.show();
-    ASSERT_TRUE(splash.Timer1.isActive());
+    ASSERT_TRUE(splash.fadeTimer.isActive());
     std::vector<int> alphas;
-    while (splash.Timer1.isActive() && alphas.size() < 100) {
-        splash.Timer1Timer();
-        if (splash.Timer1.isActive()) alphas.push_back(splash.alpha());
+    while (splash.fadeTimer.isActive() && alphas.size() < 100) {
+        splash.onFadeStep();
+        if (splash.fadeTimer.isActive()) alphas.push_back(splash.alpha());
     }
     EXPECT_EQ(alphas.size(), 18u);
     EXPECT_EQ(alphas.front(), 0);
     EXPECT_EQ(alphas.back(), 255);
-    EXPECT_TRUE(splash.Timer2.isActive());
-    EXPECT_EQ(splash.Timer2.interval(), 2000);
+    EXPECT_TRUE(splash.holdTimer.isActive());
+    EXPECT_EQ(splash.holdTimer.interval(), 2000);
 
-    splash.Timer2Timer();
+    splash.onHoldEnded();
     int fadeOutTicks = 0;
     while (splash.isVisible() && fadeOutTicks < 100) {
-        splash.Timer1Timer();
+        splash.onFadeStep();
         ++fadeOutTicks;
     }
     EXPECT_EQ(fadeOutTicks, 26);
@@ -470,25 +470,25 @@ TEST(SplashTest, LeftAloneItFadesInHoldsAndFadesOut) {
 TEST(SplashTest, ClickHurriesTheFadeInAndTheHoldButNotTheFadeOut) {
     SplashWindow splash;
     splash.show();
-    splash.Timer1Timer();
-    splash.Timer1Timer();
-    splash.Image1MouseDown();  // fading in: full at once, hold starts
+    splash.onFadeStep();
+    splash.onFadeStep();
+    splash.onPictureClicked();  // fading in: full at once, hold starts
     EXPECT_EQ(splash.alpha(), 255);
-    EXPECT_FALSE(splash.Timer1.isActive());
-    EXPECT_TRUE(splash.Timer2.isActive());
+    EXPECT_FALSE(splash.fadeTimer.isActive());
+    EXPECT_TRUE(splash.holdTimer.isActive());
 
-    splash.Image1MouseDown();  // holding: fade out at once
+    splash.onPictureClicked();  // holding: fade out at once
     EXPECT_TRUE(splash.fadingOut());
-    EXPECT_TRUE(splash.Timer1.isActive());
-    EXPECT_FALSE(splash.Timer2.isActive());
+    EXPECT_TRUE(splash.fadeTimer.isActive());
+    EXPECT_FALSE(splash.holdTimer.isActive());
 
-    splash.Timer1Timer();
+    splash.onFadeStep();
     const int level = splash.level();
-    splash.Image1MouseDown();  // fading out: nothing changes
+    splash.onPictureClicked();  // fading out: nothing changes
     EXPECT_EQ(splash.level(), level);
     EXPECT_TRUE(splash.fadingOut());
-    EXPECT_TRUE(splash.Timer1.isActive());
-    EXPECT_FALSE(splash.Timer2.isActive());
+    EXPECT_TRUE(splash.fadeTimer.isActive());
+    EXPECT_FALSE(splash.holdTimer.isActive());
     splash.close();
 }
 

@@ -149,7 +149,7 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     EXPECT_EQ(w.form->CurrentProfile(), 1);
     EXPECT_TRUE(w.picker().isHidden());
     EXPECT_FALSE(w.picker().animationTimer.isActive());
-    EXPECT_EQ(w.form->Settings().Read(keys::kDefault), 1);
+    EXPECT_EQ(w.form->Settings().Read(keys::kDefaultProfile), 1);
     EXPECT_EQ(w.form->Settings().Read(keys::kLastClickRoot), "Lumia");
     ASSERT_EQ(w.picker().pages[0].Engine->Count(), 1);
     EXPECT_EQ(w.picker().pages[0].Engine->Sprites()[0]->ProfileIndex, 1);

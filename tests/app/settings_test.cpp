@@ -41,21 +41,21 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     fs::create_directory(dir_ / "OutputVideo");
     const SettingsStore s = Store();
     EXPECT_EQ(s.File(), dir_ / "Se001.ini");
-    EXPECT_EQ(s.Read(keys::kDefault), 0);
+    EXPECT_EQ(s.Read(keys::kDefaultProfile), 0);
     for (int slot = 1; slot <= keys::kRecentCount; ++slot)
         EXPECT_EQ(s.Read(keys::Recent(slot)), -1);
     EXPECT_TRUE(s.SnapIsJpeg());
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 0);
-    EXPECT_TRUE(s.Read(keys::kSound));
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 0);
+    EXPECT_TRUE(s.Read(keys::kPlaySound));
     EXPECT_EQ(s.SoundFile(), (dir_ / "Complete.wav").string());
-    EXPECT_TRUE(s.Read(keys::kUpdata));
-    EXPECT_EQ(s.Read(keys::kAutoupdata), 1);
-    EXPECT_EQ(s.Read(keys::kDate), "2010-02-02");
-    EXPECT_EQ(s.Read(keys::kDateCount), 0);
-    EXPECT_TRUE(s.Read(keys::kLoadDVDMode));
-    EXPECT_FALSE(s.Read(keys::kLoadDVDTip));
-    EXPECT_EQ(s.Read(keys::kMergeTip), "0");
+    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));
+    EXPECT_EQ(s.Read(keys::kUpdateInterval), 1);
+    EXPECT_EQ(s.Read(keys::kLastStartDate), "2010-02-02");
+    EXPECT_EQ(s.Read(keys::kStartDayCount), 0);
+    EXPECT_TRUE(s.Read(keys::kDvdLoadAllMovies));
+    EXPECT_FALSE(s.Read(keys::kSkipDvdLoadDialog));
+    EXPECT_EQ(s.Read(keys::kMergeTipShown), "0");
     EXPECT_EQ(s.OutputDir(), (dir_ / "OutputVideo").string() + "/");
     EXPECT_EQ(s.SnapDir(), dir_.string() + "/");   // no OutputPicture folder
     EXPECT_FALSE(fs::exists(dir_ / "Se001.ini"));  // reading never creates the file
@@ -89,13 +89,13 @@ TEST_F(SettingsTest, ValuesReadAsStoredAndMalformedIntegersReadAsDefault) {
         "Recent_8=9\n");
     const SettingsStore s = Store();
     EXPECT_FALSE(s.SnapIsJpeg());  // only the exact text "JPEG" selects JPEG
-    EXPECT_EQ(s.Read(keys::kSnap), "jpeg");
-    EXPECT_EQ(s.Read(keys::kThreadMode), 3);
-    EXPECT_EQ(s.Read(keys::kBatchCount), 4);
-    EXPECT_FALSE(s.Read(keys::kSound));
-    EXPECT_TRUE(s.Read(keys::kUpdata));       // any non-zero integer is true
-    EXPECT_FALSE(s.Read(keys::kLoadDVDTip));  // malformed: the default
-    EXPECT_EQ(s.Read(keys::kDateCount), 0);
+    EXPECT_EQ(s.Read(keys::kSnapshotFormat), "jpeg");
+    EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 4);
+    EXPECT_FALSE(s.Read(keys::kPlaySound));
+    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));       // any non-zero integer is true
+    EXPECT_FALSE(s.Read(keys::kSkipDvdLoadDialog));  // malformed: the default
+    EXPECT_EQ(s.Read(keys::kStartDayCount), 0);
     EXPECT_EQ(s.Read(keys::Recent(1)), 5);
     EXPECT_EQ(s.Read(keys::Recent(7)), -1);  // a gap in the middle stays a gap
     EXPECT_EQ(s.Read(keys::Recent(8)), 9);
@@ -104,16 +104,16 @@ TEST_F(SettingsTest, ValuesReadAsStoredAndMalformedIntegersReadAsDefault) {
 TEST_F(SettingsTest, WritesAreOnDiskAtOnceAndKeepTheRestOfTheFile) {
     WriteFile("; written by hand\n[Setup]\nSnap=BMP\n");
     const SettingsStore s = Store();
-    s.Write(keys::kThreadMode, 5);
-    s.Write(keys::kSound, false);
-    s.Write(keys::kSnap, "JPEG");
+    s.Write(keys::kCpuPriority, 5);
+    s.Write(keys::kPlaySound, false);
+    s.Write(keys::kSnapshotFormat, "JPEG");
     s.Write(keys::Recent(2), 12);
     s.Write(keys::kLastClickRoot, "Video");
     EXPECT_EQ(FileText(),
               "; written by hand\n[Setup]\nSnap=JPEG\nThreadMode=5\nSound=0\n\n"
               "[ProFiles]\nRecent_2=12\n\n[LastClick]\nRoot=Video\n");
     // A second store (another reader) sees the values at once.
-    EXPECT_EQ(Store().Read(keys::kThreadMode), 5);
+    EXPECT_EQ(Store().Read(keys::kCpuPriority), 5);
     EXPECT_TRUE(Store().SnapIsJpeg());
     // No temporary file is left behind.
     int files = 0;
@@ -126,12 +126,12 @@ TEST_F(SettingsTest, RefusedWriteRaisesUnableToWrite) {
     fs::permissions(dir_ / "Se001.ini", fs::perms::owner_read | fs::perms::group_read);
     const SettingsStore s = Store();
     try {
-        s.Write(keys::kSnap, "JPEG");
+        s.Write(keys::kSnapshotFormat, "JPEG");
         FAIL() << "write was not refused";
     } catch (const SettingsWriteError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + (dir_ / "Se001.ini").string());
     }
-    EXPECT_EQ(s.Read(keys::kSnap), "BMP");  // the old file is untouched
+    EXPECT_EQ(s.Read(keys::kSnapshotFormat), "BMP");  // the old file is untouched
 }
 
 TEST_F(SettingsTest, ReadOnlyProgramFolderMovesFilesToTheConfigFolder) {
@@ -148,9 +148,9 @@ TEST_F(SettingsTest, ReadOnlyProgramFolderMovesFilesToTheConfigFolder) {
     EXPECT_EQ(s.File(), config / "Clivora" / "Se001.ini");
     EXPECT_EQ(s.OutputDir(), (home / "Videos" / "Clivora").string() + "/");
     EXPECT_EQ(s.SnapDir(), (home / "Pictures" / "Clivora").string() + "/");
-    s.Write(keys::kBatchCount, 2);  // creates the config folder on first write
+    s.Write(keys::kTasksAtOnce, 2);  // creates the config folder on first write
     EXPECT_TRUE(fs::exists(config / "Clivora" / "Se001.ini"));
-    EXPECT_EQ(s.Read(keys::kBatchCount), 2);
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 2);
     EXPECT_FALSE(fs::exists(dir_ / "Se001.ini"));
     ::unsetenv("XDG_CONFIG_HOME");
 }
@@ -159,5 +159,5 @@ TEST_F(SettingsTest, WriteIntoAMissingFolderIsRefused) {
     ProgramLocation location = ProgramLocation::ForProgramDir(dir_);
     location.configDir = dir_ / "no" / "such" / "folder";
     const SettingsStore s(location);
-    EXPECT_THROW(s.Write(keys::kSound, true), SettingsWriteError);
+    EXPECT_THROW(s.Write(keys::kPlaySound, true), SettingsWriteError);
 }

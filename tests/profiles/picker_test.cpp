@@ -94,7 +94,7 @@ TEST(RecentProfilesTest, PicksFillTheRecentListMostRecentFirstWithGaps) {
     EXPECT_TRUE(RecordProfilePick(settings, current, b, "Nseries"));
     EXPECT_TRUE(RecordProfilePick(settings, current, a, "Recent"));
     EXPECT_EQ(current, a);
-    EXPECT_EQ(settings.Read(keys::kDefault), a);
+    EXPECT_EQ(settings.Read(keys::kDefaultProfile), a);
     EXPECT_EQ(ReadRecentProfiles(settings), Slots({a, b, -1}));
     EXPECT_EQ(PageProfiles(catalogue, 0, ReadRecentProfiles(settings)), (std::vector<int>{a, b}));
     EXPECT_EQ(settings.Read(keys::kLastClickRoot), "Recent");

@@ -70,14 +70,14 @@ class ZapwellTest : public ::testing::Test {
     // Shows the window and waits for the end of its run, as the program does.
     // False when the window ended at its creation.
     bool Run(const fs::path& executable, ScriptedPrompts& prompts) {
-        MainWindow form(executable, prompts, kNoPauses);
+        UninstallWindow form(executable, prompts, kNoPauses);
         if (form.Aborted()) return false;
-        QSignalSpy finished(&form, &MainWindow::finished);
+        QSignalSpy finished(&form, &UninstallWindow::finished);
         form.show();
         EXPECT_TRUE(finished.wait(20000));
         EXPECT_FALSE(form.isVisible());
-        lastPath = form.findChild<QLabel*>("Label30")->toolTip();
-        const auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
+        lastPath = form.findChild<QLabel*>("pathLabel")->toolTip();
+        const auto* bar = form.findChild<QProgressBar*>("progressBar");
         lastProgress = bar->value();
         lastProgressMaximum = bar->maximum();
         return true;
@@ -96,10 +96,10 @@ class ZapwellTest : public ::testing::Test {
 TEST_F(ZapwellTest, TheWindowHasItsCaptionAndSize) {
     ScriptedPrompts prompts;
     WriteFile(root / "inst" / kLogFileName, "Clivora Uninstall\n");
-    MainWindow form(root / "inst/zapwell-copy", prompts, kNoPauses);
+    UninstallWindow form(root / "inst/zapwell-copy", prompts, kNoPauses);
     EXPECT_EQ(form.windowTitle(), "Clivora Uninstall");
     EXPECT_EQ(form.size(), QSize(496, 360));
-    EXPECT_EQ(form.findChild<QProgressBar*>("ProgressBar1")->geometry(), QRect(44, 120, 410, 17));
+    EXPECT_EQ(form.findChild<QProgressBar*>("progressBar")->geometry(), QRect(44, 120, 410, 17));
 }
 
 TEST_F(ZapwellTest, ABadLogEndsWithAnErrorAndChangesNothing) {

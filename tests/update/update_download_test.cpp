@@ -106,15 +106,15 @@ TEST_F(DownloadTest, CompleteUpdateIsStagedAndListedForUpgrade) {
 
     RecordingLauncher upgrade;
     const QDate today(2026, 12, 15);
-    settings_.Write(keys::kDateCount, 5);
+    settings_.Write(keys::kStartDayCount, 5);
     ASSERT_TRUE(CompleteUpdate(settings_, staged_, "Clivora", today, upgrade));
     EXPECT_EQ(ReadText(folder_.path() / "Update.dat"),
               "Clivora\n" + (staging / "Clivora").string() + "\n" +
                   (staging / "Data" / "libdvddec.so").string() + "\n" +
                   (staging / "empty.txt").string() + "\n");
     EXPECT_EQ(upgrade.started, std::vector<fs::path>{folder_.path()});
-    EXPECT_EQ(settings_.Read(keys::kDateCount), 0);
-    EXPECT_EQ(settings_.Read(keys::kDate), "2026-12-15");
+    EXPECT_EQ(settings_.Read(keys::kStartDayCount), 0);
+    EXPECT_EQ(settings_.Read(keys::kLastStartDate), "2026-12-15");
 }
 
 TEST_F(DownloadTest, EveryFailureLeavesNothingStaged) {

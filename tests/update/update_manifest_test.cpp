@@ -170,10 +170,10 @@ TEST(UpdateSettingsTest, StartDaysCountOncePerDay) {
         for (int start = 0; start < 3; ++start) {
             if (CountStartDay(settings, today, everyWeek)) dueOnDay.push_back(day + 1);
         }
-        EXPECT_EQ(settings.Read(keys::kDate), DateText(today).toStdString());
+        EXPECT_EQ(settings.Read(keys::kLastStartDate), DateText(today).toStdString());
     }
     EXPECT_EQ(dueOnDay, (std::vector<int>{7, 14}));
-    EXPECT_EQ(settings.Read(keys::kDateCount), 2);
+    EXPECT_EQ(settings.Read(keys::kStartDayCount), 2);
 }
 
 TEST(UpdateSettingsTest, IntervalsAndStoredCounts) {
@@ -188,12 +188,12 @@ TEST(UpdateSettingsTest, IntervalsAndStoredCounts) {
     EXPECT_FALSE(CountStartDay(settings, today, 0));
     EXPECT_TRUE(CountStartDay(settings, today.addDays(1), 0));
     // A count already past the interval checks even on a day already counted.
-    settings.Write(keys::kDateCount, 40);
+    settings.Write(keys::kStartDayCount, 40);
     EXPECT_TRUE(CountStartDay(settings, today.addDays(1), 2));
-    EXPECT_EQ(settings.Read(keys::kDateCount), 0);
+    EXPECT_EQ(settings.Read(keys::kStartDayCount), 0);
     ResetStartDays(settings, today.addDays(5));
-    EXPECT_EQ(settings.Read(keys::kDate), "2026-12-20");
-    EXPECT_EQ(settings.Read(keys::kDateCount), 0);
+    EXPECT_EQ(settings.Read(keys::kLastStartDate), "2026-12-20");
+    EXPECT_EQ(settings.Read(keys::kStartDayCount), 0);
 }
 
 TEST(UpdateTextsTest, PercentOfAFile) {

@@ -64,7 +64,7 @@ class UpdateWindowTest : public ::testing::Test {
         options_.setCheckNow([this] { check_.Check(options_.isVisible()); });
         // While any box shows, the check must have the button off and the hourglass on.
         messages_.whileShown = [this](const ScriptedMessageService::Shown&) {
-            EXPECT_FALSE(options_.Button_now->isEnabled());
+            EXPECT_FALSE(options_.checkNowButton->isEnabled());
             labels_ << window_.fileCountLabel->text() + " " + window_.percentLabel->text();
         };
     }
@@ -80,7 +80,7 @@ class UpdateWindowTest : public ::testing::Test {
     }
     void CheckNow() {
         options_.show();
-        options_.Button_now->click();
+        options_.checkNowButton->click();
     }
     // Clicks "Cancel" as soon as `ready` holds while the update window shows.
     void CancelWhen(std::function<bool()> ready) {
@@ -139,7 +139,7 @@ TEST_F(UpdateWindowTest, CheckNowTellsWhatTheServerOffers) {
         SCOPED_TRACE(c.name);
         messages_ = ScriptedMessageService();
         messages_.whileShown = [this](const auto&) {
-            EXPECT_FALSE(options_.Button_now->isEnabled());
+            EXPECT_FALSE(options_.checkNowButton->isEnabled());
             EXPECT_NE(QApplication::overrideCursor(), nullptr);
         };
         messages_.Script(c.answer);
@@ -152,7 +152,7 @@ TEST_F(UpdateWindowTest, CheckNowTellsWhatTheServerOffers) {
         EXPECT_EQ(messages_.Texts(), c.texts);
         for (const auto& shown : messages_.Messages()) EXPECT_EQ(shown.caption, "Tips");
         EXPECT_EQ(shell_.opened, c.opened);
-        EXPECT_TRUE(options_.Button_now->isEnabled());
+        EXPECT_TRUE(options_.checkNowButton->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_FALSE(window_.isVisible());
     }
@@ -173,8 +173,8 @@ TEST_F(UpdateWindowTest, CompleteUpdateHandsOverToUpgrade) {
                   (staging / "Data" / "libdvddec.so").string() + "\n");
     EXPECT_EQ(upgrade_.started, 1);
     EXPECT_EQ(ended_, 1);
-    EXPECT_EQ(settings_.Read(keys::kDateCount), 0);
-    EXPECT_EQ(settings_.Read(keys::kDate), DateText(QDate::currentDate()).toStdString());
+    EXPECT_EQ(settings_.Read(keys::kStartDayCount), 0);
+    EXPECT_EQ(settings_.Read(keys::kLastStartDate), DateText(QDate::currentDate()).toStdString());
     EXPECT_FALSE(window_.isVisible());
     EXPECT_TRUE(window_.downloadButton->isEnabled());
 }
@@ -240,7 +240,7 @@ TEST_F(UpdateWindowTest, CancelAfterDataArrivedAsksFirst) {
 // Week", and quiet, because the options dialog is not showing.
 TEST_F(UpdateWindowTest, AutomaticCheckOnTheSeventhStartDayIsQuiet) {
     Manifest("6.0\nnothing new\n<download>\n");
-    options_.ComboBox3->setCurrentIndex(1);
+    options_.updateIntervalCombo->setCurrentIndex(1);
     const QDate first(2026, 5, 1);
     for (int day = 0; day < 7; ++day) {
         for (int start = 0; start < 2; ++start) options_.AutomaticCheck(first.addDays(day));
@@ -248,10 +248,10 @@ TEST_F(UpdateWindowTest, AutomaticCheckOnTheSeventhStartDayIsQuiet) {
     }
     EXPECT_TRUE(messages_.Texts().isEmpty());
     // With automatic checks off the day still counts, but nothing is fetched.
-    options_.update_check->click();
+    options_.autoCheckUpdatesCheck->click();
     for (int day = 7; day < 14; ++day) options_.AutomaticCheck(first.addDays(day));
     EXPECT_EQ(server_.Requests().size(), 1);
-    EXPECT_EQ(settings_.Read(keys::kDateCount), 0);
+    EXPECT_EQ(settings_.Read(keys::kStartDayCount), 0);
 }
 
 // The real message box answers OK with OK: the offer and the cancel question

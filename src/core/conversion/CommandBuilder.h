@@ -47,16 +47,16 @@ inline media::TaskOutput TaskOutputOf(const OutputOptions& output) {
 
 // What the builder reads from the main window at build time.
 struct BuildInputs {
-    bool Vbr = false;   // the VBR box is ticked
+    bool Vbr = false;   // the "VBR" check box
     int VbrLevel = 0;   // VBR quality: 0 "Highest", 1 "Medium", 2 "Lowest"
     int NormIndex = 0;  // Norm: 0 "Auto", 1 "PAL", 2 "NTSC"
     std::string NormText = "Auto";
-    bool FirstAudioEncoderSelected = true;  // the audio encoder's entry 0 is selected
-    std::string OutputFolder;               // EDIT1
+    bool FirstAudioEncoderSelected = true;  // the audio encoder list shows its first entry
+    std::string OutputFolder;
     // Output file names given to earlier tasks of the same run: a name is
     // taken by them as much as by a file on disk.
     std::set<std::string> NamesInRun;
-    bool Merge = false;  // "Merge into one file"
+    bool Merge = false;  // join the tasks into one file
     bool DVDMode = false;
     int ProcessorCount = 1;  // processors of the machine
 };
@@ -76,7 +76,7 @@ InputOptions BuildInputOptions(const SourceItem& item);
 // build resolves in the item comes back in WriteBack. Throws OutputNameError
 // (OutputName.h) when no free output file name is left.
 std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const BuildInputs& window,
-                                                 int& threadDemand);
+                                                int& threadDemand);
 
 // Writes a build's resolved values into its item.
 void ApplyWriteBack(SourceItem& item, const ItemWriteBack& writeBack);

@@ -72,7 +72,7 @@ bool RecordProfilePick(const SettingsStore& settings, int& currentProfile, int p
     settings.Write(keys::kLastClickSubitem, picked);
     if (picked == currentProfile) return false;
     currentProfile = picked;
-    settings.Write(keys::kDefault, picked);
+    settings.Write(keys::kDefaultProfile, picked);
     PushRecentProfile(settings, picked);
     return true;
 }

@@ -198,6 +198,6 @@ std::string SettingsStore::SoundFile() const {
 void SettingsStore::WriteSoundFile(std::string_view file) const {
     WriteString("Setup", "SoundFile", file);
 }
-bool SettingsStore::SnapIsJpeg() const { return Read(keys::kSnap) == "JPEG"; }
+bool SettingsStore::SnapIsJpeg() const { return Read(keys::kSnapshotFormat) == "JPEG"; }
 
 }  // namespace clivora

@@ -38,18 +38,18 @@ struct BoolKey {
 // Every fixed-default key. "OutputDIR", "SnapDIR" and "SoundFile" have
 // defaults worked out at each read; SettingsStore has accessors for them.
 namespace keys {
-inline constexpr StringKey kSnap{"Setup", "Snap", "JPEG"};
-inline constexpr IntKey kThreadMode{"Setup", "ThreadMode", 3};
-inline constexpr IntKey kBatchCount{"Setup", "BatchCount", 0};
-inline constexpr BoolKey kSound{"Setup", "Sound", true};
-inline constexpr BoolKey kUpdata{"Setup", "Updata", true};
-inline constexpr IntKey kAutoupdata{"Setup", "Autoupdata", 1};
-inline constexpr StringKey kDate{"Setup", "Date", "2010-02-02"};
-inline constexpr IntKey kDateCount{"Setup", "Date_count", 0};
-inline constexpr BoolKey kLoadDVDMode{"Setup", "LoadDVDMode", true};
-inline constexpr BoolKey kLoadDVDTip{"Setup", "LoadDVDTip", false};
-inline constexpr StringKey kMergeTip{"Setup", "Merge_Tip", "0"};
-inline constexpr IntKey kDefault{"ProFiles", "Default", 0};
+inline constexpr StringKey kSnapshotFormat{"Setup", "Snap", "JPEG"};
+inline constexpr IntKey kCpuPriority{"Setup", "ThreadMode", 3};
+inline constexpr IntKey kTasksAtOnce{"Setup", "BatchCount", 0};
+inline constexpr BoolKey kPlaySound{"Setup", "Sound", true};
+inline constexpr BoolKey kAutoCheckUpdates{"Setup", "Updata", true};
+inline constexpr IntKey kUpdateInterval{"Setup", "Autoupdata", 1};
+inline constexpr StringKey kLastStartDate{"Setup", "Date", "2010-02-02"};
+inline constexpr IntKey kStartDayCount{"Setup", "Date_count", 0};
+inline constexpr BoolKey kDvdLoadAllMovies{"Setup", "LoadDVDMode", true};
+inline constexpr BoolKey kSkipDvdLoadDialog{"Setup", "LoadDVDTip", false};
+inline constexpr StringKey kMergeTipShown{"Setup", "Merge_Tip", "0"};
+inline constexpr IntKey kDefaultProfile{"ProFiles", "Default", 0};
 inline constexpr StringKey kLastClickRoot{"LastClick", "Root", ""};
 inline constexpr IntKey kLastClickSubitem{"LastClick", "Subitem", 0};
 inline constexpr int kRecentCount = 16;

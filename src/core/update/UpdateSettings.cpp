@@ -41,20 +41,20 @@ QString DateText(const QDate& date) { return date.toString(QStringLiteral("yyyy-
 bool CountStartDay(const SettingsStore& settings, const QDate& today, int intervalIndex) {
     const SettingsView stored = settings.Open();
     const std::string todayText = DateText(today).toStdString();
-    int count = stored.Read(keys::kDateCount);
-    if (stored.Read(keys::kDate) != todayText) {
+    int count = stored.Read(keys::kStartDayCount);
+    if (stored.Read(keys::kLastStartDate) != todayText) {
         ++count;
-        settings.Write(keys::kDateCount, count);
-        settings.Write(keys::kDate, todayText);
+        settings.Write(keys::kStartDayCount, count);
+        settings.Write(keys::kLastStartDate, todayText);
     }
     if (count < CheckIntervalDays(intervalIndex)) return false;
-    settings.Write(keys::kDateCount, 0);
+    settings.Write(keys::kStartDayCount, 0);
     return true;
 }
 
 void ResetStartDays(const SettingsStore& settings, const QDate& today) {
-    settings.Write(keys::kDateCount, 0);
-    settings.Write(keys::kDate, DateText(today).toStdString());
+    settings.Write(keys::kStartDayCount, 0);
+    settings.Write(keys::kLastStartDate, DateText(today).toStdString());
 }
 
 }  // namespace clivora

@@ -6,9 +6,9 @@
 
 #include "Artwork.h"
 #include "Links.h"
+#include "PictureButton.h"
 #include "Settings.h"
 #include "ShellService.h"
-#include "PictureButton.h"
 #include "WindowShape.h"
 
 namespace clivora {
@@ -38,21 +38,21 @@ AboutWindow::AboutWindow(ShellService& shell, const SettingsStore& settings, QWi
     background->setGeometry(0, 0, 431, 267);
     background->setPicture(art::AboutBackground());
 
-    ver = new QLabel(QString::fromLatin1(kProgramVersion), this);
-    ver->setObjectName(QStringLiteral("ver"));
-    ver->hide();
+    versionLabel = new QLabel(QString::fromLatin1(kProgramVersion), this);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    versionLabel->hide();
 
     const SettingsView view = settings.Open();
-    Label_home = LinkLabel(this, QString::fromStdString(view.Read(links::kHomePage)), 146);
-    Label_product = LinkLabel(this, QString::fromStdString(view.Read(links::kProductPage)), 172);
-    Label_home->installEventFilter(this);
-    Label_product->installEventFilter(this);
+    homePageLink = LinkLabel(this, QString::fromStdString(view.Read(links::kHomePage)), 146);
+    productPageLink = LinkLabel(this, QString::fromStdString(view.Read(links::kProductPage)), 172);
+    homePageLink->installEventFilter(this);
+    productPageLink->installEventFilter(this);
 
-    sys_max = new PictureButton(this);
-    sys_max->setPicture(
+    closeButton = new PictureButton(this);
+    closeButton->setPicture(
         art::TitleButton(QSize(49, 20), art::Icon::Close, art::palette::kTitleBar, true));
-    sys_max->move(431 - 49 - 2, 2);
-    connect(sys_max, &PictureButton::clicked, this, &AboutWindow::sys_maxClick);
+    closeButton->move(431 - 49 - 2, 2);
+    connect(closeButton, &PictureButton::clicked, this, &AboutWindow::onCloseClicked);
 
     ApplyRoundedRegion(this);
 }
@@ -60,14 +60,14 @@ AboutWindow::AboutWindow(ShellService& shell, const SettingsStore& settings, QWi
 bool AboutWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == Label_home) Label_homeClick();
-        if (watched == Label_product) Label_productClick();
+        if (watched == homePageLink) onHomePageClicked();
+        if (watched == productPageLink) onProductPageClicked();
     }
     return QDialog::eventFilter(watched, event);
 }
 
-void AboutWindow::Label_homeClick() { shell_.Open(Label_home->text()); }
-void AboutWindow::Label_productClick() { shell_.Open(Label_product->text()); }
-void AboutWindow::sys_maxClick() { close(); }
+void AboutWindow::onHomePageClicked() { shell_.Open(homePageLink->text()); }
+void AboutWindow::onProductPageClicked() { shell_.Open(productPageLink->text()); }
+void AboutWindow::onCloseClicked() { close(); }
 
 }  // namespace clivora

@@ -22,15 +22,15 @@ class AboutWindow : public QDialog {
     AboutWindow(ShellService& shell, const SettingsStore& settings, QWidget* parent = nullptr);
 
     DragBackground* background = nullptr;
-    QLabel* ver = nullptr;  // hidden; holds the version number
-    QLabel* Label_home = nullptr;
-    QLabel* Label_product = nullptr;
-    PictureButton* sys_max = nullptr;
+    QLabel* versionLabel = nullptr;  // hidden; holds the version number
+    QLabel* homePageLink = nullptr;
+    QLabel* productPageLink = nullptr;
+    PictureButton* closeButton = nullptr;
 
   public slots:
-    void Label_homeClick();
-    void Label_productClick();
-    void sys_maxClick();
+    void onHomePageClicked();
+    void onProductPageClicked();
+    void onCloseClicked();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

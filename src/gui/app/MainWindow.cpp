@@ -490,8 +490,8 @@ std::optional<QString> MainWindow::FormCreate(const StartupChecks& checks) {
 
     try {
         catalogue_ = ProfileCatalogue::Load(settings_.Location().programDir / "format.dat");
-        currentProfile_ =
-            std::clamp(settings_.Read(keys::kDefault), 0, std::max(0, catalogue_->HighestIndex()));
+        currentProfile_ = std::clamp(settings_.Read(keys::kDefaultProfile), 0,
+                                     std::max(0, catalogue_->HighestIndex()));
     } catch (const CatalogueError&) {
         Fail(QString::fromLatin1(kCodeCatalogue));
         return QString::fromLatin1(kCodeCatalogue);

@@ -141,9 +141,9 @@ void MainWindow::DVD_ButtonClick() {
     busy_->EndWaiting();
     if (loadDvdDialog_ != nullptr) {
         CentreOnScreen(*loadDvdDialog_);
-        if (!settings_.Read(keys::kLoadDVDTip)) loadDvdDialog_->exec();
+        if (!settings_.Read(keys::kSkipDvdLoadDialog)) loadDvdDialog_->exec();
     }
-    const bool allMovies = settings_.Read(keys::kLoadDVDMode);
+    const bool allMovies = settings_.Read(keys::kDvdLoadAllMovies);
     try {
         LoadDvdTitles(count, allMovies);
     } catch (const std::exception&) {

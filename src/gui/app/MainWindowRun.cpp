@@ -415,10 +415,10 @@ bool MainWindow::MergeOutputs() const { return Join_check->isChecked(); }
 void MainWindow::Join_checkClick() {
     if (!MergeOutputs()) return;
     try {
-        if (settings_.Read(keys::kMergeTip) != "0") return;
+        if (settings_.Read(keys::kMergeTipShown) != "0") return;
         messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kMergeTipText),
                        MessageIcon::None, MessageButtons::Ok);
-        settings_.Write(keys::kMergeTip, "1");
+        settings_.Write(keys::kMergeTipShown, "1");
     } catch (const SettingsWriteError& e) {
         messages_.Show(QString::fromLatin1(kCaption), QString::fromUtf8(e.what()),
                        MessageIcon::Error, MessageButtons::Ok);

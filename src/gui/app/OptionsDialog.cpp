@@ -15,8 +15,8 @@
 #include "Artwork.h"
 #include "Completion.h"
 #include "MessageService.h"
-#include "Settings.h"
 #include "PictureButton.h"
+#include "Settings.h"
 #include "UpdateSettings.h"
 
 namespace clivora {
@@ -61,7 +61,8 @@ QString ShowSoundFileDialog(QWidget* parent) {
                                         QStringLiteral("Wave File *.wav (*.wav)"));
 }
 
-OptionsDialog::OptionsDialog(const SettingsStore& settings, MessageService& messages, QWidget* parent)
+OptionsDialog::OptionsDialog(const SettingsStore& settings, MessageService& messages,
+                             QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       settings_(settings),
       messages_(messages),
@@ -72,34 +73,34 @@ OptionsDialog::OptionsDialog(const SettingsStore& settings, MessageService& mess
     setModal(true);
     setStyleSheet(QString::fromLatin1(kStyle));
     BuildControls();
-    FormCreate();
+    LoadFromSettings();
 }
 
 void OptionsDialog::BuildControls() {
-    grpPriority = new QGroupBox(QStringLiteral("CPU Priority"), this);
-    grpPriority->setObjectName(QStringLiteral("grpPriority"));
-    grpPriority->setGeometry(10, 6, 414, 52);
-    grpPriorityButtons = new QButtonGroup(this);
+    priorityGroup = new QGroupBox(QStringLiteral("CPU Priority"), this);
+    priorityGroup->setObjectName(QStringLiteral("priorityGroup"));
+    priorityGroup->setGeometry(10, 6, 414, 52);
+    priorityButtons = new QButtonGroup(this);
     const char* const priorities[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
     for (int i = 0; i < 6; ++i) {
-        auto* button = new QRadioButton(QString::fromLatin1(priorities[i]), grpPriority);
+        auto* button = new QRadioButton(QString::fromLatin1(priorities[i]), priorityGroup);
         button->setGeometry(10 + i * 67, 22, 66, 22);
-        grpPriorityButtons->addButton(button, i);
+        priorityButtons->addButton(button, i);
     }
     // "Normal" as the dialog is designed, so that a stored "Normal" is no
     // change at start-up and is not written back.
-    grpPriorityButtons->button(kDefaultPriority)->setChecked(true);
+    priorityButtons->button(kDefaultPriority)->setChecked(true);
 
     auto* batch = new QGroupBox(QStringLiteral("Batch Conversion"), this);
     batch->setGeometry(10, 64, 414, 118);
     auto* maxLabel =
         new QLabel(QStringLiteral("The maximum number of batch conversion (1-10) :"), batch);
     maxLabel->setGeometry(10, 24, 318, 22);
-    ComboBox2 = new QComboBox(batch);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setGeometry(330, 22, 72, 24);
-    ComboBox2->addItem(QStringLiteral("Auto"));
-    for (int n = 1; n <= 10; ++n) ComboBox2->addItem(QString::number(n));
+    tasksAtOnceCombo = new QComboBox(batch);
+    tasksAtOnceCombo->setObjectName(QStringLiteral("tasksAtOnceCombo"));
+    tasksAtOnceCombo->setGeometry(330, 22, 72, 24);
+    tasksAtOnceCombo->addItem(QStringLiteral("Auto"));
+    for (int n = 1; n <= 10; ++n) tasksAtOnceCombo->addItem(QString::number(n));
     // The three explanatory lines, wrapped to the group's width.
     auto* notes = new QLabel(
         QStringLiteral(
@@ -113,83 +114,94 @@ void OptionsDialog::BuildControls() {
 
     auto* sound = new QGroupBox(QStringLiteral("Sound"), this);
     sound->setGeometry(10, 188, 414, 80);
-    Sound_complete =
+    playSoundCheck =
         new QCheckBox(QStringLiteral("Play sound when the converting process finished."), sound);
-    Sound_complete->setObjectName(QStringLiteral("Sound_complete"));
-    Sound_complete->setGeometry(10, 22, 390, 20);
-    Sound_complete->setChecked(true);
-    Edit3 = new QLineEdit(sound);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setReadOnly(true);
-    Edit3->setGeometry(10, 48, 354, 24);
-    openfolderbutton = new PictureButton(sound);
-    openfolderbutton->setObjectName(QStringLiteral("openfolderbutton"));
-    openfolderbutton->setPicture(
+    playSoundCheck->setObjectName(QStringLiteral("playSoundCheck"));
+    playSoundCheck->setGeometry(10, 22, 390, 20);
+    playSoundCheck->setChecked(true);
+    soundFileEdit = new QLineEdit(sound);
+    soundFileEdit->setObjectName(QStringLiteral("soundFileEdit"));
+    soundFileEdit->setReadOnly(true);
+    soundFileEdit->setGeometry(10, 48, 354, 24);
+    chooseSoundFileButton = new PictureButton(sound);
+    chooseSoundFileButton->setObjectName(QStringLiteral("chooseSoundFileButton"));
+    chooseSoundFileButton->setPicture(
         art::SmallButton({31, 25}, art::Icon::Folder, QString(), art::palette::kPanel));
-    openfolderbutton->move(370, 47);
+    chooseSoundFileButton->move(370, 47);
 
     auto* update = new QGroupBox(QStringLiteral("Update"), this);
     update->setGeometry(10, 274, 414, 72);
-    update_check = new QCheckBox(QStringLiteral("Check for updates automatically:"), update);
-    update_check->setObjectName(QStringLiteral("update_check"));
-    update_check->setGeometry(10, 24, 230, 20);
-    update_check->setChecked(true);
-    ComboBox3 = new QComboBox(update);
-    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-    ComboBox3->addItems(
+    autoCheckUpdatesCheck =
+        new QCheckBox(QStringLiteral("Check for updates automatically:"), update);
+    autoCheckUpdatesCheck->setObjectName(QStringLiteral("autoCheckUpdatesCheck"));
+    autoCheckUpdatesCheck->setGeometry(10, 24, 230, 20);
+    autoCheckUpdatesCheck->setChecked(true);
+    updateIntervalCombo = new QComboBox(update);
+    updateIntervalCombo->setObjectName(QStringLiteral("updateIntervalCombo"));
+    updateIntervalCombo->addItems(
         {QStringLiteral("Every Day"), QStringLiteral("Every Week"), QStringLiteral("Every Month")});
-    ComboBox3->setCurrentIndex(1);
-    Button_now = new QPushButton(QStringLiteral("Check Now"), update);
-    Button_now->setObjectName(QStringLiteral("Button_now"));
-    Button_now->setGeometry(300, 44, 102, 24);
-    ComboBox3->setGeometry(240, 18, 162, 24);
+    updateIntervalCombo->setCurrentIndex(1);
+    checkNowButton = new QPushButton(QStringLiteral("Check Now"), update);
+    checkNowButton->setObjectName(QStringLiteral("checkNowButton"));
+    checkNowButton->setGeometry(300, 44, 102, 24);
+    updateIntervalCombo->setGeometry(240, 18, 162, 24);
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    for (int i = 0; i < kCompletionActionCount; ++i) ComboBox1->addItem(CompletionActionCaption(i));
-    ComboBox1->setCurrentIndex(kDefaultCompletionAction);
-    ComboBox1->hide();
+    completionActionCombo = new QComboBox(this);
+    completionActionCombo->setObjectName(QStringLiteral("completionActionCombo"));
+    for (int i = 0; i < kCompletionActionCount; ++i)
+        completionActionCombo->addItem(CompletionActionCaption(i));
+    completionActionCombo->setCurrentIndex(kDefaultCompletionAction);
+    completionActionCombo->hide();
 
-    RESETALL_BUTTON = new QPushButton(QStringLiteral("Default"), this);
-    RESETALL_BUTTON->setObjectName(QStringLiteral("RESETALL_BUTTON"));
-    RESETALL_BUTTON->setGeometry(10, 360, 90, 28);
-    OK_BUTTON = new QPushButton(QStringLiteral("OK"), this);
-    OK_BUTTON->setObjectName(QStringLiteral("OK_BUTTON"));
-    OK_BUTTON->setGeometry(236, 360, 90, 28);
-    OK_BUTTON->setDefault(true);
-    CANCEL_BUTTON = new QPushButton(QStringLiteral("Cancel"), this);
-    CANCEL_BUTTON->setObjectName(QStringLiteral("CANCEL_BUTTON"));
-    CANCEL_BUTTON->setGeometry(334, 360, 90, 28);
+    defaultsButton = new QPushButton(QStringLiteral("Default"), this);
+    defaultsButton->setObjectName(QStringLiteral("defaultsButton"));
+    defaultsButton->setGeometry(10, 360, 90, 28);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(236, 360, 90, 28);
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setGeometry(334, 360, 90, 28);
 
     // User changes only; the program runs the handlers itself where they apply.
-    connect(grpPriorityButtons, &QButtonGroup::idClicked, this, &OptionsDialog::grpPriorityClick);
-    connect(ComboBox2, &QComboBox::activated, this, &OptionsDialog::ComboBox2Change);
-    connect(ComboBox3, &QComboBox::activated, this, &OptionsDialog::ComboBox3Change);
-    connect(Sound_complete, &QCheckBox::clicked, this, &OptionsDialog::Sound_completeClick);
-    connect(update_check, &QCheckBox::clicked, this, &OptionsDialog::update_checkClick);
-    connect(openfolderbutton, &PictureButton::clicked, this, &OptionsDialog::openfolderbuttonClick);
-    connect(Button_now, &QPushButton::clicked, this, &OptionsDialog::Button_nowClick);
-    connect(RESETALL_BUTTON, &QPushButton::clicked, this, &OptionsDialog::RESETALL_BUTTONClick);
-    connect(OK_BUTTON, &QPushButton::clicked, this, &OptionsDialog::OK_BUTTONClick);
-    connect(CANCEL_BUTTON, &QPushButton::clicked, this, &OptionsDialog::CANCEL_BUTTONClick);
+    connect(priorityButtons, &QButtonGroup::idClicked, this, &OptionsDialog::onPriorityClicked);
+    connect(tasksAtOnceCombo, &QComboBox::activated, this, &OptionsDialog::onTasksAtOnceChanged);
+    connect(updateIntervalCombo, &QComboBox::activated, this,
+            &OptionsDialog::onUpdateIntervalChanged);
+    connect(playSoundCheck, &QCheckBox::clicked, this, &OptionsDialog::onPlaySoundClicked);
+    connect(autoCheckUpdatesCheck, &QCheckBox::clicked, this,
+            &OptionsDialog::onAutoCheckUpdatesClicked);
+    connect(chooseSoundFileButton, &PictureButton::clicked, this,
+            &OptionsDialog::onChooseSoundFileClicked);
+    connect(checkNowButton, &QPushButton::clicked, this, &OptionsDialog::onCheckNowClicked);
+    connect(defaultsButton, &QPushButton::clicked, this, &OptionsDialog::onDefaultsClicked);
+    connect(okButton, &QPushButton::clicked, this, &OptionsDialog::onOkClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &OptionsDialog::onCancelClicked);
     // Set by the user through the main window's menu or by the program.
-    connect(ComboBox1, &QComboBox::currentIndexChanged, this, &OptionsDialog::ComboBox1Change);
+    connect(completionActionCombo, &QComboBox::currentIndexChanged, this,
+            &OptionsDialog::onCompletionActionChanged);
 }
 
-void OptionsDialog::FormCreate() {
+void OptionsDialog::LoadFromSettings() {
     const SettingsView stored = settings_.Open();
     RunSteps({
         [&] { SetSoundFile(QString::fromStdString(settings_.SoundFile())); },
-        [&] { ComboBox2->setCurrentIndex(std::clamp(stored.Read(keys::kBatchCount), 0, 10)); },
-        [&] { SetPriorityIndex(std::clamp(stored.Read(keys::kThreadMode), 0, 5)); },
         [&] {
-            SetChecked(Sound_complete, stored.Read(keys::kSound),
-                       &OptionsDialog::Sound_completeClick);
+            tasksAtOnceCombo->setCurrentIndex(std::clamp(stored.Read(keys::kTasksAtOnce), 0, 10));
+        },
+        [&] { SetPriorityIndex(std::clamp(stored.Read(keys::kCpuPriority), 0, 5)); },
+        [&] {
+            SetChecked(playSoundCheck, stored.Read(keys::kPlaySound),
+                       &OptionsDialog::onPlaySoundClicked);
         },
         [&] {
-            SetChecked(update_check, stored.Read(keys::kUpdata), &OptionsDialog::update_checkClick);
+            SetChecked(autoCheckUpdatesCheck, stored.Read(keys::kAutoCheckUpdates),
+                       &OptionsDialog::onAutoCheckUpdatesClicked);
         },
-        [&] { ComboBox3->setCurrentIndex(std::clamp(stored.Read(keys::kAutoupdata), 0, 2)); },
+        [&] {
+            updateIntervalCombo->setCurrentIndex(std::clamp(stored.Read(keys::kUpdateInterval), 0, 2));
+        },
     });
 }
 
@@ -213,30 +225,32 @@ bool OptionsDialog::RunSteps(std::initializer_list<std::function<void()>> steps)
 }
 
 int OptionsDialog::PriorityIndex() const {
-    const int id = grpPriorityButtons->checkedId();
+    const int id = priorityButtons->checkedId();
     return id < 0 ? kDefaultPriority : id;
 }
 
 RunSettings OptionsDialog::RunOptions() const {
     return {.PriorityIndex = PriorityIndex(),
-            .BatchIndex = std::max(0, ComboBox2->currentIndex()),
-            .Sound = Sound_complete->isChecked(),
-            .SoundFile = Edit3->text(),
-            .CompletionAction = ComboBox1->currentIndex()};
+            .BatchIndex = std::max(0, tasksAtOnceCombo->currentIndex()),
+            .Sound = playSoundCheck->isChecked(),
+            .SoundFile = soundFileEdit->text(),
+            .CompletionAction = completionActionCombo->currentIndex()};
 }
 
-void OptionsDialog::SetCompletionAction(int index) { ComboBox1->setCurrentIndex(index); }
+void OptionsDialog::SetCompletionAction(int index) {
+    completionActionCombo->setCurrentIndex(index);
+}
 
 void OptionsDialog::SetPriorityIndex(int index) {
-    const bool changed = grpPriorityButtons->checkedId() != index;
-    if (QAbstractButton* button = grpPriorityButtons->button(index)) button->setChecked(true);
-    if (changed) grpPriorityClick();
+    const bool changed = priorityButtons->checkedId() != index;
+    if (QAbstractButton* button = priorityButtons->button(index)) button->setChecked(true);
+    if (changed) onPriorityClicked();
 }
 
 void OptionsDialog::SetSoundFile(const QString& file) {
-    if (Edit3->text() == file) return;
-    Edit3->setText(file);
-    Edit3Change();
+    if (soundFileEdit->text() == file) return;
+    soundFileEdit->setText(file);
+    onSoundFileChanged();
 }
 
 void OptionsDialog::SetChecked(QCheckBox* box, bool checked, void (OptionsDialog::*handler)()) {
@@ -245,9 +259,12 @@ void OptionsDialog::SetChecked(QCheckBox* box, bool checked, void (OptionsDialog
 }
 
 void OptionsDialog::TakeSnapshot() {
-    snapshot_ =
-        Snapshot{ComboBox1->currentIndex(),   PriorityIndex(),           Edit3->text(),
-                 Sound_complete->isChecked(), update_check->isChecked(), ComboBox3->currentIndex()};
+    snapshot_ = Snapshot{completionActionCombo->currentIndex(),
+                         PriorityIndex(),
+                         soundFileEdit->text(),
+                         playSoundCheck->isChecked(),
+                         autoCheckUpdatesCheck->isChecked(),
+                         updateIntervalCombo->currentIndex()};
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
@@ -255,84 +272,91 @@ void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void OptionsDialog::grpPriorityClick() {
-    Store([this] { settings_.Write(keys::kThreadMode, PriorityIndex()); });
+void OptionsDialog::onPriorityClicked() {
+    Store([this] { settings_.Write(keys::kCpuPriority, PriorityIndex()); });
 }
 
-void OptionsDialog::ComboBox2Change() {
-    Store([this] { settings_.Write(keys::kBatchCount, ComboBox2->currentIndex()); });
+void OptionsDialog::onTasksAtOnceChanged() {
+    Store([this] { settings_.Write(keys::kTasksAtOnce, tasksAtOnceCombo->currentIndex()); });
 }
 
-void OptionsDialog::Edit3Change() {
-    Store([this] { settings_.WriteSoundFile(Edit3->text().toStdString()); });
+void OptionsDialog::onSoundFileChanged() {
+    Store([this] { settings_.WriteSoundFile(soundFileEdit->text().toStdString()); });
 }
 
-void OptionsDialog::openfolderbuttonClick() {
+void OptionsDialog::onChooseSoundFileClicked() {
     const QString file = chooseSoundFile_ ? chooseSoundFile_(this) : QString();
     if (!file.isEmpty()) SetSoundFile(file);
 }
 
-void OptionsDialog::Sound_completeClick() {
-    const bool on = Sound_complete->isChecked();
-    Edit3->setEnabled(on);
-    openfolderbutton->setEnabled(on);
-    Store([this, on] { settings_.Write(keys::kSound, on); });
+void OptionsDialog::onPlaySoundClicked() {
+    const bool on = playSoundCheck->isChecked();
+    soundFileEdit->setEnabled(on);
+    chooseSoundFileButton->setEnabled(on);
+    Store([this, on] { settings_.Write(keys::kPlaySound, on); });
 }
 
-void OptionsDialog::update_checkClick() {
-    const bool on = update_check->isChecked();
-    ComboBox3->setEnabled(on);
-    Store([this, on] { settings_.Write(keys::kUpdata, on); });
+void OptionsDialog::onAutoCheckUpdatesClicked() {
+    const bool on = autoCheckUpdatesCheck->isChecked();
+    updateIntervalCombo->setEnabled(on);
+    Store([this, on] { settings_.Write(keys::kAutoCheckUpdates, on); });
 }
 
-void OptionsDialog::ComboBox3Change() {
-    Store([this] { settings_.Write(keys::kAutoupdata, ComboBox3->currentIndex()); });
+void OptionsDialog::onUpdateIntervalChanged() {
+    Store([this] { settings_.Write(keys::kUpdateInterval, updateIntervalCombo->currentIndex()); });
 }
 
-void OptionsDialog::ComboBox1Change() { emit completionActionChanged(ComboBox1->currentIndex()); }
+void OptionsDialog::onCompletionActionChanged() {
+    emit completionActionChanged(completionActionCombo->currentIndex());
+}
 
-void OptionsDialog::Button_nowClick() {
-    Button_now->setEnabled(false);
+void OptionsDialog::onCheckNowClicked() {
+    checkNowButton->setEnabled(false);
     if (checkNow_) checkNow_();
-    Button_now->setEnabled(true);
+    checkNowButton->setEnabled(true);
 }
 
 void OptionsDialog::AutomaticCheck(const QDate& today) {
     bool due = false;
     try {
-        due = CountStartDay(settings_, today, ComboBox3->currentIndex());
+        due = CountStartDay(settings_, today, updateIntervalCombo->currentIndex());
     } catch (const SettingsWriteError&) {
         // A settings file that cannot be written skips the automatic check.
     }
-    if (due && update_check->isChecked()) Button_nowClick();
+    if (due && autoCheckUpdatesCheck->isChecked()) onCheckNowClicked();
 }
 
-void OptionsDialog::RESETALL_BUTTONClick() {
+void OptionsDialog::onDefaultsClicked() {
     RunSteps({
-        [&] { ComboBox1->setCurrentIndex(static_cast<int>(CompletionAction::NoAction)); },
+        [&] {
+            completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
+        },
         [&] { SetSoundFile(DefaultSoundFile(settings_)); },
-        [&] { ComboBox2->setCurrentIndex(0); },
+        [&] { tasksAtOnceCombo->setCurrentIndex(0); },
         [&] { SetPriorityIndex(kDefaultPriority); },
-        [&] { SetChecked(Sound_complete, true, &OptionsDialog::Sound_completeClick); },
-        [&] { SetChecked(update_check, true, &OptionsDialog::update_checkClick); },
-        [&] { ComboBox3->setCurrentIndex(1); },
+        [&] { SetChecked(playSoundCheck, true, &OptionsDialog::onPlaySoundClicked); },
+        [&] { SetChecked(autoCheckUpdatesCheck, true, &OptionsDialog::onAutoCheckUpdatesClicked); },
+        [&] { updateIntervalCombo->setCurrentIndex(1); },
     });
 }
 
-void OptionsDialog::OK_BUTTONClick() { accept(); }
+void OptionsDialog::onOkClicked() { accept(); }
 
-void OptionsDialog::CANCEL_BUTTONClick() { reject(); }
+void OptionsDialog::onCancelClicked() { reject(); }
 
 // Esc and the window's close button leave the dialog as "Cancel" does. A
 // refused write keeps it open.
 void OptionsDialog::reject() {
     const bool restored = RunSteps({
-        [&] { ComboBox1->setCurrentIndex(snapshot_.action); },
+        [&] { completionActionCombo->setCurrentIndex(snapshot_.action); },
         [&] { SetPriorityIndex(snapshot_.priority); },
         [&] { SetSoundFile(snapshot_.soundFile); },
-        [&] { SetChecked(Sound_complete, snapshot_.sound, &OptionsDialog::Sound_completeClick); },
-        [&] { SetChecked(update_check, snapshot_.update, &OptionsDialog::update_checkClick); },
-        [&] { ComboBox3->setCurrentIndex(snapshot_.interval); },
+        [&] { SetChecked(playSoundCheck, snapshot_.sound, &OptionsDialog::onPlaySoundClicked); },
+        [&] {
+            SetChecked(autoCheckUpdatesCheck, snapshot_.update,
+                       &OptionsDialog::onAutoCheckUpdatesClicked);
+        },
+        [&] { updateIntervalCombo->setCurrentIndex(snapshot_.interval); },
     });
     if (restored) QDialog::reject();
 }

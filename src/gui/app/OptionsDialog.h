@@ -26,11 +26,11 @@ class PictureButton;
 
 // What a run reads from the options dialog.
 struct RunSettings {
-    int PriorityIndex = 3;                            // grpPriority: 0 Idle .. 5 Highest
-    int BatchIndex = 0;                               // ComboBox2: 0 "Auto", n tasks at once
-    bool Sound = false;                               // Sound_complete
-    QString SoundFile;                                // Edit3
-    int CompletionAction = kDefaultCompletionAction;  // ComboBox1: the end-of-batch action
+    int PriorityIndex = 3;  // 0 Idle .. 5 Highest
+    int BatchIndex = 0;     // 0 "Auto", n tasks at once
+    bool Sound = false;     // play the completion sound
+    QString SoundFile;
+    int CompletionAction = kDefaultCompletionAction;  // the end-of-batch action
 };
 
 class OptionsDialog : public QDialog {
@@ -44,7 +44,7 @@ class OptionsDialog : public QDialog {
     // handler); the values read are written straight back where the change
     // handlers say so.
     OptionsDialog(const SettingsStore& settings, MessageService& messages,
-                 QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
 
     // Replaces the sound file dialog (tests script the chosen file); it
     // returns an empty text when the user cancels.
@@ -57,7 +57,7 @@ class OptionsDialog : public QDialog {
     // interval has passed and automatic checks are on, runs "Check Now".
     void AutomaticCheck(const QDate& today);
 
-    int PriorityIndex() const;  // grpPriority
+    int PriorityIndex() const;  // the checked "CPU Priority" button
     void SetPriorityIndex(int index);
 
     // The values in force for a run.
@@ -69,33 +69,33 @@ class OptionsDialog : public QDialog {
     void TakeSnapshot();
 
     // "CPU Priority": Idle .. Highest.
-    QGroupBox* grpPriority = nullptr;
-    QButtonGroup* grpPriorityButtons = nullptr;
-    QComboBox* ComboBox2 = nullptr;  // tasks at once: "Auto", "1".."10"
-    QLineEdit* Edit3 = nullptr;      // the sound file
-    PictureButton* openfolderbutton = nullptr;
-    QCheckBox* Sound_complete = nullptr;
-    QCheckBox* update_check = nullptr;
-    QComboBox* ComboBox3 = nullptr;  // "Every Day", "Every Week", "Every Month"
-    QPushButton* Button_now = nullptr;
-    QComboBox* ComboBox1 = nullptr;  // hidden: the end-of-batch action
-    QPushButton* RESETALL_BUTTON = nullptr;
-    QPushButton* OK_BUTTON = nullptr;
-    QPushButton* CANCEL_BUTTON = nullptr;
+    QGroupBox* priorityGroup = nullptr;
+    QButtonGroup* priorityButtons = nullptr;
+    QComboBox* tasksAtOnceCombo = nullptr;  // "Auto", "1".."10"
+    QLineEdit* soundFileEdit = nullptr;
+    PictureButton* chooseSoundFileButton = nullptr;
+    QCheckBox* playSoundCheck = nullptr;
+    QCheckBox* autoCheckUpdatesCheck = nullptr;
+    QComboBox* updateIntervalCombo = nullptr;  // "Every Day", "Every Week", "Every Month"
+    QPushButton* checkNowButton = nullptr;
+    QComboBox* completionActionCombo = nullptr;  // hidden: the end-of-batch action
+    QPushButton* defaultsButton = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
   public slots:
-    void grpPriorityClick();
-    void ComboBox2Change();
-    void Edit3Change();
-    void openfolderbuttonClick();
-    void Sound_completeClick();
-    void update_checkClick();
-    void ComboBox3Change();
-    void ComboBox1Change();
-    void Button_nowClick();
-    void RESETALL_BUTTONClick();
-    void OK_BUTTONClick();
-    void CANCEL_BUTTONClick();
+    void onPriorityClicked();
+    void onTasksAtOnceChanged();
+    void onSoundFileChanged();
+    void onChooseSoundFileClicked();
+    void onPlaySoundClicked();
+    void onAutoCheckUpdatesClicked();
+    void onUpdateIntervalChanged();
+    void onCompletionActionChanged();
+    void onCheckNowClicked();
+    void onDefaultsClicked();
+    void onOkClicked();
+    void onCancelClicked();
 
   signals:
     // The end-of-batch action changed (the main window checks its menu item).
@@ -109,7 +109,7 @@ class OptionsDialog : public QDialog {
 
   private:
     void BuildControls();
-    void FormCreate();
+    void LoadFromSettings();
     // Sets the sound file text; its change handler runs when the text changes.
     void SetSoundFile(const QString& file);
     // Sets a check box; its handler runs as if the user had clicked it.

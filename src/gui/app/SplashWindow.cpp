@@ -8,20 +8,21 @@
 
 namespace clivora {
 
-SplashWindow::SplashWindow(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
+SplashWindow::SplashWindow(QWidget* parent)
+    : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
     setObjectName(QStringLiteral("SplashWindow"));
     setWindowTitle(QStringLiteral("Clivora"));
     setFixedSize(420, 160);
     setModal(true);
-    Image1 = new HoverImage(this);
-    Image1->setGeometry(0, 0, 420, 160);
-    Image1->setPicture(art::SplashPicture());
-    Image1->installEventFilter(this);
+    picture = new HoverImage(this);
+    picture->setGeometry(0, 0, 420, 160);
+    picture->setPicture(art::SplashPicture());
+    picture->installEventFilter(this);
     SetAlpha(0);
-    Timer1.setInterval(30);
-    Timer2.setInterval(2000);
-    connect(&Timer1, &QTimer::timeout, this, &SplashWindow::Timer1Timer);
-    connect(&Timer2, &QTimer::timeout, this, &SplashWindow::Timer2Timer);
+    fadeTimer.setInterval(30);
+    holdTimer.setInterval(2000);
+    connect(&fadeTimer, &QTimer::timeout, this, &SplashWindow::onFadeStep);
+    connect(&holdTimer, &QTimer::timeout, this, &SplashWindow::onHoldEnded);
 }
 
 void SplashWindow::SetAlpha(int alpha) {
@@ -38,12 +39,12 @@ void SplashWindow::showEvent(QShowEvent* event) {
     QCoreApplication::processEvents();
     level_ = 0;
     fadingOut_ = false;
-    Timer1.start();
+    fadeTimer.start();
 }
 
 void SplashWindow::hideEvent(QHideEvent* event) {
-    Timer1.stop();
-    Timer2.stop();
+    fadeTimer.stop();
+    holdTimer.stop();
     if (waitCursor_) {
         QApplication::restoreOverrideCursor();
         waitCursor_ = false;
@@ -51,11 +52,11 @@ void SplashWindow::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-void SplashWindow::Timer1Timer() {
+void SplashWindow::onFadeStep() {
     if (level_ > 255) {
         level_ = 255;
-        Timer1.stop();
-        Timer2.start();
+        fadeTimer.stop();
+        holdTimer.start();
         return;
     }
     SetAlpha(level_);
@@ -63,27 +64,27 @@ void SplashWindow::Timer1Timer() {
     if (level_ < 0) close();
 }
 
-void SplashWindow::Timer2Timer() {
+void SplashWindow::onHoldEnded() {
     fadingOut_ = true;
-    Timer2.stop();
-    Timer1.start();
+    holdTimer.stop();
+    fadeTimer.start();
 }
 
-void SplashWindow::Image1MouseDown() {
-    if (Timer1.isActive() && !fadingOut_) {
+void SplashWindow::onPictureClicked() {
+    if (fadeTimer.isActive() && !fadingOut_) {
         level_ = 255;
         SetAlpha(255);
-        Timer1.stop();
-        Timer2.start();
-    } else if (Timer2.isActive()) {
-        Timer2Timer();
+        fadeTimer.stop();
+        holdTimer.start();
+    } else if (holdTimer.isActive()) {
+        onHoldEnded();
     }
 }
 
 bool SplashWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Image1 && (event->type() == QEvent::MouseButtonPress ||
-                              event->type() == QEvent::MouseButtonRelease)) {
-        Image1MouseDown();
+    if (watched == picture && (event->type() == QEvent::MouseButtonPress ||
+                               event->type() == QEvent::MouseButtonRelease)) {
+        onPictureClicked();
         return true;
     }
     return QDialog::eventFilter(watched, event);

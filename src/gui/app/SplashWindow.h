@@ -18,9 +18,9 @@ class SplashWindow : public QDialog {
 
     explicit SplashWindow(QWidget* parent = nullptr);
 
-    HoverImage* Image1 = nullptr;
-    QTimer Timer1;  // 30 ms fade steps
-    QTimer Timer2;  // 2000 ms hold
+    HoverImage* picture = nullptr;
+    QTimer fadeTimer;  // 30 ms fade steps
+    QTimer holdTimer;  // 2000 ms hold
 
     int level() const { return level_; }
     bool fadingOut() const { return fadingOut_; }
@@ -28,9 +28,9 @@ class SplashWindow : public QDialog {
     int alpha() const { return alpha_; }
 
   public slots:
-    void Timer1Timer();
-    void Timer2Timer();
-    void Image1MouseDown();
+    void onFadeStep();
+    void onHoldEnded();
+    void onPictureClicked();
 
   protected:
     void showEvent(QShowEvent* event) override;

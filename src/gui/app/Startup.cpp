@@ -111,16 +111,16 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     auto windows = std::make_unique<ProgramWindows>();
 
     // 1. The main window, prepared at once.
-    windows->Form1 = std::make_unique<MainWindow>(location, messages, shell);
-    if (auto failure = windows->Form1->FormCreate(checks)) {
+    windows->mainWindow = std::make_unique<MainWindow>(location, messages, shell);
+    if (auto failure = windows->mainWindow->FormCreate(checks)) {
         result.failureCode = *failure;
         result.exitCode = 1;
         return result;
     }
     // 2. The editor.
-    windows->Form_EDIT = std::make_unique<EditorWindow>(windows->Form1->Sources(), messages,
+    windows->editorWindow = std::make_unique<EditorWindow>(windows->mainWindow->Sources(), messages,
                                                       location.programDir.string());
-    if (const QString code = windows->Form_EDIT->CreationFailure(); !code.isEmpty()) {
+    if (const QString code = windows->editorWindow->CreationFailure(); !code.isEmpty()) {
         messages.Show(QStringLiteral("Clivora"), InitFailedMessage(code), MessageIcon::Error,
                       MessageButtons::Ok);
         result.failureCode = code;
@@ -128,34 +128,34 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
         return result;
     }
     // 3. The About window.
-    windows->Form_about =
-        std::make_unique<AboutWindow>(shell, windows->Form1->Settings(), windows->Form1.get());
-    windows->Form1->setAboutWindow(windows->Form_about.get());
+    windows->aboutWindow =
+        std::make_unique<AboutWindow>(shell, windows->mainWindow->Settings(), windows->mainWindow.get());
+    windows->mainWindow->setAboutWindow(windows->aboutWindow.get());
     // 4. The options dialog.
-    windows->Form_option =
-        std::make_unique<OptionsDialog>(windows->Form1->Settings(), messages, windows->Form1.get());
-    windows->Form1->setOptionsDialog(windows->Form_option.get());
+    windows->optionsDialog =
+        std::make_unique<OptionsDialog>(windows->mainWindow->Settings(), messages, windows->mainWindow.get());
+    windows->mainWindow->setOptionsDialog(windows->optionsDialog.get());
     // 5. The update window.
-    windows->form_updata = std::make_unique<UpdateWindow>(windows->Form1->Settings(), messages);
+    windows->updateWindow = std::make_unique<UpdateWindow>(windows->mainWindow->Settings(), messages);
     // 6. The splash.
-    windows->LOGO_FLASH = std::make_unique<SplashWindow>();
+    windows->splashWindow = std::make_unique<SplashWindow>();
     // 7.-8. The two DVD windows.
-    windows->Form_loaddvd = std::make_unique<DvdLoadDialog>(windows->Form1->Settings());
-    windows->Form_loaddvdprogress = std::make_unique<DvdLoadProgressWindow>();
-    windows->Form1->setDvdLoading(&ProgramDvdPlugIn(), windows->Form_loaddvd.get(),
-                                  windows->Form_loaddvdprogress.get());
+    windows->dvdLoadDialog = std::make_unique<DvdLoadDialog>(windows->mainWindow->Settings());
+    windows->dvdLoadProgressWindow = std::make_unique<DvdLoadProgressWindow>();
+    windows->mainWindow->setDvdLoading(&ProgramDvdPlugIn(), windows->dvdLoadDialog.get(),
+                                  windows->dvdLoadProgressWindow.get());
     // 9. The busy window.
     const auto animation = location.programDir / "Load.gif";
-    windows->Form_wait = std::make_unique<WaitWindow>(QString::fromStdString(animation.string()));
-    windows->Form_wait->setCentreTargets(windows->Form1.get(), windows->Form_EDIT.get());
-    windows->Form1->setEditorWindow(windows->Form_EDIT.get());
-    windows->Form_EDIT->busyWindow = [wait = windows->Form_wait.get()](bool busy) {
+    windows->waitWindow = std::make_unique<WaitWindow>(QString::fromStdString(animation.string()));
+    windows->waitWindow->setCentreTargets(windows->mainWindow.get(), windows->editorWindow.get());
+    windows->mainWindow->setEditorWindow(windows->editorWindow.get());
+    windows->editorWindow->busyWindow = [wait = windows->waitWindow.get()](bool busy) {
         if (busy)
             wait->show();
         else
             wait->close();
     };
-    windows->Form1->setWaitWindow(windows->Form_wait.get());
+    windows->mainWindow->setWaitWindow(windows->waitWindow.get());
 
     result.windows = std::move(windows);
     return result;
@@ -192,17 +192,17 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
         StopSoundLibrary();
         return started.exitCode;
     }
-    MainWindow& main = *started.windows->Form1;
+    MainWindow& main = *started.windows->mainWindow;
     main.setRunServices(sound, power, fileManager);
     // The update check: "Check Now" and the main window's first show.
     QtHttpService network;
     HttpService& http = options.http ? *options.http : network;
     ProcessUpgradeLauncher upgrade;
-    UpdateWindow& updateWindow = *started.windows->form_updata;
+    UpdateWindow& updateWindow = *started.windows->updateWindow;
     updateWindow.setServices(http, upgrade);
-    OptionsDialog& optionsDialog = *started.windows->Form_option;
+    OptionsDialog& optionsDialog = *started.windows->optionsDialog;
     UpdateCheck updateCheck(main.Settings(), messages, shell, http, updateWindow,
-                             started.windows->Form_about->ver->text());
+                             started.windows->aboutWindow->versionLabel->text());
     optionsDialog.setCheckNow([&] { updateCheck.Check(optionsDialog.isVisible()); });
     // Queued, so that the main window is drawn before the check runs.
     QObject::connect(
@@ -223,17 +223,17 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     }
 
     // The splash shows modally, centred on the screen, and goes when it closes.
-    if (SplashWindow* splash = started.windows->LOGO_FLASH.get()) {
+    if (SplashWindow* splash = started.windows->splashWindow.get()) {
         CentreOnScreen(*splash);
         if (options.splashShown) {
             // At the first fade step, when the splash is on screen and its own
             // event loop runs.
             QObject::connect(
-                &splash->Timer1, &QTimer::timeout, splash,
+                &splash->fadeTimer, &QTimer::timeout, splash,
                 [splash, &options] { options.splashShown(*splash); }, Qt::SingleShotConnection);
         }
         splash->exec();
-        started.windows->LOGO_FLASH.reset();
+        started.windows->splashWindow.reset();
     }
     main.show();
     const int status = app.exec();

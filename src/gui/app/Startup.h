@@ -64,15 +64,15 @@ class SingleInstance : public QObject {
 
 // Every window of the program, created in their order and living until the end.
 struct ProgramWindows {
-    std::unique_ptr<MainWindow> Form1;
-    std::unique_ptr<EditorWindow> Form_EDIT;
-    std::unique_ptr<AboutWindow> Form_about;
-    std::unique_ptr<UpdateWindow> form_updata;
-    std::unique_ptr<OptionsDialog> Form_option;
-    std::unique_ptr<SplashWindow> LOGO_FLASH;  // destroyed once it has shown
-    std::unique_ptr<DvdLoadDialog> Form_loaddvd;
-    std::unique_ptr<DvdLoadProgressWindow> Form_loaddvdprogress;
-    std::unique_ptr<WaitWindow> Form_wait;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<EditorWindow> editorWindow;
+    std::unique_ptr<AboutWindow> aboutWindow;
+    std::unique_ptr<UpdateWindow> updateWindow;
+    std::unique_ptr<OptionsDialog> optionsDialog;
+    std::unique_ptr<SplashWindow> splashWindow;  // destroyed once it has shown
+    std::unique_ptr<DvdLoadDialog> dvdLoadDialog;
+    std::unique_ptr<DvdLoadProgressWindow> dvdLoadProgressWindow;
+    std::unique_ptr<WaitWindow> waitWindow;
     ~ProgramWindows();
 };
 

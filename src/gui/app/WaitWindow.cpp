@@ -31,18 +31,18 @@ WaitWindow::WaitWindow(const QString& animation, QWidget* parent)
     background->setGeometry(0, 0, 353, 93);
     background->setPicture(art::WaitBackground());
 
-    image_gif = new QLabel(this);
-    image_gif->setObjectName(QStringLiteral("image_gif"));
-    image_gif->setGeometry(11, 54, art::kLoadFrameSize.width(), art::kLoadFrameSize.height());
+    animationLabel = new QLabel(this);
+    animationLabel->setObjectName(QStringLiteral("animationLabel"));
+    animationLabel->setGeometry(11, 54, art::kLoadFrameSize.width(), art::kLoadFrameSize.height());
 
     movie_ = std::make_unique<QMovie>(animation);
     movie_->setCacheMode(QMovie::CacheAll);
     if (QFileInfo::exists(animation) && movie_->isValid() && movie_->jumpToFrame(0)) {
-        image_gif->setPixmap(movie_->currentPixmap());
+        animationLabel->setPixmap(movie_->currentPixmap());
     }
 
-    Timer1.setInterval(100);
-    connect(&Timer1, &QTimer::timeout, this, &WaitWindow::Timer1Timer);
+    frameTimer.setInterval(100);
+    connect(&frameTimer, &QTimer::timeout, this, &WaitWindow::onFrameTick);
     ApplyRoundedRegion(this);
 }
 
@@ -51,20 +51,20 @@ void WaitWindow::setCentreTargets(QWidget* mainWindow, QWidget* editor) {
     editor_ = editor;
 }
 
-void WaitWindow::Timer1Timer() {
-    if (movie_->isValid()) image_gif->setPixmap(movie_->currentPixmap());
+void WaitWindow::onFrameTick() {
+    if (movie_->isValid()) animationLabel->setPixmap(movie_->currentPixmap());
 }
 
 void WaitWindow::showEvent(QShowEvent* event) {
     if (mainWindow_ && mainWindow_->isVisible()) CentreOn(*this, *mainWindow_);
     if (editor_ && editor_->isVisible()) CentreOn(*this, *editor_);
     if (movie_->isValid()) movie_->start();
-    Timer1.start();
+    frameTimer.start();
     QWidget::showEvent(event);
 }
 
 void WaitWindow::hideEvent(QHideEvent* event) {
-    Timer1.stop();
+    frameTimer.stop();
     movie_->stop();
     QWidget::hideEvent(event);
 }

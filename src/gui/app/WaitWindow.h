@@ -27,12 +27,12 @@ class WaitWindow : public QWidget {
     void setCentreTargets(QWidget* mainWindow, QWidget* editor);
 
     DragBackground* background = nullptr;
-    QLabel* image_gif = nullptr;
-    QTimer Timer1;
+    QLabel* animationLabel = nullptr;
+    QTimer frameTimer;
     const QMovie& movie() const { return *movie_; }
 
   public slots:
-    void Timer1Timer();
+    void onFrameTick();
 
   protected:
     void showEvent(QShowEvent* event) override;

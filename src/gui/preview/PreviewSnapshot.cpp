@@ -116,13 +116,13 @@ void PreviewPanel::onSnapshotMenuClicked() {
 void PreviewPanel::onJpegChosen() {
     jpegAction->setChecked(true);
     bmpAction->setChecked(false);
-    settings_.Write(keys::kSnap, "JPEG");
+    settings_.Write(keys::kSnapshotFormat, "JPEG");
 }
 
 void PreviewPanel::onBmpChosen() {
     jpegAction->setChecked(false);
     bmpAction->setChecked(true);
-    settings_.Write(keys::kSnap, "BMP");
+    settings_.Write(keys::kSnapshotFormat, "BMP");
 }
 
 void PreviewPanel::onSelectSnapshotFolder() {

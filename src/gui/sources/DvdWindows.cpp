@@ -83,14 +83,14 @@ DvdLoadDialog::DvdLoadDialog(const SettingsStore& settings, QWidget* parent)
     okButton = OkButton(this, art::Icon::Disc, QStringLiteral("OK"));
     connect(okButton, &PictureButton::clicked, this, &DvdLoadDialog::onOkClicked);
 
-    const bool allMovies = settings_.Read(keys::kLoadDVDMode);
+    const bool allMovies = settings_.Read(keys::kDvdLoadAllMovies);
     allMoviesRadio->setChecked(allMovies);
     mainMovieRadio->setChecked(!allMovies);
 }
 
 void DvdLoadDialog::onOkClicked() {
-    settings_.Write(keys::kLoadDVDMode, allMoviesRadio->isChecked());
-    settings_.Write(keys::kLoadDVDTip, dontShowAgainCheck->isChecked());
+    settings_.Write(keys::kDvdLoadAllMovies, allMoviesRadio->isChecked());
+    settings_.Write(keys::kSkipDvdLoadDialog, dontShowAgainCheck->isChecked());
     accept();
 }
 
