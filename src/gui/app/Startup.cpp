@@ -112,7 +112,7 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
 
     // 1. The main window, prepared at once.
     windows->Form1 = std::make_unique<MainWindow>(location, messages, shell);
-    if (auto failure = windows->Form1->FormCreate(checks)) {
+    if (auto failure = windows->Form1->Prepare(checks)) {
         result.failureCode = *failure;
         result.exitCode = 1;
         return result;
