@@ -40,7 +40,7 @@ struct PreparedWindow {
             std::ofstream(folder / "format.dat") << catalogue;
         }
         form = std::make_unique<MainWindow>(ProgramLocation::ForProgramDir(folder), messages, shell);
-        EXPECT_FALSE(form->FormCreate(AllPass()).has_value());
+        EXPECT_FALSE(form->Prepare(AllPass()).has_value());
     }
     SourceItemList& list() { return form->Sources(); }
 };

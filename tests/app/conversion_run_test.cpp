@@ -65,7 +65,7 @@ struct Window : PreparedWindow {
         options = std::make_unique<OptionsDialog>(form->Settings(), messages, form.get());
         form->setOptionsDialog(options.get());
         form->setRunServices(sound, power, fileManager);
-        form->EDIT1->setText(out.path());
+        form->outputFolderEdit->setText(out.path());
     }
     ~Window() {
         // No run outlives its test.
@@ -74,7 +74,7 @@ struct Window : PreparedWindow {
     // Adds the clips, each trimmed to its first `trimUs` (0: whole).
     void Add(const QStringList& clips, std::int64_t trimUs = 1000000) {
         form->setOpenFilesService([clips](QWidget*) { return clips; });
-        form->ADD_videoClick();
+        form->onAddVideoClicked();
         list().ForEach([&](SourceItem& item) {
             item.Checked = true;
             if (trimUs > 0) item.TrimEndUs = trimUs;
@@ -93,7 +93,7 @@ struct Window : PreparedWindow {
     bool RunToEnd() {
         return RunUntil([this] {
             return !form->Encoder().Working() && !form->Converting() &&
-                   form->RUN_Button->isEnabled();
+                   form->convertButton->isEnabled();
         });
     }
     QStringList OutputFiles() const {
@@ -124,19 +124,19 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     w.messages.Script(MessageAnswer::Yes);  // open the output folder
     // Every status line the progress tick writes while the run goes.
     QStringList lines;
-    QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
+    QObject::connect(w.form->progressTimer, &QTimer::timeout, [&] {
         w.list().ForEach(
             [&](SourceItem& item) { lines << QString::fromStdString(item.StatusLine); });
     });
     bool cancelShown = false, controlsDisabled = false;
-    QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
-        cancelShown |= w.form->Converting() && w.form->RUN_Button->isHidden();
-        controlsDisabled |= !w.form->ADD_video->isEnabled() && !w.form->Option_button->isEnabled();
+    QObject::connect(w.form->progressTimer, &QTimer::timeout, [&] {
+        cancelShown |= w.form->Converting() && w.form->convertButton->isHidden();
+        controlsDisabled |= !w.form->addVideoButton->isEnabled() && !w.form->optionsButton->isEnabled();
     });
 
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 1, 2}));
-    EXPECT_TRUE(w.form->Timer1->isActive());
+    EXPECT_TRUE(w.form->progressTimer->isActive());
     ASSERT_TRUE(w.RunToEnd());
 
     const QStringList files = w.OutputFiles();
@@ -171,12 +171,12 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     EXPECT_TRUE(lines.filter("Elapsed time: 00:00:01").size() > 0) << lines.join("|").toStdString();
     EXPECT_TRUE(cancelShown);
     EXPECT_TRUE(controlsDisabled);
-    EXPECT_FALSE(w.form->Timer1->isActive());
-    EXPECT_FALSE(w.form->RUN_Button->isHidden());
-    EXPECT_TRUE(w.form->cancel_Button->isHidden());
-    EXPECT_TRUE(w.form->ADD_video->isEnabled());
-    EXPECT_TRUE(w.form->Option_button->isEnabled());
-    EXPECT_FALSE(w.form->Timer_close->isActive());
+    EXPECT_FALSE(w.form->progressTimer->isActive());
+    EXPECT_FALSE(w.form->convertButton->isHidden());
+    EXPECT_TRUE(w.form->cancelButton->isHidden());
+    EXPECT_TRUE(w.form->addVideoButton->isEnabled());
+    EXPECT_TRUE(w.form->optionsButton->isEnabled());
+    EXPECT_FALSE(w.form->closeTimer->isActive());
 }
 
 TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
@@ -187,9 +187,9 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
     w.list().ForEach([&](SourceItem& item) { summedUs += item.DurationUs; });
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
     // The first time merging is switched on, its explanation shows once.
-    w.form->Join_check->click();
-    w.form->Join_check->click();
-    w.form->Join_check->click();
+    w.form->mergeCheck->click();
+    w.form->mergeCheck->click();
+    w.form->mergeCheck->click();
     EXPECT_TRUE(w.form->MergeOutputs());
     ASSERT_EQ(w.messages.Messages().size(), 1u);
     EXPECT_EQ(w.messages.Messages()[0].text,
@@ -198,7 +198,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
               "2.If you have used video cutting, this function will be disabled.");
     EXPECT_EQ(w.form->Settings().Read(keys::kMergeTipShown), "1");
 
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     EXPECT_EQ(w.form->Encoder().TaskCount(), 1);
     EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 1, 2}));
     ASSERT_TRUE(w.RunToEnd());
@@ -217,7 +217,7 @@ TEST(ConversionRun, ASourceThatEndsEarlyIsToldOnItsItemAndAtTheEnd) {
     Window w;
     w.Add({Clip("download_cut_half.mp4")}, 0);
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     ASSERT_TRUE(w.RunToEnd());
     ASSERT_EQ(w.OutputFiles().size(), 1);
     const SourceItem& item = w.list().Get(0);
@@ -241,10 +241,10 @@ TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {
     w.list().Get(1).ProfileName = "---";
     // With one task at a time, the second task reports only after the first ended.
     bool overlapped = false;
-    QObject::connect(w.form->Timer1, &QTimer::timeout, [&] {
+    QObject::connect(w.form->progressTimer, &QTimer::timeout, [&] {
         overlapped |= w.list().Get(2).Progress > 0 && w.list().Get(0).Progress < 100;
     });
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     EXPECT_EQ(w.form->Encoder().TaskCount(), 2);
     EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 2, -1}));
     ASSERT_TRUE(w.RunToEnd());
@@ -253,10 +253,10 @@ TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {
     EXPECT_EQ(w.OutputFiles().size(), 2);
     EXPECT_EQ(w.list().Get(1).Progress, 0);
     // "Exit" closes the window one second after the batch.
-    EXPECT_TRUE(w.form->Timer_close->isActive());
+    EXPECT_TRUE(w.form->closeTimer->isActive());
     w.form->show();
     ASSERT_TRUE(w.RunUntil([&] { return !w.form->isVisible(); }, 5000));
-    EXPECT_FALSE(w.form->Timer_close->isActive());
+    EXPECT_FALSE(w.form->closeTimer->isActive());
 }
 
 TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
@@ -264,19 +264,19 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")}, 3000000);
     w.options->tasksAtOnceCombo->setCurrentIndex(1);
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     ASSERT_TRUE(w.RunUntil([&] { return w.list().Get(0).Progress == 100; }));
     ASSERT_TRUE(w.form->Converting());
     // The wheel still scrolls the list while tasks encode.
-    QScrollBar* bar = w.form->ScrollBox1->verticalScrollBar();
+    QScrollBar* bar = w.form->sourceListScroll->verticalScrollBar();
     const int before = bar->value();
     QWheelEvent wheel(QPointF(400, 200), w.form->mapToGlobal(QPointF(400, 200)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w.form.get(), &wheel);
     EXPECT_GT(bar->value(), before);
-    w.form->cancel_ButtonClick();
+    w.form->onCancelClicked();
     EXPECT_TRUE(w.form->RunCancelled());
-    EXPECT_FALSE(w.form->Timer1->isActive());
+    EXPECT_FALSE(w.form->progressTimer->isActive());
     ASSERT_TRUE(w.RunToEnd());
 
     // A task may still have ended between the last look and the cancel on a
@@ -296,8 +296,8 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     EXPECT_EQ(w.sound.played.size(), finished);
     EXPECT_TRUE(w.power.requests.isEmpty());
     EXPECT_TRUE(w.messages.Messages().empty());
-    EXPECT_TRUE(w.form->ADD_video->isEnabled());
-    EXPECT_TRUE(w.form->cancel_Button->isHidden());
+    EXPECT_TRUE(w.form->addVideoButton->isEnabled());
+    EXPECT_TRUE(w.form->cancelButton->isHidden());
 }
 
 TEST(ConversionRun, ClosingDuringARunAsksAndYesStopsItBeforeTheWindowCloses) {
@@ -306,7 +306,7 @@ TEST(ConversionRun, ClosingDuringARunAsksAndYesStopsItBeforeTheWindowCloses) {
     w.options->tasksAtOnceCombo->setCurrentIndex(1);
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
     w.form->show();
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     ASSERT_TRUE(w.form->Encoder().Working());
 
     // No: the run goes on and the window stays.
@@ -352,7 +352,7 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     w.Add({Clip("avi_xvid_divx.avi"), vanishing, Clip("wmv.wmv")});
     w.options->tasksAtOnceCombo->setCurrentIndex(1);
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::Restart));
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     // The second input goes away while the first task converts.
     ASSERT_TRUE(QFile::remove(vanishing));
     ASSERT_TRUE(w.RunToEnd());
@@ -375,11 +375,11 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
 TEST(ConversionRun, TheListIgnoresClicksFromTheStartOfARun) {
     Window w;
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     ASSERT_TRUE(w.form->Converting());
     // Before the first progress report: a click on a check box neither
     // toggles it nor offers a second start.
-    SourceListView* view = w.form->PaintBox1;
+    SourceListView* view = w.form->sourceList;
     const QPointF box(30, 50);
     for (const QEvent::Type type :
          {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -389,8 +389,8 @@ TEST(ConversionRun, TheListIgnoresClicksFromTheStartOfARun) {
         QApplication::sendEvent(view, &event);
     }
     EXPECT_TRUE(w.list().Get(0).Checked);
-    EXPECT_FALSE(w.form->RUN_Button->isEnabled());
-    w.form->RUN_ButtonClick();
+    EXPECT_FALSE(w.form->convertButton->isEnabled());
+    w.form->onConvertClicked();
     EXPECT_EQ(w.form->Encoder().TaskCount(), 2);
     ASSERT_TRUE(w.RunToEnd());
     EXPECT_EQ(w.OutputFiles().size(), 2);
@@ -411,9 +411,9 @@ TEST(ConversionRun, TheRunEndsAfterTheWarningOfItsLastTaskCloses) {
         QElapsedTimer open;
         open.start();
         while (open.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        endedWhileOpen = !w.form->RUN_Button->isHidden();
+        endedWhileOpen = !w.form->convertButton->isHidden();
     };
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     ASSERT_TRUE(QFile::remove(vanishing));
     ASSERT_TRUE(w.RunToEnd());
     EXPECT_FALSE(endedWhileOpen);
@@ -424,15 +424,15 @@ TEST(ConversionRun, TheRunEndsAfterTheWarningOfItsLastTaskCloses) {
 
 TEST(ConversionRun, DeinterlaceFollowsTheBoxForTheSelectedItem) {
     Window w;
-    w.form->Deinterlace_check->setChecked(true);
-    w.form->Deinterlace_checkClick();  // an empty list: nothing to change
+    w.form->deinterlaceCheck->setChecked(true);
+    w.form->onDeinterlaceClicked();  // an empty list: nothing to change
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
     w.list().SetSelected(1);
-    w.form->Deinterlace_checkClick();
+    w.form->onDeinterlaceClicked();
     EXPECT_TRUE(w.list().Get(1).OpenParams.Deinterlace);
     EXPECT_FALSE(w.list().Get(0).OpenParams.Deinterlace);
-    w.form->Deinterlace_check->setChecked(false);
-    w.form->Deinterlace_checkClick();
+    w.form->deinterlaceCheck->setChecked(false);
+    w.form->onDeinterlaceClicked();
     EXPECT_FALSE(w.list().Get(1).OpenParams.Deinterlace);
 }
 
@@ -441,15 +441,15 @@ TEST(ConversionRun, NothingToConvertSaysSo) {
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
     w.list().Get(0).Checked = false;
     w.list().Get(1).SourceFile = w.out.filePath("gone.mpg").toStdString();
-    w.form->RUN_ButtonClick();
+    w.form->onConvertClicked();
     ASSERT_EQ(w.messages.Texts().size(), 2);
     EXPECT_TRUE(w.messages.Texts()[0].startsWith("Title open error: "));
     EXPECT_EQ(w.messages.Texts()[1], "Please select the files you want to rip!");
     EXPECT_FALSE(w.form->Encoder().Working());
-    EXPECT_TRUE(w.form->RUN_Button->isEnabled());
-    EXPECT_TRUE(w.form->cancel_Button->isHidden());
-    EXPECT_FALSE(w.form->Timer1->isActive());
-    EXPECT_TRUE(w.form->ADD_video->isEnabled());
+    EXPECT_TRUE(w.form->convertButton->isEnabled());
+    EXPECT_TRUE(w.form->cancelButton->isHidden());
+    EXPECT_FALSE(w.form->progressTimer->isActive());
+    EXPECT_TRUE(w.form->addVideoButton->isEnabled());
 }
 
 TEST(CompletionActions, QuestionTextFollowsTheFinishedCount) {
@@ -486,17 +486,17 @@ TEST(CompletionActions, OutputFolderButtonsChooseAndOpen) {
         startFolder = start;
         return chosen.path();
     });
-    w.form->TarvButton1->clicked();
+    w.form->chooseOutputFolderButton->clicked();
     EXPECT_EQ(startFolder.toStdString(), w.form->Settings().DefaultOutputDir());
-    EXPECT_EQ(w.form->EDIT1->text(), chosen.path());
+    EXPECT_EQ(w.form->outputFolderEdit->text(), chosen.path());
     EXPECT_EQ(w.form->Settings().OutputDir(), chosen.path().toStdString());
     // A cancelled dialog changes nothing.
     w.form->setFolderBrowseService([](QWidget*, const QString&) { return QString(); });
-    w.form->TarvButton1->clicked();
-    EXPECT_EQ(w.form->EDIT1->text(), chosen.path());
+    w.form->chooseOutputFolderButton->clicked();
+    EXPECT_EQ(w.form->outputFolderEdit->text(), chosen.path());
 
     // No output file yet: the folder opens.
-    w.form->TarvButton2->clicked();
+    w.form->openOutputFolderButton->clicked();
     EXPECT_EQ(w.shell.opened, QStringList{chosen.path()});
     EXPECT_TRUE(w.fileManager.shown.isEmpty());
     // An existing last file is shown selected; without a file manager the
@@ -504,16 +504,16 @@ TEST(CompletionActions, OutputFolderButtonsChooseAndOpen) {
     const QString file = chosen.filePath("made.mp4");
     QFile(file).open(QIODevice::WriteOnly);
     w.form->lastOutputFile = file.toStdString();
-    w.form->TarvButton2->clicked();
+    w.form->openOutputFolderButton->clicked();
     EXPECT_EQ(w.fileManager.shown, QStringList{file});
     EXPECT_EQ(w.shell.opened.size(), 1);
     w.fileManager.answer = false;
-    w.form->TarvButton2->clicked();
+    w.form->openOutputFolderButton->clicked();
     EXPECT_EQ(w.shell.opened.size(), 2);
     EXPECT_TRUE(w.messages.Messages().empty());
     // When nothing opens the folder either, a message says where the files are.
     w.shell.answers = false;
-    w.form->TarvButton2->clicked();
+    w.form->openOutputFolderButton->clicked();
     EXPECT_EQ(w.shell.opened.size(), 3);
     ASSERT_EQ(w.messages.Messages().size(), 1u);
     EXPECT_EQ(w.messages.Texts().front(), OutputFolderText(chosen.path()));
@@ -521,7 +521,7 @@ TEST(CompletionActions, OutputFolderButtonsChooseAndOpen) {
 
 TEST(CompletionActions, MenuAndOptionsListAreOneChoice) {
     Window w;
-    QMenu* menu = w.form->PopupMenu_done;
+    QMenu* menu = w.form->completionMenu;
     const auto checkedItem = [&] {
         const QList<QAction*> items = menu->actions();
         for (int i = 0; i < items.size(); ++i)
@@ -532,13 +532,13 @@ TEST(CompletionActions, MenuAndOptionsListAreOneChoice) {
     EXPECT_EQ(checkedItem(), 2);
     EXPECT_EQ(w.options->completionActionCombo->currentIndex(), 2);
 
-    w.form->ShutDown1->trigger();
+    w.form->completionShutDown->trigger();
     EXPECT_EQ(w.options->completionActionCombo->currentIndex(), 5);
     EXPECT_EQ(checkedItem(), 5);
     // "Default" moves the menu's check mark to "No Action".
     w.options->defaultsButton->click();
     EXPECT_EQ(checkedItem(), 0);
-    EXPECT_TRUE(w.form->NoAction1->isChecked());
+    EXPECT_TRUE(w.form->completionNoAction->isChecked());
 }
 
 TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
@@ -562,7 +562,7 @@ TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
     EXPECT_FALSE(o.soundFileEdit->isEnabled());
     EXPECT_FALSE(o.chooseSoundFileButton->isEnabled());
     EXPECT_FALSE(s.Read(keys::kPlaySound));
-    w.form->ShutDown1->trigger();
+    w.form->completionShutDown->trigger();
 
     o.cancelButton->click();
     EXPECT_EQ(o.PriorityIndex(), 3);
@@ -576,7 +576,7 @@ TEST(OptionsDialog, CancelRestoresWhatTheSnapshotHoldsAndKeepsTheBatchCount) {
     EXPECT_TRUE(o.soundFileEdit->isEnabled());
     EXPECT_TRUE(s.Read(keys::kPlaySound));
     EXPECT_EQ(o.completionActionCombo->currentIndex(), 2);
-    EXPECT_TRUE(w.form->OpenDestinationFolder1->isChecked());
+    EXPECT_TRUE(w.form->completionOpenFolder->isChecked());
 }
 
 TEST(OptionsDialog, EscCancelsAndARefusedWriteEndsTheAction) {

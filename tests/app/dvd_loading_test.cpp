@@ -47,7 +47,7 @@ struct DvdWindow : PreparedWindow {
         form->Settings().Write(keys::kSkipDvdLoadDialog, true);
         form->Settings().Write(keys::kDvdLoadAllMovies, allMovies);
         form->dvdSource = source;
-        form->DVD_ButtonClick();
+        form->onLoadDvdClicked();
     }
     QStringList OutputNames() {
         QStringList names;
@@ -65,14 +65,15 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     EXPECT_EQ(w.OutputNames(), (QStringList{"CLIVORA DISC_Title1", "CLIVORA DISC_Title2",
                                             "CLIVORA DISC_Title3", "CLIVORA DISC_Title4"}));
     EXPECT_EQ(w.form->SelectedPosition(), 0);
-    EXPECT_TRUE(w.form->LOGO_panel->isHidden());
+    EXPECT_TRUE(w.form->logoPanel->isHidden());
     for (QWidget* control :
-         {static_cast<QWidget*>(w.form->Clear_button), static_cast<QWidget*>(w.form->Edit_button),
-          static_cast<QWidget*>(w.form->RUN_Button), static_cast<QWidget*>(w.form->DVD_Button),
-          static_cast<QWidget*>(w.form->ADD_video)})
+         {static_cast<QWidget*>(w.form->clearButton), static_cast<QWidget*>(w.form->editButton),
+          static_cast<QWidget*>(w.form->convertButton),
+          static_cast<QWidget*>(w.form->loadDvdButton),
+          static_cast<QWidget*>(w.form->addVideoButton)})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-    for (QAction* entry : {w.form->Edit2, w.form->Delete1, w.form->SelectAll1,
-                           w.form->ClearAllSelect1, w.form->Clear1})
+    for (QAction* entry : {w.form->editAction, w.form->deleteAction, w.form->selectAllAction,
+                           w.form->deselectAllAction, w.form->clearAction})
         EXPECT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
     // Each title carries its card.
     const auto* card = dynamic_cast<const ListThumbnail*>(w.list().Get(3).Thumbnail.get());
@@ -151,8 +152,8 @@ TEST(DvdLoadingTest, ASourceWithoutTitlesLeavesTheListAsItWas) {
         EXPECT_EQ(shown.icon, MessageIcon::Information);
         EXPECT_EQ(w.list().Count(), 3);
         EXPECT_EQ(w.list().Selected(), 2);
-        EXPECT_TRUE(w.form->RUN_Button->isEnabled());
-        EXPECT_TRUE(w.form->DVD_Button->isEnabled());
+        EXPECT_TRUE(w.form->convertButton->isEnabled());
+        EXPECT_TRUE(w.form->loadDvdButton->isEnabled());
         EXPECT_FALSE(w.form->Busy().Active());
     }
 }
@@ -194,7 +195,7 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
             }
         });
         poll.start();
-        w.form->DVD_ButtonClick();
+        w.form->onLoadDvdClicked();
         EXPECT_TRUE(shown);
         EXPECT_EQ(w.list().Count(), c.expectedItems);
         EXPECT_EQ(w.form->Settings().Read(keys::kDvdLoadAllMovies), c.storedMode);
@@ -220,7 +221,7 @@ TEST(DvdLoadingTest, TheSourceMenu) {
     DvdWindow w;
     w.form->BuildSourceMenu({});
     EXPECT_EQ(w.form->dvdSource, "");
-    QList<QAction*> entries = w.form->PopupMenu1->actions();
+    QList<QAction*> entries = w.form->dvdSourceMenu->actions();
     ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[0]->text(), "No DVD Device found");
     EXPECT_FALSE(entries[0]->isEnabled());
@@ -230,11 +231,11 @@ TEST(DvdLoadingTest, TheSourceMenu) {
 
     w.form->BuildSourceMenu({"/dev/sr0", "/dev/sr1"});
     EXPECT_EQ(w.form->dvdSource, "/dev/sr0");
-    entries = w.form->PopupMenu1->actions();
+    entries = w.form->dvdSourceMenu->actions();
     ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[0]->text(), "Select DVD Device");
-    ASSERT_NE(w.form->SelectDVDDevice1, nullptr);
-    const QList<QAction*> drives = w.form->SelectDVDDevice1->actions();
+    ASSERT_NE(w.form->dvdDeviceMenu, nullptr);
+    const QList<QAction*> drives = w.form->dvdDeviceMenu->actions();
     ASSERT_EQ(drives.size(), 2);
     EXPECT_EQ(drives[1]->text(), "/dev/sr1");
     drives[1]->trigger();

@@ -69,17 +69,17 @@ int main(int argc, char** argv) {
         }
     });
     QTimer::singleShot(800, [&] {
-        main.select_ButtonClick();
+        main.onDvdSourceMenuClicked();
         QTimer::singleShot(400, [&] {
             shoot("1-menu");
-            main.PopupMenu1->close();
-            main.SelectISOFile1Click();
+            main.dvdSourceMenu->close();
+            main.onSelectIsoFile();
             poll.start();
-            main.DVD_ButtonClick();
+            main.onLoadDvdClicked();
             poll.stop();
             QTimer::singleShot(500, [&] {
                 shoot("4-list");
-                main.TarvButton5Click();
+                main.onExpandClicked();
                 QTimer::singleShot(500, [&] {
                     shoot("5-panel");
                     app.quit();

@@ -34,7 +34,7 @@ struct Window : PreparedWindow {
     PreviewPanel& preview() { return form->Preview(); }
     void AddAndPlay() {
         chosen = {Clip("h264_aac.mp4"), Clip("avi_mpeg4_mp3.avi")};
-        form->ADD_videoClick();
+        form->onAddVideoClicked();
         ASSERT_EQ(preview().Source(), Clip("h264_aac.mp4").toStdString());
         EXPECT_EQ(preview().durationLabel->text(), "00:00:03");
         EXPECT_TRUE(preview().playButton->isEnabled());
@@ -49,13 +49,13 @@ TEST(MainWindowPreview, ChangesOfTheListAndItsSelectionStopThePreview) {
         const char* what;
         std::function<void(Window&)> act;
     } cases[] = {
-        {"another item", [](Window& w) { w.form->PaintBox1->itemSelected(1); }},
-        {"clear", [](Window& w) { w.form->Clear_buttonClick(); }},
-        {"delete", [](Window& w) { w.form->Delete1Click(); }},
+        {"another item", [](Window& w) { w.form->sourceList->itemSelected(1); }},
+        {"clear", [](Window& w) { w.form->onClearClicked(); }},
+        {"delete", [](Window& w) { w.form->onDeleteSelected(); }},
         {"run",
          [](Window& w) {
-             w.form->RUN_ButtonClick();
-             w.form->cancel_ButtonClick();
+             w.form->onConvertClicked();
+             w.form->onCancelClicked();
          }},
     };
     for (const Case& c : cases) {
@@ -70,7 +70,7 @@ TEST(MainWindowPreview, ChangesOfTheListAndItsSelectionStopThePreview) {
     // Selecting the second item points the preview at it.
     Window w;
     w.AddAndPlay();
-    w.form->PaintBox1->itemSelected(1);
+    w.form->sourceList->itemSelected(1);
     EXPECT_EQ(w.preview().Source(), Clip("avi_mpeg4_mp3.avi").toStdString());
 }
 

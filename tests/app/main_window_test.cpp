@@ -121,8 +121,8 @@ TEST(StartupTest, SuccessfulStartCreatesTheWindowsHiddenWithTheOutputFolder) {
     ASSERT_NE(form.Catalogue(), nullptr);
     EXPECT_GT(form.Catalogue()->Count(), 0);
     EXPECT_EQ(form.SelectedPosition(), -1);
-    EXPECT_EQ(form.EDIT1->text().toStdString(), form.Settings().OutputDir());
-    EXPECT_EQ(form.LOGO_panel->pos(), QPoint(8, 95));
+    EXPECT_EQ(form.outputFolderEdit->text().toStdString(), form.Settings().OutputDir());
+    EXPECT_EQ(form.logoPanel->pos(), QPoint(8, 95));
     EXPECT_EQ(result.windows->aboutWindow->versionLabel->text(), "6.0");
     EXPECT_FALSE(result.windows->aboutWindow->versionLabel->isVisible());
     // The windows whose contents come later already have their sizes.
@@ -271,33 +271,33 @@ TEST_F(MainWindowTest, ExpandBarTwiceReturnsToTheCompactRoundedWindow) {
     EXPECT_EQ(form_->size(), QSize(877, 516));
     EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 516)));
 
-    form_->TarvButton5Click();
+    form_->onExpandClicked();
     EXPECT_EQ(form_->size(), QSize(877, 680));
-    EXPECT_TRUE(form_->MAIN_BACK->isVisible());
-    EXPECT_FALSE(form_->MAIN_DUAN->isVisible());
+    EXPECT_TRUE(form_->expandedBackground->isVisible());
+    EXPECT_FALSE(form_->compactBackground->isVisible());
     EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 680)));
 
-    form_->TarvButton5Click();
+    form_->onExpandClicked();
     EXPECT_EQ(form_->size(), QSize(877, 516));
-    EXPECT_TRUE(form_->MAIN_DUAN->isVisible());
+    EXPECT_TRUE(form_->compactBackground->isVisible());
 
     // Growing near the bottom of the screen moves the window up, at most to
     // the top of the work area.
     const QRect area = form_->screen()->availableGeometry();
     form_->move(form_->x(), area.bottom() - 600);
-    form_->TarvButton5Click();
+    form_->onExpandClicked();
     EXPECT_EQ(form_->y(), std::max(area.top(), area.bottom() + 1 - 680));
-    form_->TarvButton5Click();
-    EXPECT_FALSE(form_->MAIN_BACK->isVisible());
+    form_->onExpandClicked();
+    EXPECT_FALSE(form_->expandedBackground->isVisible());
     EXPECT_EQ(form_->mask(), RoundedRegion(QSize(877, 516)));
 }
 
 TEST_F(MainWindowTest, TheWindowGrowsTallerAndKeepsItsDesignedSizeAsTheMinimum) {
     form_->show();
     EXPECT_EQ(form_->minimumSize(), QSize(877, 516));
-    const int runY = form_->RUN_Button->y();
-    const int folderY = form_->EDIT1->y();
-    const int barY = form_->TarvButton5->y();
+    const int runY = form_->convertButton->y();
+    const int folderY = form_->outputFolderEdit->y();
+    const int barY = form_->expandButton->y();
     struct Case {
         bool toggle;  // the expand bar first
         int height;   // then this height is asked for
@@ -311,19 +311,19 @@ TEST_F(MainWindowTest, TheWindowGrowsTallerAndKeepsItsDesignedSizeAsTheMinimum) 
         {false, 300, {877, 516}, 0},          // never below the designed size
     };
     for (const Case& c : cases) {
-        if (c.toggle) form_->TarvButton5Click();
+        if (c.toggle) form_->onExpandClicked();
         if (c.height > 0) form_->resize(877, c.height);
         EXPECT_EQ(form_->size(), c.size) << c.height;
         EXPECT_EQ(form_->ExtraHeight(), c.extra);
-        EXPECT_EQ(form_->PaintBox1->height(), 276 + c.extra);
-        EXPECT_EQ(form_->RUN_Button->y(), runY + c.extra);
-        EXPECT_EQ(form_->EDIT1->y(), folderY + c.extra);
-        EXPECT_EQ(form_->TarvButton5->y(), barY + c.extra);
-        EXPECT_EQ(form_->DVD_Button->y(), 31);
-        EXPECT_EQ(form_->PaintBox1->y(), 100);
+        EXPECT_EQ(form_->sourceList->height(), 276 + c.extra);
+        EXPECT_EQ(form_->convertButton->y(), runY + c.extra);
+        EXPECT_EQ(form_->outputFolderEdit->y(), folderY + c.extra);
+        EXPECT_EQ(form_->expandButton->y(), barY + c.extra);
+        EXPECT_EQ(form_->loadDvdButton->y(), 31);
+        EXPECT_EQ(form_->sourceList->y(), 100);
         EXPECT_EQ(form_->mask(), RoundedRegion(c.size));
-        const QWidget* background = form_->Expanded() ? static_cast<QWidget*>(form_->MAIN_BACK)
-                                                      : static_cast<QWidget*>(form_->MAIN_DUAN);
+        const QWidget* background = form_->Expanded() ? static_cast<QWidget*>(form_->expandedBackground)
+                                                      : static_cast<QWidget*>(form_->compactBackground);
         EXPECT_EQ(background->size(), c.size);
     }
 }
@@ -332,10 +332,10 @@ TEST_F(MainWindowTest, InformationMenuOpensUnderItsButtonWhereverTheWindowIs) {
     form_->show();
     for (const QPoint at : {QPoint(-500, 40), QPoint(-620, 180)}) {
         form_->move(at);
-        form_->TarvButton4Click();
-        ASSERT_TRUE(form_->PopupMenu_info->isVisible());
-        EXPECT_EQ(form_->PopupMenu_info->pos(), form_->TarvButton4->mapToGlobal(QPoint(0, 30)));
-        form_->PopupMenu_info->hide();
+        form_->onInfoClicked();
+        ASSERT_TRUE(form_->infoMenu->isVisible());
+        EXPECT_EQ(form_->infoMenu->pos(), form_->infoButton->mapToGlobal(QPoint(0, 30)));
+        form_->infoMenu->hide();
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, DraggingTheBackgroundMovesTheWindowExceptWithTheRightButt
     form_->show();
     const QPoint start = form_->pos();
     auto drag = [&](Qt::MouseButton button) {
-        QWidget* bg = form_->MAIN_DUAN;
+        QWidget* bg = form_->compactBackground;
         const QPointF local(400, 10);
         const QPointF global = bg->mapToGlobal(local);
         QMouseEvent press(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
@@ -363,23 +363,23 @@ TEST_F(MainWindowTest, DraggingTheBackgroundMovesTheWindowExceptWithTheRightButt
 
 TEST_F(MainWindowTest, BusyModeRestoresEveryControlAsItWas) {
     form_->show();
-    form_->Edit_button->setEnabled(false);  // disabled before busy mode
-    QWidget* excluded = form_->cancel_Button;
+    form_->editButton->setEnabled(false);  // disabled before busy mode
+    QWidget* excluded = form_->cancelButton;
     {
         BusyScope busy(form_->Busy(), {excluded});
-        EXPECT_FALSE(form_->ADD_video->isEnabled());
-        EXPECT_FALSE(form_->EDIT1->isEnabled());
-        EXPECT_FALSE(form_->Edit_button->isEnabled());
+        EXPECT_FALSE(form_->addVideoButton->isEnabled());
+        EXPECT_FALSE(form_->outputFolderEdit->isEnabled());
+        EXPECT_FALSE(form_->editButton->isEnabled());
         EXPECT_TRUE(excluded->isEnabled());
-        EXPECT_TRUE(form_->MAIN_DUAN->isEnabled());
+        EXPECT_TRUE(form_->compactBackground->isEnabled());
         EXPECT_TRUE(result_.windows->waitWindow->isVisible());
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
         // Something the operation changes on the excluded control stays.
         excluded->setEnabled(false);
     }
-    EXPECT_TRUE(form_->ADD_video->isEnabled());
-    EXPECT_TRUE(form_->EDIT1->isEnabled());
-    EXPECT_FALSE(form_->Edit_button->isEnabled());
+    EXPECT_TRUE(form_->addVideoButton->isEnabled());
+    EXPECT_TRUE(form_->outputFolderEdit->isEnabled());
+    EXPECT_FALSE(form_->editButton->isEnabled());
     EXPECT_FALSE(excluded->isEnabled());
     EXPECT_FALSE(result_.windows->waitWindow->isVisible());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -387,13 +387,13 @@ TEST_F(MainWindowTest, BusyModeRestoresEveryControlAsItWas) {
 
 TEST_F(MainWindowTest, BusyModeIsLeftWhenTheOperationThrows) {
     form_->show();
-    form_->RUN_Button->setEnabled(true);  // as after adding files
+    form_->convertButton->setEnabled(true);  // as after adding files
     auto operation = [&] {
         BusyScope busy(form_->Busy());
         throw std::runtime_error("decoder failed");
     };
     EXPECT_THROW(operation(), std::runtime_error);
-    EXPECT_TRUE(form_->RUN_Button->isEnabled());
+    EXPECT_TRUE(form_->convertButton->isEnabled());
     EXPECT_FALSE(form_->Busy().Active());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -417,10 +417,10 @@ TEST(WaitWindowTest, AnimatesTheBuiltLoadGifAndToleratesAMissingOne) {
 }
 
 TEST_F(MainWindowTest, InformationMenuAndAboutLinksGoThroughTheShell) {
-    form_->Help_Content1Click();
-    form_->Email_Support1Click();
-    form_->Product_Info1Click();
-    form_->Check_Latest_Version1Click();
+    form_->onHelpContent();
+    form_->onEmailSupport();
+    form_->onProductInfo();
+    form_->onCheckLatestVersion();
     AboutWindow& about = *result_.windows->aboutWindow;
     about.onHomePageClicked();
     ASSERT_EQ(shell_.opened.size(), 5);
@@ -433,11 +433,11 @@ TEST_F(MainWindowTest, InformationMenuAndAboutLinksGoThroughTheShell) {
 
 TEST_F(MainWindowTest, CloseButtonClosesAndMinimiseButtonMinimises) {
     form_->show();
-    form_->TarvButton6Click();
+    form_->onMinimiseClicked();
     EXPECT_TRUE(form_->isMinimized());
     form_->BringToFront();
     EXPECT_FALSE(form_->isMinimized());
-    form_->sys_maxClick();
+    form_->onCloseClicked();
     EXPECT_FALSE(form_->isVisible());
 }
 

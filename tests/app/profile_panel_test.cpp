@@ -71,7 +71,7 @@ struct Window : PreparedWindow {
         : PreparedWindow("<Product>\n" + Profile(1, 1, "LUMIA", "Phone A") +
                          Profile(2, 1, "MP4", "Phone B") +
                          Profile(3, 2, "NO_SUCH_ICON", "Phone C") + "</Product>\n") {}
-    ProfilePicker& picker() { return *form->PRO_MENU; }
+    ProfilePicker& picker() { return *form->profilePicker; }
     ParameterPanel& panel() { return *form->parameterPanel; }
 
     // An item as adding a file makes it, with the current profile.
@@ -100,19 +100,19 @@ struct Window : PreparedWindow {
 
 TEST(ProfilePickerTest, BarOpensThePickerOnlyWithSourcesAndNotWhileBusy) {
     Window w;
-    Press(w.form->profile_bar, {50, 10});
+    Press(w.form->profileBar, {50, 10});
     EXPECT_TRUE(w.picker().isHidden());
     ASSERT_EQ(w.messages.Texts(), QStringList{"Please click \"Load DVD or Load Video\" to start."});
 
     w.AddItem(640, 480, 1000000);
     w.form->Busy().Enter();
-    Press(w.form->profile_bar, {50, 10});
+    Press(w.form->profileBar, {50, 10});
     EXPECT_TRUE(w.picker().isHidden());
     w.form->Busy().Leave();
 
-    Press(w.form->profile_bar, {50, 10}, Qt::RightButton);
+    Press(w.form->profileBar, {50, 10}, Qt::RightButton);
     EXPECT_TRUE(w.picker().isHidden());
-    Press(w.form->profile_bar, {50, 10});
+    Press(w.form->profileBar, {50, 10});
     EXPECT_FALSE(w.picker().isHidden());
     EXPECT_EQ(w.picker().pos(), QPoint(7, 94));
     EXPECT_EQ(w.picker().size(), QSize(868, 306));
@@ -167,7 +167,7 @@ TEST(ProfilePickerTest, PickAppliesTheProfileEverywhereAndBuildsTheRecentPage) {
     EXPECT_FALSE(w.picker().isHidden());
 
     // The bar shows the picked profile's name over the start-up background.
-    const QImage bar = w.form->profile_bar->picture();
+    const QImage bar = w.form->profileBar->picture();
     EXPECT_EQ(bar.size(), QSize(622, 21));
 }
 
@@ -229,27 +229,27 @@ TEST(ProfilePickerTest, TabsAndTheBorderCloseRule) {
 TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     Window w;
     EXPECT_FALSE(w.panel().videoSizeCombo->isEnabled());
-    EXPECT_EQ(w.form->Join_check->text(), "Merge into one file");
-    EXPECT_EQ(w.form->Join_check->parentWidget(), w.form->parameterPanel);
+    EXPECT_EQ(w.form->mergeCheck->text(), "Merge into one file");
+    EXPECT_EQ(w.form->mergeCheck->parentWidget(), w.form->parameterPanel);
 
     // What adding files ends with, through the real step.
     const QString clip =
         QString::fromStdString((fs::path(CLIVORA_FIXTURES) / "h264_aac.mp4").string());
     w.form->setOpenFilesService([clip](QWidget*) { return QStringList{clip}; });
-    w.form->Clear_buttonClick();
+    w.form->onClearClicked();
     EXPECT_FALSE(w.panel().normCombo->isEnabled());
-    w.form->ADD_videoClick();
+    w.form->onAddVideoClicked();
     ASSERT_EQ(w.list().Count(), 1);
     for (QWidget* control : std::initializer_list<QWidget*>{
              w.panel().videoSizeCombo, w.panel().videoBitRateCombo, w.panel().videoFrameRateCombo,
              w.panel().videoEncoderCombo, w.panel().aspectRatioCombo, w.panel().audioBitRateCombo,
              w.panel().audioSampleRateCombo, w.panel().channelsCombo, w.panel().audioEncoderCombo,
-             w.panel().audioVolumeCombo, w.panel().subtitleCombo, w.form->Join_check,
+             w.panel().audioVolumeCombo, w.panel().subtitleCombo, w.form->mergeCheck,
              w.panel().vbrCheck, w.panel().vbrQualityCombo, w.panel().normCombo})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_FALSE(w.panel().audioTrackCombo->isEnabled());
-    EXPECT_FALSE(w.form->Deinterlace_check->isEnabled());
-    EXPECT_FALSE(w.form->Label20->isEnabled());
+    EXPECT_FALSE(w.form->deinterlaceCheck->isEnabled());
+    EXPECT_FALSE(w.form->deinterlaceLabel->isEnabled());
     EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Keep original");
     EXPECT_EQ(w.panel().videoSizeCombo->currentText(), "640*480");
     EXPECT_EQ(w.panel().channelsCombo->currentText(), "2 Channels Stereo");
@@ -259,7 +259,7 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     EXPECT_EQ(w.list().Get(0).SubtitleIndex, 1);
     w.panel().subtitleCombo->setCurrentIndex(0);
     w.list().Get(0).SubtitleIndex = 1;
-    emit w.form->PaintBox1->itemSelected(0);
+    emit w.form->sourceList->itemSelected(0);
     EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Disable");
     EXPECT_EQ(w.panel().audioTrackCombo->count(), 0);
 }
@@ -275,7 +275,7 @@ TEST(ParameterPanelTest, EverySelectorWritesIntoEveryItemCheckedOrNot) {
     w.AddItem(640, 480, 5400000000LL);          // 90 minutes
     w.AddItem(1280, 720, 7200000000LL, false);  // 2 hours, unchecked
     w.Pick(1, 0);
-    w.form->RUN_Button->setEnabled(false);
+    w.form->convertButton->setEnabled(false);
 
     const SelectorCase cases[] = {
         {"videoSizeCombo", "Smart Fit",
@@ -323,7 +323,7 @@ TEST(ParameterPanelTest, EverySelectorWritesIntoEveryItemCheckedOrNot) {
         ASSERT_GE(index, 0);
         box->setCurrentIndex(index);
         for (int i = 0; i < w.list().Count(); ++i) c.check(w.list().Get(i));
-        EXPECT_TRUE(w.form->RUN_Button->isEnabled());
+        EXPECT_TRUE(w.form->convertButton->isEnabled());
     }
 }
 

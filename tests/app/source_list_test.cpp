@@ -40,14 +40,14 @@ struct Window : PreparedWindow {
     }
     void Add(const QStringList& paths) {
         chosen = paths;
-        form->ADD_videoClick();
+        form->onAddVideoClicked();
     }
     bool ControlsEnabled() const {
-        const bool buttons = form->Clear_button->isEnabled() && form->Edit_button->isEnabled() &&
-                             form->RUN_Button->isEnabled();
-        const bool menu = form->Edit2->isEnabled() && form->Delete1->isEnabled() &&
-                          form->SelectAll1->isEnabled() && form->ClearAllSelect1->isEnabled() &&
-                          form->Clear1->isEnabled();
+        const bool buttons = form->clearButton->isEnabled() && form->editButton->isEnabled() &&
+                             form->convertButton->isEnabled();
+        const bool menu = form->editAction->isEnabled() && form->deleteAction->isEnabled() &&
+                          form->selectAllAction->isEnabled() &&
+                          form->deselectAllAction->isEnabled() && form->clearAction->isEnabled();
         EXPECT_EQ(buttons, menu);
         return buttons && menu;
     }
@@ -79,13 +79,13 @@ QPoint CardBody(int row) { return {200, row * 118 + 20}; }
 TEST(AddFilesTest, RealFilesFillTheCardsAndEnableTheControls) {
     Window w;
     EXPECT_FALSE(w.ControlsEnabled());
-    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.form->logoPanel->isHidden());
 
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
     ASSERT_EQ(w.list().Count(), 2);
     EXPECT_EQ(w.list().Selected(), 0);
     EXPECT_TRUE(w.ControlsEnabled());
-    EXPECT_TRUE(w.form->LOGO_panel->isHidden());
+    EXPECT_TRUE(w.form->logoPanel->isHidden());
     EXPECT_FALSE(w.form->Busy().Active());
 
     const SourceItem& item = w.list().Get(0);
@@ -114,7 +114,7 @@ TEST(AddFilesTest, RealFilesFillTheCardsAndEnableTheControls) {
     // The painted list: the selected first card is drawn differently from the
     // second, and the area below the two cards stays empty.
     const QImage painted =
-        w.form->PaintBox1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        w.form->sourceList->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(painted.size(), QSize(549, 276));
     EXPECT_NE(painted.copy(0, 0, 528, 118), painted.copy(0, 118, 528, 118));
     EXPECT_EQ(painted.pixel(300, 250), painted.pixel(540, 10));
@@ -147,7 +147,7 @@ TEST(AddFilesTest, NothingUsableLeavesTheStartPicture) {
     w.Add({Clip("audio_only.mp3")});
     EXPECT_TRUE(w.list().Empty());
     EXPECT_FALSE(w.ControlsEnabled());
-    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.form->logoPanel->isHidden());
     w.Add({});  // cancelled dialog
     EXPECT_TRUE(w.list().Empty());
 }
@@ -183,12 +183,12 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
     Window w;
     w.form->show();  // the scroll range follows the laid-out scroll box
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
-    EXPECT_TRUE(w.form->ScrollBox1->isHidden());
-    EXPECT_EQ(w.form->Panel_temp->height(), 276);
+    EXPECT_TRUE(w.form->sourceListScroll->isHidden());
+    EXPECT_EQ(w.form->sourceListScrollContent->height(), 276);
     w.Add({Clip("mpeg1.mpg")});
     ASSERT_EQ(w.list().Count(), 3);
-    EXPECT_FALSE(w.form->ScrollBox1->isHidden());
-    EXPECT_EQ(w.form->Panel_temp->height(), 354);
+    EXPECT_FALSE(w.form->sourceListScroll->isHidden());
+    EXPECT_EQ(w.form->sourceListScrollContent->height(), 354);
 
     // One 30-pixel step per wheel message, whatever its size, within the range.
     auto wheel = [&](int delta) {
@@ -196,15 +196,15 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
                       QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(w.form.get(), &e);
     };
-    SourceListView& view = *w.form->PaintBox1;
+    SourceListView& view = *w.form->sourceList;
     // Adding scrolled the new third card into view; the wheel starts from the top.
     EXPECT_EQ(view.ScrollPosition(), 354 - view.height());
-    w.form->ScrollBox1->verticalScrollBar()->setValue(0);
+    w.form->sourceListScroll->verticalScrollBar()->setValue(0);
     wheel(-360);
     EXPECT_EQ(view.ScrollPosition(), 30);
     for (int i = 0; i < 5; ++i) wheel(-120);
     const int bottom = view.ScrollPosition();
-    EXPECT_EQ(bottom, 354 - w.form->ScrollBox1->viewport()->height());
+    EXPECT_EQ(bottom, 354 - w.form->sourceListScroll->viewport()->height());
     wheel(120);
     EXPECT_EQ(view.ScrollPosition(), bottom - 30);
 
@@ -231,7 +231,7 @@ TEST(SourceListTest, ScrollBarAppearsWithTheThirdItemAndTheWheelScrolls) {
 TEST(SourceListTest, ClickDoubleClickAndRightClickRules) {
     Window w;
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4")});
-    SourceListView* view = w.form->PaintBox1;
+    SourceListView* view = w.form->sourceList;
     SourceItem& first = w.list().Get(0);
     SourceItem& second = w.list().Get(1);
     ASSERT_TRUE(first.Checked && second.Checked);
@@ -276,20 +276,20 @@ TEST(SourceListTest, ClickDoubleClickAndRightClickRules) {
     EXPECT_FALSE(first.Checked);
 
     // A right click on a check box toggles before the list menu opens.
-    w.form->RUN_Button->setEnabled(false);
+    w.form->convertButton->setEnabled(false);
     Click(view, CheckBoxOf(0), Qt::RightButton);
     EXPECT_TRUE(first.Checked);
-    EXPECT_TRUE(w.form->RUN_Button->isEnabled());
-    EXPECT_TRUE(w.form->PopupMenu_list->isVisible());
-    w.form->PopupMenu_list->close();
+    EXPECT_TRUE(w.form->convertButton->isEnabled());
+    EXPECT_TRUE(w.form->sourceListMenu->isVisible());
+    w.form->sourceListMenu->close();
 
     // While converting, clicks, double clicks and the menu do nothing.
-    w.form->cancel_Button->show();
+    w.form->cancelButton->show();
     Click(view, CheckBoxOf(1), Qt::RightButton);
     DoubleClick(view, CheckBoxOf(1));
     EXPECT_EQ(w.list().Selected(), 0);
     EXPECT_TRUE(second.Checked);
-    EXPECT_FALSE(w.form->PopupMenu_list->isVisible());
+    EXPECT_FALSE(w.form->sourceListMenu->isVisible());
 }
 
 TEST(SourceListTest, DeleteClearAndSelectAll) {
@@ -298,31 +298,31 @@ TEST(SourceListTest, DeleteClearAndSelectAll) {
     ASSERT_EQ(w.list().Count(), 3);
 
     w.list().SetSelected(2);
-    w.form->Delete1->trigger();
+    w.form->deleteAction->trigger();
     EXPECT_EQ(w.list().Count(), 2);
     EXPECT_EQ(w.list().Selected(), 1);
-    EXPECT_TRUE(w.form->ScrollBox1->isHidden());
+    EXPECT_TRUE(w.form->sourceListScroll->isHidden());
     EXPECT_TRUE(w.ControlsEnabled());
 
-    w.form->ClearAllSelect1->trigger();
+    w.form->deselectAllAction->trigger();
     EXPECT_FALSE(w.list().Get(0).Checked || w.list().Get(1).Checked);
-    w.form->SelectAll1->trigger();
+    w.form->selectAllAction->trigger();
     EXPECT_TRUE(w.list().Get(0).Checked && w.list().Get(1).Checked);
 
-    w.form->Delete1->trigger();
-    w.form->Delete1->trigger();
+    w.form->deleteAction->trigger();
+    w.form->deleteAction->trigger();
     EXPECT_TRUE(w.list().Empty());
     EXPECT_EQ(w.list().Selected(), -1);
-    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.form->logoPanel->isHidden());
     EXPECT_FALSE(w.ControlsEnabled());
 
     // Clear keeps the list's mode and disables everything again.
     w.Add({Clip("avi_mpeg4_mp3.avi")});
     EXPECT_TRUE(w.ControlsEnabled());
-    w.form->Clear1->trigger();
+    w.form->clearAction->trigger();
     EXPECT_TRUE(w.list().Empty());
     EXPECT_EQ(w.list().Selected(), -1);
-    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
+    EXPECT_FALSE(w.form->logoPanel->isHidden());
     EXPECT_FALSE(w.ControlsEnabled());
 }
 

@@ -40,7 +40,7 @@ struct Window : PreparedWindow {
     }
     void Add(const QStringList& paths) {
         chosen = paths;
-        form->ADD_videoClick();
+        form->onAddVideoClicked();
     }
     // Shown and active, so that keys reach the focused control.
     void Activate() {
@@ -118,7 +118,7 @@ TEST(KeyboardTest, ListKeysSelectTickDeleteAndFollowTheMenuRules) {
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg")});
     ASSERT_EQ(w.list().Count(), 3);
     w.Activate();
-    SourceListView* list = w.form->PaintBox1;
+    SourceListView* list = w.form->sourceList;
     EXPECT_TRUE(list->hasFocus());  // adding files hands the focus to the list
 
     struct Step {
@@ -138,26 +138,26 @@ TEST(KeyboardTest, ListKeysSelectTickDeleteAndFollowTheMenuRules) {
     EXPECT_EQ(w.list().Get(0).SourceFile, Clip("avi_mpeg4_mp3.avi").toStdString());
 
     // Space toggles the selected item's mark and enables Convert.
-    w.form->RUN_Button->setEnabled(false);
+    w.form->convertButton->setEnabled(false);
     const bool checked = w.list().Get(0).Checked;
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_NE(w.list().Get(0).Checked, checked);
-    EXPECT_TRUE(w.form->RUN_Button->isEnabled());
+    EXPECT_TRUE(w.form->convertButton->isEnabled());
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(w.list().Get(0).Checked, checked);
 
     // Delete on the last item empties the list as the menu's Delete does.
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_TRUE(w.list().Empty());
-    EXPECT_FALSE(w.form->LOGO_panel->isHidden());
-    EXPECT_FALSE(w.form->Delete1->isEnabled());
+    EXPECT_FALSE(w.form->logoPanel->isHidden());
+    EXPECT_FALSE(w.form->deleteAction->isEnabled());
 }
 
 TEST(KeyboardTest, DownScrollsTheSelectedCardIntoView) {
     Window w;
     w.Activate();
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
-    SourceListView* list = w.form->PaintBox1;
+    SourceListView* list = w.form->sourceList;
     // Adding scrolls the last new card into view.
     EXPECT_EQ(list->ScrollPosition(), 4 * 118 - list->height());
     list->SelectRow(0);
@@ -191,14 +191,14 @@ TEST(KeyboardTest, ShortcutsAddConvertAndCloseThePicker) {
     EXPECT_EQ(w.messages.Messages().size(), 2u);
 
     // Esc closes the profile picker.
-    QTest::mousePress(w.form->profile_bar, Qt::LeftButton);
-    QTest::mouseRelease(w.form->profile_bar, Qt::LeftButton);
-    ASSERT_TRUE(w.form->PRO_MENU->isVisible());
+    QTest::mousePress(w.form->profileBar, Qt::LeftButton);
+    QTest::mouseRelease(w.form->profileBar, Qt::LeftButton);
+    ASSERT_TRUE(w.form->profilePicker->isVisible());
     QTest::keyClick(w.form.get(), Qt::Key_Escape);
-    EXPECT_FALSE(w.form->PRO_MENU->isVisible());
+    EXPECT_FALSE(w.form->profilePicker->isVisible());
 
     // Nothing of it while the window is busy.
-    w.form->ADD_video->setEnabled(false);
+    w.form->addVideoButton->setEnabled(false);
     QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(w.dialogShown, 1);
 }
@@ -207,12 +207,20 @@ TEST(KeyboardTest, TabWalksTheToolbarListProfileBarOutputRowAndConvert) {
     Window w;
     w.Add({Clip("avi_mpeg4_mp3.avi")});
     w.Activate();
-    w.form->DVD_Button->setFocus(Qt::TabFocusReason);
-    const QWidget* expected[] = {w.form->select_Button, w.form->ADD_video,     w.form->Clear_button,
-                                 w.form->Edit_button,   w.form->Option_button, w.form->TarvButton4,
-                                 w.form->PaintBox1,     w.form->profile_bar,   w.form->EDIT1,
-                                 w.form->TarvButton1,   w.form->TarvButton2,   w.form->TarvButton3,
-                                 w.form->RUN_Button};
+    w.form->loadDvdButton->setFocus(Qt::TabFocusReason);
+    const QWidget* expected[] = {w.form->dvdSourceMenuButton,
+                                 w.form->addVideoButton,
+                                 w.form->clearButton,
+                                 w.form->editButton,
+                                 w.form->optionsButton,
+                                 w.form->infoButton,
+                                 w.form->sourceList,
+                                 w.form->profileBar,
+                                 w.form->outputFolderEdit,
+                                 w.form->chooseOutputFolderButton,
+                                 w.form->openOutputFolderButton,
+                                 w.form->completionActionButton,
+                                 w.form->convertButton};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), next)
@@ -222,8 +230,8 @@ TEST(KeyboardTest, TabWalksTheToolbarListProfileBarOutputRowAndConvert) {
                     : std::string("none"));
     }
     // Space on a focused picture button clicks it.
-    w.form->Clear_button->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w.form->Clear_button, Qt::Key_Space);
+    w.form->clearButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.form->clearButton, Qt::Key_Space);
     EXPECT_TRUE(w.list().Empty());
 }
 
@@ -231,8 +239,8 @@ TEST(GrowingTest, ATallerWindowShowsMoreCards) {
     Window w;
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
     w.form->show();
-    SourceListView* list = w.form->PaintBox1;
-    EXPECT_FALSE(w.form->ScrollBox1->isHidden());
+    SourceListView* list = w.form->sourceList;
+    EXPECT_FALSE(w.form->sourceListScroll->isHidden());
     // The fourth card is not drawn at the designed size...
     const QImage small = list->Render();
     EXPECT_EQ(small.height(), 276);
@@ -240,7 +248,7 @@ TEST(GrowingTest, ATallerWindowShowsMoreCards) {
     // ...and all four fit once the window is 236 rows taller.
     const QImage tall = list->Render();
     ASSERT_EQ(tall.height(), 276 + 236);
-    EXPECT_TRUE(w.form->ScrollBox1->isHidden());
+    EXPECT_TRUE(w.form->sourceListScroll->isHidden());
     EXPECT_EQ(list->ScrollPosition(), 0);
     // The fourth card's background is drawn where the list was empty.
     EXPECT_NE(tall.pixel(300, 3 * 118 + 60), tall.pixel(300, 4 * 118 + 20));
@@ -276,7 +284,7 @@ TEST(DropTest, FilesAndFoldersAreAddedAsAddVideoAddsThem) {
     EXPECT_TRUE(w.messages.Texts().back().contains(QStringLiteral("a folder without video files")));
 
     // Nothing is taken while adding is not possible (a run, busy mode).
-    w.form->ADD_video->setEnabled(false);
+    w.form->addVideoButton->setEnabled(false);
     EXPECT_FALSE(Drop(w.form.get(), {Clip("mpeg1.mpg")}));
     EXPECT_EQ(w.list().Count(), 3);
 }
@@ -322,17 +330,17 @@ TEST(DropTest, AnIsoOrVideoTsFolderIsTheDvdSource) {
 TEST(DropTest, TheOutputRowTakesAFolderAndRefusesAFile) {
     Window w;
     Folder folder;
-    const QString before = w.form->EDIT1->text();
-    for (QWidget* target :
-         {static_cast<QWidget*>(w.form->EDIT1), static_cast<QWidget*>(w.form->TarvButton1)}) {
+    const QString before = w.form->outputFolderEdit->text();
+    for (QWidget* target : {static_cast<QWidget*>(w.form->outputFolderEdit),
+                            static_cast<QWidget*>(w.form->chooseOutputFolderButton)}) {
         EXPECT_FALSE(Drop(target, {Clip("wmv.wmv")}));
-        EXPECT_EQ(w.form->EDIT1->text(), before);
+        EXPECT_EQ(w.form->outputFolderEdit->text(), before);
         EXPECT_FALSE(Drop(target, {folder.dir.path(), folder.dir.path()}));
-        EXPECT_EQ(w.form->EDIT1->text(), before);
+        EXPECT_EQ(w.form->outputFolderEdit->text(), before);
     }
     EXPECT_TRUE(w.list().Empty());  // a refused drop adds nothing either
-    ASSERT_TRUE(Drop(w.form->EDIT1, {folder.dir.path()}));
-    EXPECT_EQ(w.form->EDIT1->text(), folder.dir.path());
+    ASSERT_TRUE(Drop(w.form->outputFolderEdit, {folder.dir.path()}));
+    EXPECT_EQ(w.form->outputFolderEdit->text(), folder.dir.path());
     EXPECT_EQ(QString::fromStdString(w.form->Settings().OutputDir()), folder.dir.path());
 }
 

@@ -66,10 +66,10 @@ class MainWindow : public QWidget {
     MainWindow(const ProgramLocation& location, MessageService& messages, ShellService& shell);
     ~MainWindow() override;
 
-    // The creation handler: prepares the window and the libraries in their
-    // order. On a failure it shows the start-up message and returns its code;
-    // the caller then ends the program without showing the window.
-    std::optional<QString> FormCreate(const StartupChecks& checks);
+    // Prepares the window and the libraries in their order at start-up. On a
+    // failure it shows the start-up message and returns its code; the caller
+    // then ends the program without showing the window.
+    std::optional<QString> Prepare(const StartupChecks& checks);
 
     // The windows the chrome opens; they are created after this one.
     void setAboutWindow(AboutWindow* about) { about_ = about; }
@@ -105,66 +105,66 @@ class MainWindow : public QWidget {
     bool MergeOutputs() const;
 
     // Backgrounds (compact and expanded).
-    DragBackground* MAIN_DUAN = nullptr;
-    DragBackground* MAIN_BACK = nullptr;
+    DragBackground* compactBackground = nullptr;
+    DragBackground* expandedBackground = nullptr;
     // Toolbar.
-    PictureButton* DVD_Button = nullptr;
-    PictureButton* select_Button = nullptr;
-    PictureButton* ADD_video = nullptr;
-    PictureButton* Clear_button = nullptr;
-    PictureButton* Edit_button = nullptr;
-    PictureButton* Option_button = nullptr;
-    PictureButton* TarvButton4 = nullptr;  // information menu
+    PictureButton* loadDvdButton = nullptr;
+    PictureButton* dvdSourceMenuButton = nullptr;
+    PictureButton* addVideoButton = nullptr;
+    PictureButton* clearButton = nullptr;
+    PictureButton* editButton = nullptr;
+    PictureButton* optionsButton = nullptr;
+    PictureButton* infoButton = nullptr;  // opens the information menu
     // Title bar.
-    PictureButton* TarvButton6 = nullptr;  // minimise
-    PictureButton* sys_max = nullptr;      // close
+    PictureButton* minimiseButton = nullptr;
+    PictureButton* closeButton = nullptr;
     // Body.
-    HoverImage* LOGO_panel = nullptr;
-    HoverImage* profile_bar = nullptr;
-    QLineEdit* EDIT1 = nullptr;
-    PictureButton* TarvButton1 = nullptr;  // choose the output folder
-    PictureButton* TarvButton2 = nullptr;  // open the output folder
-    PictureButton* TarvButton3 = nullptr;  // completion action menu
-    PictureButton* RUN_Button = nullptr;
-    PictureButton* cancel_Button = nullptr;
-    PictureButton* TarvButton5 = nullptr;  // expand / collapse bar
-    QMenu* PopupMenu_info = nullptr;
+    HoverImage* logoPanel = nullptr;
+    HoverImage* profileBar = nullptr;
+    QLineEdit* outputFolderEdit = nullptr;
+    PictureButton* chooseOutputFolderButton = nullptr;
+    PictureButton* openOutputFolderButton = nullptr;
+    PictureButton* completionActionButton = nullptr;  // opens the completion menu
+    PictureButton* convertButton = nullptr;
+    PictureButton* cancelButton = nullptr;
+    PictureButton* expandButton = nullptr;  // the bar that expands and collapses the window
+    QMenu* infoMenu = nullptr;
     // Source list.
-    SourceListView* PaintBox1 = nullptr;
-    QScrollArea* ScrollBox1 = nullptr;
-    QWidget* Panel_temp = nullptr;
-    QMenu* PopupMenu_list = nullptr;
-    QAction* Edit2 = nullptr;
-    QAction* Delete1 = nullptr;
-    QAction* SelectAll1 = nullptr;
-    QAction* ClearAllSelect1 = nullptr;
-    QAction* Clear1 = nullptr;
+    SourceListView* sourceList = nullptr;
+    QScrollArea* sourceListScroll = nullptr;
+    QWidget* sourceListScrollContent = nullptr;
+    QMenu* sourceListMenu = nullptr;
+    QAction* editAction = nullptr;
+    QAction* deleteAction = nullptr;
+    QAction* selectAllAction = nullptr;
+    QAction* deselectAllAction = nullptr;
+    QAction* clearAction = nullptr;
     // Profile picker and output parameter panel (the panel holds the
     // selectors; the run's check boxes sit in it too).
-    ProfilePicker* PRO_MENU = nullptr;
+    ProfilePicker* profilePicker = nullptr;
     ParameterPanel* parameterPanel = nullptr;
-    QCheckBox* Join_check = nullptr;
-    QCheckBox* Deinterlace_check = nullptr;
-    QLabel* Label20 = nullptr;
+    QCheckBox* mergeCheck = nullptr;
+    QCheckBox* deinterlaceCheck = nullptr;
+    QLabel* deinterlaceLabel = nullptr;
 
   public slots:
-    void TarvButton5Click();
-    void TarvButton6Click();
-    void sys_maxClick();
-    void TarvButton4Click();
-    void Help_Content1Click();
-    void Email_Support1Click();
-    void Product_Info1Click();
-    void Check_Latest_Version1Click();
-    void About1Click();
-    void ADD_videoClick();
-    void Clear_buttonClick();
-    void Edit_buttonClick();
-    void Delete1Click();
-    void SelectAll1Click();
-    void ClearAllSelect1Click();
+    void onExpandClicked();
+    void onMinimiseClicked();
+    void onCloseClicked();
+    void onInfoClicked();
+    void onHelpContent();
+    void onEmailSupport();
+    void onProductInfo();
+    void onCheckLatestVersion();
+    void onAbout();
+    void onAddVideoClicked();
+    void onClearClicked();
+    void onEditClicked();
+    void onDeleteSelected();
+    void onSelectAll();
+    void onDeselectAll();
     // A profile was picked in the picker.
-    void PRO_MENUPick(int profile);
+    void onProfilePicked(int profile);
 
     // ---- Adding by dropping, the keyboard, leaving during a run
     // (MainWindowDrop.cpp, MainWindowKeys.cpp, MainWindowRun.cpp) ----
@@ -224,7 +224,7 @@ class MainWindow : public QWidget {
     // sound, restart and shut-down requests do nothing and the output folder
     // opens through the shell.
     void setRunServices(SoundService& sound, PowerService& power, FileManagerService& fileManager);
-    // Replaces the folder browse dialog of TarvButton1 (tests script the
+    // Replaces the folder browse dialog of chooseOutputFolderButton (tests script the
     // folder); it gets the start folder and returns "" when cancelled.
     void setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
     media::FFEncoder& Encoder();
@@ -237,28 +237,28 @@ class MainWindow : public QWidget {
 
     // The DVD source (drive, VIDEO_TS folder or ISO image) of the list in DVD mode.
     std::string dvdSource;
-    QTimer* Timer1 = nullptr;  // one-second progress tick while a run goes
-    QTimer* Timer_close = nullptr;
-    QMenu* PopupMenu_done = nullptr;
-    QAction* NoAction1 = nullptr;
-    QAction* Exit1 = nullptr;
-    QAction* OpenDestinationFolder1 = nullptr;
-    QAction* ExitandOpenDestinaltionFolder1 = nullptr;
-    QAction* RestartComputer1 = nullptr;
-    QAction* ShutDown1 = nullptr;
+    QTimer* progressTimer = nullptr;  // one-second progress tick while a run goes
+    QTimer* closeTimer = nullptr;     // closes the window after a run that ends in exiting
+    QMenu* completionMenu = nullptr;
+    QAction* completionNoAction = nullptr;
+    QAction* completionExit = nullptr;
+    QAction* completionOpenFolder = nullptr;
+    QAction* completionExitAndOpenFolder = nullptr;
+    QAction* completionRestart = nullptr;
+    QAction* completionShutDown = nullptr;
 
   public slots:
-    void RUN_ButtonClick();
-    void cancel_ButtonClick();
-    void Join_checkClick();
-    void Deinterlace_checkClick();
-    void TarvButton1Click();
-    void TarvButton2Click();
-    void TarvButton3Click();
-    void Option_buttonClick();
-    void Timer1Timer();
-    void Timer_closeTimer();
-    void PopupMenu_doneClick(int index);
+    void onConvertClicked();
+    void onCancelClicked();
+    void onMergeClicked();
+    void onDeinterlaceClicked();
+    void onChooseOutputFolderClicked();
+    void onOpenOutputFolderClicked();
+    void onCompletionActionClicked();
+    void onOptionsClicked();
+    void onProgressTick();
+    void onCloseTimeout();
+    void onCompletionActionPicked(int index);
 
   private:
     void BuildRunControls();
@@ -283,22 +283,22 @@ class MainWindow : public QWidget {
     // What DVD loading uses: the plug-in and the two DVD windows.
     void setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
                        DvdLoadProgressWindow* progress);
-    // Builds the source menu PopupMenu1 with one entry per drive; the first
+    // Builds the source menu dvdSourceMenu with one entry per drive; the first
     // drive becomes the DVD source (none: empty).
     void BuildSourceMenu(const std::vector<std::string>& drives);
     // Replace the folder browser of "Select DVD Folder" (start folder in,
     // "" when cancelled) and the ISO open dialog (tests script them).
     void setDvdFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
     void setIsoOpenService(std::function<QString(QWidget*)> open);
-    QMenu* PopupMenu1 = nullptr;
-    QMenu* SelectDVDDevice1 = nullptr;
+    QMenu* dvdSourceMenu = nullptr;
+    QMenu* dvdDeviceMenu = nullptr;
     std::string lastDvdFolder;
 
   public slots:
-    void DVD_ButtonClick();
-    void select_ButtonClick();
-    void SelectDVDFolder1Click();
-    void SelectISOFile1Click();
+    void onLoadDvdClicked();
+    void onDvdSourceMenuClicked();
+    void onSelectDvdFolder();
+    void onSelectIsoFile();
 
   private:
     // The loading after the questions: the list replaced by the titles.

@@ -53,7 +53,8 @@ class OutputRowDrop : public QObject {
             case QEvent::DragEnter:
             case QEvent::DragMove: {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
-                if (IsSingleFolder(LocalPaths(drag->mimeData())) && form_.EDIT1->isEnabled())
+                if (IsSingleFolder(LocalPaths(drag->mimeData())) &&
+                    form_.outputFolderEdit->isEnabled())
                     drag->acceptProposedAction();
                 else
                     Refuse(*drag);
@@ -81,15 +82,16 @@ class OutputRowDrop : public QObject {
 void MainWindow::BuildDropTargets() {
     setAcceptDrops(true);
     auto* filter = new OutputRowDrop(*this, this);
-    for (QWidget* control : {static_cast<QWidget*>(EDIT1), static_cast<QWidget*>(TarvButton1),
-                             static_cast<QWidget*>(TarvButton2)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(outputFolderEdit), static_cast<QWidget*>(chooseOutputFolderButton),
+          static_cast<QWidget*>(openOutputFolderButton)}) {
         control->setAcceptDrops(true);
         control->installEventFilter(filter);
     }
 }
 
 bool MainWindow::DropOnOutputRow(const QStringList& paths) {
-    if (!IsSingleFolder(paths) || !EDIT1->isEnabled()) return false;
+    if (!IsSingleFolder(paths) || !outputFolderEdit->isEnabled()) return false;
     SetOutputFolder(paths.front());
     return true;
 }
@@ -97,7 +99,7 @@ bool MainWindow::DropOnOutputRow(const QStringList& paths) {
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     // Adding is refused while a run goes or the window is busy, as the
     // disabled "Add Video" button is.
-    if (!LocalPaths(event->mimeData()).isEmpty() && ADD_video->isEnabled())
+    if (!LocalPaths(event->mimeData()).isEmpty() && addVideoButton->isEnabled())
         event->acceptProposedAction();
     else
         event->ignore();
@@ -105,7 +107,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
 
 void MainWindow::dropEvent(QDropEvent* event) {
     const QStringList paths = LocalPaths(event->mimeData());
-    if (paths.isEmpty() || !ADD_video->isEnabled()) {
+    if (paths.isEmpty() || !addVideoButton->isEnabled()) {
         event->ignore();
         return;
     }
@@ -114,13 +116,13 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::DropPaths(const QStringList& paths) {
-    if (!ADD_video->isEnabled()) return;
+    if (!addVideoButton->isEnabled()) return;
     const DroppedSources dropped = SortDroppedPaths(paths);
     if (!dropped.dvdSource.isEmpty()) {
         // A dropped DVD becomes the DVD source and loads as "Load DVD" does.
         emit dvdSourceDropped(dropped.dvdSource);
         dvdSource = dropped.dvdSource.toStdString();
-        DVD_ButtonClick();
+        onLoadDvdClicked();
         return;
     }
     if (dropped.videoFiles.isEmpty()) {

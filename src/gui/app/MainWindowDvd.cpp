@@ -16,10 +16,10 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PreviewPanel.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 #include "WindowShape.h"
 
 namespace clivora {
@@ -35,28 +35,29 @@ QString ShowDvdFolderBrowser(QWidget* parent, const QString& start) {
 }
 
 QString ShowIsoOpenDialog(QWidget* parent) {
-    QFileDialog OpenDialog1(parent);
-    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1.setFileMode(QFileDialog::ExistingFile);
-    OpenDialog1.setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1.setOption(QFileDialog::ReadOnly, false);
-    OpenDialog1.setSizeGripEnabled(true);
-    OpenDialog1.setNameFilters(
+    QFileDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("isoOpenDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setSizeGripEnabled(true);
+    dialog.setNameFilters(
         {QStringLiteral("ISO Files(*.iso) (*.iso)"), QStringLiteral("All Files(*.*) (*)")});
-    if (OpenDialog1.exec() != QDialog::Accepted || OpenDialog1.selectedFiles().isEmpty()) return {};
-    return OpenDialog1.selectedFiles().first();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }
 
 }  // namespace
 
 void MainWindow::setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
-                           DvdLoadProgressWindow* progress) {
+                               DvdLoadProgressWindow* progress) {
     dvdPlugIn_ = plugIn;
     loadDvdDialog_ = modeDialog;
     loadDvdProgress_ = progress;
 }
 
-void MainWindow::setDvdFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse) {
+void MainWindow::setDvdFolderBrowseService(
+    std::function<QString(QWidget*, const QString&)> browse) {
     browseDvdFolder_ = std::move(browse);
 }
 
@@ -65,42 +66,44 @@ void MainWindow::setIsoOpenService(std::function<QString(QWidget*)> open) {
 }
 
 void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
-    connect(DVD_Button, &PictureButton::clicked, this, &MainWindow::DVD_ButtonClick,
+    connect(loadDvdButton, &PictureButton::clicked, this, &MainWindow::onLoadDvdClicked,
             Qt::UniqueConnection);
-    connect(select_Button, &PictureButton::clicked, this, &MainWindow::select_ButtonClick,
+    connect(dvdSourceMenuButton, &PictureButton::clicked, this, &MainWindow::onDvdSourceMenuClicked,
             Qt::UniqueConnection);
-    if (PopupMenu1 != nullptr) PopupMenu1->deleteLater();
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    PopupMenu1->setStyleSheet(PopupMenu_info->styleSheet() +
-                              QStringLiteral("QMenu::item:disabled { color: #4c5563; }"));
+    if (dvdSourceMenu != nullptr) dvdSourceMenu->deleteLater();
+    dvdSourceMenu = new QMenu(this);
+    dvdSourceMenu->setObjectName(QStringLiteral("dvdSourceMenu"));
+    dvdSourceMenu->setStyleSheet(infoMenu->styleSheet() +
+                                 QStringLiteral("QMenu::item:disabled { color: #4c5563; }"));
     if (drives.empty()) {
-        QAction* none = PopupMenu1->addAction(QStringLiteral("No DVD Device found"));
-        none->setObjectName(QStringLiteral("SelectDVDDevice1"));
+        QAction* none = dvdSourceMenu->addAction(QStringLiteral("No DVD Device found"));
+        none->setObjectName(QStringLiteral("dvdDeviceMenu"));
         none->setEnabled(false);
-        SelectDVDDevice1 = nullptr;
+        dvdDeviceMenu = nullptr;
     } else {
-        SelectDVDDevice1 = PopupMenu1->addMenu(QStringLiteral("Select DVD Device"));
-        SelectDVDDevice1->setObjectName(QStringLiteral("SelectDVDDevice1"));
-        SelectDVDDevice1->setStyleSheet(PopupMenu1->styleSheet());
+        dvdDeviceMenu = dvdSourceMenu->addMenu(QStringLiteral("Select DVD Device"));
+        dvdDeviceMenu->setObjectName(QStringLiteral("dvdDeviceMenu"));
+        dvdDeviceMenu->setStyleSheet(dvdSourceMenu->styleSheet());
         for (const std::string& drive : drives) {
             const QString device = QString::fromStdString(drive);
-            SelectDVDDevice1->addAction(device, this, [this, drive] { dvdSource = drive; });
+            dvdDeviceMenu->addAction(device, this, [this, drive] { dvdSource = drive; });
         }
     }
-    PopupMenu1->addSeparator();
-    PopupMenu1->addAction(QStringLiteral("Select DVD Folder"), this, &MainWindow::SelectDVDFolder1Click)
-        ->setObjectName(QStringLiteral("SelectDVDFolder1"));
-    PopupMenu1->addAction(QStringLiteral("Select ISO File"), this, &MainWindow::SelectISOFile1Click)
-        ->setObjectName(QStringLiteral("SelectISOFile1"));
+    dvdSourceMenu->addSeparator();
+    dvdSourceMenu
+        ->addAction(QStringLiteral("Select DVD Folder"), this, &MainWindow::onSelectDvdFolder)
+        ->setObjectName(QStringLiteral("selectDvdFolderAction"));
+    dvdSourceMenu->addAction(QStringLiteral("Select ISO File"), this, &MainWindow::onSelectIsoFile)
+        ->setObjectName(QStringLiteral("selectIsoFileAction"));
     dvdSource = drives.empty() ? std::string() : drives.front();
 }
 
-void MainWindow::select_ButtonClick() {
-    PopupMenu1->popup(select_Button->mapToGlobal(QPoint(0, select_Button->height())));
+void MainWindow::onDvdSourceMenuClicked() {
+    dvdSourceMenu->popup(
+        dvdSourceMenuButton->mapToGlobal(QPoint(0, dvdSourceMenuButton->height())));
 }
 
-void MainWindow::SelectDVDFolder1Click() {
+void MainWindow::onSelectDvdFolder() {
     QString start;
     if (!lastDvdFolder.empty() && QDir(QString::fromStdString(lastDvdFolder)).exists())
         start = QString::fromStdString(lastDvdFolder);
@@ -113,12 +116,12 @@ void MainWindow::SelectDVDFolder1Click() {
     dvdSource = lastDvdFolder;
 }
 
-void MainWindow::SelectISOFile1Click() {
+void MainWindow::onSelectIsoFile() {
     const QString chosen = openIsoFile_ ? openIsoFile_(this) : ShowIsoOpenDialog(this);
     if (!chosen.isEmpty()) dvdSource = chosen.toStdString();
 }
 
-void MainWindow::DVD_ButtonClick() {
+void MainWindow::onLoadDvdClicked() {
     if (dvdPlugIn_ == nullptr || !dvdPlugIn_->Loaded() || !catalogue_ || catalogue_->Count() == 0)
         return;
     if (!sources_.Empty() && !sources_.DVDMode()) {
@@ -129,7 +132,7 @@ void MainWindow::DVD_ButtonClick() {
                            MessageIcon::Question, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) return;
     }
-    busy_->Enter({PRO_MENU});
+    busy_->Enter({profilePicker});
     const int count = dvdPlugIn_->EnumTitle(dvdSource);
     if (count <= 0) {
         busy_->Leave();
@@ -153,10 +156,10 @@ void MainWindow::DVD_ButtonClick() {
     if (loadDvdProgress_ != nullptr) loadDvdProgress_->hide();
     if (sources_.Empty()) return;
 
-    LOGO_panel->hide();
+    logoPanel->hide();
     sources_.SetSelected(0);
     sources_.Changed();
-    preview_->FollowItem(0);  // item 0's "opendvd:" address, duration and play button
+    preview_->FollowItem(0);  // item 0's "opendvd:" address, its time and the play button
     SetListControlsEnabled(true);
     LoadPanelFromSelectedItem();
     FocusListScrollBar();

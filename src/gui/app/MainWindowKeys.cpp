@@ -13,21 +13,32 @@
 
 #include "MainWindow.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 
 namespace clivora {
 
 void MainWindow::BuildKeyboard() {
-    const std::vector<QWidget*> order{DVD_Button,  select_Button, ADD_video,    Clear_button,
-                                      Edit_button, Option_button, TarvButton4,  PaintBox1,
-                                      profile_bar, EDIT1,         TarvButton1,  TarvButton2,
-                                      TarvButton3, RUN_Button,    cancel_Button};
+    const std::vector<QWidget*> order{loadDvdButton,
+                                      dvdSourceMenuButton,
+                                      addVideoButton,
+                                      clearButton,
+                                      editButton,
+                                      optionsButton,
+                                      infoButton,
+                                      sourceList,
+                                      profileBar,
+                                      outputFolderEdit,
+                                      chooseOutputFolderButton,
+                                      openOutputFolderButton,
+                                      completionActionButton,
+                                      convertButton,
+                                      cancelButton};
     // Picture controls are reached by Tab only, so a click leaves the focus
     // where it was; the list and the folder field take it on a click too.
     for (QWidget* control : order) {
-        const bool clickable = control == PaintBox1 || control == EDIT1;
+        const bool clickable = control == sourceList || control == outputFolderEdit;
         control->setFocusPolicy(clickable ? Qt::StrongFocus : Qt::TabFocus);
     }
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
@@ -44,28 +55,28 @@ void MainWindow::BuildKeyboard() {
         previous = control;
     }
 
-    connect(PaintBox1, &SourceListView::deleteRequested, this, [this] {
-        if (Delete1->isEnabled()) Delete1Click();
+    connect(sourceList, &SourceListView::deleteRequested, this, [this] {
+        if (deleteAction->isEnabled()) onDeleteSelected();
     });
-    connect(PaintBox1, &SourceListView::editRequested, this, [this] {
-        if (Edit2->isEnabled()) Edit_buttonClick();
+    connect(sourceList, &SourceListView::editRequested, this, [this] {
+        if (editAction->isEnabled()) onEditClicked();
     });
 
     auto* addFiles = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), this);
     connect(addFiles, &QShortcut::activated, this, [this] {
-        if (ADD_video->isEnabled()) ADD_videoClick();
+        if (addVideoButton->isEnabled()) onAddVideoClicked();
     });
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* convert = new QShortcut(QKeySequence(Qt::CTRL | key), this);
         connect(convert, &QShortcut::activated, this, [this] {
-            if (RUN_Button->isVisible() && RUN_Button->isEnabled()) RUN_ButtonClick();
+            if (convertButton->isVisible() && convertButton->isEnabled()) onConvertClicked();
         });
     }
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escape, &QShortcut::activated, this, [this] {
-        if (cancel_Button->isVisible() && cancel_Button->isEnabled()) {
-            cancel_ButtonClick();
-        } else if (PRO_MENU != nullptr && PRO_MENU->isVisible()) {
+        if (cancelButton->isVisible() && cancelButton->isEnabled()) {
+            onCancelClicked();
+        } else if (profilePicker != nullptr && profilePicker->isVisible()) {
             CloseProfilePicker();
         }
     });

@@ -15,7 +15,7 @@ void MainWindow::BuildPreview() {
     hooks.leaveBusy = [this] { busy_->Leave(); };
     hooks.dvdSource = [this] { return dvdSource; };
     preview_ = std::make_unique<PreviewPanel>(this, sources_, settings_, messages_, shell_,
-                                               std::move(hooks));
+                                              std::move(hooks));
     connect(parameterPanel, &ParameterPanel::reopenPreview, preview_.get(),
             &PreviewPanel::ReopenDvdPreview);
 }

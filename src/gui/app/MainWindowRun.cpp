@@ -30,6 +30,7 @@
 #include "OptionsDialog.h"
 #include "PanelValues.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PowerService.h"
 #include "PreviewPanel.h"
 #include "ProfilePicker.h"
@@ -38,7 +39,6 @@
 #include "ShellService.h"
 #include "SoundService.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 #include "WindowShape.h"
 
 namespace clivora {
@@ -127,60 +127,62 @@ void MainWindow::BuildRunControls() {
     run_->encoder.SetEvents(events);
 
     // The run's check boxes sit in the parameter panel.
-    connect(Join_check, &QCheckBox::clicked, this, &MainWindow::Join_checkClick);
-    connect(Deinterlace_check, &QCheckBox::clicked, this, &MainWindow::Deinterlace_checkClick);
+    connect(mergeCheck, &QCheckBox::clicked, this, &MainWindow::onMergeClicked);
+    connect(deinterlaceCheck, &QCheckBox::clicked, this, &MainWindow::onDeinterlaceClicked);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &MainWindow::Timer1Timer);
-    Timer_close = new QTimer(this);
-    Timer_close->setObjectName(QStringLiteral("Timer_close"));
-    Timer_close->setInterval(1000);
-    connect(Timer_close, &QTimer::timeout, this, &MainWindow::Timer_closeTimer);
+    progressTimer = new QTimer(this);
+    progressTimer->setObjectName(QStringLiteral("progressTimer"));
+    progressTimer->setInterval(1000);
+    connect(progressTimer, &QTimer::timeout, this, &MainWindow::onProgressTick);
+    closeTimer = new QTimer(this);
+    closeTimer->setObjectName(QStringLiteral("closeTimer"));
+    closeTimer->setInterval(1000);
+    connect(closeTimer, &QTimer::timeout, this, &MainWindow::onCloseTimeout);
 
-    PopupMenu_done = new QMenu(this);
-    PopupMenu_done->setObjectName(QStringLiteral("PopupMenu_done"));
-    PopupMenu_done->setStyleSheet(PopupMenu_info->styleSheet() +
+    completionMenu = new QMenu(this);
+    completionMenu->setObjectName(QStringLiteral("completionMenu"));
+    completionMenu->setStyleSheet(infoMenu->styleSheet() +
                                   QStringLiteral("QMenu::indicator { width: 12px; }"));
-    auto* group = new QActionGroup(PopupMenu_done);
+    auto* group = new QActionGroup(completionMenu);
     group->setExclusive(true);
-    QAction** items[] = {
-        &NoAction1,        &Exit1,    &OpenDestinationFolder1, &ExitandOpenDestinaltionFolder1,
-        &RestartComputer1, &ShutDown1};
-    const char* const names[] = {
-        "NoAction1",        "Exit1",    "OpenDestinationFolder1", "ExitandOpenDestinaltionFolder1",
-        "RestartComputer1", "ShutDown1"};
+    QAction** items[] = {&completionNoAction,          &completionExit,    &completionOpenFolder,
+                         &completionExitAndOpenFolder, &completionRestart, &completionShutDown};
+    const char* const names[] = {"completionNoAction",   "completionExit",
+                                 "completionOpenFolder", "completionExitAndOpenFolder",
+                                 "completionRestart",    "completionShutDown"};
     for (int i = 0; i < kCompletionActionCount; ++i) {
-        QAction* item = PopupMenu_done->addAction(CompletionActionCaption(i));
+        QAction* item = completionMenu->addAction(CompletionActionCaption(i));
         item->setObjectName(QString::fromLatin1(names[i]));
         item->setCheckable(true);
         group->addAction(item);
-        connect(item, &QAction::triggered, this, [this, i] { PopupMenu_doneClick(i); });
+        connect(item, &QAction::triggered, this, [this, i] { onCompletionActionPicked(i); });
         *items[i] = item;
     }
-    OpenDestinationFolder1->setChecked(true);
+    completionOpenFolder->setChecked(true);
 
-    connect(RUN_Button, &PictureButton::clicked, this, &MainWindow::RUN_ButtonClick);
-    connect(cancel_Button, &PictureButton::clicked, this, &MainWindow::cancel_ButtonClick);
-    connect(TarvButton1, &PictureButton::clicked, this, &MainWindow::TarvButton1Click);
-    connect(TarvButton2, &PictureButton::clicked, this, &MainWindow::TarvButton2Click);
-    connect(TarvButton3, &PictureButton::clicked, this, &MainWindow::TarvButton3Click);
-    connect(Option_button, &PictureButton::clicked, this, &MainWindow::Option_buttonClick);
+    connect(convertButton, &PictureButton::clicked, this, &MainWindow::onConvertClicked);
+    connect(cancelButton, &PictureButton::clicked, this, &MainWindow::onCancelClicked);
+    connect(chooseOutputFolderButton, &PictureButton::clicked, this,
+            &MainWindow::onChooseOutputFolderClicked);
+    connect(openOutputFolderButton, &PictureButton::clicked, this,
+            &MainWindow::onOpenOutputFolderClicked);
+    connect(completionActionButton, &PictureButton::clicked, this,
+            &MainWindow::onCompletionActionClicked);
+    connect(optionsButton, &PictureButton::clicked, this, &MainWindow::onOptionsClicked);
 }
 
 void MainWindow::setOptionsDialog(OptionsDialog* options) {
     run_->options = options;
     if (options == nullptr) return;
     connect(options, &OptionsDialog::completionActionChanged, this, [this](int index) {
-        if (QAction* item = PopupMenu_done->actions().value(index)) item->setChecked(true);
+        if (QAction* item = completionMenu->actions().value(index)) item->setChecked(true);
     });
-    if (QAction* item = PopupMenu_done->actions().value(options->RunOptions().CompletionAction))
+    if (QAction* item = completionMenu->actions().value(options->RunOptions().CompletionAction))
         item->setChecked(true);
 }
 
 void MainWindow::setRunServices(SoundService& sound, PowerService& power,
-                            FileManagerService& fileManager) {
+                                FileManagerService& fileManager) {
     run_->sound = &sound;
     run_->power = &power;
     run_->fileManager = &fileManager;
@@ -200,19 +202,19 @@ RunSettings MainWindow::RunOptions() const {
 
 BuildInputs MainWindow::RunInputs() const {
     return MakeBuildInputs(parameterPanel->RunValues(),
-                           {.OutputFolder = EDIT1->text().toStdString(),
+                           {.OutputFolder = outputFolderEdit->text().toStdString(),
                             .Merge = MergeOutputs(),
                             .DVDMode = sources_.DVDMode()});
 }
 
 bool MainWindow::RunActive() const { return run_ && run_->encoder.Working(); }
 
-void MainWindow::RUN_ButtonClick() {
+void MainWindow::onConvertClicked() {
     RunState& run = *run_;
     if (run.encoder.Working()) return;
     CloseProfilePicker();
     Preview().StopPreview();
-    RUN_Button->setEnabled(false);
+    convertButton->setEnabled(false);
     const BuildInputs inputs = RunInputs();
     {
         // The preparation lets pending events run; busy mode keeps the
@@ -247,10 +249,10 @@ void MainWindow::RUN_ButtonClick() {
     lastOutputFile.clear();
 
     if (run.encoder.TaskCount() == 0) {
-        RUN_Button->show();
-        RUN_Button->setEnabled(true);
-        cancel_Button->hide();
-        cancel_Button->setEnabled(false);
+        convertButton->show();
+        convertButton->setEnabled(true);
+        cancelButton->hide();
+        cancelButton->setEnabled(false);
         sources_.Changed();
         // A folder that cannot be made was told already.
         if (!run.plan.folderFailed) {
@@ -263,13 +265,14 @@ void MainWindow::RUN_ButtonClick() {
     run.encoder.Start(TasksAtOnce(options.BatchIndex, run.plan.threadDemand, inputs.ProcessorCount,
                                   run.encoder.TaskCount()));
     sources_.Changed();
-    Timer1->start();
+    progressTimer->start();
 }
 
 void MainWindow::DisableForRun() {
     RunState& run = *run_;
-    const std::vector<QWidget*> kept{MAIN_BACK,     MAIN_DUAN,  TarvButton6, sys_max, RUN_Button,
-                                     cancel_Button, ScrollBox1, PaintBox1,   PRO_MENU};
+    const std::vector<QWidget*> kept{expandedBackground, compactBackground, minimiseButton,
+                                     closeButton,        convertButton,     cancelButton,
+                                     sourceListScroll,   sourceList,        profilePicker};
     run.saved.clear();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (qobject_cast<QLabel*>(child) != nullptr || child->isWindow() ||
@@ -288,14 +291,14 @@ void MainWindow::RestoreAfterRun() {
 
 void MainWindow::EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
     ProgressReport(sources_, run_->progress, task, positionUs, totalUs);
-    if (cancel_Button->isHidden()) {
-        cancel_Button->setEnabled(true);
-        cancel_Button->show();
-        RUN_Button->hide();
+    if (cancelButton->isHidden()) {
+        cancelButton->setEnabled(true);
+        cancelButton->show();
+        convertButton->hide();
     }
 }
 
-void MainWindow::Timer1Timer() {
+void MainWindow::onProgressTick() {
     if (!run_->encoder.Working()) return;
     ProgressTick(sources_, run_->progress);
     sources_.Changed();
@@ -310,8 +313,8 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
             MarkTaskFinished(sources_, run.progress, task, end);
             const RunSettings options = RunOptions();
             Completion completion(settings_,
-                                   {*run.sound, *run.power, *run.fileManager, shell_, messages_},
-                                   lastOutputFile);
+                                  {*run.sound, *run.power, *run.fileManager, shell_, messages_},
+                                  lastOutputFile);
             completion.TaskFinished(file, options.Sound, options.SoundFile);
         }
         if (end.error) {
@@ -332,11 +335,11 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
         return;
     }
 
-    Timer1->stop();
-    RUN_Button->show();
-    RUN_Button->setEnabled(true);
-    cancel_Button->hide();
-    cancel_Button->setEnabled(false);
+    progressTimer->stop();
+    convertButton->show();
+    convertButton->setEnabled(true);
+    cancelButton->hide();
+    cancelButton->setEnabled(false);
     RestoreAfterRun();
     sources_.Changed();
     QCoreApplication::processEvents();
@@ -349,8 +352,8 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
     const int action = RunOptions().CompletionAction;
     WarnOfShorterOutputs(action);
     Completion completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
-                           lastOutputFile);
-    if (completion.BatchEnded(run.cancelled, action, finishedCount)) Timer_close->start();
+                          lastOutputFile);
+    if (completion.BatchEnded(run.cancelled, action, finishedCount)) closeTimer->start();
 }
 
 // Outputs cut short by their sources are told once at the end of the run,
@@ -364,15 +367,15 @@ void MainWindow::WarnOfShorterOutputs(int completionAction) {
                    MessageIcon::Warning, MessageButtons::Ok);
 }
 
-void MainWindow::cancel_ButtonClick() {
+void MainWindow::onCancelClicked() {
     RunState& run = *run_;
-    cancel_Button->setEnabled(false);
+    cancelButton->setEnabled(false);
     run.cancelled = true;
     {
         BusyScope busy(*busy_);
         run.encoder.Stop(true);
     }
-    Timer1->stop();
+    progressTimer->stop();
     RestoreAfterRun();
     QCoreApplication::processEvents();
     ResetUnfinished(sources_);
@@ -398,21 +401,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         BusyScope busy(*busy_);
         run.encoder.Stop(true);
     }
-    Timer1->stop();
+    progressTimer->stop();
     // Items whose task was stopped say so; finished ones keep their 100 %.
     MarkStopped(sources_, run.progress);
     sources_.Changed();
     QWidget::closeEvent(event);
 }
 
-void MainWindow::Timer_closeTimer() {
-    Timer_close->stop();
+void MainWindow::onCloseTimeout() {
+    closeTimer->stop();
     close();
 }
 
-bool MainWindow::MergeOutputs() const { return Join_check->isChecked(); }
+bool MainWindow::MergeOutputs() const { return mergeCheck->isChecked(); }
 
-void MainWindow::Join_checkClick() {
+void MainWindow::onMergeClicked() {
     if (!MergeOutputs()) return;
     try {
         if (settings_.Read(keys::kMergeTipShown) != "0") return;
@@ -425,12 +428,12 @@ void MainWindow::Join_checkClick() {
     }
 }
 
-void MainWindow::Deinterlace_checkClick() {
+void MainWindow::onDeinterlaceClicked() {
     if (sources_.Empty() || sources_.Selected() < 0) return;
-    sources_.Get(sources_.Selected()).OpenParams.Deinterlace = Deinterlace_check->isChecked();
+    sources_.Get(sources_.Selected()).OpenParams.Deinterlace = deinterlaceCheck->isChecked();
 }
 
-void MainWindow::TarvButton1Click() {
+void MainWindow::onChooseOutputFolderClicked() {
     const QString start = QString::fromStdString(settings_.OutputDir());
     const QString folder = run_->browse ? run_->browse(this, start) : QString();
     if (folder.isEmpty()) return;
@@ -438,7 +441,7 @@ void MainWindow::TarvButton1Click() {
 }
 
 void MainWindow::SetOutputFolder(const QString& folder) {
-    EDIT1->setText(folder);
+    outputFolderEdit->setText(folder);
     try {
         settings_.WriteOutputDir(folder.toStdString());
     } catch (const SettingsWriteError& e) {
@@ -447,21 +450,23 @@ void MainWindow::SetOutputFolder(const QString& folder) {
     }
 }
 
-void MainWindow::TarvButton2Click() {
+void MainWindow::onOpenOutputFolderClicked() {
     RunState& run = *run_;
     Completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
-                lastOutputFile)
+               lastOutputFile)
         .OpenOutputFolder();
 }
 
-void MainWindow::TarvButton3Click() { PopupMenu_done->popup(TarvButton3->mapToGlobal(QPoint(36, 12))); }
-
-void MainWindow::PopupMenu_doneClick(int index) {
-    if (run_->options) run_->options->SetCompletionAction(index);
-    if (QAction* item = PopupMenu_done->actions().value(index)) item->setChecked(true);
+void MainWindow::onCompletionActionClicked() {
+    completionMenu->popup(completionActionButton->mapToGlobal(QPoint(36, 12)));
 }
 
-void MainWindow::Option_buttonClick() {
+void MainWindow::onCompletionActionPicked(int index) {
+    if (run_->options) run_->options->SetCompletionAction(index);
+    if (QAction* item = completionMenu->actions().value(index)) item->setChecked(true);
+}
+
+void MainWindow::onOptionsClicked() {
     OptionsDialog* options = run_->options;
     if (options == nullptr) return;
     CentreOnScreen(*options);

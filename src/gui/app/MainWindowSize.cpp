@@ -49,7 +49,7 @@ void MainWindow::SetDesignedHeight(int designed) {
 }
 
 void MainWindow::LayOutForHeight() {
-    if (MAIN_DUAN == nullptr || PaintBox1 == nullptr) return;
+    if (compactBackground == nullptr || sourceList == nullptr) return;
     if (sizeGrip_ == nullptr) {
         // Dragging the bottom right corner makes the window taller.
         sizeGrip_ = new QSizeGrip(this);
@@ -60,29 +60,29 @@ void MainWindow::LayOutForHeight() {
     const int delta = extra - extra_;
     if (delta != 0) {
         for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (child->isWindow() || child == MAIN_DUAN || child == MAIN_BACK ||
-                child == sizeGrip_ || child == PaintBox1 || child == ScrollBox1)
+            if (child->isWindow() || child == compactBackground || child == expandedBackground ||
+                child == sizeGrip_ || child == sourceList || child == sourceListScroll)
                 continue;
             if (child->y() >= kBelowList + extra_) child->move(child->x(), child->y() + delta);
         }
         extra_ = extra;
-        PaintBox1->setGeometry(PaintBox1->x(), kListTop, PaintBox1->width(),
-                               SourceListView::kHeight + extra);
-        ScrollBox1->setGeometry(ScrollBox1->x(), kScrollBoxTop, ScrollBox1->width(),
-                                kScrollBoxHeight + extra);
-        PaintBox1->Refresh();
+        sourceList->setGeometry(sourceList->x(), kListTop, sourceList->width(),
+                                SourceListView::kHeight + extra);
+        sourceListScroll->setGeometry(sourceListScroll->x(), kScrollBoxTop,
+                                      sourceListScroll->width(), kScrollBoxHeight + extra);
+        sourceList->Refresh();
         // The start-up picture covers the grown list area too.
-        LOGO_panel->resize(LOGO_panel->width(), kLogoHeight + extra);
-        LOGO_panel->setPicture(art::LogoPanel(kLogoHeight + extra));
+        logoPanel->resize(logoPanel->width(), kLogoHeight + extra);
+        logoPanel->setPicture(art::LogoPanel(kLogoHeight + extra));
     }
-    if (MAIN_DUAN->height() != kCompactHeight + extra_) {
-        MAIN_DUAN->setGeometry(0, 0, kWidth, kCompactHeight + extra_);
+    if (compactBackground->height() != kCompactHeight + extra_) {
+        compactBackground->setGeometry(0, 0, kWidth, kCompactHeight + extra_);
         // Drawn once; stretched at every size.
         static const QImage compact = art::MainBackground(false);
         static const QImage expanded = art::MainBackground(true);
-        MAIN_DUAN->setPicture(StretchedBackground(compact, extra_));
-        MAIN_BACK->setGeometry(0, 0, kWidth, kExpandedHeight + extra_);
-        MAIN_BACK->setPicture(StretchedBackground(expanded, extra_));
+        compactBackground->setPicture(StretchedBackground(compact, extra_));
+        expandedBackground->setGeometry(0, 0, kWidth, kExpandedHeight + extra_);
+        expandedBackground->setPicture(StretchedBackground(expanded, extra_));
     }
     sizeGrip_->move(width() - sizeGrip_->width() - 2, height() - sizeGrip_->height() - 2);
     sizeGrip_->raise();

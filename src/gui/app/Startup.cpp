@@ -112,7 +112,7 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
 
     // 1. The main window, prepared at once.
     windows->mainWindow = std::make_unique<MainWindow>(location, messages, shell);
-    if (auto failure = windows->mainWindow->FormCreate(checks)) {
+    if (auto failure = windows->mainWindow->Prepare(checks)) {
         result.failureCode = *failure;
         result.exitCode = 1;
         return result;
