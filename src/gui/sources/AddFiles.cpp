@@ -53,7 +53,7 @@ QStringList ShowAddVideosDialog(QWidget* parent) {
     dialog.setSizeGripEnabled(true);
     const QStringList filters = VideoFileFilters();
     dialog.setNameFilters(filters);
-    dialog.selectNameFilter(filters.at(kOpenDialog2FilterIndex - 1));
+    dialog.selectNameFilter(filters.at(kAllFilesFilterIndex - 1));
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }

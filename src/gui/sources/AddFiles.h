@@ -26,7 +26,7 @@ inline constexpr int kThumbnailHeight = 38;
 // dialog shows only the description.
 QStringList VideoFileFilters();
 // The entry selected when the dialog opens (1-based): the last, all files.
-inline constexpr int kOpenDialog2FilterIndex = 11;
+inline constexpr int kAllFilesFilterIndex = 11;
 
 // Shows the open dialog and returns the chosen paths in the dialog's order;
 // empty when cancelled. Tests put a scripted one in place.
