@@ -17,7 +17,9 @@ namespace clivora::media {
 class Muxer {
   public:
     // Chooses the container (-f, else by the name's ending); creates no file.
-    Muxer(const std::string& name, const OutputSettings& settings);
+    // `interrupt`, when given, ends a write that waits once it is true.
+    Muxer(const std::string& name, const OutputSettings& settings,
+          const std::atomic<bool>* interrupt = nullptr);
     ~Muxer();
     Muxer(const Muxer&) = delete;
     Muxer& operator=(const Muxer&) = delete;
