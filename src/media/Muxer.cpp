@@ -15,7 +15,7 @@ void Muxer::OutputFormatDeleter::operator()(AVFormatContext* ctx) const {
 
 Muxer::Muxer(const std::string& name, const OutputSettings& settings,
              const std::atomic<bool>* interrupt)
-    : name_(name) {
+    : name_(name), interrupt_(interrupt) {
     const AVOutputFormat* format = av_guess_format(
         settings.format.empty() ? nullptr : settings.format.c_str(), name.c_str(), nullptr);
     if (!format) Fail("Unable to find a suitable output format for '" + name + "'");
@@ -29,7 +29,7 @@ Muxer::Muxer(const std::string& name, const OutputSettings& settings,
           "Cannot create the output");
     ctx_.reset(raw);
     ctx_->max_delay = 700000;
-    ctx_->interrupt_callback = InterruptOn(interrupt);
+    if (interrupt) ctx_->interrupt_callback = AVIOInterruptCB{&Muxer::Interrupted, this};
 }
 
 Muxer::~Muxer() = default;
@@ -105,7 +105,13 @@ void Muxer::KeepDtsRising(int index, AVPacket* pkt) {
     last = pkt->dts;
 }
 
+int Muxer::Interrupted(void* self) {
+    const auto* muxer = static_cast<const Muxer*>(self);
+    return !muxer->finishing_ && media::Interrupted(muxer->interrupt_) ? 1 : 0;
+}
+
 void Muxer::Finish() {
+    finishing_ = true;
     Check(av_write_trailer(ctx_.get()), "Cannot finish " + name_);
     avio_closep(&ctx_->pb);
 }
