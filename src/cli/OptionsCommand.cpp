@@ -39,6 +39,7 @@ extern "C" {
 #include "RunInputs.h"
 #include "Settings.h"
 #include "TextFormats.h"
+#include "ThreadPriority.h"
 
 namespace clivora::cli {
 namespace {
@@ -541,6 +542,9 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
     if (!catalogue) return Usage("convert", error);
     const OutputProfile profile = catalogue->At(flags.profile);
+    // The command does nothing but the conversion: all of it, from probing
+    // the files on, runs at the chosen priority.
+    media::ApplyProcessPriority(flags.priority);
 
     av_log_set_level(AV_LOG_QUIET);
 
@@ -617,7 +621,6 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     RunOptions options;
     options.BatchIndex = flags.batchIndex;
     options.Priority = flags.priority;
-    options.PriorityForProcess = true;
     const BuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
     const auto everySecond = [&] {
         for (int position = 0; position < list.Count(); ++position) {

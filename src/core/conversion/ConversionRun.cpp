@@ -9,7 +9,6 @@
 #include "BatchRule.h"
 #include "ConversionEffects.h"
 #include "Decoder.h"
-#include "ThreadPriority.h"
 
 namespace clivora {
 
@@ -86,7 +85,6 @@ int ConversionRun::Start(const BuildInputs& inputs, const RunOptions& options) {
         }
         return 0;
     }
-    if (options.PriorityForProcess) media::ApplyProcessPriority(options.Priority);
     encoder_.SetThreadPriority(options.Priority);
     const int processors = inputs.ProcessorCount > 0 ? inputs.ProcessorCount : ProcessorCount();
     const int atOnce = TasksAtOnce(options.BatchIndex, plan_.threadDemand, processors, tasks);

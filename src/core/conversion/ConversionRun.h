@@ -29,9 +29,6 @@ class ConversionEffects;
 struct RunOptions {
     int BatchIndex = 0;                       // 0 "Auto", n: n tasks at once
     int Priority = media::FFEncoder::Normal;  // 0 idle .. 5 highest
-    // The whole process takes the priority, not only the run's threads: for
-    // a program that does nothing but the run (the command line).
-    bool PriorityForProcess = false;
     // In DVD mode: the source the titles were loaded from, whose addresses
     // the opening-chapter search makes.
     std::string DvdSource;
