@@ -1,5 +1,7 @@
 #include "Encoder.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -43,6 +45,23 @@ std::string NamingTheOutput(std::string text, const std::string& writingName,
     }
     return text;
 }
+
+// Gives the calling thread a name for as long as it lives.
+class ThreadName {
+  public:
+    explicit ThreadName(const char* name) {
+        if (pthread_getname_np(pthread_self(), saved_, sizeof saved_) != 0) saved_[0] = '\0';
+        pthread_setname_np(pthread_self(), name);
+    }
+    ~ThreadName() {
+        if (saved_[0] != '\0') pthread_setname_np(pthread_self(), saved_);
+    }
+    ThreadName(const ThreadName&) = delete;
+    ThreadName& operator=(const ThreadName&) = delete;
+
+  private:
+    char saved_[16] = {};
+};
 
 }  // namespace
 
@@ -301,6 +320,10 @@ void FFEncoder::RunTask(int index) {
                 transcoder = std::make_unique<Transcoder>(task.inputs, writing, std::move(hooks),
                                                           &interrupt_);
             }
+            // Named while it runs the task, so that a look at the process's
+            // threads tells it apart; the codecs' threads, started while the
+            // task was set up, keep the program's name.
+            const ThreadName named("task");
             transcoder->Run(stop_, [&](std::int64_t position, std::int64_t total) {
                 if (events_.OnProgress) {
                     Emit([this, index, position, total] {
