@@ -161,6 +161,28 @@ struct DVDTitleStream {
     std::unique_ptr<unsigned char, AlignedFree> window;
     std::int64_t windowFirst = -1;  // stream sector of window[0]
     std::int64_t windowSectors = 0;
+    DVDStopCheckFn stopped = nullptr;
+    void* stopOpaque = nullptr;
+
+    bool Stopped() const { return stopped && stopped(stopOpaque) != 0; }
+
+    // Reads `count` sectors from disc sector `first` into `into`, a few at a
+    // time so that a stop is seen between two of them (a damaged disc can
+    // take long over each); the count read.
+    std::int64_t ReadSectors(std::int64_t first, std::int64_t count, unsigned char* into) {
+        constexpr std::int64_t kPiece = 16;
+        std::int64_t done = 0;
+        while (done < count) {
+            if (Stopped()) break;
+            const std::int64_t n = std::min(kPiece, count - done);
+            const ssize_t read = DVDReadBlocks(vobs.get(), static_cast<int>(first + done),
+                                               static_cast<std::size_t>(n), into + done * kSector);
+            if (read <= 0) break;
+            done += read;
+            if (read < n) break;
+        }
+        return done;
+    }
 
     // Appends a cell, at most `limit` sectors of it; returns the sectors it adds.
     std::int64_t Add(const dvddec::Cell& cell, std::int64_t fileSectors,
@@ -243,8 +265,7 @@ struct DVDTitleStream {
         const Extent& e = *(extent - 1);
         const std::int64_t inExtent = sector - e.streamSector;
         const std::int64_t count = std::min<std::int64_t>(kWindowSectors, e.sectors - inExtent);
-        const ssize_t read = DVDReadBlocks(vobs.get(), static_cast<int>(e.firstSector + inExtent),
-                                           static_cast<std::size_t>(count), window.get());
+        const std::int64_t read = ReadSectors(e.firstSector + inExtent, count, window.get());
         if (read <= 0) return false;
         if (sector != windowFirst + windowSectors) filter.Restart(sector);
         windowFirst = sector;
@@ -340,6 +361,12 @@ int DVDTitleStreamPalette(const DVDTitleStream* stream, uint32_t palette[16]) {
     if (!stream || !palette || !stream->hasPalette) return 0;
     std::memcpy(palette, stream->palette, sizeof stream->palette);
     return 1;
+}
+
+void DVDSetTitleStreamStop(DVDTitleStream* stream, DVDStopCheckFn stopped, void* opaque) {
+    if (!stream) return;
+    stream->stopped = stopped;
+    stream->stopOpaque = opaque;
 }
 
 void DVDCloseTitleStream(DVDTitleStream* stream) {

@@ -56,6 +56,13 @@ DVDDEC_EXPORT double DVDTitleStreamDuration(const DVDTitleStream* stream);
  * 0x00YYCrCb as the disc stores them. Non-zero when filled. */
 DVDDEC_EXPORT int DVDTitleStreamPalette(const DVDTitleStream* stream, uint32_t palette[16]);
 DVDDEC_EXPORT void DVDCloseTitleStream(DVDTitleStream* stream);
+/* Gives the stream a stop check: reads ask `stopped(opaque)` before each
+ * piece of the disc they read and, once it returns non-zero, read nothing
+ * more and return -1. A NULL `stopped` removes the check. Optional: a
+ * program may do without it. */
+typedef int (*DVDStopCheckFn)(void* opaque);
+DVDDEC_EXPORT void DVDSetTitleStreamStop(DVDTitleStream* stream, DVDStopCheckFn stopped,
+                                         void* opaque);
 
 /* The entry points as the program looks them up. */
 typedef int (*DVDInitializeFn)(int);
@@ -70,6 +77,7 @@ typedef int64_t (*DVDTitleStreamSizeFn)(const DVDTitleStream*);
 typedef double (*DVDTitleStreamDurationFn)(const DVDTitleStream*);
 typedef int (*DVDTitleStreamPaletteFn)(const DVDTitleStream*, uint32_t*);
 typedef void (*DVDCloseTitleStreamFn)(DVDTitleStream*);
+typedef void (*DVDSetTitleStreamStopFn)(DVDTitleStream*, DVDStopCheckFn, void*);
 
 #ifdef __cplusplus
 }

@@ -21,11 +21,11 @@ extern "C" {
 
 #include "Catalogue.h"
 #include "CommandBuilder.h"
+#include "ConversionRun.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "DvdLoader.h"
 #include "DvdTitleRules.h"
-#include "Encoder.h"
 #include "OutputName.h"
 #include "PanelValues.h"
 #include "RunInputs.h"
@@ -416,18 +416,27 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     }
     open.Deinterlace = flags.deinterlace;
 
-    // The item as loading the DVD makes it, with the range's own length.
+    // The item as loading the DVD makes it, with the range's own length. A
+    // range whose first chapter does not open is probed as loading probes
+    // the title, from the first chapter that opens.
     item->SourceFile = OpenDvdAddress(flags.source, open);
     media::FFDecoder probe;
-    if (probe.Open(item->SourceFile)) probe.DecodeNextPicture();
+    const bool rangeOpens = probe.Open(item->SourceFile);
+    if (rangeOpens) {
+        probe.DecodeNextPicture();
+    } else {
+        ProbeDvdTitle(probe, flags.source, index, title);
+    }
     const std::int64_t rangeUs = ApplyDvdProbe(*item, probe);
-    if (rangeUs >= 0) {
+    if (rangeOpens && rangeUs >= 0) {
         item->DurationUs = rangeUs;
         item->DurationText = ClockText(rangeUs);
         item->TrimEndUs = rangeUs;
     }
+    probe.Close();
     item->ApplyProfile(profile, flags.profile);
     const PanelFill fill = FillPanel(*catalogue, flags.profile, item.get());
+    item->Checked = true;
 
     const BuildInputs window = MakeBuildInputs(
         {.VbrLevel = std::nullopt,
@@ -437,75 +446,46 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         {.OutputFolder = flags.outputDir ? *flags.outputDir : SettingsStore(location).OutputDir(),
          .Merge = false,
          .DVDMode = true});
-    int threadDemand = 0;
-    std::string folderError;
-    if (!MakeOutputFolder(window.OutputFolder, folderError)) {
-        std::printf("Cannot do convert, Error: %s\n", folderError.c_str());
-        return 1;
-    }
-    std::optional<OutputOptions> output;
-    try {
-        output = BuildOutputOptions(*item, window, threadDemand);
-    } catch (const OutputNameError& e) {
-        std::printf("Cannot do convert, Error: %s\n", e.what());
-        return 1;
-    }
-    if (!output) {
-        std::printf("Title %d: the profile produces no output\n", flags.title);
-        return 1;
-    }
-    ApplyWriteBack(*item, output->WriteBack);
-    const InputOptions input = BuildInputOptions(*item);
 
-    media::FFEncoder encoder;
-    const int task = encoder.AddTask(input.FileName, input.Options);
-    if (task < 0) {
-        std::printf("Title open error: %s\n", encoder.LastError().c_str());
-        return 1;
-    }
-    if (!encoder.SetOutput(task, TaskOutputOf(*output))) {
-        std::printf("Cannot do convert, Error: %s\n", encoder.LastError().c_str());
-        return 1;
-    }
-    std::mutex mutex;
-    std::condition_variable ended;
-    bool done = false;
-    media::TaskEnd result;
-    media::FFEncoder::Events events;
-    events.OnTerminate = [&](int which, const media::TaskEnd& end) {
-        const std::lock_guard lock(mutex);
-        if (which == task) result = end;
-        if (which < 0) done = true;
-        ended.notify_all();
-    };
-    encoder.SetEvents(events);
-    std::printf("Converting %s\n  to %s\n", item->SourceFile.c_str(), output->FileName.c_str());
-    std::fflush(stdout);
-    CatchStopSignals();
-    encoder.Start(1);
-    {
-        std::unique_lock lock(mutex);
-        while (!done) {
-            ended.wait_for(lock, std::chrono::milliseconds(100));
-            if (StopRequested()) {
-                lock.unlock();
-                encoder.Stop(false);
-                lock.lock();
-            }
+    // The title is converted by the run the window runs: the opening chapter
+    // of the title first, then the batch of one.
+    SourceItemList list;
+    list.SetDVDMode(true);
+    list.Append(std::move(item));
+    ConversionRun run(list, (location.programDir / "Data" / "oldfilm.dat").string());
+    RunEvents events;
+    events.notice = [&](const BatchNotice& notice) {
+        if (notice.kind == BatchNotice::NoOutput) {
+            std::printf("Title %d: %s\n", flags.title, notice.text.c_str());
+        } else {
+            std::printf("%s\n", notice.text.c_str());
         }
-    }
-    encoder.Stop(true);
-    if (result.error) {
-        std::printf("Title %s can not be convert: %s\n", output->FileName.c_str(),
-                    encoder.TaskError(task).c_str());
+        std::fflush(stdout);
+    };
+    events.started = [&](int, int) {
+        const std::optional<media::TaskOutput> output = run.Encoder().OutputSettings(0);
+        std::printf("Converting %s\n  to %s\n", list.Get(0).SourceFile.c_str(),
+                    output ? output->name.c_str() : "");
+        std::fflush(stdout);
+    };
+    TaskResult result;
+    events.taskEnded = [&](const TaskResult& ended) { result = ended; };
+    run.SetEvents(events);
+    CatchStopSignals();
+    if (run.RunToEnd(window, RunOptions{.DvdSource = flags.source}, StopRequested, nullptr) == 0) {
         return 1;
     }
-    if (!result.finished) {
+    if (result.outcome == ItemOutcome::Failed) {
+        std::printf("Title %s can not be convert: %s\n", result.outputFile.c_str(),
+                    result.error.c_str());
+        return 1;
+    }
+    if (result.outcome != ItemOutcome::Finished) {
         std::printf("stopped\n");
         return 1;
     }
-    std::printf("finished %s\n", output->FileName.c_str());
-    SayIfShorter(output->FileName, result);
+    std::printf("finished %s\n", result.outputFile.c_str());
+    SayIfShorter(result.outputFile, result.end);
     return 0;
 }
 

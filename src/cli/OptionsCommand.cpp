@@ -29,7 +29,7 @@ extern "C" {
 #include "BatchRunner.h"
 #include "Catalogue.h"
 #include "CommandBuilder.h"
-#include "ConversionEffects.h"
+#include "ConversionRun.h"
 #include "EffectFlags.h"
 #include "Encoder.h"
 #include "FileProbe.h"
@@ -39,6 +39,7 @@ extern "C" {
 #include "RunInputs.h"
 #include "Settings.h"
 #include "TextFormats.h"
+#include "ThreadPriority.h"
 
 namespace clivora::cli {
 namespace {
@@ -470,33 +471,6 @@ void PrintText(const InputOptions& input, const std::optional<OutputOptions>& ou
 
 // ---------------------------------------------------------------- convert
 
-// Events of the encoder, run on the command's own thread as the window runs
-// them on its user-interface thread.
-class EventQueue {
-  public:
-    void Push(std::function<void()> event) {
-        {
-            std::lock_guard lock(mutex_);
-            events_.push_back(std::move(event));
-        }
-        ready_.notify_one();
-    }
-    // The next event, or none when `deadline` passes first.
-    std::function<void()> Next(std::chrono::steady_clock::time_point deadline) {
-        std::unique_lock lock(mutex_);
-        ready_.wait_until(lock, deadline, [this] { return !events_.empty(); });
-        if (events_.empty()) return {};
-        auto event = std::move(events_.front());
-        events_.pop_front();
-        return event;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> events_;
-};
-
 enum class Outcome { Pending, Finished, Failed };
 
 struct Entry {
@@ -573,6 +547,9 @@ int RunConvertCommand(const std::vector<std::string>& args) {
                   << "\n";
         return 2;
     }
+    // The command does nothing but the conversion: all of it, from probing
+    // the files on, runs at the chosen priority.
+    media::ApplyProcessPriority(flags.priority);
 
     av_log_set_level(AV_LOG_QUIET);
 
@@ -604,102 +581,53 @@ int RunConvertCommand(const std::vector<std::string>& args) {
         return entries[entryOfItem[static_cast<std::size_t>(position)]];
     };
 
-    // The tasks, as a run prepares them: one per item in list order, or with
-    // --merge one task that joins every item into one output.
-    EventQueue queue;
-    media::FFEncoder encoder;
-    encoder.SetDispatcher([&queue](std::function<void()> event) { queue.Push(std::move(event)); });
-    // Items with effects run every picture through the effect pipeline.
-    const auto effects = std::make_shared<effects::ConversionEffects>(
-        (ProgramLocation::ForRunningProgram().programDir / "Data" / "oldfilm.dat").string());
-    effects::InstallEffects(encoder, effects);
-    const BuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
-    RunProgress run;
-    BatchHooks hooks;
-    hooks.notice = [&](const BatchNotice& notice) {
+    // The run, as the window runs it: one task per item in list order, or
+    // with --merge one task that joins every item into one output.
+    ConversionRun run(
+        list, (ProgramLocation::ForRunningProgram().programDir / "Data" / "oldfilm.dat").string());
+    RunEvents events;
+    events.notice = [&](const BatchNotice& notice) {
         Say(notice.position < 0 ? notice.text : entryOf(notice.position).file + ": " + notice.text);
+        if (notice.position >= 0) entryOf(notice.position).outcome = Outcome::Failed;
     };
-    hooks.taskReady = [&](int task, const SourceItem& item) {
-        effects->SetTaskEffects(task, item.Effects);
-    };
-    const BatchPlan plan = PrepareBatch(list, encoder, window, run, hooks);
-    const int threadDemand = plan.threadDemand;
-    // The entries each task converts: one, or every merged one.
-    std::vector<std::vector<std::size_t>> entriesOfTask(plan.itemsOfTask.size());
-    std::vector<bool> inTask(static_cast<std::size_t>(list.Count()), false);
-    for (std::size_t task = 0; task < plan.itemsOfTask.size(); ++task) {
-        const std::string outputFile = encoder.OutputSettings(static_cast<int>(task))->name;
-        for (const int position : plan.itemsOfTask[task]) {
-            const std::size_t e = entryOfItem[static_cast<std::size_t>(position)];
-            entries[e].outputFile = outputFile;
-            entriesOfTask[task].push_back(e);
-            inTask[static_cast<std::size_t>(position)] = true;
+    events.started = [&](int tasks, int atOnce) {
+        // The entries each task converts: one, or every merged one.
+        for (int task = 0; task < tasks; ++task) {
+            const std::string outputFile = run.Encoder().OutputSettings(task)->name;
+            for (const int position : run.Plan().itemsOfTask[static_cast<std::size_t>(task)]) {
+                entryOf(position).outputFile = outputFile;
+            }
         }
-    }
-    // Checked items that got no task were reported while preparing.
-    for (int position = 0; position < list.Count(); ++position) {
-        if (list.Get(position).Checked && !inTask[static_cast<std::size_t>(position)])
-            entryOf(position).outcome = Outcome::Failed;
-    }
-    if (encoder.TaskCount() == 0) {
-        if (!plan.folderFailed) Say(kNoTasksText);
-        return 1;
-    }
-
-    bool ended = false;
-    media::FFEncoder::Events events;
-    events.OnProgress = [&](int task, std::int64_t positionUs, std::int64_t totalUs) {
-        ProgressReport(list, run, task, positionUs, totalUs);
+        Say("Running " + std::to_string(tasks) + " task(s), " + std::to_string(atOnce) +
+            " at once");
     };
-    events.OnTerminate = [&](int task, const media::TaskEnd& end) {
-        if (task < 0) {
-            ended = true;
-            return;
-        }
-        if (task >= static_cast<int>(entriesOfTask.size())) return;
-        if (end.finished) MarkTaskFinished(list, run, task, end);
-        for (const std::size_t e : entriesOfTask[static_cast<std::size_t>(task)]) {
-            Entry& entry = entries[e];
+    events.taskEnded = [&](const TaskResult& result) {
+        for (const int position : result.positions) {
+            Entry& entry = entryOf(position);
             if (entry.outcome == Outcome::Failed) continue;
-            if (end.finished) {
+            if (result.outcome == ItemOutcome::Finished) {
                 entry.outcome = Outcome::Finished;
                 Say(entry.file + ": finished " + entry.outputFile);
-                SayIfShorter(entry.outputFile, end);
+                SayIfShorter(entry.outputFile, result.end);
             } else {
                 entry.outcome = Outcome::Failed;
                 Say(entry.file + ": " +
-                    (end.error ? "Title " + entry.outputFile +
-                                     " can not be convert: " + encoder.TaskError(task)
-                               : std::string("stopped")));
+                    (result.outcome == ItemOutcome::Failed
+                         ? "Title " + entry.outputFile + " can not be convert: " + result.error
+                         : std::string("stopped")));
             }
         }
     };
-    encoder.SetEvents(events);
+    std::string shorterOutputs;
+    events.runEnded = [&](const RunSummary& summary) { shorterOutputs = summary.shorterOutputs; };
+    run.SetEvents(events);
 
     CatchStopSignals();
-    encoder.SetThreadPriority(flags.priority);
-    const int atOnce =
-        TasksAtOnce(flags.batchIndex, threadDemand, ProcessorCount(), encoder.TaskCount());
-    Say("Running " + std::to_string(encoder.TaskCount()) + " task(s), " + std::to_string(atOnce) +
-        " at once");
-    encoder.Start(atOnce);
-    using Clock = std::chrono::steady_clock;
-    auto nextTick = Clock::now() + std::chrono::seconds(1);
-    bool stopping = false;
-    while (!ended) {
-        const auto deadline = std::min(nextTick, Clock::now() + std::chrono::milliseconds(100));
-        if (auto event = queue.Next(deadline)) {
-            event();
-            continue;
-        }
-        if (StopRequested() && !stopping) {
-            stopping = true;
-            encoder.Stop(false);
-        }
-        if (Clock::now() < nextTick) continue;
-        nextTick += std::chrono::seconds(1);
-        if (!encoder.Working()) continue;
-        ProgressTick(list, run);
+    RunOptions options;
+    options.BatchIndex = flags.batchIndex;
+    options.Priority = flags.priority;
+    const BuildInputs window = WindowInputs(flags, profile, firstAudioEncoder);
+    const auto everySecond = [&] {
         for (int position = 0; position < list.Count(); ++position) {
             const SourceItem& item = list.Get(position);
             // A task that failed keeps counting in the list; it is reported already.
@@ -712,16 +640,14 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             Say("[" + std::to_string(position + 1) + "/" + std::to_string(list.Count()) + "] " +
                 item.OutputName + " " + percent + "  " + item.StatusLine);
         }
-    }
-    encoder.Stop(true);
+    };
+    if (run.RunToEnd(window, options, StopRequested, everySecond) == 0) return 1;
 
     int finished = 0;
     for (const Entry& entry : entries) finished += entry.outcome == Outcome::Finished ? 1 : 0;
     const int total = static_cast<int>(entries.size());
     Say("Converted " + std::to_string(finished) + " of " + std::to_string(total) + " files");
-    if (const std::string shorter = ShorterOutputsWarning(run, encoder); !shorter.empty()) {
-        Say("warning: " + shorter);
-    }
+    if (!shorterOutputs.empty()) Say("warning: " + shorterOutputs);
     return finished == total ? 0 : 1;
 }
 

@@ -1,8 +1,13 @@
 #include "Encoder.h"
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <set>
+#include <system_error>
 
 #include "Input.h"
 #include "OutputFile.h"
@@ -11,13 +16,13 @@
 namespace clivora::media {
 namespace {
 
-// Nice values of the six priorities, idle to highest.
-constexpr int kNice[] = {19, 10, 5, 0, -5, -10};
-
-// Applies a priority to the calling thread. Raising it above normal needs a
-// right the user may not have; then the thread simply stays at normal.
-void ApplyPriority(int priority) {
-    if (!SetThreadNice(kNice[priority]) && kNice[priority] < 0) SetThreadNice(0);
+// The reason an exception other than TranscodeError gives for ending a task.
+std::string ReasonOf(const std::exception& e) {
+    if (dynamic_cast<const std::bad_alloc*>(&e)) return "Out of memory";
+    if (dynamic_cast<const std::system_error*>(&e)) {
+        return std::string("The system refused a resource: ") + e.what();
+    }
+    return e.what();
 }
 
 // The input a task's output would replace, if any.
@@ -41,6 +46,23 @@ std::string NamingTheOutput(std::string text, const std::string& writingName,
     return text;
 }
 
+// Gives the calling thread a name for as long as it lives.
+class ThreadName {
+  public:
+    explicit ThreadName(const char* name) {
+        if (pthread_getname_np(pthread_self(), saved_, sizeof saved_) != 0) saved_[0] = '\0';
+        pthread_setname_np(pthread_self(), name);
+    }
+    ~ThreadName() {
+        if (saved_[0] != '\0') pthread_setname_np(pthread_self(), saved_);
+    }
+    ThreadName(const ThreadName&) = delete;
+    ThreadName& operator=(const ThreadName&) = delete;
+
+  private:
+    char saved_[16] = {};
+};
+
 }  // namespace
 
 FFEncoder::FFEncoder() = default;
@@ -51,9 +73,7 @@ void FFEncoder::SetEvents(Events events) { events_ = std::move(events); }
 
 void FFEncoder::SetDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(dispatcher); }
 
-void FFEncoder::SetVideoInputHook(FrameHook hook) { inputHook_ = std::move(hook); }
-
-void FFEncoder::SetVideoOutputHook(FrameHook hook) { outputHook_ = std::move(hook); }
+void FFEncoder::SetFrameHooks(FrameHookMaker maker) { hookMaker_ = std::move(maker); }
 
 void FFEncoder::SetThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
 
@@ -102,12 +122,17 @@ bool FFEncoder::SetOutput(int task, const TaskOutput& output) {
     TaskOutput writing = output;
     if (WritesThroughPartialFile(output.name)) writing.name = PartialOutputName(output.name);
     std::unique_ptr<Transcoder> prepared;
+    if (!working_) interrupt_ = false;  // a late Stop of the last run
     try {
         // Setting everything up once proves the options; nothing is written.
-        prepared = std::make_unique<Transcoder>(inputs, writing);
+        prepared = std::make_unique<Transcoder>(inputs, writing, TaskHooks{}, &interrupt_);
     } catch (const TranscodeError& e) {
         std::lock_guard lock(mutex_);
         lastError_ = NamingTheOutput(e.what(), writing.name, output.name);
+        return false;
+    } catch (const std::exception& e) {
+        std::lock_guard lock(mutex_);
+        lastError_ = ReasonOf(e);
         return false;
     }
     std::lock_guard lock(mutex_);
@@ -166,14 +191,34 @@ void FFEncoder::Start(int count) {
     Stop(true);
     RemoveStalePartials();
     stop_ = false;
+    interrupt_ = false;
     working_ = true;
     nextTask_ = 0;
     runCount_ = TaskCount();
-    controller_ = std::thread([this, count] { Controller(std::max(1, count)); });
+    try {
+        controller_ = std::thread([this, count] { Controller(std::max(1, count)); });
+    } catch (const std::system_error& e) {
+        FailRun(ReasonOf(e));
+    }
+}
+
+void FFEncoder::FailRun(const std::string& error) {
+    for (int index = 0; index < runCount_; ++index) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_[index].error = error;
+        }
+        if (events_.OnTerminate) {
+            Emit([this, index] { events_.OnTerminate(index, TaskEnd{.error = true}); });
+        }
+    }
+    working_ = false;
+    if (events_.OnTerminate) Emit([this] { events_.OnTerminate(-1, TaskEnd{}); });
 }
 
 void FFEncoder::Stop(bool wait) {
     stop_ = true;
+    if (working_) interrupt_ = true;
     if (wait && controller_.joinable() && controller_.get_id() != std::this_thread::get_id()) {
         controller_.join();
     }
@@ -201,17 +246,27 @@ void FFEncoder::Emit(std::function<void()> event) {
 }
 
 void FFEncoder::Controller(int count) {
+    // Threads start at the priority of the thread that starts them: the
+    // workers, and the reading, decoding and encoding threads of their tasks.
+    ApplyThreadPriority(priority_);
     std::vector<std::thread> workers;
     const int n = std::min(count, std::max(1, runCount_));
-    for (int i = 0; i < n; ++i) workers.emplace_back([this] { Worker(); });
+    for (int i = 0; i < n; ++i) {
+        try {
+            workers.emplace_back([this] { Worker(); });
+        } catch (const std::system_error&) {
+            break;  // the workers that started share the tasks
+        }
+    }
+    if (workers.empty()) Worker();
     for (auto& w : workers) w.join();
+    interrupt_ = false;
     working_ = false;
     if (events_.OnTerminate) Emit([this] { events_.OnTerminate(-1, TaskEnd{}); });
 }
 
 // Takes the next waiting task, in task order, until none is left.
 void FFEncoder::Worker() {
-    ApplyPriority(priority_);
     for (;;) {
         const int index = nextTask_.fetch_add(1);
         if (index >= runCount_) return;
@@ -257,9 +312,18 @@ void FFEncoder::RunTask(int index) {
                 throw TranscodeError("The output would replace the input " + replaced);
             }
             if (!transcoder) {
-                TaskHooks hooks{inputHook_, outputHook_, &hookMutex_, index};
-                transcoder = std::make_unique<Transcoder>(task.inputs, writing, std::move(hooks));
+                TaskHooks hooks;
+                if (hookMaker_ && (writing.videoInputHook || writing.videoOutputHook)) {
+                    hooks = hookMaker_(index);
+                }
+                hooks.task = index;
+                transcoder = std::make_unique<Transcoder>(task.inputs, writing, std::move(hooks),
+                                                          &interrupt_);
             }
+            // Named while it runs the task, so that a look at the process's
+            // threads tells it apart; the codecs' threads, started while the
+            // task was set up, keep the program's name.
+            const ThreadName named("task");
             transcoder->Run(stop_, [&](std::int64_t position, std::int64_t total) {
                 if (events_.OnProgress) {
                     Emit([this, index, position, total] {
@@ -273,9 +337,18 @@ void FFEncoder::RunTask(int index) {
                 end.announcedUs = transcoder->TotalUs();
             }
         } catch (const TranscodeError& e) {
+            // An input that a Stop interrupted while it was being opened
+            // ends like a stopped task.
+            error = !stop_;
+            if (error) task.error = NamingTheOutput(e.what(), writing.name, task.output.name);
+        } catch (const std::exception& e) {
             error = true;
-            task.error = NamingTheOutput(e.what(), writing.name, task.output.name);
+            task.error = ReasonOf(e);
+        } catch (...) {
+            error = true;
+            task.error = "The conversion ended with an unknown error";
         }
+        finished = finished && !error;
         transcoder.reset();
         // Only a complete output gets its name; a stopped or failed task
         // leaves nothing under it.

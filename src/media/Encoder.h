@@ -50,9 +50,12 @@ class FFEncoder {
 
     void SetEvents(Events events);
     void SetDispatcher(Dispatcher dispatcher);
-    // Frame hooks for tasks whose output asks for them; calls never overlap.
-    void SetVideoInputHook(FrameHook hook);
-    void SetVideoOutputHook(FrameHook hook);
+    // Makes the frame hooks of a task whose output asks for them, when the
+    // task starts; they and whatever they hold end with the task. A task's
+    // hooks are called on the thread that runs it, one call at a time; the
+    // hooks of tasks that run at once are called at the same time.
+    using FrameHookMaker = std::function<TaskHooks(int task)>;
+    void SetFrameHooks(FrameHookMaker maker);
 
     // Adds a task with its first input; returns its index, or -1 with
     // LastError() telling why the input cannot be used.
@@ -70,12 +73,14 @@ class FFEncoder {
     int TaskCount() const;
     void ClearTasks();
     const std::string& LastError() const { return lastError_; }
-    // The error text of a task that ended with an error.
+    // The error text of a task that ended with an error: a failed read or
+    // write, a refused option, or any exception that ended it (out of
+    // memory, a thread that could not start, a frame hook that threw).
     std::string TaskError(int task) const;
 
-    // 0 (idle) .. 5 (highest), applied to the worker threads of the next
-    // start: the encoders of their tasks run at it, the reading and decoding
-    // that feed them a little below.
+    // 0 (idle) .. 5 (highest), applied to every thread of the next start:
+    // the workers and everything they start (reading, decoding, filtering,
+    // encoding) run at it. The caller's thread keeps its own.
     void SetThreadPriority(int priority);
 
     // Runs the tasks in order, at most `count` at once.
@@ -98,6 +103,8 @@ class FFEncoder {
     void Controller(int count);
     void Worker();
     void RunTask(int index);
+    // Ends every task of the run with `error` (nothing could start them).
+    void FailRun(const std::string& error);
     void Emit(std::function<void()> event);
     // Removes partial files of killed runs from the output folders.
     void RemoveStalePartials();
@@ -107,10 +114,13 @@ class FFEncoder {
     std::string lastError_;
     Events events_;
     Dispatcher dispatcher_;
-    FrameHook inputHook_, outputHook_;
-    std::mutex hookMutex_;
+    FrameHookMaker hookMaker_;
     int priority_ = Normal;
     std::atomic<bool> stop_{false};
+    // Set by a Stop while a run works, until it ends: reads and writes of
+    // its tasks that wait give up. Inputs opened while no run works (to
+    // check a task's options) keep it, so it stays clear otherwise.
+    std::atomic<bool> interrupt_{false};
     std::atomic<bool> working_{false};
     std::atomic<int> nextTask_{0};
     int runCount_ = 0;  // tasks of the current run

@@ -1,5 +1,12 @@
 #include "Input.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
 #include <mutex>
 
 #include "Logging.h"
@@ -16,7 +23,95 @@ DvdSourceHook installedHook;
 std::mutex& HookMutex() { return hookMutex; }
 DvdSourceHook& Hook() { return installedHook; }
 
+int IsSet(void* flag) { return Interrupted(static_cast<const std::atomic<bool>*>(flag)) ? 1 : 0; }
+
+// A pipe, FIFO, socket or device, read without blocking: each read waits for
+// data a tenth of a second at a time, so that a writer that stalls with its
+// end still open cannot hold the reading thread once the run is stopped.
+class StreamReader final : public CustomInput {
+  public:
+    StreamReader(int fd, const std::atomic<bool>* interrupt) : fd_(fd), interrupt_(interrupt) {}
+    ~StreamReader() override {
+        if (io_) {
+            av_freep(&io_->buffer);
+            avio_context_free(&io_);
+        }
+        ::close(fd_);
+    }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
+
+    AVIOContext* MakeIo() {
+        constexpr int kBufferSize = 64 * 1024;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+        if (!buffer) return nullptr;
+        io_ =
+            avio_alloc_context(buffer, kBufferSize, 0, this, &StreamReader::Read, nullptr, nullptr);
+        if (!io_) av_free(buffer);
+        return io_;
+    }
+
+  private:
+    static int Read(void* opaque, std::uint8_t* buffer, int size) {
+        auto* self = static_cast<StreamReader*>(opaque);
+        for (;;) {
+            if (Interrupted(self->interrupt_)) return AVERROR_EXIT;
+            pollfd waiting{self->fd_, POLLIN, 0};
+            const int ready = ::poll(&waiting, 1, 100);
+            if (ready < 0 && errno != EINTR) return AVERROR(errno);
+            if (ready <= 0) continue;
+            const ssize_t count = ::read(self->fd_, buffer, static_cast<std::size_t>(size));
+            if (count > 0) return static_cast<int>(count);
+            if (count == 0) return AVERROR_EOF;
+            if (errno != EAGAIN && errno != EINTR) return AVERROR(errno);
+        }
+    }
+
+    int fd_;
+    const std::atomic<bool>* interrupt_;
+    AVIOContext* io_ = nullptr;
+};
+
+// Opens a path that is not a regular file through a StreamReader; nullptr
+// (with `rc` set) when it cannot be opened.
+AVFormatContext* OpenStream(const std::string& name, const std::atomic<bool>* interrupt, int& rc) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        rc = AVERROR(errno);
+        return nullptr;
+    }
+    auto reader = std::make_unique<StreamReader>(fd, interrupt);
+    AVIOContext* io = reader->MakeIo();
+    AVFormatContext* ctx = avformat_alloc_context();
+    if (!io || !ctx) {
+        avformat_free_context(ctx);
+        rc = AVERROR(ENOMEM);
+        return nullptr;
+    }
+    ctx->pb = io;
+    ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+    ctx->interrupt_callback = InterruptOn(interrupt);
+    rc = avformat_open_input(&ctx, ("file:" + name).c_str(), nullptr, nullptr);
+    if (rc < 0) return nullptr;  // the failed open freed the context
+    ctx->opaque = static_cast<CustomInput*>(reader.release());
+    return ctx;
+}
+
+bool IsRegularOrMissing(const std::string& name) {
+    struct stat info {};
+    return ::stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
 }  // namespace
+
+AVIOInterruptCB InterruptOn(const std::atomic<bool>* flag) {
+    if (!flag) return AVIOInterruptCB{nullptr, nullptr};
+    return AVIOInterruptCB{&IsSet, const_cast<std::atomic<bool>*>(flag)};
+}
+
+bool Interrupted(const std::atomic<bool>* flag) {
+    return flag && flag->load(std::memory_order_relaxed);
+}
 
 void SetDvdSourceHook(DvdSourceHook hook) {
     std::lock_guard lock(HookMutex());
@@ -61,7 +156,8 @@ int FindVideoStream(const AVFormatContext* format) {
     return -1;
 }
 
-InputFormatPtr OpenInput(const std::string& name, std::string& error) {
+InputFormatPtr OpenInput(const std::string& name, std::string& error,
+                         const std::atomic<bool>* interrupt) {
     SetUpLogging();
     InputFormatPtr ctx;
     if (IsDvdAddress(name)) {
@@ -74,13 +170,25 @@ InputFormatPtr OpenInput(const std::string& name, std::string& error) {
             error = "DVD sources are not available";
             return nullptr;
         }
-        ctx = hook(name, error);
+        ctx = hook(name, error, interrupt);
         if (!ctx) return nullptr;
+        ctx->interrupt_callback = InterruptOn(interrupt);
     } else {
+        int rc = 0;
         AVFormatContext* raw = nullptr;
-        // "file:" keeps names with a colon from being taken as a protocol.
-        const int rc = avformat_open_input(&raw, ("file:" + name).c_str(), nullptr, nullptr);
-        if (rc < 0) {
+        if (IsRegularOrMissing(name)) {
+            raw = avformat_alloc_context();
+            if (!raw) {
+                error = name + ": " + ErrorText(AVERROR(ENOMEM));
+                return nullptr;
+            }
+            raw->interrupt_callback = InterruptOn(interrupt);
+            // "file:" keeps names with a colon from being taken as a protocol.
+            rc = avformat_open_input(&raw, ("file:" + name).c_str(), nullptr, nullptr);
+        } else {
+            raw = OpenStream(name, interrupt, rc);
+        }
+        if (rc < 0 || !raw) {
             error = name + ": " + ErrorText(rc);
             return nullptr;
         }

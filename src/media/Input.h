@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,8 +35,10 @@ struct DvdInput : CustomInput {
 const DvdOptions* DvdOptionsOf(const AVFormatContext* ctx);
 
 // Opens a DVD address; returns an opened format context (streams not yet
-// probed) whose `opaque` is a DvdInput, or nullptr with `error` filled.
-using DvdSourceHook = std::function<InputFormatPtr(const std::string& address, std::string& error)>;
+// probed) whose `opaque` is a DvdInput, or nullptr with `error` filled. Its
+// reads give up once `interrupt` (which may be null) is true.
+using DvdSourceHook = std::function<InputFormatPtr(const std::string& address, std::string& error,
+                                                   const std::atomic<bool>* interrupt)>;
 
 void SetDvdSourceHook(DvdSourceHook hook);
 
@@ -52,8 +55,18 @@ std::int64_t StartTimeOf(const AVFormatContext* ctx);
 // there is none.
 int FindVideoStream(const AVFormatContext* format);
 
+// The interrupt callback of a format context or I/O context that reports
+// `flag` (none when null): FFmpeg's waiting reads and writes give up once it
+// is true.
+AVIOInterruptCB InterruptOn(const std::atomic<bool>* flag);
+// Whether `flag` (which may be null) is set.
+bool Interrupted(const std::atomic<bool>* flag);
+
 // Opens `name` (UTF-8 path or DVD address), no forced format, and reads the
-// stream information. Returns nullptr with `error` filled on failure.
-InputFormatPtr OpenInput(const std::string& name, std::string& error);
+// stream information. Returns nullptr with `error` filled on failure. Once
+// `interrupt` is true, reads that wait give up, within a tenth of a second
+// for pipes and devices, which are read through a poll of their own.
+InputFormatPtr OpenInput(const std::string& name, std::string& error,
+                         const std::atomic<bool>* interrupt = nullptr);
 
 }  // namespace clivora::media

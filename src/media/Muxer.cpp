@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Input.h"
 #include "TranscodeSupport.h"
 
 namespace clivora::media {
@@ -12,7 +13,9 @@ void Muxer::OutputFormatDeleter::operator()(AVFormatContext* ctx) const {
     avformat_free_context(ctx);
 }
 
-Muxer::Muxer(const std::string& name, const OutputSettings& settings) : name_(name) {
+Muxer::Muxer(const std::string& name, const OutputSettings& settings,
+             const std::atomic<bool>* interrupt)
+    : name_(name), interrupt_(interrupt) {
     const AVOutputFormat* format = av_guess_format(
         settings.format.empty() ? nullptr : settings.format.c_str(), name.c_str(), nullptr);
     if (!format) Fail("Unable to find a suitable output format for '" + name + "'");
@@ -26,6 +29,7 @@ Muxer::Muxer(const std::string& name, const OutputSettings& settings) : name_(na
           "Cannot create the output");
     ctx_.reset(raw);
     ctx_->max_delay = 700000;
+    if (interrupt) ctx_->interrupt_callback = AVIOInterruptCB{&Muxer::Interrupted, this};
 }
 
 Muxer::~Muxer() = default;
@@ -51,7 +55,7 @@ void Muxer::Open(const std::vector<std::string>& inputNames,
             Fail("The output would replace the input " + name_);
         }
     }
-    Check(avio_open2(&ctx_->pb, ctx_->url, AVIO_FLAG_WRITE, nullptr, nullptr),
+    Check(avio_open2(&ctx_->pb, ctx_->url, AVIO_FLAG_WRITE, &ctx_->interrupt_callback, nullptr),
           "Cannot create " + name_);
     created_ = true;
     Dictionary opts = MakeDictionary(options);
@@ -101,7 +105,13 @@ void Muxer::KeepDtsRising(int index, AVPacket* pkt) {
     last = pkt->dts;
 }
 
+int Muxer::Interrupted(void* self) {
+    const auto* muxer = static_cast<const Muxer*>(self);
+    return !muxer->finishing_ && media::Interrupted(muxer->interrupt_) ? 1 : 0;
+}
+
 void Muxer::Finish() {
+    finishing_ = true;
     Check(av_write_trailer(ctx_.get()), "Cannot finish " + name_);
     avio_closep(&ctx_->pb);
 }

@@ -17,7 +17,10 @@ namespace clivora::media {
 class Muxer {
   public:
     // Chooses the container (-f, else by the name's ending); creates no file.
-    Muxer(const std::string& name, const OutputSettings& settings);
+    // `interrupt`, when given, ends a write that waits once it is true, up
+    // to Finish: what was written before a stop still gets its trailer.
+    Muxer(const std::string& name, const OutputSettings& settings,
+          const std::atomic<bool>* interrupt = nullptr);
     ~Muxer();
     Muxer(const Muxer&) = delete;
     Muxer& operator=(const Muxer&) = delete;
@@ -51,12 +54,16 @@ class Muxer {
     void Discard();
 
   private:
+    static int Interrupted(void* self);
+
     struct OutputFormatDeleter {
         void operator()(AVFormatContext* ctx) const;
     };
     void KeepDtsRising(int index, AVPacket* pkt);
 
     std::string name_;
+    const std::atomic<bool>* interrupt_ = nullptr;
+    std::atomic<bool> finishing_{false};
     std::unique_ptr<AVFormatContext, OutputFormatDeleter> ctx_;
     bool created_ = false;
     std::mutex mutex_;

@@ -11,8 +11,7 @@ constexpr int kHookScaleFlags = SWS_BICUBIC | SWS_ACCURATE_RND;
 
 }  // namespace
 
-PictureHook::PictureHook(FrameHook hook, std::mutex* lock, int task)
-    : hook_(std::move(hook)), lock_(lock), task_(task) {}
+PictureHook::PictureHook(FrameHook hook, int task) : hook_(std::move(hook)), task_(task) {}
 
 AVFrame* PictureHook::Apply(const AVFrame* frame) {
     const int w = frame->width, h = frame->height;
@@ -29,11 +28,7 @@ AVFrame* PictureHook::Apply(const AVFrame* frame) {
     std::uint8_t* picture[4] = {picture_.data(), nullptr, nullptr, nullptr};
     int pictureStride[4] = {stride, 0, 0, 0};
     sws_scale(toHook_.get(), frame->data, frame->linesize, 0, h, picture, pictureStride);
-    {
-        std::unique_lock<std::mutex> lock;
-        if (lock_) lock = std::unique_lock(*lock_);
-        hook_(task_, picture_.data(), w, h, stride);
-    }
+    hook_(task_, picture_.data(), w, h, stride);
     if (!hooked_) hooked_ = MakeFrame();
     if (!hooked_) Fail("Out of memory");
     av_frame_unref(hooked_.get());

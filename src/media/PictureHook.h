@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "FFmpegPtr.h"
@@ -14,8 +13,7 @@ namespace clivora::media {
 class PictureHook {
   public:
     PictureHook() = default;
-    // `lock`, when given, is held around every call of the hook.
-    PictureHook(FrameHook hook, std::mutex* lock, int task);
+    PictureHook(FrameHook hook, int task);
 
     explicit operator bool() const { return static_cast<bool>(hook_); }
 
@@ -25,7 +23,6 @@ class PictureHook {
 
   private:
     FrameHook hook_;
-    std::mutex* lock_ = nullptr;
     int task_ = 0;
     SwsPtr toHook_, fromHook_;
     std::vector<std::uint8_t> picture_;

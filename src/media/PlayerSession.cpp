@@ -64,6 +64,7 @@ FFPlayer::Session::~Session() {
 void FFPlayer::Session::Abort() {
     std::lock_guard lock(mutex_);
     abort_ = true;
+    interrupted_ = true;
     WakeAll();
 }
 
@@ -74,7 +75,7 @@ void FFPlayer::Session::WakeAll() {
 }
 
 bool FFPlayer::Session::Open(const std::string& name, std::string& error) {
-    format_ = OpenInput(name, error);
+    format_ = OpenInput(name, error, &interrupted_);
     if (!format_) return false;
     startTimeUs_ = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
     if (const DvdOptions* dvd = DvdOptionsOf(format_.get())) {

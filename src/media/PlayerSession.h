@@ -210,6 +210,9 @@ class FFPlayer::Session {
     void SeekDone(std::uint64_t request, bool ok);
 
     Config config_;
+    // Set with abort_: the input's waiting reads give up. Declared before
+    // the input, which reads it until it is closed.
+    std::atomic<bool> interrupted_{false};
     InputFormatPtr format_;
     std::int64_t startTimeUs_ = 0;  // the container's first time stamp
     int videoStream_ = -1;

@@ -43,13 +43,15 @@ int BestStream(const AVFormatContext* ic, AVMediaType type) {
     return best;
 }
 
-TaskInputs::TaskInputs(const std::vector<TaskInput>& list, bool join) {
+TaskInputs::TaskInputs(const std::vector<TaskInput>& list, bool join,
+                       const std::atomic<bool>* interrupt)
+    : interrupt_(interrupt) {
     if (list.empty()) Fail("No input");
     if (list.size() > 1 && !join) Fail("Several inputs need the join flag");
     for (const auto& item : list) files_.push_back(Open(item));
 }
 
-InputFile TaskInputs::Open(const TaskInput& item) {
+InputFile TaskInputs::Open(const TaskInput& item) const {
     InputFile input;
     input.name = item.name;
     try {
@@ -58,7 +60,7 @@ InputFile TaskInputs::Open(const TaskInput& item) {
         Fail(e.what());
     }
     std::string error;
-    input.ctx = OpenInput(item.name, error);
+    input.ctx = OpenInput(item.name, error, interrupt_);
     if (!input.ctx) Fail(error);
     std::int64_t timestamp = input.settings.startUs.value_or(0) + StartTimeOf(input.ctx.get());
     // A start at the beginning needs no seek. A seek the demuxer cannot
@@ -68,7 +70,7 @@ InputFile TaskInputs::Open(const TaskInput& item) {
     if (input.settings.startUs && *input.settings.startUs > 0) {
         const std::int64_t seekTo = SeekTarget(input.ctx.get(), timestamp);
         if (avformat_seek_file(input.ctx.get(), -1, INT64_MIN, seekTo, seekTo, 0) < 0) {
-            input.ctx = OpenInput(item.name, error);
+            input.ctx = OpenInput(item.name, error, interrupt_);
             if (!input.ctx) Fail(error);
         }
     }

@@ -2,6 +2,7 @@
 // joined task, read one after another on one time line.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +35,9 @@ int BestStream(const AVFormatContext* ic, AVMediaType type);
 class TaskInputs {
   public:
     // Opens every input; several need `join`. Throws TranscodeError.
-    TaskInputs(const std::vector<TaskInput>& list, bool join);
+    // `interrupt` (see OpenInput) may be null.
+    TaskInputs(const std::vector<TaskInput>& list, bool join,
+               const std::atomic<bool>* interrupt = nullptr);
 
     bool Joined() const { return files_.size() > 1; }
     InputFile& Front() { return files_.front(); }
@@ -59,11 +62,12 @@ class TaskInputs {
     void DiscardAll();
 
   private:
-    static InputFile Open(const TaskInput& item);
+    InputFile Open(const TaskInput& item) const;
     static void KeepSubpictures(InputFile& input);
 
     std::vector<InputFile> files_;
     std::size_t current_ = 0;
+    const std::atomic<bool>* interrupt_ = nullptr;
 };
 
 }  // namespace clivora::media

@@ -1,11 +1,7 @@
 #include "Transcoder.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
-#include <exception>
-#include <thread>
 
 #include "AudioPipeline.h"
 #include "CopiedStream.h"
@@ -37,7 +33,8 @@ bool Takes(const Muxer& muxer, AVMediaType type, const std::string& codecName) {
 }  // namespace
 
 struct Transcoder::State {
-    State(const std::vector<TaskInput>& list, const TaskOutput& task, TaskHooks taskHooks);
+    State(const std::vector<TaskInput>& list, const TaskOutput& task, TaskHooks taskHooks,
+          const std::atomic<bool>* interrupt);
 
     TaskInputs inputs;
     TaskOutput output;
@@ -65,12 +62,12 @@ struct Transcoder::State {
 };
 
 Transcoder::State::State(const std::vector<TaskInput>& list, const TaskOutput& task,
-                         TaskHooks taskHooks)
-    : inputs(list, task.join),
+                         TaskHooks taskHooks, const std::atomic<bool>* interrupt)
+    : inputs(list, task.join, interrupt),
       output(task),
       hooks(std::move(taskHooks)),
       settings(ReadOutputOptions(task.options, inputs)),
-      muxer(task.name, settings),
+      muxer(task.name, settings, interrupt),
       context{settings, muxer, inputs.Joined()} {
     if (!packet) Fail("Out of memory");
     inputs.DiscardAll();
@@ -122,10 +119,10 @@ void Transcoder::State::AddStream(int index, AVMediaType type, const std::string
 VideoHooks Transcoder::State::MakeVideoHooks() const {
     VideoHooks made;
     if (output.videoInputHook && hooks.input) {
-        made.input = PictureHook(hooks.input, hooks.lock, hooks.task);
+        made.input = PictureHook(hooks.input, hooks.task);
     }
     if (output.videoOutputHook && hooks.output) {
-        made.output = PictureHook(hooks.output, hooks.lock, hooks.task);
+        made.output = PictureHook(hooks.output, hooks.task);
     }
     return made;
 }
@@ -156,6 +153,10 @@ void Transcoder::State::Write(const std::atomic<bool>& stop, const std::function
         }
         const int rc = av_read_frame(ic, packet.get());
         if (rc == AVERROR(EAGAIN)) continue;
+        if (rc < 0 && stop.load()) {
+            stopped = true;  // a read that waited gave up
+            return;
+        }
         if (rc < 0) {
             if (rc != AVERROR_EOF && ic->pb && ic->pb->error) {
                 Fail("Cannot read the input: " + ErrorText(rc));
@@ -221,8 +222,8 @@ bool Transcoder::State::AllFinished() const {
 }
 
 Transcoder::Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output,
-                       TaskHooks hooks)
-    : state_(std::make_unique<State>(inputs, output, std::move(hooks))) {}
+                       TaskHooks hooks, const std::atomic<bool>* interrupt)
+    : state_(std::make_unique<State>(inputs, output, std::move(hooks), interrupt)) {}
 
 Transcoder::~Transcoder() = default;
 
@@ -242,24 +243,6 @@ bool Transcoder::EndedEarly() const {
 
 void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
                      int progressIntervalMs) {
-    // The task gets a thread of its own: the video pipeline lowers the
-    // priority of the thread it is fed from, and the caller's thread, which
-    // may run more tasks, must not keep that.
-    std::exception_ptr error;
-    std::thread task([&] {
-        try {
-            RunOnThisThread(stop, progress, progressIntervalMs);
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    pthread_setname_np(task.native_handle(), "task");
-    task.join();
-    if (error) std::rethrow_exception(error);
-}
-
-void Transcoder::RunOnThisThread(const std::atomic<bool>& stop, const ProgressCallback& progress,
-                                 int progressIntervalMs) {
     State& st = *state_;
     using Clock = std::chrono::steady_clock;
     auto lastReport = Clock::now();
@@ -281,7 +264,9 @@ void Transcoder::RunOnThisThread(const std::atomic<bool>& stop, const ProgressCa
                  ": the input holds no pictures or sound in the chosen range");
         }
         st.muxer.Finish();
-    } catch (const TranscodeError&) {
+    } catch (...) {
+        // A failed read or write, or anything a frame hook or the memory
+        // threw: the threads of the streams end and nothing is left behind.
         st.Abandon();
         st.muxer.Discard();
         throw;

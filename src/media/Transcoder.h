@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,14 +31,15 @@ struct TaskOutput {
 };
 
 // A picture for a frame hook: 24-bit BGR, rows top first, each row padded to a
-// multiple of 4 bytes. The hook may change it in place.
+// multiple of 4 bytes. The hook may change it in place. An exception it
+// throws fails the task with the exception's text.
 using FrameHook =
     std::function<void(int task, std::uint8_t* bgr, int width, int height, int stride)>;
 
+// The frame hooks of one task; both are called on the thread that runs it.
 struct TaskHooks {
-    FrameHook input;             // before the -vf chain and the scaling
-    FrameHook output;            // after them
-    std::mutex* lock = nullptr;  // held around every hook call
+    FrameHook input;   // before the -vf chain and the scaling
+    FrameHook output;  // after them
     int task = 0;
 };
 
@@ -50,8 +50,11 @@ class Transcoder {
   public:
     // Opens the inputs, reads the options and sets up decoders, filters and
     // encoders. Throws TranscodeError with the reason; creates no file.
-    Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output,
-               TaskHooks hooks = {});
+    // `interrupt`, when given, outlives the transcoder: once it is true, a
+    // read or write that waits (a stalled pipe, a slow disc or mount) gives
+    // up, from the opening on.
+    Transcoder(const std::vector<TaskInput>& inputs, const TaskOutput& output, TaskHooks hooks = {},
+               const std::atomic<bool>* interrupt = nullptr);
     ~Transcoder();
     Transcoder(const Transcoder&) = delete;
     Transcoder& operator=(const Transcoder&) = delete;
@@ -59,10 +62,11 @@ class Transcoder {
     // The length the progress reports count towards.
     std::int64_t TotalUs() const;
 
-    // Writes the output. Returns normally when every stream is done, or when
-    // `stop` became true (check Stopped()); throws TranscodeError on failure.
-    // `progress` is called every `progressIntervalMs`, and once at the end,
-    // on the thread the task runs on: one of its own, which ends with it.
+    // Writes the output on the calling thread. Returns normally when every
+    // stream is done, or when `stop` became true (check Stopped()); throws
+    // TranscodeError on failure, or whatever a frame hook threw. Whichever
+    // way it fails, the output is removed. `progress` is called every
+    // `progressIntervalMs`, and once at the end, on the calling thread.
     void Run(const std::atomic<bool>& stop, const ProgressCallback& progress,
              int progressIntervalMs = 500);
     bool Stopped() const;
@@ -72,9 +76,6 @@ class Transcoder {
     bool EndedEarly() const;
 
   private:
-    void RunOnThisThread(const std::atomic<bool>& stop, const ProgressCallback& progress,
-                         int progressIntervalMs);
-
     struct State;
     std::unique_ptr<State> state_;
 };

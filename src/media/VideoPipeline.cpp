@@ -11,19 +11,9 @@ extern "C" {
 }
 
 #include "Input.h"
-#include "ThreadPriority.h"
 #include "TranscodeSupport.h"
 
 namespace clivora::media {
-namespace {
-
-// How far the feeding thread steps back behind the encoder's threads. Five
-// steps give it about a third of an encoder thread's share when they compete:
-// enough to keep the encoder fed, also when other programs are busy.
-constexpr int kFeedingNiceSteps = 5;
-
-}  // namespace
-
 VideoPipeline::VideoPipeline(InputFile& input, AVStream* in, const AVCodec* codec,
                              const StreamContext& task, VideoHooks hooks)
     : EncodedStream(AVMEDIA_TYPE_VIDEO, in, task), hooks_(std::move(hooks)) {
@@ -159,12 +149,6 @@ void VideoPipeline::StartEncoder() {
     encoder_ = std::thread([this] { RunEncoder(); });
     // Named, so that a look at the process's threads tells them apart.
     pthread_setname_np(encoder_.native_handle(), "video-encoder");
-    // The encoder is what the task waits for. Its threads keep the task's
-    // priority; reading, decoding and filtering on this thread step back a
-    // little, so that they take the time the encoder's threads leave idle
-    // instead of slowing them down, while the queue keeps the encoder fed.
-    // The task's thread ends with the task (Transcoder::Run).
-    LowerThreadPriority(kFeedingNiceSteps);
 }
 
 void VideoPipeline::RunEncoder() {

@@ -2,7 +2,8 @@
 """clivora-cli dvd-titles, dvd-load and convert --dvd on the test DVDs: the
 titles as the plug-in reports them, the items loading makes of them, sources
 without titles, and titles converted with a
-chapter range, a chosen audio stream, a burned-in subtitle and deinterlacing.
+chapter range, a chosen audio stream, a burned-in subtitle and deinterlacing,
+or from the first chapter that opens on a disc whose title starts unreadable.
 
 Usage: cli_dvd_test.py CLIVORA_CLI DVD_FIXTURE_DIR WORK_DIR
 """
@@ -39,6 +40,39 @@ TITLES = [
      "chapterCount": 3, "audio": [{"id": 0xC0, "channels": 2, "language": "???"}],
      "subtitles": []},
 ]
+
+
+def image_with_unreadable_first_chapter(work):
+    """An image of the test disc whose title 1 cannot be read at its start:
+    its first and last cells trade places in the title set's tables (both
+    copies), and the image ends where the last cell, now played first,
+    begins. Chapters 2 and 3 still read."""
+    disc = os.path.join(work, "disc")
+    shutil.rmtree(work, ignore_errors=True)
+    shutil.copytree(FOLDER, disc)
+    for name in ("VTS_01_0.IFO", "VTS_01_0.BUP"):
+        path = os.path.join(disc, "VIDEO_TS", name)
+        with open(path, "rb") as f:
+            data = bytearray(f.read())
+        pgcit = struct.unpack(">I", data[0xCC:0xD0])[0] * 2048
+        pgc = pgcit + struct.unpack(">I", data[pgcit + 12:pgcit + 16])[0]
+        count = data[pgc + 3]
+        table = pgc + struct.unpack(">H", data[pgc + 0xE8:pgc + 0xEA])[0]
+        first = bytes(data[table:table + 24])
+        last = bytes(data[table + 24 * (count - 1):table + 24 * count])
+        data[table:table + 24], data[table + 24 * (count - 1):table + 24 * count] = last, first
+        moved = struct.unpack(">I", last[8:12])[0]  # its first sector in the title's VOBs
+        with open(path, "wb") as f:
+            f.write(data)
+    image = os.path.join(work, "disc.iso")
+    subprocess.run(["genisoimage", "-quiet", "-dvd-video", "-V", "CLIVORA DISC", "-o", image,
+                    disc], check=True, timeout=120)
+    listing = subprocess.run(["isoinfo", "-l", "-i", image], capture_output=True, text=True,
+                             check=True, timeout=60).stdout
+    extent = next(int(line.split("[")[1].split()[0]) for line in listing.splitlines()
+                  if "VTS_01_1.VOB" in line)
+    os.truncate(image, (extent + moved) * 2048)
+    return image
 
 
 def cli(*args):
@@ -256,6 +290,17 @@ class ConvertDvd(unittest.TestCase):
         smooth = combing(picture(self.convert("deinterlaced", FOLDER, 2, "--deinterlace"), 3.0))
         self.assertGreater(woven, 2.0)
         self.assertLess(smooth, woven / 4)
+
+    def test_a_title_whose_first_chapter_does_not_open_converts_from_the_next(self):
+        # As the window does: the run looks for the first chapter that opens.
+        image = image_with_unreadable_first_chapter(os.path.join(WORK, "damaged"))
+        folder = os.path.join(WORK, "from-chapter-2")
+        os.makedirs(folder, exist_ok=True)
+        result = cli("convert", "--profile", self.profile, "--dvd", image, "--title", "1",
+                     "--output", folder)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn("FromChapter=2,ToChapter=3,", result.stdout)
+        self.assertEqual(os.listdir(folder), ["CLIVORA DISC_Title1.mpg"])
 
     def test_refused_choices(self):
         for flags in (("--title", "5"), ("--title", "1", "--chapters", "3-2"),

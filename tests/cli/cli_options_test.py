@@ -7,9 +7,11 @@ Usage: cli_options_test.py CLIVORA_CLI MEDIA_FIXTURE_DIR
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 FIXTURES = sys.argv.pop(2) if len(sys.argv) > 2 else "build/tests/fixtures/media"
@@ -231,6 +233,30 @@ class ConvertCommand(unittest.TestCase):
                              "--trim", "0-0.3", "--output", out)
                 self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
                 self.assertIn("Converted 1 of 1 files", result.stdout)
+
+    def test_every_thread_of_a_conversion_runs_at_the_chosen_priority(self):
+        # Priority 1 is nice 10: ps shows one value for every thread, the
+        # encoder's threads and the main thread alike, while the tasks run.
+        process = subprocess.Popen(
+            [CLI, "convert", "--profile", profile_index("MP4 H.264 Video (*.mp4)"), AVI, MP4,
+             "--priority", "1",
+             "--batch", "2", "--output", self.out],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        busiest = []
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline and process.poll() is None:
+            ps = subprocess.run(["ps", "-L", "-o", "nice=", "-p", str(process.pid)],
+                                capture_output=True, text=True)
+            values = ps.stdout.split()
+            if len(values) > len(busiest):
+                busiest = values
+            if len(busiest) >= 6:
+                break
+            time.sleep(0.01)
+        process.send_signal(signal.SIGTERM)
+        process.communicate(timeout=120)
+        self.assertGreaterEqual(len(busiest), 6, busiest)
+        self.assertEqual(set(busiest), {"10"})
 
     def test_refused_settings_fail_the_item_only(self):
         # AC-3 cannot take 22050 Hz: the engine refuses the item's settings.

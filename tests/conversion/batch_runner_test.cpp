@@ -321,6 +321,20 @@ TEST(FindOpeningChapter, TriesChaptersUntilOneOpens) {
     EXPECT_EQ(FindOpeningChapter(item, "/media/disc", [](const std::string&) { return false; }), 5);
     EXPECT_NE(item.SourceFile.find("FromChapter=5,"), std::string::npos);
 
+    // A chosen range is searched within itself: chapters 2 to 3 of 5.
+    item.OpenParams.FromChapter = 2;
+    item.OpenParams.ToChapter = 3;
+    tried.clear();
+    EXPECT_EQ(FindOpeningChapter(item, "/media/disc",
+                                 [&](const std::string& address) {
+                                     tried.push_back(address);
+                                     return false;
+                                 }),
+              3);
+    ASSERT_EQ(tried.size(), 2u);
+    EXPECT_NE(tried[0].find("FromChapter=2,ToChapter=3,"), std::string::npos);
+    EXPECT_NE(tried[1].find("FromChapter=3,ToChapter=3,"), std::string::npos);
+
     SourceItem noChapters;
     noChapters.SourceFile = "kept";
     EXPECT_EQ(

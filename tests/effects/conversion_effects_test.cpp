@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,8 +106,10 @@ struct Job {
     bool inputHook = false, outputHook = false;
 };
 
-// Converts the jobs as one batch, one task each, with the effects hooked in.
-void Convert(std::vector<Job>& jobs, const OutputFolder& folder) {
+// Converts the jobs as one batch, one task each (two at a time), with the
+// effects hooked in; with `seed`, their random generators repeat.
+void Convert(std::vector<Job>& jobs, const OutputFolder& folder,
+             std::optional<std::uint32_t> seed = std::nullopt) {
     av_log_set_level(AV_LOG_QUIET);
     const ProfileCatalogue catalogue =
         ProfileCatalogue::Load(std::string(CLIVORA_PROGRAM_DIR) + "/format.dat");
@@ -114,6 +117,7 @@ void Convert(std::vector<Job>& jobs, const OutputFolder& folder) {
     auto effects =
         std::make_shared<ConversionEffects>(std::string(CLIVORA_PROGRAM_DIR) + "/Data/oldfilm.dat");
     InstallEffects(encoder, effects);
+    if (seed) effects->SetRepeatableRandom(*seed);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
         ProbeResult probe =
@@ -218,4 +222,35 @@ TEST(ConversionEffects, OldFilmShowsTheOverlaysTexture) {
     EXPECT_EQ(darkerCorners, 16);
     // The texture moves: flicker, specks and scratches change from picture to picture.
     EXPECT_GT(change / 16, 0.3);
+}
+
+// Each running task has its own Old Film overlay position, scratch lines and
+// noise: two tasks converted at once give the pictures each gives alone.
+TEST(ConversionEffects, TasksAtOnceGiveThePicturesTheyGiveAlone) {
+    ASSERT_TRUE(fs::exists(std::string(CLIVORA_PROGRAM_DIR) + "/Data/oldfilm.dat"));
+    EffectLevels first{}, second{};
+    first[kOldFilm] = 15;
+    first[kNoise] = 40;
+    second[kOldFilm] = 30;
+    const std::vector<Job> jobs = {{GreyClip(640, 480), first}, {GreyClip(160, 120), second}};
+    static constexpr std::uint32_t kSeed = 20240611;
+    const auto picturesOf = [](std::vector<Job> batch) {
+        const OutputFolder folder;
+        Convert(batch, folder, kSeed);
+        std::vector<std::vector<Picture>> pictures;
+        for (const Job& job : batch) pictures.push_back(Pictures(job.output, 20));
+        return pictures;
+    };
+    const auto alone0 = picturesOf({jobs[0]}), alone1 = picturesOf({jobs[1]});
+    const auto together = picturesOf(jobs);
+    ASSERT_EQ(together.size(), 2u);
+    for (std::size_t task = 0; task < 2; ++task) {
+        const std::vector<Picture>& alone = task == 0 ? alone0.front() : alone1.front();
+        ASSERT_EQ(alone.size(), 20u);
+        ASSERT_EQ(together[task].size(), alone.size());
+        for (std::size_t n = 0; n < alone.size(); ++n) {
+            EXPECT_EQ(together[task][n].bytes, alone[n].bytes)
+                << "task " << task << ", picture " << n;
+        }
+    }
 }

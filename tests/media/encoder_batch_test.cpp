@@ -2,6 +2,7 @@
 // (one per task, then one for the run), stopping, failures of single tasks,
 // task removal, thread priorities, frame hooks and joined inputs.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -23,6 +25,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -282,8 +285,13 @@ TEST_F(EncoderBatchTest, RunsAtMostNTasksAtOnce) {
 TEST_F(EncoderBatchTest, StopEndsEveryTaskAndTheRunOnce) {
     std::atomic<bool> slow{true};
     auto encoder = std::make_unique<FFEncoder>();
-    encoder->SetVideoOutputHook([&](int, std::uint8_t*, int, int, int) {
-        if (slow) std::this_thread::sleep_for(20ms);  // 76 frames: well over a second a task
+    encoder->SetFrameHooks([&](int task) {
+        return TaskHooks{nullptr,
+                         [&](int, std::uint8_t*, int, int, int) {
+                             // 76 frames: well over a second a task
+                             if (slow) std::this_thread::sleep_for(20ms);
+                         },
+                         task};
     });
     Recorder recorder;
     auto firstReport = std::make_shared<Signal>();
@@ -427,21 +435,31 @@ TEST_F(EncoderBatchTest, RemovingTasksAndRefusedInputs) {
     EXPECT_FALSE(fs::exists(Out("j.avi")));
 }
 
-// Each priority sets the nice value of the task's encoders; the thread that
-// reads, decodes and filters for them runs five steps below (at most 19), so
-// that it fills the time the encoder leaves idle. Raising a priority above
-// normal needs a right the user may lack, and then the task still runs.
-// Two tasks on one worker: the second starts where the first did.
-TEST_F(EncoderBatchTest, EncodersRunAtTheChosenPriorityAndTheirFeedingBelowIt) {
+// Each priority puts every thread of a task at one nice value: the worker
+// that reads, decodes and filters (where the hook runs) and the encoder's
+// threads alike, with the idle and batch classes for the low settings.
+// Raising a priority above normal needs a right the user may lack, and then
+// the task still runs, at normal. Two tasks on one worker: the second starts
+// where the first did.
+TEST_F(EncoderBatchTest, EveryThreadOfATaskRunsAtTheChosenPriority) {
     const int base = NiceOfThisThread();
     const int nice[] = {19, 10, 5, 0, -5, -10};  // idle .. highest
+    const int policy[] = {SCHED_IDLE,  SCHED_BATCH, SCHED_BATCH,
+                          SCHED_OTHER, SCHED_OTHER, SCHED_OTHER};
     for (int priority = FFEncoder::Idle; priority <= FFEncoder::Highest; ++priority) {
         SCOPED_TRACE("priority " + std::to_string(priority));
         FFEncoder encoder;
         Recorder recorder;
-        std::set<std::pair<int, int>> seen;  // encoder, feeding
-        encoder.SetVideoOutputHook([&](int, std::uint8_t*, int, int, int) {
-            seen.emplace(NiceOfThread("video-encoder"), NiceOfThisThread());
+        std::mutex mutex;
+        std::set<std::tuple<int, int, int>> seen;  // encoder, this thread, class
+        encoder.SetFrameHooks([&](int task) {
+            return TaskHooks{nullptr,
+                             [&](int, std::uint8_t*, int, int, int) {
+                                 std::lock_guard lock(mutex);
+                                 seen.emplace(NiceOfThread("video-encoder"), NiceOfThisThread(),
+                                              ::sched_getscheduler(0));
+                             },
+                             task};
         });
         encoder.SetEvents(recorder.Events());
         encoder.SetThreadPriority(priority);
@@ -455,16 +473,50 @@ TEST_F(EncoderBatchTest, EncodersRunAtTheChosenPriorityAndTheirFeedingBelowIt) {
         EXPECT_EQ(recorder.Ends(),
                   (std::vector<End>{{0, true, false}, {1, true, false}, {-1, false, false}}));
         ASSERT_EQ(seen.size(), 1u);
-        const auto [got, feeding] = *seen.begin();
+        const auto [encoding, feeding, scheduling] = *seen.begin();
         const int wanted = nice[priority];
         if (wanted >= base) {
-            EXPECT_EQ(got, wanted);
+            EXPECT_EQ(feeding, wanted);
         } else {
-            EXPECT_TRUE(got == wanted || got == base) << got;
+            EXPECT_TRUE(feeding == wanted || feeding == base) << feeding;
         }
-        EXPECT_EQ(feeding, std::min(19, got + 5));
+        EXPECT_EQ(encoding, feeding);
+        EXPECT_EQ(scheduling, policy[priority]);
         EXPECT_EQ(NiceOfThisThread(), base);  // the caller's thread keeps its own
     }
+}
+
+// An exception from a frame hook ends its task with the exception's text as
+// the error; its output leaves nothing behind, and the next task on the same
+// worker runs as if nothing happened.
+TEST_F(EncoderBatchTest, AHookThatThrowsFailsOnlyItsTask) {
+    FFEncoder encoder;
+    Recorder recorder;
+    encoder.SetEvents(recorder.Events());
+    encoder.SetFrameHooks([](int task) {
+        FrameHook hook;
+        if (task == 0) {
+            hook = [](int, std::uint8_t*, int, int, int) {
+                throw std::runtime_error("the hook broke");
+            };
+        }
+        return TaskHooks{nullptr, hook, task};
+    });
+    for (const char* name : {"t0.avi", "t1.avi"}) {
+        TaskOutput output = QuickOutput(Out(name));
+        output.videoOutputHook = true;
+        Add(encoder, Fixture("avi_mpeg4_mp3.avi"), output);
+    }
+    encoder.Start(1);
+    ASSERT_TRUE(recorder.WaitForRunEnd());
+    EXPECT_EQ(recorder.Ends(),
+              (std::vector<End>{{0, false, true}, {1, true, false}, {-1, false, false}}));
+    EXPECT_EQ(encoder.TaskError(0), "the hook broke");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::set<std::string>{"t1.avi"});  // no partial file of t0
 }
 
 // The input hook sees the decoded picture, the output hook the filtered one;
@@ -491,11 +543,12 @@ TEST_F(EncoderBatchTest, HooksChangeThePicturesTheySee) {
     };
     std::mutex mutex;
     std::map<int, Seen> seen;
-    std::atomic<int> inside{0};
+    // A task's own calls never overlap; those of tasks running at once may.
+    std::array<std::atomic<int>, 3> inside{};
     std::atomic<bool> overlapped{false};
     auto hook = [&](bool input) {
         return [&, input](int task, std::uint8_t* bgr, int width, int height, int stride) {
-            if (inside.fetch_add(1) != 0) overlapped = true;
+            if (inside.at(static_cast<std::size_t>(task)).fetch_add(1) != 0) overlapped = true;
             {
                 std::lock_guard lock(mutex);
                 Seen& s = seen[task];
@@ -508,11 +561,10 @@ TEST_F(EncoderBatchTest, HooksChangeThePicturesTheySee) {
                 for (int x = 0; x < width * 3; ++x)
                     row[x] = static_cast<std::uint8_t>(255 - row[x]);
             }
-            inside.fetch_sub(1);
+            inside.at(static_cast<std::size_t>(task)).fetch_sub(1);
         };
     };
-    encoder.SetVideoInputHook(hook(true));
-    encoder.SetVideoOutputHook(hook(false));
+    encoder.SetFrameHooks([&](int task) { return TaskHooks{hook(true), hook(false), task}; });
     Recorder recorder;
     encoder.SetEvents(recorder.Events());
     for (const auto& c : cases) {

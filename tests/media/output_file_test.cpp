@@ -97,8 +97,12 @@ TaskOutput Quick(const std::string& name) {
 TEST_F(OutputFileTest, AnOutputGetsItsNameOnlyWhenComplete) {
     FFEncoder encoder;
     std::set<std::string> whileWriting;
-    encoder.SetVideoOutputHook([&](int, std::uint8_t*, int, int, int) {
-        if (whileWriting.empty()) whileWriting = Names(dir_);
+    encoder.SetFrameHooks([&](int task) {
+        return TaskHooks{nullptr,
+                         [&](int, std::uint8_t*, int, int, int) {
+                             if (whileWriting.empty()) whileWriting = Names(dir_);
+                         },
+                         task};
     });
     TaskOutput output = Quick(Out("clip.avi"));
     output.videoOutputHook = true;
@@ -119,8 +123,11 @@ TEST_F(OutputFileTest, AnOutputGetsItsNameOnlyWhenComplete) {
 
 TEST_F(OutputFileTest, StoppedAndFailedTasksLeaveNothing) {
     FFEncoder encoder;
-    encoder.SetVideoOutputHook(
-        [](int, std::uint8_t*, int, int, int) { std::this_thread::sleep_for(20ms); });
+    encoder.SetFrameHooks([](int task) {
+        return TaskHooks{
+            nullptr, [](int, std::uint8_t*, int, int, int) { std::this_thread::sleep_for(20ms); },
+            task};
+    });
     // Task 0 is stopped while it writes, task 1 never starts, task 2 cannot
     // create its file; in a folder of their own so that 2 can run first.
     fs::create_directories(dir_ / "missing-later");

@@ -1,13 +1,19 @@
 #include "Transcoder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Decoder.h"
 #include "Encoder.h"
@@ -153,6 +159,60 @@ TEST_F(TranscoderTest, StopEndsTheRunEarly) {
     EXPECT_GT(stoppedAt, 0);
     EXPECT_LT(stoppedAt, t.TotalUs());
     EXPECT_TRUE(fs::exists(Out("slow.mkv")));  // what was converted is kept
+}
+
+// An input whose writer stops sending but keeps its end open: the read waits
+// for data that never comes, and Stop still ends the run.
+TEST_F(TranscoderTest, StopEndsARunWaitingOnAStalledPipe) {
+    const std::string fifo = Out("stalled.ts");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::ifstream file(Fixture("mpegts.ts"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 100000u);
+
+    // The writer sends the first half of the file, then holds its end open
+    // until the test is over.
+    std::promise<int> sent;
+    std::promise<void> release;
+    std::thread writer([&, done = release.get_future()]() mutable {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        std::size_t at = 0;
+        while (fd >= 0 && at < bytes.size() / 2) {
+            const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() / 2 - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        sent.set_value(fd);
+        done.wait();
+        if (fd >= 0) ::close(fd);
+    });
+
+    std::atomic<bool> stop{false};
+    auto run = std::async(std::launch::async, [&] {
+        Transcoder t({{fifo, ""}}, {Out("out.avi"), " -c:v mpeg4 -vf \"scale=160:120\""}, {},
+                     &stop);
+        t.Run(stop, nullptr);
+        return t.Stopped();
+    });
+    const int fd = sent.get_future().get();
+    ASSERT_GE(fd, 0);
+    // Everything sent has been read: the reader now waits for more.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int waiting = 1;
+    while (::ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(waiting, 0);
+    EXPECT_EQ(run.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+
+    stop = true;
+    const bool ended = run.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();  // lets a run that did not end finish, so the test can
+    writer.join();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(run.get());  // stopped, not failed
 }
 
 TEST_F(TranscoderTest, EncoderReportsErrorsAndEndEvents) {

@@ -1,5 +1,6 @@
 #include "BatchRunner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -8,7 +9,7 @@
 namespace clivora {
 
 BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const BuildInputs& window,
-                        RunProgress& run, const BatchHooks& hooks) {
+                       RunProgress& run, const BatchHooks& hooks) {
     BatchPlan plan;
     encoder.ClearTasks();
     run.Reset(list.Count());
@@ -155,8 +156,10 @@ void MarkStopped(SourceItemList& list, const RunProgress& run) {
 int FindOpeningChapter(SourceItem& item, const std::string& dvdSource,
                        const std::function<bool(const std::string& address)>& opens) {
     const int chapters = item.Title.ChapterCount;
+    const int last =
+        item.OpenParams.ToChapter > 0 ? std::min(item.OpenParams.ToChapter, chapters) : chapters;
     int tried = 0;
-    for (int chapter = 1; chapter <= chapters; ++chapter) {
+    for (int chapter = std::max(1, item.OpenParams.FromChapter); chapter <= last; ++chapter) {
         ItemOpenParams params = item.OpenParams;
         params.FromChapter = chapter;
         item.SourceFile = OpenDvdAddress(dvdSource, params);

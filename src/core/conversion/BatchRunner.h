@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CommandBuilder.h"
-#include "SourceItem.h"
 #include "Encoder.h"
 #include "OutputName.h"
 #include "Progress.h"
+#include "SourceItem.h"
 
 namespace clivora {
 
@@ -30,6 +30,7 @@ struct BatchNotice {
         OutputError,  // the encoder refused the output settings, or no output name is
                       // free; the task is removed
         FolderError,  // the output folder cannot be made; nothing is converted
+        NoTasks,      // no checked item could be converted (kNoTasksText)
     };
     Kind kind;
     int position;      // the item's list position, -1 for the whole batch
@@ -69,7 +70,7 @@ struct BatchPlan {
 // them into one task. Task k converts the item at run.TaskToItem[k]; slots
 // are only used for items the encoder accepted.
 BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const BuildInputs& window,
-                        RunProgress& run, const BatchHooks& hooks);
+                       RunProgress& run, const BatchHooks& hooks);
 
 // End of one task that converted to its end: its item shows 100 % and no
 // status line; when the source ended early, the item says its output is
@@ -94,10 +95,11 @@ inline constexpr const char* kStoppedText = "Stopped - not finished";
 void MarkStopped(SourceItemList& list, const RunProgress& run);
 
 // DVD titles: the first chapter from which the title's address opens, tried
-// from chapter 1 up to the title's chapter count with `opens`. The item's
-// SourceFile becomes that address; when no chapter opens it keeps the
-// address of the last chapter tried. Titles without chapters are left alone.
-// Returns the chapter used, 0 when none was tried.
+// with `opens` from the item's first chapter (1 as loaded) up to its last
+// (the title's chapter count as loaded). The item's SourceFile becomes that
+// address; when no chapter opens it keeps the address of the last chapter
+// tried. Titles without chapters are left alone. Returns the chapter used, 0
+// when none was tried.
 int FindOpeningChapter(SourceItem& item, const std::string& dvdSource,
                        const std::function<bool(const std::string& address)>& opens);
 

@@ -81,6 +81,12 @@ CropEdges ComputeCrop(const CropFrame& crop) {
 }
 
 void ApplyEffectSettings(FastRGB& bmp, const EffectSettings& settings) {
+    RandomSource random = RandomSource::Repeatable(RandSeed());
+    ApplyEffectSettings(bmp, settings, random);
+    SetRandSeed(random.Seed());
+}
+
+void ApplyEffectSettings(FastRGB& bmp, const EffectSettings& settings, RandomSource& random) {
     auto level = [&settings](EffectIndex index) {
         const EffectRange range = kEffectRanges[static_cast<std::size_t>(index)];
         return std::clamp(settings.Level(index), range.Low, range.High);
@@ -105,7 +111,7 @@ void ApplyEffectSettings(FastRGB& bmp, const EffectSettings& settings) {
     if (const int blur = level(kBlur); blur != 0) ApplyBlur(bmp, blur);
     if (const int sharpen = level(kSharpen); sharpen != 0) ApplySharpen(bmp, sharpen);
     if (level(kEmboss) != 0) ApplyEmboss(bmp);  // the value only switches it on
-    if (const int noise = level(kNoise); noise != 0) ApplyNoise(bmp, noise);
+    if (const int noise = level(kNoise); noise != 0) ApplyNoise(bmp, noise, random);
     if (const int oldFilm = level(kOldFilm); oldFilm != 0) {
         ApplySaturation(bmp, std::max(0, 255 - 25 * oldFilm));
     }
@@ -124,10 +130,10 @@ void EffectPipeline::RewindOverlay() {
 }
 
 std::unique_ptr<ScratchLine> EffectPipeline::NewScratchLine(int frameWidth) {
-    Randomize();
-    const int x = Random(frameWidth);
-    const int frames = 10 + Random(90);
-    const double speed = (Random(10) - 5) / 5.0;
+    random_.Randomize();
+    const int x = random_.Random(frameWidth);
+    const int frames = 10 + random_.Random(90);
+    const double speed = (random_.Random(10) - 5) / 5.0;
     return std::make_unique<ScratchLine>(x, frames, speed, ScratchLineColor{0, 0, 0});
 }
 
@@ -187,9 +193,9 @@ void EffectPipeline::OldFilmPrepass(const FastRGB& frame, bool forEncoder) {
     // p div stride as a multiplication, corrected by one step either way.
     const std::uint64_t reciprocal = ((1ULL << 32) + static_cast<std::uint64_t>(stride) - 1) /
                                      static_cast<std::uint64_t>(stride);
-    std::uint32_t seed = RandSeed();
+    std::uint32_t seed = random_.Seed();
     for (std::int64_t n = 0; n < count; ++n) {
-        seed = NextSeed(ClockSeed());
+        seed = NextSeed(random_.ClockSeed());
         const std::int64_t p = RandomFromSeed(seed, static_cast<std::int32_t>(total));
         std::int64_t fromBottom =
             static_cast<std::int64_t>((static_cast<std::uint64_t>(p) * reciprocal) >> 32);
@@ -206,7 +212,7 @@ void EffectPipeline::OldFilmPrepass(const FastRGB& frame, bool forEncoder) {
         const std::size_t row = static_cast<std::size_t>(h - 1 - fromBottom);
         work_.RowStart[row][offset] = frame.RowStart[row][offset];
     }
-    SetRandSeed(seed);
+    random_.SetSeed(seed);
 
     // The overlay's next picture, scaled to the frame and multiplied in.
     if (!AdvanceOverlay(forEncoder)) return;
@@ -254,16 +260,16 @@ void EffectPipeline::ProcessFrame(FastBMP& frame, bool forEncoder) {
     if (forEncoder) {
         // Without Old Film the effects work on the frame itself.
         if (oldFilm) {
-            ApplyEffectSettings(work_, Settings);
+            ApplyEffectSettings(work_, Settings, random_);
             work_.DrawTo(frame, 0, 0);
         } else {
-            ApplyEffectSettings(frame, Settings);
+            ApplyEffectSettings(frame, Settings, random_);
         }
         return;
     }
     // The editor's frame keeps its picture; the result is the preview.
     preview_.Assign(picture);
-    ApplyEffectSettings(preview_, Settings);
+    ApplyEffectSettings(preview_, Settings, random_);
 }
 
 }  // namespace clivora::effects

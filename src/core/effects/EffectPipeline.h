@@ -3,9 +3,10 @@
 // crop); the encoder's frame hooks run every frame of a task with effects
 // through it (without crop, written back at the same size).
 //
-// One pipeline is used by one thread at a time. It keeps the Old Film state:
-// the scratch lines and the overlay clip, which is played in a loop and
-// multiplied into the frame (white leaves the frame as it is).
+// One pipeline is used by one thread at a time. It keeps the Old Film state
+// (the scratch lines and the overlay clip, which is played in a loop and
+// multiplied into the frame: white leaves the frame as it is) and the random
+// generator of its noise and scratches; pipelines share nothing.
 #pragma once
 
 #include <functional>
@@ -17,6 +18,7 @@
 #include "EffectLevels.h"
 #include "FastBMP.h"
 #include "OLDLine.h"
+#include "Random.h"
 
 namespace clivora::effects {
 
@@ -80,6 +82,9 @@ class EffectPipeline {
     // result goes to Preview() and the frame keeps its uncropped picture.
     void ProcessFrame(FastBMP& frame, bool forEncoder);
 
+    // The generator of the scratch lines and the noise.
+    RandomSource& Random() { return random_; }
+
     // The right-hand preview picture of the last editor call.
     const FastBMP& Preview() const { return preview_; }
     // The last crop computed for an editor call, in picture pixels.
@@ -93,6 +98,7 @@ class EffectPipeline {
     bool AdvanceOverlay(bool forEncoder);
     std::unique_ptr<ScratchLine> NewScratchLine(int frameWidth);
 
+    RandomSource random_;
     std::vector<std::unique_ptr<ScratchLine>> scratchLines_;
     int scratchLevel_ = 0;
     media::FFDecoder overlay_;
@@ -109,6 +115,8 @@ class EffectPipeline {
 // Old Film grey, red, green, blue; each only when its value is non-zero (or
 // its toggle on). Levels outside their slider ranges are first brought into
 // them.
+void ApplyEffectSettings(FastRGB& bmp, const EffectSettings& settings, RandomSource& random);
+// The same with the process-wide generator.
 void ApplyEffectSettings(FastRGB& bmp, const EffectSettings& settings);
 
 }  // namespace clivora::effects

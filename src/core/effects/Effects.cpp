@@ -87,9 +87,15 @@ void ApplyColorOffsets(FastRGB& bmp, int red, int green, int blue) {
 }
 
 void ApplyNoise(FastRGB& bmp, int amount) {
+    RandomSource random = RandomSource::Repeatable(RandSeed());
+    ApplyNoise(bmp, amount, random);
+    SetRandSeed(random.Seed());
+}
+
+void ApplyNoise(FastRGB& bmp, int amount, RandomSource& random) {
     if (amount < 1) return;
     const int half = amount / 2;
-    std::uint32_t seed = RandSeed();
+    std::uint32_t seed = random.Seed();
     for (int y = 0; y < bmp.Height; ++y) {
         std::uint8_t* p = bmp.RowStart[Index(y)];
         for (int x = 0; x < bmp.Width; ++x, p += 3) {
@@ -100,7 +106,7 @@ void ApplyNoise(FastRGB& bmp, int amount) {
             p[2] = static_cast<std::uint8_t>(ClampByte(p[2] + n));
         }
     }
-    SetRandSeed(seed);
+    random.SetSeed(seed);
 }
 
 // ------------------------------------------------------------------ blur

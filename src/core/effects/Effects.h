@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "FastBMP.h"
+#include "Random.h"
 
 namespace clivora::effects {
 
@@ -31,6 +32,8 @@ void ApplySaturation(FastRGB& bmp, int amount);
 void ApplyColorOffsets(FastRGB& bmp, int red, int green, int blue);
 // Grey noise of Random(amount) - amount div 2 per pixel; nothing for amount < 1.
 void ApplyNoise(FastRGB& bmp, int amount);
+// The same with a generator of the caller's.
+void ApplyNoise(FastRGB& bmp, int amount, RandomSource& random);
 // One averaging pass of the four diagonal samples at distance d, in place.
 void BlurPass(FastRGB& bmp, int distance);
 // Passes at distances n, n-1, ..., 1; nothing for n <= 0.

@@ -44,4 +44,14 @@ std::uint32_t RandSeed() { return Seed().load(std::memory_order_relaxed); }
 
 void SetRandSeed(std::uint32_t seed) { Seed().store(seed, std::memory_order_relaxed); }
 
+RandomSource::RandomSource() : seed_(effects::ClockSeed()) {}
+
+RandomSource RandomSource::Repeatable(std::uint32_t seed) {
+    RandomSource source;
+    source.seed_ = seed;
+    source.repeatable_ = true;
+    source.clock_ = seed;
+    return source;
+}
+
 }  // namespace clivora::effects

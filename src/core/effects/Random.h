@@ -25,4 +25,36 @@ constexpr std::int32_t RandomFromSeed(std::uint32_t seed, std::int32_t n) {
         (static_cast<std::uint64_t>(seed) * static_cast<std::uint32_t>(n)) >> 32);
 }
 
+// A generator of its own, the same generator as the process-wide one: each
+// effect pipeline has one, so that pipelines working at once (one per
+// converting task) neither share nor disturb each other's sequence.
+class RandomSource {
+  public:
+    // Seeded from the clock; reseeding reads the clock.
+    RandomSource();
+    // Seeded with `seed`; reseeding reads a counter of its own started from
+    // `seed` in place of the clock, so that everything drawn repeats from
+    // run to run.
+    static RandomSource Repeatable(std::uint32_t seed);
+
+    std::int32_t Random(std::int32_t n) {
+        seed_ = NextSeed(seed_);
+        return n <= 0 ? 0 : RandomFromSeed(seed_, n);
+    }
+    void Randomize() { seed_ = ClockSeed(); }
+    // The seed Randomize would take now.
+    std::uint32_t ClockSeed() {
+        if (!repeatable_) return effects::ClockSeed();
+        clock_ = clock_ * 1664525u + 1013904223u;
+        return clock_;
+    }
+    std::uint32_t Seed() const { return seed_; }
+    void SetSeed(std::uint32_t seed) { seed_ = seed; }
+
+  private:
+    std::uint32_t seed_ = 0;
+    bool repeatable_ = false;
+    std::uint32_t clock_ = 0;
+};
+
 }  // namespace clivora::effects

@@ -30,6 +30,7 @@ struct DVDPlugIn::Library {
     DVDTitleStreamDurationFn streamDuration = nullptr;
     DVDTitleStreamPaletteFn streamPalette = nullptr;
     DVDCloseTitleStreamFn closeStream = nullptr;
+    DVDSetTitleStreamStopFn setStreamStop = nullptr;  // optional
 
     Library() = default;
     Library(const Library&) = delete;
@@ -96,6 +97,14 @@ class TitleReader final : public media::DvdInput {
     TitleReader(const TitleReader&) = delete;
     TitleReader& operator=(const TitleReader&) = delete;
 
+    // Reads give up once `interrupt` (which may be null) is true; the
+    // library checks it too between the pieces of the disc it reads, when it
+    // offers that.
+    void StopOn(const std::atomic<bool>* interrupt, DVDSetTitleStreamStopFn setStop) {
+        interrupt_ = interrupt;
+        if (interrupt && setStop) setStop(stream_, &TitleReader::Stopped, this);
+    }
+
     AVIOContext* MakeIo() {
         auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
         if (!buffer) return nullptr;
@@ -106,11 +115,15 @@ class TitleReader final : public media::DvdInput {
     }
 
   private:
+    static int Stopped(void* opaque) {
+        return media::Interrupted(static_cast<TitleReader*>(opaque)->interrupt_) ? 1 : 0;
+    }
     static int Read(void* opaque, std::uint8_t* buffer, int size) {
         auto* self = static_cast<TitleReader*>(opaque);
+        if (Stopped(self)) return AVERROR_EXIT;
         const int count = self->read_(self->stream_, buffer, size);
         if (count == 0) return AVERROR_EOF;
-        if (count < 0) return AVERROR(EIO);
+        if (count < 0) return Stopped(self) ? AVERROR_EXIT : AVERROR(EIO);
         self->position_ += count;
         return count;
     }
@@ -136,6 +149,7 @@ class TitleReader final : public media::DvdInput {
     DVDTitleStream* stream_;
     AVIOContext* io_ = nullptr;
     std::int64_t position_ = 0;
+    const std::atomic<bool>* interrupt_ = nullptr;
 };
 
 }  // namespace
@@ -226,6 +240,8 @@ bool DVDPlugIn::LoadFile(const std::filesystem::path& file) {
     lookUp(l.streamPalette, "DVDTitleStreamPalette");
     lookUp(l.closeStream, "DVDCloseTitleStream");
     if (!complete) return false;  // the library is released with `library`
+    l.setStreamStop =
+        reinterpret_cast<DVDSetTitleStreamStopFn>(dlsym(library->handle, "DVDSetTitleStreamStop"));
     if (l.initialize(DVDDEC_INTERFACE_VERSION) == 0) {
         loadError_ = file.string() + ": the library refused to initialise";
         return false;
@@ -235,57 +251,58 @@ bool DVDPlugIn::LoadFile(const std::filesystem::path& file) {
     // The engine opens "opendvd:" addresses through the library from now on.
     const std::lock_guard lock(HookMutex());
     HookOwner() = library.get();
-    media::SetDvdSourceHook(
-        [library](const std::string& address, std::string& error) -> media::InputFormatPtr {
-            std::string source;
-            ItemOpenParams params;
-            if (!ParseOpenDvdAddress(address, source, params)) {
-                error = address + ": not a valid DVD address";
-                return nullptr;
+    media::SetDvdSourceHook([library](const std::string& address, std::string& error,
+                                      const std::atomic<bool>* interrupt) -> media::InputFormatPtr {
+        std::string source;
+        ItemOpenParams params;
+        if (!ParseOpenDvdAddress(address, source, params)) {
+            error = address + ": not a valid DVD address";
+            return nullptr;
+        }
+        DVDTitleStream* stream =
+            library->openStream(source.c_str(), params.TitleNumber, params.FromChapter,
+                                params.ToChapter, params.AudioID, params.SubtitleID);
+        if (!stream) {
+            error = address + ": cannot open this DVD title";
+            return nullptr;
+        }
+        auto reader =
+            std::make_unique<TitleReader>(library, library->readStream, library->seekStream,
+                                          library->streamSize, library->closeStream, stream);
+        reader->StopOn(interrupt, library->setStreamStop);
+        media::DvdOptions& options = reader->options;
+        options.audioChannels = params.AudioChannels;
+        options.burnSubtitles = params.SubtitleID != 0;
+        options.deinterlace = params.Deinterlace;
+        const double seconds = library->streamDuration(stream);
+        if (seconds > 0) options.durationUs = std::llround(seconds * 1e6);
+        std::uint32_t palette[16] = {};
+        if (library->streamPalette(stream, palette)) {
+            options.hasPalette = true;
+            for (std::size_t i = 0; i < options.palette.size(); ++i) {
+                options.palette[i] = RgbOf(palette[i]);
             }
-            DVDTitleStream* stream =
-                library->openStream(source.c_str(), params.TitleNumber, params.FromChapter,
-                                    params.ToChapter, params.AudioID, params.SubtitleID);
-            if (!stream) {
-                error = address + ": cannot open this DVD title";
-                return nullptr;
-            }
-            auto reader =
-                std::make_unique<TitleReader>(library, library->readStream, library->seekStream,
-                                              library->streamSize, library->closeStream, stream);
-            media::DvdOptions& options = reader->options;
-            options.audioChannels = params.AudioChannels;
-            options.burnSubtitles = params.SubtitleID != 0;
-            options.deinterlace = params.Deinterlace;
-            const double seconds = library->streamDuration(stream);
-            if (seconds > 0) options.durationUs = std::llround(seconds * 1e6);
-            std::uint32_t palette[16] = {};
-            if (library->streamPalette(stream, palette)) {
-                options.hasPalette = true;
-                for (std::size_t i = 0; i < options.palette.size(); ++i) {
-                    options.palette[i] = RgbOf(palette[i]);
-                }
-            }
+        }
 
-            AVIOContext* io = reader->MakeIo();
-            AVFormatContext* ctx = avformat_alloc_context();
-            if (!io || !ctx) {
-                avformat_free_context(ctx);
-                error = address + ": out of memory";
-                return nullptr;
-            }
-            ctx->pb = io;
-            ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-            const int rc =
-                avformat_open_input(&ctx, address.c_str(), av_find_input_format("mpeg"), nullptr);
-            if (rc < 0) {
-                // The failed open freed the context; the reader goes with `reader`.
-                error = address + ": " + media::ErrorText(rc);
-                return nullptr;
-            }
-            ctx->opaque = static_cast<media::CustomInput*>(reader.release());
-            return media::InputFormatPtr(ctx);
-        });
+        AVIOContext* io = reader->MakeIo();
+        AVFormatContext* ctx = avformat_alloc_context();
+        if (!io || !ctx) {
+            avformat_free_context(ctx);
+            error = address + ": out of memory";
+            return nullptr;
+        }
+        ctx->pb = io;
+        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        const int rc =
+            avformat_open_input(&ctx, address.c_str(), av_find_input_format("mpeg"), nullptr);
+        if (rc < 0) {
+            // The failed open freed the context; the reader goes with `reader`.
+            error = address + ": " + media::ErrorText(rc);
+            return nullptr;
+        }
+        ctx->opaque = static_cast<media::CustomInput*>(reader.release());
+        return media::InputFormatPtr(ctx);
+    });
     return true;
 }
 

@@ -1,0 +1,241 @@
+#include "ConversionRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "BatchRule.h"
+#include "ConversionEffects.h"
+#include "Decoder.h"
+
+namespace clivora {
+
+ConversionRun::ConversionRun(SourceItemList& list, const std::string& overlayPath)
+    : list_(list), effects_(std::make_shared<effects::ConversionEffects>(overlayPath)) {
+    effects::InstallEffects(encoder_, effects_);
+    media::FFEncoder::Events events;
+    events.OnProgress = [this](int task, std::int64_t positionUs, std::int64_t totalUs) {
+        OnProgress(task, positionUs, totalUs);
+    };
+    events.OnTerminate = [this](int task, const media::TaskEnd& end) { OnTerminate(task, end); };
+    encoder_.SetEvents(events);
+}
+
+ConversionRun::~ConversionRun() {
+    encoder_.SetEvents({});
+    encoder_.Stop(true);
+}
+
+void ConversionRun::SetDispatcher(media::FFEncoder::Dispatcher dispatcher) {
+    encoder_.SetDispatcher(std::move(dispatcher));
+}
+
+void ConversionRun::SetEvents(RunEvents events) { events_ = std::move(events); }
+
+void ConversionRun::SetRepeatableEffects(std::uint32_t seed) {
+    effects_->SetRepeatableRandom(seed);
+}
+
+// A title whose first chapters cannot be read (a scratch at its start) is
+// converted from the first chapter that opens.
+void ConversionRun::FindOpeningChapters(const std::string& dvdSource) {
+    list_.ForEach([&](SourceItem& item) {
+        if (!item.Checked || item.Title.ChapterCount <= 0) return;
+        FindOpeningChapter(item, dvdSource, [](const std::string& address) {
+            media::FFDecoder probe;
+            return probe.Open(address);
+        });
+        if (events_.step) events_.step();
+    });
+}
+
+int ConversionRun::Start(const BuildInputs& inputs, const RunOptions& options) {
+    if (encoder_.Working()) return 0;
+    stoppedByUser_ = false;
+    if (inputs.DVDMode) FindOpeningChapters(options.DvdSource);
+    effects_->ClearTasks();
+    BatchHooks hooks;
+    hooks.notice = events_.notice;
+    hooks.taskReady = [this](int task, const SourceItem& item) {
+        effects_->SetTaskEffects(task, item.Effects);
+    };
+    hooks.step = events_.step;
+    plan_ = PrepareBatch(list_, encoder_, inputs, progress_, hooks);
+
+    // What each checked item is in for: its task's end, or nothing when the
+    // preparation left it out.
+    outcomes_.assign(static_cast<std::size_t>(list_.Count()), ItemOutcome::NotInRun);
+    for (int position = 0; position < list_.Count(); ++position) {
+        if (list_.Get(position).Checked) {
+            outcomes_[static_cast<std::size_t>(position)] = ItemOutcome::Left;
+        }
+    }
+    for (const auto& positions : plan_.itemsOfTask) {
+        for (const int position : positions) {
+            outcomes_[static_cast<std::size_t>(position)] = ItemOutcome::Pending;
+        }
+    }
+
+    const int tasks = encoder_.TaskCount();
+    if (tasks == 0) {
+        if (!plan_.folderFailed && events_.notice) {
+            events_.notice(BatchNotice{BatchNotice::NoTasks, -1, kNoTasksText});
+        }
+        return 0;
+    }
+    encoder_.SetThreadPriority(options.Priority);
+    const int processors = inputs.ProcessorCount > 0 ? inputs.ProcessorCount : ProcessorCount();
+    const int atOnce = TasksAtOnce(options.BatchIndex, plan_.threadDemand, processors, tasks);
+    encoder_.Start(atOnce);
+    if (events_.started) events_.started(tasks, atOnce);
+    return tasks;
+}
+
+void ConversionRun::Tick() {
+    if (!encoder_.Working()) return;
+    ProgressTick(list_, progress_);
+}
+
+void ConversionRun::Stop(bool wait) {
+    stoppedByUser_ = true;
+    encoder_.Stop(wait);
+}
+
+void ConversionRun::Cancel() {
+    Stop(true);
+    ResetUnfinished(list_);
+}
+
+void ConversionRun::StopForExit() {
+    Stop(true);
+    MarkStopped(list_, progress_);
+}
+
+bool ConversionRun::Working() const { return encoder_.Working(); }
+
+ItemOutcome ConversionRun::OutcomeOf(int position) const {
+    if (position < 0 || position >= static_cast<int>(outcomes_.size())) {
+        return ItemOutcome::NotInRun;
+    }
+    return outcomes_[static_cast<std::size_t>(position)];
+}
+
+void ConversionRun::OnProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
+    const bool first = ProgressReport(list_, progress_, task, positionUs, totalUs);
+    if (events_.progress) events_.progress(task, first);
+}
+
+void ConversionRun::OnTerminate(int task, const media::TaskEnd& end) {
+    if (task < 0) {
+        if (events_.runEnded) events_.runEnded(Summary());
+        return;
+    }
+    TaskResult result;
+    result.task = task;
+    result.end = end;
+    if (task < static_cast<int>(plan_.itemsOfTask.size())) {
+        result.positions = plan_.itemsOfTask[static_cast<std::size_t>(task)];
+    }
+    const std::optional<media::TaskOutput> output = encoder_.OutputSettings(task);
+    result.outputFile = output ? output->name : std::string();
+    if (end.finished) {
+        MarkTaskFinished(list_, progress_, task, end);
+        result.outcome = ItemOutcome::Finished;
+    } else if (end.error) {
+        result.error = encoder_.TaskError(task);
+        result.outcome = ItemOutcome::Failed;
+    } else {
+        result.outcome = ItemOutcome::Stopped;
+    }
+    for (const int position : result.positions) {
+        if (position >= 0 && position < static_cast<int>(outcomes_.size())) {
+            outcomes_[static_cast<std::size_t>(position)] = result.outcome;
+        }
+    }
+    if (events_.taskEnded) events_.taskEnded(result);
+}
+
+RunSummary ConversionRun::Summary() const {
+    RunSummary summary;
+    summary.stoppedByUser = stoppedByUser_;
+    for (const ItemOutcome outcome : outcomes_) {
+        if (outcome == ItemOutcome::NotInRun) continue;
+        ++summary.checked;
+        if (outcome == ItemOutcome::Finished) ++summary.finished;
+        if (outcome == ItemOutcome::Failed || outcome == ItemOutcome::Left) ++summary.failed;
+        if (outcome == ItemOutcome::Stopped || outcome == ItemOutcome::Pending) ++summary.stopped;
+    }
+    summary.shorterOutputs = ShorterOutputsWarning(progress_, encoder_);
+    return summary;
+}
+
+namespace {
+
+// The engine's events, run on the thread that waits for them.
+class EventQueue {
+  public:
+    void Push(std::function<void()> event) {
+        {
+            std::lock_guard lock(mutex_);
+            events_.push_back(std::move(event));
+        }
+        ready_.notify_one();
+    }
+    // The next event, or none when `deadline` passes first.
+    std::function<void()> Next(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_until(lock, deadline, [this] { return !events_.empty(); });
+        if (events_.empty()) return {};
+        auto event = std::move(events_.front());
+        events_.pop_front();
+        return event;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> events_;
+};
+
+}  // namespace
+
+int ConversionRun::RunToEnd(const BuildInputs& inputs, const RunOptions& options,
+                            const std::function<bool()>& stopRequested,
+                            const std::function<void()>& everySecond) {
+    auto queue = std::make_shared<EventQueue>();
+    SetDispatcher([queue](std::function<void()> event) { queue->Push(std::move(event)); });
+    // The end of the run is the engine's last event.
+    bool ended = false;
+    const auto runEnded = events_.runEnded;
+    events_.runEnded = [&ended, runEnded](const RunSummary& summary) {
+        ended = true;
+        if (runEnded) runEnded(summary);
+    };
+    const int tasks = Start(inputs, options);
+    using Clock = std::chrono::steady_clock;
+    auto nextTick = Clock::now() + std::chrono::seconds(1);
+    bool stopping = false;
+    while (tasks > 0 && !ended) {
+        const auto deadline = std::min(nextTick, Clock::now() + std::chrono::milliseconds(100));
+        if (auto event = queue->Next(deadline)) {
+            event();
+            continue;
+        }
+        if (!stopping && stopRequested && stopRequested()) {
+            stopping = true;
+            Stop(false);
+        }
+        if (Clock::now() < nextTick) continue;
+        nextTick += std::chrono::seconds(1);
+        if (!Working()) continue;
+        Tick();
+        if (everySecond) everySecond();
+    }
+    encoder_.Stop(true);
+    events_.runEnded = runEnded;
+    return tasks;
+}
+
+}  // namespace clivora
