@@ -453,6 +453,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     const InputOptions input = BuildInputOptions(*item);
 
     media::FFEncoder encoder;
+    encoder.SetFreeNameRule(NextFreeOutputName);
     const int task = encoder.AddTask(input.FileName, input.Options);
     if (task < 0) {
         std::printf("Title open error: %s\n", encoder.LastError().c_str());
@@ -499,8 +500,9 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
         std::printf("stopped\n");
         return 1;
     }
-    std::printf("finished %s\n", output->FileName.c_str());
-    SayIfShorter(output->FileName, result);
+    const std::string& written = result.outputName.empty() ? output->FileName : result.outputName;
+    std::printf("finished %s\n", written.c_str());
+    SayIfShorter(written, result);
     return 0;
 }
 

@@ -657,6 +657,8 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             if (entry.outcome == Outcome::Failed) continue;
             if (end.finished) {
                 entry.outcome = Outcome::Finished;
+                // Another run may have taken the name meanwhile.
+                if (!end.outputName.empty()) entry.outputFile = end.outputName;
                 Say(entry.file + ": finished " + entry.outputFile);
                 SayIfShorter(entry.outputFile, end);
             } else {
