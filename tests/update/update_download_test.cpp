@@ -158,6 +158,32 @@ TEST_F(DownloadTest, BodyPastItsLengthIsCutOff) {
     }
 }
 
+// A server that never falls silent for the time limit but sends a byte now
+// and then: the file gets a time its length allows, not for ever (here the
+// whole body would take 16 s; 1 s plus 40 bytes' worth is allowed).
+TEST_F(DownloadTest, TricklingServerRunsOutOfTime) {
+    server_.Set("/slow", {Bytes(40, 's'), 200, {}, -1, false, false, 400});
+    EXPECT_EQ(Download({{server_.Url("/slow"), "slow.bin"}}, 1000), Outcome::Failed);
+    EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
+    // Manifests come through the same transfer.
+    EXPECT_FALSE(FetchText(http_, server_.Url("/slow"), 1000, 1000).has_value());
+}
+
+// A redirect goes to the same server only; one to another server is not
+// followed (that server hears nothing).
+TEST_F(DownloadTest, RedirectsStayOnTheServer) {
+    LocalHttpServer other;
+    other.Set("/file", {Bytes(100, 'o')});
+    server_.Set("/file", {Bytes(100, 'f')});
+    server_.Set("/here", {"", 302, {}, -1, false, false, 0, server_.Url("/file").toEncoded()});
+    server_.Set("/away", {"", 302, {}, -1, false, false, 0, other.Url("/file").toEncoded()});
+    EXPECT_EQ(Download({{server_.Url("/here"), "here.bin"}}), Outcome::Complete);
+    EXPECT_EQ(ReadText(folder_.path() / "UpdateFiles" / "here.bin"), std::string(100, 'f'));
+    EXPECT_EQ(Download({{server_.Url("/away"), "away.bin"}}), Outcome::LengthUnavailable);
+    EXPECT_TRUE(other.Requests().isEmpty());
+    EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
+}
+
 TEST_F(DownloadTest, CancelStopsAndDiscards) {
     server_.Set("/big", {Bytes(200000, 'b'), 200, {}, 100000});
     const Outcome outcome =

@@ -33,6 +33,10 @@ QNetworkReply* QtHttpService::Get(const QUrl& address) {
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     request.setRawHeader("Accept-Encoding", "identity");
+    // Every redirect is shown to the transfer, which allows only those to
+    // the same server.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     return manager_.get(request);
 }
 
