@@ -66,8 +66,7 @@ std::string ErrnoText(const std::string& what, const fs::path& path) {
 // the file it replaces (for putting it back). Fixed names, so that the
 // journal need only list the destinations.
 fs::path Beside(const fs::path& destination, const char* what) {
-    return destination.parent_path() /
-           ("." + destination.filename().string() + ".upgrade-" + what);
+    return destination.parent_path() / ("." + destination.filename().string() + ".upgrade-" + what);
 }
 
 struct PreparedFile {

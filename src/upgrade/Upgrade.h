@@ -21,7 +21,7 @@ struct UpgradeMove {
 struct UpgradePlan {
     std::string programName;  // started again when done
     std::vector<UpgradeMove> moves;
-    std::string error;  // not empty: the list is refused as a whole
+    std::string error;              // not empty: the list is refused as a whole
     std::filesystem::path journal;  // beside the list
 };
 

@@ -509,7 +509,8 @@ TEST(OutputName, TheNewNumberSearchEnds) {
 
 // The name an output takes when its own was taken while it was written.
 TEST(OutputName, AFinishedOutputCountsOnFromItsName) {
-    const fs::path dir = fs::temp_directory_path() / ("clivora-next-name-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("clivora-next-name-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "x_(new_1).mp4") << "x";
@@ -564,10 +565,12 @@ TEST(CommandBuilder, ContainerAndChannelFragments) {
          [](SourceItem& i) { i.OutChannels = 6, i.OutAudioEncoder = "AC3"; }, " -ac 6 "},
         {"Smart Fit channels of a mono source",
          [](SourceItem& i) { i.OutChannels = -1, i.SourceChannels = 1; }, " -ac 1 "},
-        {"dts becomes dca", [](SourceItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; },
-         " -c:a dca "},
-        {"xvid becomes libxvid", [](SourceItem& i) { i.OutVideoEncoder = "XviD"; }, " -c:v libxvid "},
-        {"h264 becomes libx264", [](SourceItem& i) { i.OutVideoEncoder = "h264"; }, " -c:v libx264 "},
+        {"dts becomes dca",
+         [](SourceItem& i) { i.OutExtension = ".mkv", i.OutAudioEncoder = "dts"; }, " -c:a dca "},
+        {"xvid becomes libxvid", [](SourceItem& i) { i.OutVideoEncoder = "XviD"; },
+         " -c:v libxvid "},
+        {"h264 becomes libx264", [](SourceItem& i) { i.OutVideoEncoder = "h264"; },
+         " -c:v libx264 "},
         {"ac3 source into mp4 is copied",
          [](SourceItem& i) { i.SourceAudioCodec = "ac3", i.OutAudioEncoder = ""; }, " -c:a copy "},
     };

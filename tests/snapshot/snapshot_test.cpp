@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "Player.h"
+#include "SourceItem.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 namespace clivora {
 
 BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const BuildInputs& window,
-                        RunProgress& run, const BatchHooks& hooks) {
+                       RunProgress& run, const BatchHooks& hooks) {
     BatchPlan plan;
     encoder.ClearTasks();
     // Another run into the same folder may take a name while this one runs.
@@ -139,10 +139,9 @@ std::string ShorterOutputsWarning(const RunProgress& run, const media::FFEncoder
         "incomplete file?):";
     for (const auto& shorter : run.ShorterOutputs) {
         const std::optional<media::TaskOutput> output = encoder.OutputSettings(shorter.task);
-        const std::string file =
-            !shorter.file.empty()
-                ? shorter.file
-                : output ? std::filesystem::path(output->name).filename().string() : std::string();
+        const std::string file = !shorter.file.empty() ? shorter.file
+                                 : output ? std::filesystem::path(output->name).filename().string()
+                                          : std::string();
         text += "\n" + file + ": " + ClockText(shorter.writtenUs) + " of " +
                 ClockText(shorter.announcedUs);
     }

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CommandBuilder.h"
-#include "SourceItem.h"
 #include "Encoder.h"
 #include "OutputName.h"
 #include "Progress.h"
+#include "SourceItem.h"
 
 namespace clivora {
 
@@ -69,7 +69,7 @@ struct BatchPlan {
 // them into one task. Task k converts the item at run.TaskToItem[k]; slots
 // are only used for items the encoder accepted.
 BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const BuildInputs& window,
-                        RunProgress& run, const BatchHooks& hooks);
+                       RunProgress& run, const BatchHooks& hooks);
 
 // End of one task that converted to its end: its item shows 100 % and no
 // status line; when its name was taken meanwhile, the item says the name it

@@ -1,7 +1,5 @@
 #include "Settings.h"
 
-#include "FileReplace.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "FileReplace.h"
 
 namespace clivora {
 namespace fs = std::filesystem;

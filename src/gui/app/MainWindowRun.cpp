@@ -306,8 +306,8 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
     if (task >= 0) {
         const std::optional<media::TaskOutput> output = run.encoder.OutputSettings(task);
         // A finished output may have got another name than the one set.
-        const std::string file =
-            !end.outputName.empty() ? end.outputName : output ? output->name : std::string();
+        std::string file = output ? output->name : std::string();
+        if (!end.outputName.empty()) file = end.outputName;
         if (end.finished) {
             MarkTaskFinished(sources_, run.progress, task, end);
             const RunSettings options = RunOptions();
