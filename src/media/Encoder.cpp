@@ -287,7 +287,8 @@ void FFEncoder::RunTask(int index) {
                                   task.error)) {
                     end.renamed = end.outputName != task.output.name;
                 } else {
-                    end = TaskEnd{.error = true};
+                    end = TaskEnd{};
+                    end.error = true;
                 }
             }
             std::error_code ec;

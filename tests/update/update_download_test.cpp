@@ -125,7 +125,10 @@ TEST_F(DownloadTest, EveryFailureLeavesNothingStaged) {
     };
     const Case cases[] = {
         {"shorter than announced", {Bytes(3000, 'x'), 200, 4000}, Outcome::Failed},
-        {"longer than announced", {Bytes(9000, 'x'), 200, 100, -1, false, true}, Outcome::Failed},
+        {"longer than announced", {Bytes(9000, 'x'), 200, 100}, Outcome::Failed},
+        {"longer than announced, chunked",
+         {Bytes(9000, 'x'), 200, 100, -1, false, true},
+         Outcome::Failed},
         {"stalls in the body", {Bytes(4000, 'x'), 200, {}, 1000}, Outcome::Failed},
         {"stalls before the headers", {{}, 200, {}, -1, true}, Outcome::LengthUnavailable},
         {"announces no length", {Bytes(10, 'x'), 200, -2}, Outcome::LengthUnavailable},
@@ -150,12 +153,18 @@ TEST_F(DownloadTest, EveryFailureLeavesNothingStaged) {
 // A body that runs on past its announced length is not taken in, whether it
 // ends later or never.
 TEST_F(DownloadTest, BodyPastItsLengthIsCutOff) {
-    for (const qint64 stallAfter : {qint64(-1), qint64(60000)}) {
-        server_.Set("/long", {Bytes(100000, 'l'), 200, 100, stallAfter, false, true});
-        EXPECT_EQ(Download({{server_.Url("/long"), "long.bin"}}, 5000), Outcome::Failed);
-        EXPECT_LE(maxProgress_, 100);
-        EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
+    for (const bool chunked : {false, true}) {
+        for (const qint64 stallAfter : {qint64(-1), qint64(60000)}) {
+            SCOPED_TRACE(std::to_string(chunked) + " " + std::to_string(stallAfter));
+            server_.Set("/long", {Bytes(100000, 'l'), 200, 100, stallAfter, false, chunked});
+            EXPECT_EQ(Download({{server_.Url("/long"), "long.bin"}}, 5000), Outcome::Failed);
+            EXPECT_LE(maxProgress_, 100);
+            EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
+        }
     }
+    // One byte more than announced is as wrong as many.
+    server_.Set("/long", {Bytes(101, 'l'), 200, 100});
+    EXPECT_EQ(Download({{server_.Url("/long"), "long.bin"}}, 5000), Outcome::Failed);
 }
 
 // A server that never falls silent for the time limit but sends a byte now
