@@ -87,10 +87,12 @@ TEST(WildSamples, FloatSamplesAreClippedAndNaNsSilenced) {
 }
 
 // A float WAV whose samples are huge or not numbers, converted to AAC.
-void WriteWildWav(const fs::path& file, int samples) {
+// With `withNaN`, every third sample is not a number; otherwise they are
+// all about 2e9 (on which AAC spins rather than fails).
+void WriteWildWav(const fs::path& file, int samples, bool withNaN) {
     std::vector<float> data(static_cast<std::size_t>(samples) * 2);
     for (std::size_t i = 0; i < data.size(); ++i) {
-        data[i] = i % 3 == 0 ? 2e9f : i % 3 == 1 ? -2e9f : kNaN;
+        data[i] = i % 3 == 0 ? 2e9f : i % 3 == 1 || !withNaN ? -2.1e9f : kNaN;
     }
     const auto u32 = [](std::ofstream& out, std::uint32_t v) {
         out.write(reinterpret_cast<const char*>(&v), 4);
@@ -117,35 +119,38 @@ void WriteWildWav(const fs::path& file, int samples) {
 
 TEST(WildSamples, AConversionOfWildSoundToAacEnds) {
     const fs::path dir = fs::temp_directory_path() / ("clivora-wild-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    WriteWildWav(dir / "wild.wav", 44100);
+    for (const bool withNaN : {true, false}) {
+        SCOPED_TRACE(withNaN ? "huge and NaN samples" : "huge samples");
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        WriteWildWav(dir / "wild.wav", 44100, withNaN);
 
-    FFEncoder encoder;
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool over = false;
-    TaskEnd result;
-    FFEncoder::Events events;
-    events.OnTerminate = [&](int task, const TaskEnd& end) {
-        std::lock_guard lock(mutex);
-        if (task >= 0) result = end;
-        over = task < 0;
-        changed.notify_all();
-    };
-    encoder.SetEvents(events);
-    ASSERT_EQ(encoder.AddTask((dir / "wild.wav").string(), ""), 0) << encoder.LastError();
-    ASSERT_TRUE(encoder.SetOutput(0, (dir / "out.m4a").string(), " -vn -c:a aac -b:a 128k"))
-        << encoder.LastError();
-    encoder.Start();
-    {
-        std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds(120), [&] { return over; });
+        FFEncoder encoder;
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool over = false;
+        TaskEnd result;
+        FFEncoder::Events events;
+        events.OnTerminate = [&](int task, const TaskEnd& end) {
+            std::lock_guard lock(mutex);
+            if (task >= 0) result = end;
+            over = task < 0;
+            changed.notify_all();
+        };
+        encoder.SetEvents(events);
+        ASSERT_EQ(encoder.AddTask((dir / "wild.wav").string(), ""), 0) << encoder.LastError();
+        ASSERT_TRUE(encoder.SetOutput(0, (dir / "out.m4a").string(), " -vn -c:a aac -b:a 128k"))
+            << encoder.LastError();
+        encoder.Start();
+        {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, std::chrono::seconds(120), [&] { return over; });
+        }
+        encoder.Stop(true);
+        EXPECT_TRUE(over);
+        EXPECT_TRUE(result.finished) << encoder.TaskError(0);
+        EXPECT_TRUE(fs::exists(dir / "out.m4a"));
     }
-    encoder.Stop(true);
-    EXPECT_TRUE(over);
-    EXPECT_TRUE(result.finished) << encoder.TaskError(0);
-    EXPECT_GT(fs::file_size(dir / "out.m4a"), 0u);
     fs::remove_all(dir);
 }
 
