@@ -607,6 +607,8 @@ int RunConvertCommand(const std::vector<std::string>& args) {
             if (entry.outcome == Outcome::Failed) continue;
             if (result.outcome == ItemOutcome::Finished) {
                 entry.outcome = Outcome::Finished;
+                // Another run may have taken the planned name meanwhile.
+                entry.outputFile = result.outputFile;
                 Say(entry.file + ": finished " + entry.outputFile);
                 SayIfShorter(entry.outputFile, result.end);
             } else {

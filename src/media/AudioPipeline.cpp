@@ -1,11 +1,13 @@
 #include "AudioPipeline.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/log.h>
 }
 
 #include "Input.h"
@@ -86,7 +88,14 @@ AudioPipeline::AudioPipeline(InputFile& input, AVStream* in, const AVCodec* code
     SetUpEncoder(codec);
 }
 
-AudioPipeline::~AudioPipeline() { av_channel_layout_uninit(&srcLayout_); }
+AudioPipeline::~AudioPipeline() {
+    if (clippedSamples_ > 0) {
+        av_log(nullptr, AV_LOG_WARNING,
+               "%s: %lld sound samples that were not numbers or far out of range were clipped\n",
+               encoderName_.c_str(), static_cast<long long>(clippedSamples_));
+    }
+    av_channel_layout_uninit(&srcLayout_);
+}
 
 AVFilterContext* AudioPipeline::AddSource() {
     const AVCodecContext* dec = dec_.get();
@@ -208,7 +217,71 @@ void AudioPipeline::Encode(AVFrame* frame) {
         frame->pts = nextPts_;
     }
     nextPts_ = frame->pts + frame->nb_samples;
+    if (const std::int64_t clipped = ClipWildSamples(frame); clipped > 0) {
+        if (clippedSamples_ == 0) {
+            encoderName_ = enc_->codec ? enc_->codec->name : "audio";
+            av_log(nullptr, AV_LOG_WARNING,
+                   "%s: the sound holds samples that are not numbers or far out of range; they "
+                   "are clipped\n",
+                   encoderName_.c_str());
+        }
+        clippedSamples_ += clipped;
+    }
     SendToEncoder(frame);
+}
+
+namespace {
+
+bool Wild(double sample) { return std::isnan(sample) || std::fabs(sample) > kSampleLimit; }
+
+template <typename Sample>
+bool AnyWild(const Sample* samples, std::size_t count) {
+    return std::any_of(samples, samples + count, [](Sample s) { return Wild(s); });
+}
+
+template <typename Sample>
+std::int64_t Clip(Sample* samples, std::size_t count) {
+    std::int64_t clipped = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        Sample& s = samples[i];
+        if (!Wild(s)) continue;
+        const auto limit = static_cast<Sample>(kSampleLimit);
+        s = std::isnan(s) ? Sample(0) : std::clamp<Sample>(s, -limit, limit);
+        ++clipped;
+    }
+    return clipped;
+}
+
+template <typename Sample>
+std::int64_t ClipPlanes(AVFrame* frame) {
+    const bool planar = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(frame->format));
+    const int channels = frame->ch_layout.nb_channels;
+    const int planes = planar ? channels : 1;
+    const std::size_t perPlane = static_cast<std::size_t>(frame->nb_samples) *
+                                 static_cast<std::size_t>(planar ? 1 : channels);
+    const auto plane = [&](int p) { return reinterpret_cast<Sample*>(frame->extended_data[p]); };
+    bool any = false;
+    for (int p = 0; p < planes && !any; ++p) any = AnyWild(plane(p), perPlane);
+    if (!any || av_frame_make_writable(frame) < 0) return 0;
+    std::int64_t clipped = 0;
+    for (int p = 0; p < planes; ++p) clipped += Clip(plane(p), perPlane);
+    return clipped;
+}
+
+}  // namespace
+
+std::int64_t ClipWildSamples(AVFrame* frame) {
+    if (!frame || frame->nb_samples <= 0 || !frame->extended_data) return 0;
+    switch (static_cast<AVSampleFormat>(frame->format)) {
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP:
+            return ClipPlanes<float>(frame);
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP:
+            return ClipPlanes<double>(frame);
+        default:
+            return 0;
+    }
 }
 
 }  // namespace clivora::media

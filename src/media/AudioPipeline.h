@@ -4,10 +4,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "OutputStream.h"
 
 namespace clivora::media {
+
+// A damaged source can decode to samples such as 2e9 or NaN, on which some
+// encoders spin for ever. Float samples beyond +-kSampleLimit (full scale
+// is 1) are clipped to it and those that are not a number become silence;
+// integer formats cannot hold such values. Returns how many samples of
+// `frame` were changed; the frame is made writable first when any is.
+inline constexpr double kSampleLimit = 2.0;
+std::int64_t ClipWildSamples(AVFrame* frame);
 
 class AudioPipeline : public EncodedStream {
   public:
@@ -38,6 +47,9 @@ class AudioPipeline : public EncodedStream {
     // encoder side.
     std::int64_t nextInputPts_ = 0;
     std::int64_t nextPts_ = 0;
+    // Samples clipped before the encoder, told in the log at the end.
+    std::int64_t clippedSamples_ = 0;
+    std::string encoderName_;
 };
 
 }  // namespace clivora::media

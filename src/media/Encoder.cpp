@@ -75,6 +75,8 @@ void FFEncoder::SetDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(d
 
 void FFEncoder::SetFrameHooks(FrameHookMaker maker) { hookMaker_ = std::move(maker); }
 
+void FFEncoder::SetFreeNameRule(FreeNameRule rule) { freeNameRule_ = std::move(rule); }
+
 void FFEncoder::SetThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
 
 int FFEncoder::AddTask(const std::string& input, const std::string& inputOptions) {
@@ -353,11 +355,19 @@ void FFEncoder::RunTask(int index) {
         // Only a complete output gets its name; a stopped or failed task
         // leaves nothing under it.
         if (writing.name != task.output.name) {
-            if (finished && !PublishOutput(writing.name, task.output.name, task.error)) {
-                end = TaskEnd{.error = true};
+            if (finished) {
+                if (PublishOutput(writing.name, task.output.name, freeNameRule_, end.outputName,
+                                  task.error)) {
+                    end.renamed = end.outputName != task.output.name;
+                } else {
+                    end = TaskEnd{};
+                    end.error = true;
+                }
             }
             std::error_code ec;
             if (!finished) std::filesystem::remove(writing.name, ec);
+        } else if (finished) {
+            end.outputName = task.output.name;
         }
     }
     if (error) {

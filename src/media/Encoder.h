@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "OutputFile.h"
 #include "Transcoder.h"
 
 namespace clivora::media {
@@ -26,6 +27,11 @@ struct TaskEnd {
     std::int64_t writtenUs = 0;
     std::int64_t announcedUs = 0;
     bool Shorter() const { return announcedUs > 0; }
+    // A finished task: the file its output was written to, and whether that
+    // is another name than the one set because a file took that name while
+    // the task ran.
+    std::string outputName;
+    bool renamed = false;
 };
 
 class FFEncoder {
@@ -56,6 +62,9 @@ class FFEncoder {
     // hooks of tasks that run at once are called at the same time.
     using FrameHookMaker = std::function<TaskHooks(int task)>;
     void SetFrameHooks(FrameHookMaker maker);
+    // With a rule, a finished output never replaces a file that has its name
+    // at that moment: it takes the name the rule gives (see OutputFile.h).
+    void SetFreeNameRule(FreeNameRule rule);
 
     // Adds a task with its first input; returns its index, or -1 with
     // LastError() telling why the input cannot be used.
@@ -115,6 +124,7 @@ class FFEncoder {
     Events events_;
     Dispatcher dispatcher_;
     FrameHookMaker hookMaker_;
+    FreeNameRule freeNameRule_;
     int priority_ = Normal;
     std::atomic<bool> stop_{false};
     // Set by a Stop while a run works, until it ends: reads and writes of

@@ -1,13 +1,17 @@
 #include "OutputFile.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -45,6 +49,30 @@ pid_t WriterOf(std::string_view fileName) {
 
 bool ProcessIsAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
+bool NotSupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
+// Renames `from` to `to` unless `to` exists: 0, or the errno (EEXIST when
+// the name is taken).
+int RenameWithoutReplacing(const char* from, const char* to) {
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+    int error = errno;
+    if (!NotSupported(error)) return error;
+    // A file system without the exclusive rename: a hard link is exclusive too.
+    if (::link(from, to) == 0) {
+        ::unlink(from);
+        return 0;
+    }
+    error = errno;
+    // Hard links refused by the file system (EPERM on FAT).
+    if (!NotSupported(error) && error != EPERM) return error;
+    // Neither (FAT, some network file systems): the best left is to look first.
+    struct stat status;
+    if (::lstat(to, &status) == 0) return EEXIST;
+    return std::rename(from, to) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 bool WritesThroughPartialFile(const std::string& outputName) {
@@ -65,10 +93,39 @@ std::string PartialOutputName(const std::string& outputName) {
 bool IsPartialOutputName(std::string_view fileName) { return WriterOf(fileName) != 0; }
 
 bool PublishOutput(const std::string& partialName, const std::string& outputName,
-                   std::string& error) {
-    if (std::rename(partialName.c_str(), outputName.c_str()) == 0) return true;
-    error = "Cannot finish " + outputName + ": " + std::strerror(errno);
-    return false;
+                   const FreeNameRule& nextFreeName, std::string& published, std::string& error) {
+    if (!nextFreeName) {
+        if (std::rename(partialName.c_str(), outputName.c_str()) == 0) {
+            published = outputName;
+            return true;
+        }
+        error = "Cannot finish " + outputName + ": " + std::strerror(errno);
+        return false;
+    }
+    std::set<std::string> taken;
+    std::string name = outputName;
+    for (;;) {
+        const int result = RenameWithoutReplacing(partialName.c_str(), name.c_str());
+        if (result == 0) {
+            published = name;
+            return true;
+        }
+        if (result != EEXIST) {
+            error = "Cannot finish " + name + ": " + std::strerror(result);
+            return false;
+        }
+        taken.insert(name);
+        try {
+            name = nextFreeName(outputName, taken);
+        } catch (const std::exception& e) {
+            error = "Cannot finish " + outputName + ": " + e.what();
+            return false;
+        }
+        if (name.empty() || taken.count(name) > 0) {
+            error = "Cannot finish " + outputName + ": no free name is left";
+            return false;
+        }
+    }
 }
 
 void RemoveStalePartialOutputs(const std::string& folder) {

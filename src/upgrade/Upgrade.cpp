@@ -12,6 +12,7 @@
 #include <set>
 #include <thread>
 
+#include "FileReplace.h"
 #include "UpdatePaths.h"
 
 namespace fs = std::filesystem;
@@ -61,11 +62,17 @@ std::string ErrnoText(const std::string& what, const fs::path& path) {
     return what + " " + path.string() + ": " + std::strerror(errno);
 }
 
-// A copy of the staged file beside its destination, with the final mode.
+// The copy of a staged file beside its destination, and the second name of
+// the file it replaces (for putting it back). Fixed names, so that the
+// journal need only list the destinations.
+fs::path Beside(const fs::path& destination, const char* what) {
+    return destination.parent_path() / ("." + destination.filename().string() + ".upgrade-" + what);
+}
+
 struct PreparedFile {
     fs::path temp;
     fs::path destination;
-    fs::path backup;  // a link to the replaced file, for putting it back
+    fs::path backup;  // empty when nothing is replaced
     bool replaced = false;
 };
 
@@ -78,13 +85,12 @@ mode_t ModeFor(const fs::path& destination) {
 }
 
 std::string CopyBeside(const UpgradeMove& move, PreparedFile& prepared) {
-    std::string name = (move.destination.parent_path() /
-                        ("." + move.destination.filename().string() + ".upgrade-XXXXXX"))
-                           .string();
-    const int out = ::mkstemp(name.data());
-    if (out < 0) return ErrnoText("cannot create a file beside", move.destination);
-    prepared.temp = name;
+    prepared.temp = Beside(move.destination, "new");
     prepared.destination = move.destination;
+    ::unlink(prepared.temp.c_str());  // left by an earlier, undone attempt
+    const int out =
+        ::open(prepared.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) return ErrnoText("cannot create a file beside", move.destination);
     std::ifstream in(move.staged, std::ios::binary);
     char block[64 * 1024];
     bool ok = static_cast<bool>(in);
@@ -122,6 +128,19 @@ void Undo(std::vector<PreparedFile>& files) {
     }
 }
 
+constexpr const char* kJournalTitle = "Clivora upgrade journal";
+constexpr const char* kPreparing = "preparing";
+constexpr const char* kCommitting = "committing";
+
+// The journal: its title, the state, then one destination a line. Written
+// whole or not at all.
+bool WriteJournal(const fs::path& journal, const char* state,
+                  const std::vector<UpgradeMove>& moves) {
+    std::string text = std::string(kJournalTitle) + "\n" + state + "\n";
+    for (const UpgradeMove& move : moves) text += move.destination.string() + "\n";
+    return ReplaceFileContents(journal, text, 0600);
+}
+
 }  // namespace
 
 bool IsPlainName(const std::string& name) {
@@ -132,6 +151,17 @@ bool IsPlainName(const std::string& name) {
 UpgradePlan ReadUpgradePlan(const fs::path& listFile, const fs::path& stagingDir,
                             const fs::path& programDir) {
     UpgradePlan plan;
+    plan.journal = listFile.parent_path() / kUpgradeJournalName;
+    // A link would let the files come from, or the list be, anywhere.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(listFile, ec))) {
+        plan.error = "the list is a symbolic link: " + listFile.string();
+        return plan;
+    }
+    if (!fs::is_directory(fs::symlink_status(stagingDir, ec))) {
+        plan.error = "the staging folder is no folder of its own: " + stagingDir.string();
+        return plan;
+    }
     std::ifstream in(listFile, std::ios::binary);
     if (!in) {
         plan.error = "cannot read " + listFile.string();
@@ -156,52 +186,93 @@ UpgradePlan ReadUpgradePlan(const fs::path& listFile, const fs::path& stagingDir
     return plan;
 }
 
-std::string ApplyUpgrade(const UpgradePlan& plan) {
+std::string ApplyUpgrade(const UpgradePlan& plan, const UpgradeStep& step) {
     if (!plan.error.empty()) return plan.error;
     // Every folder must take new files before any file is touched.
     for (const UpgradeMove& move : plan.moves) {
         const fs::path parent = ExistingParent(move.destination);
         if (::access(parent.c_str(), W_OK) != 0) return ErrnoText("cannot write to", parent);
     }
+    const auto fail = [&plan](std::vector<PreparedFile>& files, std::string error) {
+        RemoveTemporaries(files);
+        ::unlink(plan.journal.c_str());
+        return error;
+    };
     std::vector<PreparedFile> prepared;
+    if (!WriteJournal(plan.journal, kPreparing, plan.moves)) {
+        return ErrnoText("cannot write", plan.journal);
+    }
     for (const UpgradeMove& move : plan.moves) {
         std::error_code ec;
         fs::create_directories(move.destination.parent_path(), ec);
-        if (ec) {
-            RemoveTemporaries(prepared);
-            return "cannot create " + move.destination.parent_path().string();
-        }
+        if (ec) return fail(prepared, "cannot create " + move.destination.parent_path().string());
         prepared.emplace_back();
         if (std::string error = CopyBeside(move, prepared.back()); !error.empty()) {
-            RemoveTemporaries(prepared);
-            return error;
+            return fail(prepared, error);
         }
     }
     // A second name for every file about to be replaced, so that a failed
     // move can put the old files back.
     for (PreparedFile& file : prepared) {
         if (!fs::exists(fs::symlink_status(file.destination))) continue;
-        file.backup = file.temp.string() + ".old";
+        file.backup = Beside(file.destination, "old");
+        ::unlink(file.backup.c_str());
         if (::link(file.destination.c_str(), file.backup.c_str()) != 0) {
             const std::string error = ErrnoText("cannot keep", file.destination);
             file.backup.clear();
-            RemoveTemporaries(prepared);
-            return error;
+            return fail(prepared, error);
         }
     }
+    if (step) step(0);
+    // From here on a stopped upgrade is finished by the next start.
+    if (!WriteJournal(plan.journal, kCommitting, plan.moves)) {
+        return fail(prepared, ErrnoText("cannot write", plan.journal));
+    }
+    int renamed = 0;
     for (PreparedFile& file : prepared) {
         if (::rename(file.temp.c_str(), file.destination.c_str()) != 0) {
             const std::string error = ErrnoText("cannot replace", file.destination);
             Undo(prepared);
-            RemoveTemporaries(prepared);
-            return error;
+            return fail(prepared, error);
         }
         file.replaced = true;
+        if (step) step(++renamed);
     }
     for (const PreparedFile& file : prepared) {
         if (!file.backup.empty()) ::unlink(file.backup.c_str());
     }
+    ::unlink(plan.journal.c_str());
     return {};
+}
+
+UpgradeRecovery RecoverUpgrade(const fs::path& journal, const fs::path& programDir) {
+    std::ifstream in(journal, std::ios::binary);
+    if (!in) return UpgradeRecovery::Nothing;
+    std::string title, state;
+    std::getline(in, title);
+    std::getline(in, state);
+    std::vector<fs::path> destinations;
+    for (std::string line; std::getline(in, line);) {
+        // Only files of this program folder, named as Upgrade names them.
+        if (!line.empty() && !PathBelow(programDir, line).empty()) destinations.emplace_back(line);
+    }
+    in.close();
+    const bool finish = title == kJournalTitle && state == kCommitting;
+    for (const fs::path& destination : destinations) {
+        const fs::path temp = Beside(destination, "new");
+        if (finish) {
+            // A copy still there was not renamed yet; those that were are gone.
+            struct stat status {};
+            if (::lstat(temp.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+                ::rename(temp.c_str(), destination.c_str());
+            }
+        } else {
+            ::unlink(temp.c_str());
+        }
+        ::unlink(Beside(destination, "old").c_str());
+    }
+    ::unlink(journal.c_str());
+    return finish ? UpgradeRecovery::Finished : UpgradeRecovery::RolledBack;
 }
 
 bool WaitForProcessEnd(int pid, int timeoutMs) {

@@ -1,10 +1,12 @@
 // Upgrade [--wait-pid PID]
 // Waits for the program to end, puts the update listed in "Update.dat" in
 // place and starts the program again. A list that breaks a rule changes
-// nothing; the program is started again all the same.
+// nothing; the program is started again all the same. An earlier Upgrade
+// that was stopped half-way is finished or undone first (see Upgrade.h).
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -42,6 +44,19 @@ int main(int argc, char* argv[]) {
     }
     const fs::path listFile = UpdateListFile(location);
     const fs::path stagingDir = UpdateStagingDir(location);
+    // An upgrade stopped half-way is finished (or, when it had changed
+    // nothing yet, undone and tried again below) before anything else.
+    if (RecoverUpgrade(UpgradeJournalFile(location), location.programDir) ==
+        UpgradeRecovery::Finished) {
+        std::cerr << "Upgrade: finished the update an earlier run was stopped in\n";
+        std::error_code ec;
+        std::string programName;
+        if (std::ifstream list(listFile); list) std::getline(list, programName);
+        fs::remove(listFile, ec);
+        fs::remove_all(stagingDir, ec);
+        if (IsPlainName(programName)) StartProgram(location.programDir, programName);
+        return 0;
+    }
     const UpgradePlan plan = ReadUpgradePlan(listFile, stagingDir, location.programDir);
     const std::string error = ApplyUpgrade(plan);
     if (error.empty()) {

@@ -293,6 +293,23 @@ TEST(MarkTaskFinished, FinishedAndCancelledItems) {
     EXPECT_EQ(list.Get(2).Progress, 100);
     EXPECT_TRUE(list.Get(2).StatusLine.empty());
 
+    // An output whose name another run took meanwhile says where it went,
+    // and the shorter-output warning names that file.
+    media::TaskEnd renamed;
+    renamed.finished = true;
+    renamed.outputName = "/videos/a_Output_1_(new_1).mp4";
+    renamed.renamed = true;
+    renamed.writtenUs = 5'000'000;
+    renamed.announcedUs = 10'000'000;
+    EXPECT_EQ(MarkTaskFinished(list, run, 0, renamed), 0);
+    EXPECT_EQ(list.Get(0).StatusLine,
+              "Finished - saved as a_Output_1_(new_1).mp4 (the name was taken meanwhile); shorter "
+              "than the source (00:00:05 of 00:00:10)");
+    media::FFEncoder encoder;
+    EXPECT_NE(ShorterOutputsWarning(run, encoder).find("\na_Output_1_(new_1).mp4: 00:00:05"),
+              std::string::npos);
+    list.Get(0).Progress = 37;
+
     ResetUnfinished(list);
     EXPECT_EQ(list.Get(0).Progress, 0);
     EXPECT_TRUE(list.Get(0).StatusLine.empty());

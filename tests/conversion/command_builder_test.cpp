@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "CommandBuilder.h"
 #include "OutputName.h"
@@ -558,6 +560,30 @@ TEST(OutputName, TheNewNumberSearchEnds) {
     const std::string folder = fs::temp_directory_path().string() + std::string("\0/x", 3);
     EXPECT_THROW(UniqueOutputName(folder, "x", ".mp4", {}), OutputNameError);
     EXPECT_THROW(UniqueOutputName("/tmp", "x", std::string(300, 'e'), {}), OutputNameError);
+}
+
+// The name an output takes when its own was taken while it was written.
+TEST(OutputName, AFinishedOutputCountsOnFromItsName) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("clivora-next-name-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "x_(new_1).mp4") << "x";
+    const std::string folder = dir.string() + "/";
+    struct Case {
+        std::string wanted;
+        std::set<std::string> taken;
+        std::string expected;
+    } cases[] = {
+        {"x.mp4", {folder + "x.mp4"}, "x_(new_2).mp4"},
+        {"x_(new_1).mp4", {folder + "x.mp4", folder + "x_(new_1).mp4"}, "x_(new_2).mp4"},
+        {"x_(new_1).mp4", {folder + "x_(new_1).mp4"}, "x.mp4"},
+        {"a_Output_1.mkv", {folder + "a_Output_1.mkv"}, "a_Output_1_(new_1).mkv"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NextFreeOutputName(folder + c.wanted, c.taken), folder + c.expected) << c.wanted;
+    }
+    fs::remove_all(dir);
 }
 
 TEST(CommandBuilder, DefaultEncodersComeFromFFmpeg) {

@@ -10,8 +10,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -198,6 +200,60 @@ TEST_F(OutputFileTest, AnOutputNeverReplacesAnInput) {
     EXPECT_NE(encoder.TaskError(0).find("would replace the input"), std::string::npos);
     EXPECT_EQ(fs::file_size(dir_ / "in.avi"), size);
     EXPECT_EQ(Names(dir_), std::set<std::string>{"in.avi"});
+}
+
+// Publishing with a free-name rule never replaces a file that took the
+// name meanwhile; every name the rule gives that is taken too is passed over.
+TEST_F(OutputFileTest, PublishingTakesTheNextFreeNameInsteadOfReplacing) {
+    const auto write = [](const fs::path& file, const std::string& text) {
+        std::ofstream(file, std::ios::binary) << text;
+    };
+    const auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::vector<std::set<std::string>> asked;
+    const FreeNameRule rule = [&](const std::string& wanted, const std::set<std::string>& taken) {
+        asked.push_back(taken);
+        return wanted + "." + std::to_string(taken.size());
+    };
+    struct Case {
+        std::vector<std::string> existing;
+        std::string expected;
+    } cases[] = {
+        {{}, "out.mp4"},
+        {{"out.mp4"}, "out.mp4.1"},
+        {{"out.mp4", "out.mp4.1", "out.mp4.2"}, "out.mp4.3"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const std::string& name : c.existing) write(dir_ / name, "earlier " + name);
+        const std::string partial = PartialOutputName(Out("out.mp4"));
+        write(partial, "new");
+        std::string published, error;
+        ASSERT_TRUE(PublishOutput(partial, Out("out.mp4"), rule, published, error)) << error;
+        EXPECT_EQ(published, Out(c.expected));
+        EXPECT_EQ(read(published), "new");
+        for (const std::string& name : c.existing) EXPECT_EQ(read(dir_ / name), "earlier " + name);
+        EXPECT_FALSE(fs::exists(partial));
+    }
+    EXPECT_EQ(asked.back().size(), 3u);
+
+    // A rule with no name left fails, and the partial file stays for the
+    // caller to remove.
+    const std::string partial = PartialOutputName(Out("out.mp4"));
+    write(partial, "new");
+    std::string published, error;
+    const FreeNameRule none = [](const std::string&, const std::set<std::string>&) -> std::string {
+        throw std::runtime_error("no free name");
+    };
+    EXPECT_FALSE(PublishOutput(partial, Out("out.mp4"), none, published, error));
+    EXPECT_NE(error.find("no free name"), std::string::npos) << error;
+    EXPECT_EQ(read(Out("out.mp4")), "earlier out.mp4");
+    // Without a rule the name given explicitly is replaced.
+    EXPECT_TRUE(PublishOutput(partial, Out("out.mp4"), {}, published, error));
+    EXPECT_EQ(read(Out("out.mp4")), "new");
 }
 
 TEST(OutputFileNames, WhatIsWrittenThroughAPartialFile) {

@@ -3,17 +3,20 @@
 #include "Snapshot.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "Player.h"
+#include "SourceItem.h"
 
 namespace fs = std::filesystem;
 
@@ -104,6 +107,40 @@ TEST(Snapshot, TheExtensionPicksTheFormatAndFailuresAreReported) {
         EXPECT_FALSE(SaveSnapshot(picture, (dir / "locked" / "e.bmp").string()));
         fs::permissions(dir / "locked", fs::perms::owner_all);
     }
+}
+
+// A write that fails half-way (the disk fills: here the file size limit
+// stands in for it) leaves the earlier picture of that name as it was, and
+// nothing else in the folder.
+TEST(Snapshot, AFailedWriteKeepsTheEarlierPicture) {
+    const fs::path dir = WorkFolder();
+    const SnapshotPicture small{4, 2, std::vector<std::uint8_t>(4 * 2 * 3, 10)};
+    SnapshotPicture large{64, 64, std::vector<std::uint8_t>(64 * 64 * 3)};
+    for (std::size_t i = 0; i < large.bgr.size(); ++i) large.bgr[i] = (i * 37) % 256;
+    for (const char* name : {"earlier.bmp", "earlier.jpg"}) {
+        SCOPED_TRACE(name);
+        const fs::path file = dir / name;
+        ASSERT_TRUE(SaveSnapshot(small, file.string()));
+        const std::string before = FirstBytes(file, 1 << 16);
+
+        struct rlimit limit {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const struct rlimit saved = limit;
+        limit.rlim_cur = before.size() + 16;  // room for the small picture, not the large one
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        const bool written = SaveSnapshot(large, file.string());
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(written);
+        EXPECT_EQ(FirstBytes(file, 1 << 16), before);
+        ASSERT_TRUE(SaveSnapshot(large, file.string()));
+        EXPECT_GT(fs::file_size(file), before.size());
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"earlier.bmp", "earlier.jpg"}));
 }
 
 // The probing decoder's picture on show at `timeUs`, in 24 bits.

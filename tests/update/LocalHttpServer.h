@@ -9,6 +9,7 @@
 #include <QList>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 #include <optional>
 
@@ -25,6 +26,10 @@ struct Reply {
     bool stallBeforeHeaders = false;
     // The body sent chunked, beside a length header (a body that runs long).
     bool chunked = false;
+    // The body sent a byte at a time, one every so many milliseconds.
+    int trickleMs = 0;
+    // A redirect's target (with a 3xx status).
+    QByteArray location;
 };
 
 class LocalHttpServer : public QObject {
@@ -63,11 +68,26 @@ class LocalHttpServer : public QObject {
     static void Answer(QTcpSocket* socket, const Reply& reply) {
         if (reply.stallBeforeHeaders) return;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\n";
+        if (!reply.location.isEmpty()) head += "Location: " + reply.location + "\r\n";
         const qint64 announced = reply.announced.value_or(reply.body.size());
         if (announced >= 0) head += "Content-Length: " + QByteArray::number(announced) + "\r\n";
         if (reply.chunked) head += "Transfer-Encoding: chunked\r\n";
         head += "Connection: close\r\n\r\n";
         socket->write(head);
+        if (reply.trickleMs > 0) {
+            auto* timer = new QTimer(socket);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, body = reply.body]() mutable {
+                if (body.isEmpty()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.left(1));
+                body.remove(0, 1);
+            });
+            timer->start(reply.trickleMs);
+            return;
+        }
         const QByteArray body =
             reply.stallAfter >= 0 ? reply.body.left(reply.stallAfter) : reply.body;
         if (reply.chunked) {

@@ -125,7 +125,10 @@ TEST_F(DownloadTest, EveryFailureLeavesNothingStaged) {
     };
     const Case cases[] = {
         {"shorter than announced", {Bytes(3000, 'x'), 200, 4000}, Outcome::Failed},
-        {"longer than announced", {Bytes(9000, 'x'), 200, 100, -1, false, true}, Outcome::Failed},
+        {"longer than announced", {Bytes(9000, 'x'), 200, 100}, Outcome::Failed},
+        {"longer than announced, chunked",
+         {Bytes(9000, 'x'), 200, 100, -1, false, true},
+         Outcome::Failed},
         {"stalls in the body", {Bytes(4000, 'x'), 200, {}, 1000}, Outcome::Failed},
         {"stalls before the headers", {{}, 200, {}, -1, true}, Outcome::LengthUnavailable},
         {"announces no length", {Bytes(10, 'x'), 200, -2}, Outcome::LengthUnavailable},
@@ -150,12 +153,44 @@ TEST_F(DownloadTest, EveryFailureLeavesNothingStaged) {
 // A body that runs on past its announced length is not taken in, whether it
 // ends later or never.
 TEST_F(DownloadTest, BodyPastItsLengthIsCutOff) {
-    for (const qint64 stallAfter : {qint64(-1), qint64(60000)}) {
-        server_.Set("/long", {Bytes(100000, 'l'), 200, 100, stallAfter, false, true});
-        EXPECT_EQ(Download({{server_.Url("/long"), "long.bin"}}, 5000), Outcome::Failed);
-        EXPECT_LE(maxProgress_, 100);
-        EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
+    for (const bool chunked : {false, true}) {
+        for (const qint64 stallAfter : {qint64(-1), qint64(60000)}) {
+            SCOPED_TRACE(std::to_string(chunked) + " " + std::to_string(stallAfter));
+            server_.Set("/long", {Bytes(100000, 'l'), 200, 100, stallAfter, false, chunked});
+            EXPECT_EQ(Download({{server_.Url("/long"), "long.bin"}}, 5000), Outcome::Failed);
+            EXPECT_LE(maxProgress_, 100);
+            EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
+        }
     }
+    // One byte more than announced is as wrong as many.
+    server_.Set("/long", {Bytes(101, 'l'), 200, 100});
+    EXPECT_EQ(Download({{server_.Url("/long"), "long.bin"}}, 5000), Outcome::Failed);
+}
+
+// A server that never falls silent for the time limit but sends a byte now
+// and then: the file gets a time its length allows, not for ever (here the
+// whole body would take 16 s; 1 s plus 40 bytes' worth is allowed).
+TEST_F(DownloadTest, TricklingServerRunsOutOfTime) {
+    server_.Set("/slow", {Bytes(40, 's'), 200, {}, -1, false, false, 400});
+    EXPECT_EQ(Download({{server_.Url("/slow"), "slow.bin"}}, 1000), Outcome::Failed);
+    EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
+    // Manifests come through the same transfer.
+    EXPECT_FALSE(FetchText(http_, server_.Url("/slow"), 1000, 1000).has_value());
+}
+
+// A redirect goes to the same server only; one to another server is not
+// followed (that server hears nothing).
+TEST_F(DownloadTest, RedirectsStayOnTheServer) {
+    LocalHttpServer other;
+    other.Set("/file", {Bytes(100, 'o')});
+    server_.Set("/file", {Bytes(100, 'f')});
+    server_.Set("/here", {"", 302, {}, -1, false, false, 0, server_.Url("/file").toEncoded()});
+    server_.Set("/away", {"", 302, {}, -1, false, false, 0, other.Url("/file").toEncoded()});
+    EXPECT_EQ(Download({{server_.Url("/here"), "here.bin"}}), Outcome::Complete);
+    EXPECT_EQ(ReadText(folder_.path() / "UpdateFiles" / "here.bin"), std::string(100, 'f'));
+    EXPECT_EQ(Download({{server_.Url("/away"), "away.bin"}}), Outcome::LengthUnavailable);
+    EXPECT_TRUE(other.Requests().isEmpty());
+    EXPECT_FALSE(fs::exists(folder_.path() / "UpdateFiles"));
 }
 
 TEST_F(DownloadTest, CancelStopsAndDiscards) {

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "TempFolder.h"
 
@@ -142,6 +144,70 @@ TEST_F(UpgradeTest, ListThatBreaksARuleChangesNothing) {
         EXPECT_NE(ApplyUpgrade(plan), "");
         fs::remove(list());
         EXPECT_EQ(Snapshot(program()), before);
+    }
+}
+
+// Files staged through a link could come from anywhere.
+TEST_F(UpgradeTest, LinkedStagingFolderOrListIsRefused) {
+    TempFolder outside;
+    const auto before = Snapshot(program());
+    fs::rename(staging(), outside.path() / "UpdateFiles");
+    fs::create_directory_symlink(outside.path() / "UpdateFiles", staging());
+    WriteList(FullList());
+    EXPECT_NE(ApplyUpgrade(ReadUpgradePlan(list(), staging(), program())), "");
+    fs::remove(staging());
+    fs::rename(outside.path() / "UpdateFiles", staging());
+
+    WriteText(outside.path() / "Update.dat", "Clivora\n" + FullList()[1] + "\n");
+    fs::remove(list());
+    fs::create_symlink(outside.path() / "Update.dat", list());
+    EXPECT_NE(ApplyUpgrade(ReadUpgradePlan(list(), staging(), program())), "");
+    fs::remove(list());
+    EXPECT_EQ(Snapshot(program()), before);
+}
+
+// An Upgrade killed half-way: its next start finishes the whole set (killed
+// between two renames) or undoes the copies and applies the update again
+// (killed before the first rename); no temporary file is left either way.
+TEST_F(UpgradeTest, AStoppedUpgradeIsFinishedByTheNextStart) {
+    fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Upgrade", program() / "Upgrade");
+    const auto temporaries = [this] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(program())) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".upgrade-") != std::string::npos || name == "Upgrade.journal") {
+                found.push_back(name);
+            }
+        }
+        return found;
+    };
+    for (const int stopAt : {1, 0}) {
+        SCOPED_TRACE(stopAt);
+        SetUp();  // the old version installed again, the update staged again
+        fs::remove_all(program() / "Help");
+        fs::remove(program() / "ran");
+        WriteList(FullList());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ApplyUpgrade(ReadUpgradePlan(list(), staging(), program()), [stopAt](int renamed) {
+                if (renamed == stopAt) ::_exit(9);
+            });
+            ::_exit(0);
+        }
+        ASSERT_EQ(WaitExit(child), 9);
+        // Half of it: the first file new, the others old, copies beside them.
+        EXPECT_EQ(ReadText(program() / "Clivora").find("new") != std::string::npos, stopAt == 1);
+        EXPECT_EQ(ReadText(program() / "Data" / "libdvddec.so"), "old library");
+        EXPECT_FALSE(temporaries().empty());
+
+        EXPECT_EQ(WaitExit(Spawn({(program() / "Upgrade").string()})), 0);
+        EXPECT_EQ(ReadText(program() / "ran"), "new\n");
+        EXPECT_EQ(ReadText(program() / "Data" / "libdvddec.so"), "new library");
+        EXPECT_EQ(ModeOf(program() / "Data" / "libdvddec.so"), 0640u);
+        EXPECT_EQ(ReadText(program() / "Help" / "Help.html"), "help");
+        EXPECT_EQ(temporaries(), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(list()));
+        EXPECT_FALSE(fs::exists(staging()));
     }
 }
 

@@ -12,6 +12,8 @@ BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const Bu
                        RunProgress& run, const BatchHooks& hooks) {
     BatchPlan plan;
     encoder.ClearTasks();
+    // Another run into the same folder may take a name while this one runs.
+    encoder.SetFreeNameRule(NextFreeOutputName);
     run.Reset(list.Count());
     const auto tell = [&](BatchNotice::Kind kind, int position, std::string text) {
         if (hooks.notice) hooks.notice(BatchNotice{kind, position, std::move(text)});
@@ -109,11 +111,21 @@ int MarkTaskFinished(SourceItemList& list, RunProgress& run, int task, const med
     SourceItem& item = list.Get(position);
     item.Progress = 100;
     item.StatusLine.clear();
+    const std::string file = std::filesystem::path(end.outputName).filename().string();
+    std::vector<std::string> notes;
+    if (end.renamed) notes.push_back(SavedAsText(file));
     if (end.Shorter()) {
-        item.StatusLine = "Finished - " + ShorterThanSourceText(end.writtenUs, end.announcedUs);
-        run.ShorterOutputs.push_back({task, end.writtenUs, end.announcedUs});
+        notes.push_back(ShorterThanSourceText(end.writtenUs, end.announcedUs));
+        run.ShorterOutputs.push_back({task, end.writtenUs, end.announcedUs, file});
+    }
+    for (const std::string& note : notes) {
+        item.StatusLine += (item.StatusLine.empty() ? "Finished - " : "; ") + note;
     }
     return position;
+}
+
+std::string SavedAsText(const std::string& fileName) {
+    return "saved as " + fileName + " (the name was taken meanwhile)";
 }
 
 std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announcedUs) {
@@ -128,8 +140,9 @@ std::string ShorterOutputsWarning(const RunProgress& run, const media::FFEncoder
         "incomplete file?):";
     for (const auto& shorter : run.ShorterOutputs) {
         const std::optional<media::TaskOutput> output = encoder.OutputSettings(shorter.task);
-        const std::string file =
-            output ? std::filesystem::path(output->name).filename().string() : std::string();
+        const std::string file = !shorter.file.empty() ? shorter.file
+                                 : output ? std::filesystem::path(output->name).filename().string()
+                                          : std::string();
         text += "\n" + file + ": " + ClockText(shorter.writtenUs) + " of " +
                 ClockText(shorter.announcedUs);
     }

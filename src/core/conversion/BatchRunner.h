@@ -73,11 +73,15 @@ BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const Bu
                        RunProgress& run, const BatchHooks& hooks);
 
 // End of one task that converted to its end: its item shows 100 % and no
-// status line; when the source ended early, the item says its output is
-// shorter and the run keeps it for the end-of-run warning. Returns the
+// status line; when its name was taken meanwhile, the item says the name it
+// got; when the source ended early, the item says its output is shorter and
+// the run keeps it for the end-of-run warning. Returns the
 // item's position, -1 when the task has none.
 int MarkTaskFinished(SourceItemList& list, RunProgress& run, int task,
                      const media::TaskEnd& end = {});
+// "saved as NAME (the name was taken meanwhile)"; the item's status line
+// puts "Finished - " before it.
+std::string SavedAsText(const std::string& fileName);
 // "shorter than the source (00:00:05 of 00:00:10)"; the item's status line
 // puts "Finished - " before it.
 std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announcedUs);

@@ -138,8 +138,10 @@ void ConversionRun::OnTerminate(int task, const media::TaskEnd& end) {
     if (task < static_cast<int>(plan_.itemsOfTask.size())) {
         result.positions = plan_.itemsOfTask[static_cast<std::size_t>(task)];
     }
+    // The name actually written: another program may have taken the planned one.
     const std::optional<media::TaskOutput> output = encoder_.OutputSettings(task);
-    result.outputFile = output ? output->name : std::string();
+    result.outputFile =
+        !end.outputName.empty() ? end.outputName : (output ? output->name : std::string());
     if (end.finished) {
         MarkTaskFinished(list_, progress_, task, end);
         result.outcome = ItemOutcome::Finished;

@@ -54,6 +54,16 @@ std::string UniqueOutputName(const std::string& folderText, const std::string& b
     return name;
 }
 
+std::string NextFreeOutputName(const std::string& wanted, const std::set<std::string>& taken) {
+    const std::filesystem::path path(wanted);
+    std::string base = path.stem().string();
+    static const std::regex numbered("_\\(new_[0-9]+\\)$");
+    base = std::regex_replace(base, numbered, "");
+    std::string folder = path.parent_path().string();
+    if (!folder.empty()) folder += '/';
+    return UniqueOutputName(folder, base, path.extension().string(), taken);
+}
+
 bool MakeOutputFolder(const std::string& folder, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;

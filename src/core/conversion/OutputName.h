@@ -33,6 +33,12 @@ std::string FitBaseName(const std::string& base, const std::string& tail,
 std::string UniqueOutputName(const std::string& folderText, const std::string& base,
                              const std::string& ext, const std::set<std::string>& taken);
 
+// The free name for an output whose name `wanted` was taken when it was
+// finished: the same folder, base and extension with the next "_(new_N)"
+// (a "_(new_N)" the wanted name already ends in is counted on from). The
+// encoder's free-name rule for every run.
+std::string NextFreeOutputName(const std::string& wanted, const std::set<std::string>& taken);
+
 // Makes `folder` (and the folders above it) when it does not exist. False
 // with a message for the user when it cannot be made or is no folder.
 bool MakeOutputFolder(const std::string& folder, std::string& error);

@@ -26,6 +26,7 @@ struct RunProgress {
         int task;
         std::int64_t writtenUs;
         std::int64_t announcedUs;
+        std::string file;  // the output's file name, without its folder
     };
     std::vector<Shorter> ShorterOutputs;
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileReplace.h"
+
 namespace clivora {
 namespace fs = std::filesystem;
 
@@ -136,25 +138,9 @@ void SettingsStore::WriteString(std::string_view section, std::string_view key,
     std::error_code ec;
     if (!location_.programDirWritable) fs::create_directories(file_.parent_path(), ec);
 
-    // Write a temporary file beside the real one and rename it over it, so a
-    // crash leaves either the old or the new file, never half of one.
-    std::string tempName = file_.string() + ".XXXXXX";
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0) throw SettingsWriteError(file_);
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(tempName.c_str(), file_.c_str()) != 0) {
-        ::unlink(tempName.c_str());
-        throw SettingsWriteError(file_);
-    }
+    // A crash or a full disk leaves either the old or the new file, never
+    // half of one.
+    if (!ReplaceFileContents(file_, text)) throw SettingsWriteError(file_);
 }
 
 void SettingsStore::Write(const StringKey& key, std::string_view value) const {

@@ -7,32 +7,22 @@ extern "C" {
 }
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <string_view>
 #include <vector>
 
 #include "FFmpegPtr.h"
+#include "FileReplace.h"
 
 namespace clivora {
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 void PutLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-// Writes all of `bytes`; a partly written file is removed.
+// A failed write (a full disk) leaves the earlier picture of that name.
 bool WriteWhole(const std::string& file, const std::uint8_t* bytes, std::size_t size) {
-    FilePtr out(std::fopen(file.c_str(), "wb"));
-    if (!out) return false;
-    const bool ok = std::fwrite(bytes, 1, size, out.get()) == size;
-    const bool closed = std::fclose(out.release()) == 0;
-    if (!ok || !closed) std::remove(file.c_str());
-    return ok && closed;
+    return ReplaceFileContents(file, std::string_view(reinterpret_cast<const char*>(bytes), size));
 }
 
 }  // namespace

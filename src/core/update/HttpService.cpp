@@ -3,37 +3,21 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QNetworkProxy>
-#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <optional>
+
+#include "StreamedHttpReply.h"
 
 namespace clivora {
 
-namespace {
-
-class SystemProxyFactory : public QNetworkProxyFactory {
-  public:
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
-        return systemProxyForQuery(query);
-    }
-};
-
-}  // namespace
-
-QtHttpService::QtHttpService(Proxy proxy) {
-    if (proxy == Proxy::System) {
-        manager_.setProxyFactory(new SystemProxyFactory);  // the manager owns it
-    } else {
-        manager_.setProxy(QNetworkProxy::NoProxy);
-    }
-}
+QtHttpService::QtHttpService(Proxy proxy) : proxy_(proxy) {}
 
 QNetworkReply* QtHttpService::Get(const QUrl& address) {
-    QNetworkRequest request(address);
-    request.setHeader(QNetworkRequest::UserAgentHeader,
-                      QFileInfo(QCoreApplication::applicationFilePath()).fileName());
-    request.setRawHeader("Accept-Encoding", "identity");
-    return manager_.get(request);
+    std::optional<QNetworkProxy> proxy;
+    if (proxy_ == Proxy::None) proxy = QNetworkProxy(QNetworkProxy::NoProxy);
+    return new StreamedHttpReply(
+        address, QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8(), proxy);
 }
 
 OfflineHttpService::OfflineHttpService() { manager_.setProxy(QNetworkProxy::NoProxy); }

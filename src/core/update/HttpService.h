@@ -15,9 +15,10 @@ class HttpService {
     virtual QNetworkReply* Get(const QUrl& address) = 0;
 };
 
-// Qt Network with the desktop's proxy settings (or none, for a server on this
-// machine), the executable's name as the agent, and no content encoding so
-// that the announced length is the length of the file.
+// HTTP/1.1 over Qt's sockets (see StreamedHttpReply.h) with the desktop's
+// proxy settings (or none, for a server on this machine), the executable's
+// name as the agent, and no content encoding so that the announced length
+// is the length of the file.
 class QtHttpService : public HttpService {
   public:
     enum class Proxy { System, None };
@@ -25,7 +26,7 @@ class QtHttpService : public HttpService {
     QNetworkReply* Get(const QUrl& address) override;
 
   private:
-    QNetworkAccessManager manager_;
+    Proxy proxy_;
 };
 
 // Reaches no server: every request fails at once. For runs of the whole

@@ -2,17 +2,22 @@
 
 #include <QEventLoop>
 #include <QNetworkReply>
+#include <algorithm>
+#include <limits>
 
 #include "HttpService.h"
 
 namespace clivora {
 
 HttpTransfer::HttpTransfer(HttpService& http, const QUrl& address, int timeoutMs, QObject* parent)
-    : QObject(parent), reply_(http.Get(address)) {
+    : QObject(parent), reply_(http.Get(address)), timeoutMs_(timeoutMs) {
     silence_.setSingleShot(true);
     silence_.setInterval(timeoutMs);
     connect(&silence_, &QTimer::timeout, this,
             [this] { End(length_ < 0 ? Result::Unavailable : Result::Broken); });
+    deadline_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] { End(Result::Broken); });
+    connect(reply_, &QNetworkReply::redirected, this, &HttpTransfer::Redirected);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &HttpTransfer::HeadersArrived);
     connect(reply_, &QNetworkReply::readyRead, this, &HttpTransfer::DataArrived);
     connect(reply_, &QNetworkReply::finished, this, &HttpTransfer::Finished);
@@ -40,7 +45,23 @@ void HttpTransfer::HeadersArrived() {
         return;
     }
     length_ = length.toLongLong();
+    const qint64 allowedMs = timeoutMs_ + length_ * 1000 / kMinBytesPerSecond;
+    deadline_.start(static_cast<int>(std::min<qint64>(allowedMs, std::numeric_limits<int>::max())));
     emit lengthKnown(length_);
+}
+
+// Another host could be anyone's; the request was made to ours.
+void HttpTransfer::Redirected(const QUrl& target) {
+    if (ended_) return;
+    const QUrl from = reply_->url();
+    const bool sameServer = target.host().compare(from.host(), Qt::CaseInsensitive) == 0 &&
+                            target.port(-1) == from.port(-1) &&
+                            target.scheme().compare(from.scheme(), Qt::CaseInsensitive) == 0;
+    if (!sameServer) {
+        End(Result::Unavailable);
+        return;
+    }
+    emit reply_->redirectAllowed();
 }
 
 void HttpTransfer::DataArrived() {
@@ -74,6 +95,7 @@ void HttpTransfer::End(Result result) {
     if (ended_) return;
     ended_ = true;
     silence_.stop();
+    deadline_.stop();
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();

@@ -1,6 +1,9 @@
 // One GET watched from start to end: the announced length must arrive with
-// the headers, the body may not run past it, and a server that sends nothing
-// for the time limit ends the transfer.
+// the headers, the body may not run past it, a server that sends nothing
+// for the time limit ends the transfer, and so does one that has not sent
+// the whole body within a time its length allows (a server trickling a byte
+// now and then never falls silent for long). A redirect is followed only to
+// the same scheme, host and port.
 #pragma once
 
 #include <QByteArray>
@@ -27,6 +30,10 @@ class HttpTransfer : public QObject {
     };
     Q_ENUM(Result)
 
+    // The slowest transfer waited for: a file of n bytes gets the time limit
+    // plus n / kMinBytesPerSecond seconds once its length is known.
+    static constexpr qint64 kMinBytesPerSecond = 4096;
+
     // Starts the GET at once.
     HttpTransfer(HttpService& http, const QUrl& address, int timeoutMs, QObject* parent = nullptr);
     ~HttpTransfer() override;
@@ -45,10 +52,13 @@ class HttpTransfer : public QObject {
     void HeadersArrived();
     void DataArrived();
     void Finished();
+    void Redirected(const QUrl& target);
     void End(Result result);
 
     QPointer<QNetworkReply> reply_;
     QTimer silence_;
+    QTimer deadline_;
+    int timeoutMs_;
     qint64 length_ = -1;
     qint64 received_ = 0;
     bool ended_ = false;

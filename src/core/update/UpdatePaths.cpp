@@ -10,7 +10,9 @@ bool IsSafeDestination(const fs::path& root, const fs::path& relative) {
     if (relative.empty() || relative.has_root_path()) return false;
     // Upgrade removes these when it is done; nothing may be installed there.
     const fs::path first = *relative.begin();
-    if (first == kUpdateListName || first == kStagingName) return false;
+    if (first == kUpdateListName || first == kStagingName || first == kUpgradeJournalName) {
+        return false;
+    }
     fs::path at = root;
     auto part = relative.begin();
     while (part != relative.end()) {

@@ -308,7 +308,9 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
     RunState& run = *run_;
     if (task >= 0) {
         const std::optional<media::TaskOutput> output = run.encoder.OutputSettings(task);
-        const std::string file = output ? output->name : std::string();
+        // A finished output may have got another name than the one set.
+        std::string file = output ? output->name : std::string();
+        if (!end.outputName.empty()) file = end.outputName;
         if (end.finished) {
             MarkTaskFinished(sources_, run.progress, task, end);
             const RunSettings options = RunOptions();
