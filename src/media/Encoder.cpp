@@ -211,7 +211,11 @@ void FFEncoder::FailRun(const std::string& error) {
             tasks_[index].error = error;
         }
         if (events_.OnTerminate) {
-            Emit([this, index] { events_.OnTerminate(index, TaskEnd{.error = true}); });
+            Emit([this, index] {
+                TaskEnd failed;
+                failed.error = true;
+                events_.OnTerminate(index, failed);
+            });
         }
     }
     working_ = false;
