@@ -302,9 +302,9 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
         EXPECT_EQ(f.player().FrameBits(), 32);
         EXPECT_FALSE(p.WasPlaying());
     }
-    // The proposal: "Title1(YYYY-MM-DD HH.MM.SS)" in the snapshot folder, the
-    // filter entry of the "Snap" setting.
-    EXPECT_TRUE(QRegularExpression(R"(^Title1\(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)")
+    // The proposal: the file's own name and "(YYYY-MM-DD HH.MM.SS)" in the
+    // snapshot folder, the filter entry of the "Snap" setting.
+    EXPECT_TRUE(QRegularExpression(R"(^h264_aac\(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)")
                     .match(f.saveProposed)
                     .hasMatch())
         << f.saveProposed.toStdString();

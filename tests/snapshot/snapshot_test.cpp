@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "Player.h"
+#include "SourceItem.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +70,7 @@ TEST(Snapshot, NamesTakeTheChosenFiltersExtension) {
     time.tm_min = 22;
     time.tm_sec = 5;
     EXPECT_EQ(SnapshotProposedName(2, time), "Title3(2024-05-01 14.22.05)");
+    EXPECT_EQ(SnapshotProposedName(std::string("holiday"), time), "holiday(2024-05-01 14.22.05)");
 
     struct Case {
         std::string chosen;

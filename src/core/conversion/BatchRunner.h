@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "CommandBuilder.h"
-#include "SourceItem.h"
 #include "Encoder.h"
 #include "OutputName.h"
 #include "Progress.h"
+#include "SourceItem.h"
 
 namespace clivora {
 
@@ -69,7 +69,7 @@ struct BatchPlan {
 // them into one task. Task k converts the item at run.TaskToItem[k]; slots
 // are only used for items the encoder accepted.
 BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const BuildInputs& window,
-                        RunProgress& run, const BatchHooks& hooks);
+                       RunProgress& run, const BatchHooks& hooks);
 
 // End of one task that converted to its end: its item shows 100 % and no
 // status line; when the source ended early, the item says its output is
@@ -85,7 +85,7 @@ std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announced
 std::string ShorterOutputsWarning(const RunProgress& run, const media::FFEncoder& encoder);
 
 // A cancelled batch: every checked item that did not finish goes back to 0 %
-// with an empty status line.
+// and says it was cancelled.
 void ResetUnfinished(SourceItemList& list);
 
 // A run stopped because the program ends: every item of the run that did not

@@ -146,6 +146,11 @@ class MainWindow : public QWidget {
     QCheckBox* mergeCheck = nullptr;
     QCheckBox* deinterlaceCheck = nullptr;
     QLabel* deinterlaceLabel = nullptr;
+    // The frame shown while files are dragged over the window.
+    QWidget* dropHighlight = nullptr;
+    // Where the open dialogs of "Add Video" and "Select ISO File" start: the
+    // folder of the files last chosen (at first the user's video folder).
+    QString lastVideoFolder;
 
   public slots:
     void onExpandClicked();
@@ -191,6 +196,7 @@ class MainWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
@@ -293,6 +299,9 @@ class MainWindow : public QWidget {
     QMenu* dvdSourceMenu = nullptr;
     QMenu* dvdDeviceMenu = nullptr;
     std::string lastDvdFolder;
+    // Shows the DVD source on the Load DVD button: the disc's label, else the
+    // name of its folder, image or drive; the whole path as its tooltip.
+    void ShowDvdSource();
 
   public slots:
     void onLoadDvdClicked();
@@ -349,7 +358,7 @@ class MainWindow : public QWidget {
     std::optional<ProfileCatalogue> catalogue_;
     int currentProfile_ = 0;
     SourceItemList sources_;
-    OpenFilesService openFiles_ = ShowAddVideosDialog;
+    OpenFilesService openFiles_;
     QImage expandBarCompact_;
     QImage expandBarExpanded_;
 };

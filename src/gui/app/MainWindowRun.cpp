@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 #include "BatchRule.h"
 #include "BatchRunner.h"
@@ -309,8 +310,21 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
     if (task >= 0) {
         const std::optional<media::TaskOutput> output = run.encoder.OutputSettings(task);
         const std::string file = output ? output->name : std::string();
+        if (!end.finished) {
+            // The card says why its output is missing: the user's cancel, or
+            // a failure while the run goes on.
+            MarkTaskStopped(sources_, run.progress, task, end.error || !run.cancelled);
+            sources_.Changed();
+        }
         if (end.finished) {
-            MarkTaskFinished(sources_, run.progress, task, end);
+            const int position = MarkTaskFinished(sources_, run.progress, task, end);
+            // The card names the file written: the task's own name, which got
+            // "_(new_N)" when the item's name was taken. (Where the engine reports
+            // a name given at publishing, that one is the file written.)
+            if (position >= 0 && !file.empty())
+                sources_.Get(position).WrittenFile =
+                    std::filesystem::path(file).filename().string();
+            sources_.Changed();
             const RunSettings options = RunOptions();
             Completion completion(settings_,
                                   {*run.sound, *run.power, *run.fileManager, shell_, messages_},

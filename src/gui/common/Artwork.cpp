@@ -172,6 +172,12 @@ void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color) {
             p.setBrush(color);
             p.drawRoundedRect(QRectF(at(0.22, 0.22), at(0.78, 0.78)), s * 0.08, s * 0.08);
             break;
+        case Icon::Pause:  // two upright bars
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(at(0.26, 0.18), at(0.43, 0.82)), s * 0.05, s * 0.05);
+            p.drawRoundedRect(QRectF(at(0.57, 0.18), at(0.74, 0.82)), s * 0.05, s * 0.05);
+            break;
     }
     p.restore();
 }

@@ -44,6 +44,7 @@ enum class Icon {
     Stop,
     ChevronDown,
     ChevronUp,
+    Pause,
 };
 
 // Draws `icon` into `box` with strokes of `color`.

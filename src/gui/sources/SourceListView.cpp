@@ -53,8 +53,10 @@ ItemCardTexts CardTexts(const SourceItem& item, int index, bool dvdMode) {
     ItemCardTexts t;
     t.caption =
         (dvdMode ? QStringLiteral("Title ") : QStringLiteral("Item ")) + QString::number(index + 1);
-    t.outputName =
-        QStringLiteral("Output File Name:") + Text(item.OutputName) + Text(item.OutExtension);
+    // After a run, the name the output was written under.
+    t.outputName = QStringLiteral("Output File Name:") +
+                   (item.WrittenFile.empty() ? Text(item.OutputName) + Text(item.OutExtension)
+                                             : Text(item.WrittenFile));
     t.sourceSize = QStringLiteral("Size:") + Text(item.SourceSizeText);
     t.sourceDuration = QStringLiteral("Duration:") + Text(item.DurationText);
     t.sourceFormat = QStringLiteral("Format:") + Text(item.SourceFormat);
