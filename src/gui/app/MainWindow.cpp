@@ -608,7 +608,7 @@ bool MainWindow::BringToFront() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayOutForHeight();
-    if (event->oldSize().height() != event->size().height()) ApplyRoundedRegion(this);
+    if (event->oldSize() != event->size()) ApplyRoundedRegion(this);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

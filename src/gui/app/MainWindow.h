@@ -208,16 +208,23 @@ class MainWindow : public QWidget {
   public:
     // Rows the window has grown beyond its designed height (0 at start).
     int ExtraHeight() const { return extra_; }
+    // Columns the window has grown beyond its designed width, and how many
+    // of them went to the preview's column.
+    int ExtraWidth() const { return extraWidth_; }
+    int PreviewGrowth() const { return previewGrowth_; }
 
   private:
     // The designed height of the compact or expanded state becomes the
     // window's minimum; the rows it had grown by are kept.
     void SetDesignedHeight(int designed);
-    // Moves what lies below the list down by the extra rows, grows the list
-    // and stretches the backgrounds between the two.
+    // Moves what lies below the preview and the list down by the extra rows
+    // and what keeps to the right edge by the extra columns, grows the
+    // preview and the list and stretches the backgrounds between them.
     void LayOutForHeight();
     int designedHeight_ = kCompactHeight;
     int extra_ = 0;
+    int extraWidth_ = 0;
+    int previewGrowth_ = 0;
     QWidget* sizeGrip_ = nullptr;
     // ---- end of the growing block ----
 

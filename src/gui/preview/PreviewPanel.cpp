@@ -352,6 +352,13 @@ bool PreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void PreviewPanel::FitSeekFill() {
+    // 0.9535 of a pixel per step on the designed 279-pixel bar; a wider bar
+    // (a wider window) scales it.
+    const double scale = 0.9535 * seekBar->width() / kSeekMax;
+    seekFill->resize(FillWidth(seekBar->value(), scale), seekFill->height());
+}
+
 int PreviewPanel::SeekValueAt(double x) const {
     // The thumb's middle runs from half a thumb in from the left end to half
     // a thumb in from the right end.
@@ -369,7 +376,7 @@ void PreviewPanel::onSeekBarPressed() { seekLeftDown_ = true; }
 
 void PreviewPanel::onSeekBarChanged() {
     const int value = seekBar->value();
-    seekFill->resize(FillWidth(value, 0.9535), seekFill->height());
+    FitSeekFill();
     if (!seekLeftDown_) return;
     if (!player_.IsPausedOrIdle()) {
         player_.Pause();

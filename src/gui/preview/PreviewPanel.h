@@ -77,6 +77,8 @@ class PreviewPanel : public QObject {
     // the time it jumps to.
     int SeekValueAt(double x) const;
     std::int64_t SeekTimeAt(double x) const;
+    // Sizes the gauge under the seek bar for its value and the bar's width.
+    void FitSeekFill();
     // A DVD title's audio or subtitle choice changed: when the preview is
     // not stopped, the title is opened again with the new streams.
     void ReopenDvdPreview();
