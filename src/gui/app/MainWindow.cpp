@@ -67,7 +67,7 @@ MainWindow::MainWindow(const ProgramLocation& location, MessageService& messages
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Clivora"));
     const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    lastVideoFolder = QDir(videos).exists() ? videos : QDir::homePath();
+    lastVideoFolder = !videos.isEmpty() && QDir(videos).exists() ? videos : QDir::homePath();
     openFiles_ = [this](QWidget* parent) { return ShowAddVideosDialog(parent, lastVideoFolder); };
     SetDesignedHeight(kCompactHeight);
     BuildControls();

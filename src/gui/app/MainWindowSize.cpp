@@ -16,6 +16,7 @@
 #include "MainWindow.h"
 #include "PreviewDisplay.h"
 #include "PreviewPanel.h"
+#include "ProfilePicker.h"
 #include "SourceListView.h"
 #include "WindowShape.h"
 
