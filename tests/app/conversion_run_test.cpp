@@ -167,8 +167,8 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     // The window during and after the run.
     ASSERT_FALSE(lines.isEmpty());
     const QRegularExpression line(
-        "^(|Waiting\\.\\.\\.|Elapsed time: \\d\\d:\\d\\d:\\d\\d   Remaining time: "
-        "(\\d\\d:\\d\\d:\\d\\d|\\?\\?:\\?\\?:\\?\\?))$");
+        "^(|Waiting\\.\\.\\.|Elapsed time: \\d\\d:\\d\\d:\\d\\d   (Remaining time: "
+        "(\\d\\d:\\d\\d:\\d\\d|\\?\\?:\\?\\?:\\?\\?)|Finishing\\.\\.\\.))$");
     for (const QString& l : lines) EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
     EXPECT_TRUE(lines.filter("Elapsed time: 00:00:01").size() > 0) << lines.join("|").toStdString();
     EXPECT_TRUE(cancelShown);

@@ -26,6 +26,7 @@
 #include "PreviewPanel.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
+#include "WindowShape.h"
 
 namespace clivora {
 namespace {

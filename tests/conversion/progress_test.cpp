@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TextFormats.h"
+#include <cstdio>
 
 using namespace clivora;
 
@@ -148,7 +148,9 @@ TEST(ProgressTick, ListStepFollowsTheRunningList) {
     list.Get(3).Progress = 100;
     list.Get(3).StatusLine = "";
     for (int tick = 0; tick < 2; ++tick) ProgressTick(list, run);
-    EXPECT_EQ(list.Get(0).StatusLine, Line("00:00:02", "00:00:06"));
+    // 3 s left after the first second; after the second, with no progress,
+    // 6 s by the plain estimate, shown smoothed: 2 s + (6 s - 2 s) / 4.
+    EXPECT_EQ(list.Get(0).StatusLine, Line("00:00:02", "00:00:03"));
     EXPECT_EQ(list.Get(1).StatusLine, "");            // unchecked
     EXPECT_EQ(list.Get(2).StatusLine, "Waiting...");  // task 1 has not reported
     EXPECT_EQ(list.Get(3).StatusLine, "");            // finished
@@ -183,8 +185,9 @@ TEST(ProgressTick, TheTimeLeftMovesTowardANewEstimateInsteadOfJumping) {
     const double shown = run.ShownRemainingUs[0];
     EXPECT_GT(shown, 1.5 * kSecond);
     EXPECT_LT(shown, RemainingUs(41 * kSecond, 100 * kSecond, 10 * kSecond) - 3 * kSecond);
-    EXPECT_EQ(list.Get(0).StatusLine,
-              Line("00:00:10", ClockText(static_cast<std::int64_t>(shown + 0.5)).c_str()));
+    char left[16];
+    std::snprintf(left, sizeof left, "00:00:%02d", static_cast<int>((shown + 0.5) / kSecond));
+    EXPECT_EQ(list.Get(0).StatusLine, Line("00:00:10", left));
 }
 
 TEST(ProgressTick, EndedTasksKeepTheLineTheirEndLeft) {
