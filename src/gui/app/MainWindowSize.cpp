@@ -32,8 +32,8 @@ constexpr int kStretchRow = 200;
 constexpr int kBelowList = 380;
 // Columns repeated when the window widens: one inside the preview's column,
 // one between the output row and the controls that keep to the right edge.
-constexpr int kPreviewStretchX = 150;
-constexpr int kRightStretchX = 730;
+constexpr int kPreviewStretchX = 290;
+constexpr int kRightStretchX = 737;
 // Controls whose left edge is at or right of this column keep to the right edge.
 constexpr int kRightColumn = 725;
 constexpr int kListTop = 100;

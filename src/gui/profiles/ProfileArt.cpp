@@ -251,8 +251,9 @@ const IconStyle* FindStyle(const QString& iconName) {
 IconCaptionText IconCaption(const QString& profileName, const QString& iconName) {
     static const QRegularExpression kSize(QStringLiteral("\\b(\\d{3,4}x\\d{3,4}|\\d{3,4}p)\\b"));
     static const QRegularExpression kFileType(QStringLiteral("\\(\\*\\.(\\w+)\\)"));
-    static const char* const kCodecs[] = {"H.265", "H.264",  "H.263",  "MPEG-4", "MPEG-2", "WMV",
-                                          "VP8",   "Theora", "Vorbis", "Opus",   "AAC"};
+    static const char* const kCodecs[] = {"H.265",  "H.264",  "H.263", "AV1", "VP9",
+                                          "MPEG-4", "MPEG-2", "WMV",   "VP8", "Theora",
+                                          "Vorbis", "Opus",   "AAC"};
     IconCaptionText caption;
     const QRegularExpressionMatch size = kSize.match(profileName);
     const QRegularExpressionMatch type = kFileType.match(profileName);
