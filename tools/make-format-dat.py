@@ -425,7 +425,7 @@ PROFILES = [
                Sound(SMART, [], SMART, SR_HIFI, SMART, CH_SURROUND), "flac", ["flac"]),
     audio_only(".ac3", "AC3", "AC3 Audio (*.ac3)", "AC-3 audio for home cinema receivers",
                SURROUND._replace(ch=SMART), "ac3", ["ac3"]),
-    audio_only(".mp2", "MPG", "MP2 Audio (*.mp2)", "MPEG-1 Layer II audio",
+    audio_only(".mp2", "MP2", "MP2 Audio (*.mp2)", "MPEG-1 Layer II audio",
                LAYER2_AUDIO, "mp2", ["mp2", "libtwolame"]),
 
     # Web: video for web pages and sharing sites.

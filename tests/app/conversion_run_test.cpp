@@ -12,6 +12,7 @@ extern "C" {
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -131,7 +132,8 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     bool cancelShown = false, controlsDisabled = false;
     QObject::connect(w.form->progressTimer, &QTimer::timeout, [&] {
         cancelShown |= w.form->Converting() && w.form->convertButton->isHidden();
-        controlsDisabled |= !w.form->addVideoButton->isEnabled() && !w.form->optionsButton->isEnabled();
+        controlsDisabled |=
+            !w.form->addVideoButton->isEnabled() && !w.form->optionsButton->isEnabled();
     });
 
     w.form->onConvertClicked();
@@ -165,8 +167,8 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     // The window during and after the run.
     ASSERT_FALSE(lines.isEmpty());
     const QRegularExpression line(
-        "^(|Waiting\\.\\.\\.|Elapsed time: \\d\\d:\\d\\d:\\d\\d   Remaining time: "
-        "(\\d\\d:\\d\\d:\\d\\d|\\?\\?:\\?\\?:\\?\\?))$");
+        "^(|Waiting\\.\\.\\.|Elapsed time: \\d\\d:\\d\\d:\\d\\d   (Remaining time: "
+        "(\\d\\d:\\d\\d:\\d\\d|\\?\\?:\\?\\?:\\?\\?)|Finishing\\.\\.\\.))$");
     for (const QString& l : lines) EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
     EXPECT_TRUE(lines.filter("Elapsed time: 00:00:01").size() > 0) << lines.join("|").toStdString();
     EXPECT_TRUE(cancelShown);
@@ -290,7 +292,7 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
             continue;
         }
         EXPECT_EQ(item.Progress, 0) << p;
-        EXPECT_TRUE(item.StatusLine.empty()) << p;
+        EXPECT_EQ(item.StatusLine, kCancelledText) << p;
     }
     EXPECT_LT(finished, 3);
     EXPECT_EQ(w.sound.played.size(), finished);
@@ -367,9 +369,39 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     EXPECT_EQ(w.list().Get(0).Progress, 100);
     EXPECT_EQ(w.list().Get(2).Progress, 100);
     EXPECT_LT(w.list().Get(1).Progress, 100);
+    // Its card says so.
+    EXPECT_EQ(w.list().Get(1).StatusLine, kFailedText);
     EXPECT_EQ(w.sound.played.size(), 2);
     // The batch produced files, so the chosen action runs.
     EXPECT_EQ(w.power.requests, QStringList{"reboot"});
+}
+
+TEST(ConversionRun, TheCardNamesTheFileWrittenWhenItsNameWasTaken) {
+    Window w;
+    w.Add({Clip("avi_xvid_divx.avi")});
+    SourceItem& item = w.list().Get(0);
+    const QString planned = QString::fromStdString(item.OutputName + item.OutExtension);
+    EXPECT_TRUE(CardTexts(item, 0, false).outputName.endsWith(planned));
+    // Another program wrote a file of that name in the output folder.
+    QFile taken(QDir(w.out.path()).filePath(planned));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.close();
+
+    w.form->onConvertClicked();
+    ASSERT_TRUE(w.RunToEnd());
+    ASSERT_EQ(item.Progress, 100);
+    const QString written =
+        QFileInfo(QString::fromStdString(w.form->Encoder().OutputSettings(0)->name)).fileName();
+    EXPECT_NE(written, planned);
+    EXPECT_TRUE(QFileInfo::exists(QDir(w.out.path()).filePath(written)));
+    EXPECT_EQ(QFileInfo(taken).size(), 0);  // left alone
+    EXPECT_TRUE(CardTexts(item, 0, false).outputName.endsWith(written))
+        << CardTexts(item, 0, false).outputName.toStdString();
+    // A finished card shows no time left.
+    EXPECT_TRUE(item.StatusLine.empty()) << item.StatusLine;
+    // Another profile: the card shows the name the next run will use.
+    item.ApplyProfile(w.form->Catalogue()->At(w.form->CurrentProfile()), w.form->CurrentProfile());
+    EXPECT_TRUE(CardTexts(item, 0, false).outputName.endsWith(planned));
 }
 
 TEST(ConversionRun, TheListIgnoresClicksFromTheStartOfARun) {

@@ -16,9 +16,9 @@
 #include "DVDPlugIn.h"
 #include "DvdWindows.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -120,10 +120,8 @@ TEST(DvdLoadingTest, FilesInTheListAreRemovedOnlyAfterYes) {
         w.Load(Fixture("twins.iso"));
         ASSERT_EQ(w.messages.Messages().size(), 1u);
         const auto& shown = w.messages.Messages()[0];
-        EXPECT_EQ(shown.caption, "Tip");
-        EXPECT_EQ(shown.text,
-                  "If you want load DVD, you must remove current video.\r"
-                  "Are you sure remove current video?");
+        EXPECT_EQ(shown.caption, "Load DVD");
+        EXPECT_EQ(shown.text, "Loading a DVD replaces the file in the list. Continue?");
         EXPECT_EQ(shown.buttons, MessageButtons::YesNo);
         if (answer == MessageAnswer::No) {
             EXPECT_FALSE(w.list().DVDMode());
@@ -134,6 +132,24 @@ TEST(DvdLoadingTest, FilesInTheListAreRemovedOnlyAfterYes) {
                       (QStringList{"MY_DVD_1_Title1", "MY_DVD_1_Title2", "MY_DVD_1_Title3"}));
         }
     }
+}
+
+TEST(DvdLoadingTest, ClearLeavesNoControlWithTheOldDiscsChoices) {
+    DvdWindow w;
+    w.Load(Fixture("disc.iso"));
+    ParameterPanel& panel = *w.form->parameterPanel;
+    ASSERT_TRUE(panel.subtitleCombo->isEnabled());
+    w.form->deinterlaceCheck->click();
+    ASSERT_TRUE(w.form->deinterlaceCheck->isChecked());
+
+    w.form->onClearClicked();
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             panel.subtitleCombo, panel.audioTrackCombo, panel.mergeCheck, panel.deinterlaceCheck,
+             panel.deinterlaceLabel, panel.videoSizeCombo, panel.vbrCheck})
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    EXPECT_EQ(panel.subtitleCombo->count(), 0);
+    EXPECT_EQ(panel.audioTrackCombo->count(), 0);
+    EXPECT_FALSE(w.form->deinterlaceCheck->isChecked());
 }
 
 TEST(DvdLoadingTest, ASourceWithoutTitlesLeavesTheListAsItWas) {
@@ -251,6 +267,9 @@ TEST(DvdLoadingTest, TheSourceMenu) {
     entries[2]->trigger();
     EXPECT_EQ(w.form->dvdSource, folder + "/");
     EXPECT_EQ(w.form->lastDvdFolder, folder + "/");
+    // The button names the chosen disc; its tooltip has the whole path.
+    EXPECT_EQ(w.form->loadDvdButton->accessibleName(), "twins");
+    EXPECT_TRUE(w.form->loadDvdButton->toolTip().contains(QString::fromStdString(folder)));
     w.form->setDvdFolderBrowseService([&](QWidget*, const QString& start) {
         starts << start;
         return QString();
@@ -263,6 +282,10 @@ TEST(DvdLoadingTest, TheSourceMenu) {
         [&](QWidget*) { return QString::fromStdString(Fixture("twins.iso")); });
     entries[3]->trigger();
     EXPECT_EQ(w.form->dvdSource, Fixture("twins.iso"));
+    const QString label = QString::fromStdString(w.plugIn.VolumeLabel(Fixture("twins.iso")));
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_EQ(w.form->loadDvdButton->accessibleName(),
+              label.left(12).size() < label.size() ? label.left(11) + QChar(0x2026) : label);
     // Choosing a source does not load it.
     EXPECT_TRUE(w.list().Empty());
 }

@@ -16,12 +16,12 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
 #include "ProfileArt.h"
 #include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -92,7 +92,7 @@ struct Window : PreparedWindow {
     // Picks the profile whose icon is at `slot` on page `page`, through the canvas.
     void Pick(int page, int slot) {
         picker().Open();
-        picker().onCanvasMouseDown({71 * page + 35, 15});
+        picker().onCanvasMouseDown({ProfilePicker::kTabWidth * page + 35, 15});
         const IconPlace place = IconPlaceAt(slot);
         picker().onCanvasMouseDown({place.X + 40, place.Y + 50});
     }
@@ -204,14 +204,14 @@ TEST(ProfilePickerTest, TabsAndTheBorderCloseRule) {
     w.AddItem(640, 480, 1000000);
     w.picker().Open();
     // The border between two tabs selects nothing.
-    w.picker().onCanvasMouseDown({71 * 2, 15});
+    w.picker().onCanvasMouseDown({ProfilePicker::kTabWidth * 2, 15});
     EXPECT_EQ(w.picker().currentPage, 1);
     EXPECT_TRUE(w.picker().pages[1].Selected);
-    w.picker().onCanvasMouseDown({71 * 2 + 1, 15});
+    w.picker().onCanvasMouseDown({ProfilePicker::kTabWidth * 2 + 1, 15});
     EXPECT_EQ(w.picker().currentPage, 2);
     EXPECT_FALSE(w.picker().pages[1].Selected);
     // Hovering a tab lights only that tab.
-    w.picker().onCanvasMouseMove({71 * 5 + 10, 10});
+    w.picker().onCanvasMouseMove({ProfilePicker::kTabWidth * 5 + 10, 10});
     for (int i = 0; i < kPageCount; ++i) EXPECT_EQ(w.picker().pages[i].Hover, i == 5);
 
     // Leaving over the border without having been over the canvas keeps it open.
@@ -224,6 +224,51 @@ TEST(ProfilePickerTest, TabsAndTheBorderCloseRule) {
     w.picker().onFrameMouseMove();
     EXPECT_TRUE(w.picker().isHidden());
     EXPECT_FALSE(w.picker().entered);
+}
+
+TEST(ProfilePickerTest, AProfileWhoseEncoderIsMissingIsGreyedAndRefused) {
+    std::string missing = Profile(4, 1, "MP4", "Phone D");
+    const std::string encoder = "<VideoEncoder>libx264</VideoEncoder>";
+    missing.replace(missing.find(encoder), encoder.size(),
+                    "<VideoEncoder>libnosuchvideo</VideoEncoder>");
+    PreparedWindow w("<Product>\n" + Profile(1, 1, "MP4", "Phone A") + missing + "</Product>\n");
+    ProfilePicker& picker = *w.form->profilePicker;
+    EXPECT_TRUE(picker.UnavailableReason(0).isEmpty());
+    const QString reason = picker.UnavailableReason(1);
+    EXPECT_TRUE(reason.contains(QStringLiteral("libnosuchvideo"))) << reason.toStdString();
+
+    // Its icon is the same picture in grey.
+    const Sprite& usable = *picker.pages[1].Engine->Sprites()[0];
+    const Sprite& greyed = *picker.pages[1].Engine->Sprites()[1];
+    ASSERT_EQ(greyed.W, usable.W);
+    const auto colourful = [](const Sprite& sprite) {
+        int count = 0;
+        for (int y = 0; y < sprite.H; ++y)
+            for (int x = 0; x < sprite.W; ++x) {
+                const std::uint8_t* c = sprite.Image.Pixel(x, y);
+                count += std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}) > 24;
+            }
+        return count;
+    };
+    EXPECT_GT(colourful(usable), 100);
+    EXPECT_EQ(colourful(greyed), 0);
+
+    // Hovering it gives the reason as the tooltip; picking it is refused with it.
+    auto item = std::make_unique<SourceItem>();
+    item->SourceFile = "/videos/a.avi";
+    item->ApplyProfile(w.form->Catalogue()->At(0), 0);
+    w.list().Append(std::move(item));
+    w.list().SetSelected(0);
+    picker.Open();
+    const IconPlace place = IconPlaceAt(1);
+    picker.onCanvasMouseMove({place.X + 40, place.Y + 50});
+    EXPECT_EQ(picker.canvas->toolTip(), reason);
+    picker.onCanvasMouseDown({place.X + 40, place.Y + 50});
+    EXPECT_EQ(w.form->CurrentProfile(), 0);
+    EXPECT_EQ(w.list().Get(0).ProfileIndex, 0);
+    ASSERT_EQ(w.messages.Texts().size(), 1);
+    EXPECT_TRUE(w.messages.Texts().front().contains(reason));
+    EXPECT_FALSE(picker.isHidden());
 }
 
 TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {

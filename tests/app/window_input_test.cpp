@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -18,10 +19,14 @@
 
 #include "DroppedFiles.h"
 #include "MainWindow.h"
+#include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
+#include "PreviewDisplay.h"
+#include "PreviewPanel.h"
 #include "ProfilePicker.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
+#include "WindowShape.h"
 
 namespace clivora {
 namespace {
@@ -235,6 +240,85 @@ TEST(KeyboardTest, TabWalksTheToolbarListProfileBarOutputRowAndConvert) {
     EXPECT_TRUE(w.list().Empty());
 }
 
+TEST(KeyboardTest, TabNeverEntersTheCollapsedPanel) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi")});
+    w.Activate();
+    ASSERT_FALSE(w.form->Expanded());
+    w.form->loadDvdButton->setFocus(Qt::TabFocusReason);
+    QWidget* panel = w.form->parameterPanel;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_FALSE(panel->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString();
+    }
+    // The expand bar is in the chain; expanded, the panel's selectors follow it.
+    w.form->expandButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.form->expandButton, Qt::Key_Space);
+    ASSERT_TRUE(w.form->Expanded());
+    bool reached = false;
+    for (int i = 0; i < 40 && !reached; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = panel->isAncestorOf(QApplication::focusWidget());
+    }
+    EXPECT_TRUE(reached);
+    // Collapsed again, a control of the panel that had the focus gives it up.
+    w.form->onExpandClicked();
+    EXPECT_FALSE(panel->isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST(KeyboardTest, ThePickerWorksWithKeysAlone) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi")});
+    w.Activate();
+    ProfilePicker& picker = *w.form->profilePicker;
+    const int current = w.form->CurrentProfile();
+    // Return on the bar opens the picker on the current profile's page with
+    // that profile selected, and the picker takes the keys.
+    w.form->profileBar->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.form->profileBar, Qt::Key_Return);
+    ASSERT_TRUE(picker.isVisible());
+    EXPECT_TRUE(picker.hasFocus());
+    const int page = picker.currentPage;
+    EXPECT_EQ(page, w.form->Catalogue()->At(current).Category);
+    EXPECT_EQ(picker.SelectedProfile(), current);
+
+    // Arrows move between the icons; past the last one, on to the next page.
+    const int count = picker.pages[page].Engine->Count();
+    ASSERT_GT(count, 1);
+    const int slot = picker.selectedSlot;
+    QTest::keyClick(&picker, slot + 1 < count ? Qt::Key_Right : Qt::Key_Left);
+    EXPECT_NE(picker.SelectedProfile(), current);
+    QTest::keyClick(&picker, Qt::Key_End);
+    QTest::keyClick(&picker, Qt::Key_Right);
+    EXPECT_EQ(picker.currentPage, (page + 1) % kPageCount);
+    EXPECT_EQ(picker.selectedSlot, picker.pages[picker.currentPage].Engine->Count() > 0 ? 0 : -1);
+    // Tab turns the page and the focus stays in the picker.
+    QTest::keyClick(&picker, Qt::Key_Tab);
+    EXPECT_EQ(picker.currentPage, (page + 2) % kPageCount);
+    EXPECT_TRUE(picker.hasFocus());
+    QTest::keyClick(&picker, Qt::Key_Backtab);
+    QTest::keyClick(&picker, Qt::Key_PageUp);
+    EXPECT_EQ(picker.currentPage, page);
+
+    // Esc closes it and the focus goes back to the bar.
+    QTest::keyClick(&picker, Qt::Key_Escape);
+    EXPECT_FALSE(picker.isVisible());
+    EXPECT_TRUE(w.form->profileBar->hasFocus());
+
+    // Return picks the selected profile.
+    QTest::keyClick(w.form->profileBar, Qt::Key_Space);
+    ASSERT_TRUE(picker.isVisible());
+    QTest::keyClick(&picker, slot + 1 < count ? Qt::Key_Right : Qt::Key_Left);
+    const int chosen = picker.SelectedProfile();
+    QTest::keyClick(&picker, Qt::Key_Return);
+    EXPECT_EQ(w.form->CurrentProfile(), chosen);
+    EXPECT_EQ(w.list().Get(0).ProfileIndex, chosen);
+    EXPECT_FALSE(picker.isVisible());
+}
+
 TEST(GrowingTest, ATallerWindowShowsMoreCards) {
     Window w;
     w.Add({Clip("avi_mpeg4_mp3.avi"), Clip("h264_aac.mp4"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
@@ -252,6 +336,45 @@ TEST(GrowingTest, ATallerWindowShowsMoreCards) {
     EXPECT_EQ(list->ScrollPosition(), 0);
     // The fourth card's background is drawn where the list was empty.
     EXPECT_NE(tall.pixel(300, 3 * 118 + 60), tall.pixel(300, 4 * 118 + 20));
+}
+
+TEST(GrowingTest, AWiderWindowGrowsThePreviewWithItsAspectAndTheListTakesTheRest) {
+    Window w;
+    w.Add({Clip("avi_mpeg4_mp3.avi")});
+    w.form->show();
+    const QRect display = w.form->Preview().display->geometry();
+    const QRect list = w.form->sourceList->geometry();
+    const int convertX = w.form->convertButton->x();
+    const int closeX = w.form->closeButton->x();
+    const int seekY = w.form->Preview().seekBar->y();
+
+    // Wider only: the list takes it all, the right-hand controls follow the edge.
+    w.form->resize(877 + 200, 516);
+    EXPECT_EQ(w.form->Preview().display->geometry(), display);
+    EXPECT_EQ(w.form->sourceList->width(), list.width() + 200);
+    EXPECT_EQ(w.form->sourceList->Render().width(), 555 + 200);
+    EXPECT_EQ(w.form->convertButton->x(), convertX + 200);
+    EXPECT_EQ(w.form->closeButton->x(), closeX + 200);
+    EXPECT_EQ(w.form->compactBackground->width(), 877 + 200);
+
+    // Wider and taller: the preview grows keeping its aspect, its controls
+    // stay under it, the list starts after it and uses the rest.
+    w.form->resize(877 + 400, 516 + 166);
+    const QRect grown = w.form->Preview().display->geometry();
+    EXPECT_EQ(grown.size(), display.size() * 2);
+    EXPECT_EQ(w.form->Preview().seekBar->y(), seekY + 166);
+    EXPECT_EQ(w.form->Preview().seekBar->width(), 279 + 290);
+    EXPECT_EQ(w.form->sourceList->x(), list.x() + 290);
+    EXPECT_EQ(w.form->sourceList->width(), list.width() + 400 - 290);
+    EXPECT_EQ(w.form->sourceList->height(), list.height() + 166);
+    EXPECT_EQ(w.form->convertButton->x(), convertX + 400);
+
+    // And back: everything where it was designed.
+    w.form->resize(877, 516);
+    EXPECT_EQ(w.form->Preview().display->geometry(), display);
+    EXPECT_EQ(w.form->sourceList->geometry(), list);
+    EXPECT_EQ(w.form->convertButton->x(), convertX);
+    EXPECT_EQ(w.form->Preview().seekBar->y(), seekY);
 }
 
 TEST(DropTest, FilesAndFoldersAreAddedAsAddVideoAddsThem) {

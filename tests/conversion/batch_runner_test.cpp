@@ -45,8 +45,7 @@ bool RunToEnd(media::FFEncoder& encoder, media::FFEncoder::Events events) {
     encoder.SetEvents(events);
     encoder.Start(1);
     std::unique_lock lock(mutex);
-    const bool came =
-        ended.wait_for(lock, std::chrono::minutes(2), [&] { return runEnded; });
+    const bool came = ended.wait_for(lock, std::chrono::minutes(2), [&] { return runEnded; });
     lock.unlock();
     encoder.Stop(true);
     return came;
@@ -312,7 +311,7 @@ TEST(MarkTaskFinished, FinishedAndCancelledItems) {
 
     ResetUnfinished(list);
     EXPECT_EQ(list.Get(0).Progress, 0);
-    EXPECT_TRUE(list.Get(0).StatusLine.empty());
+    EXPECT_EQ(list.Get(0).StatusLine, kCancelledText);
     EXPECT_EQ(list.Get(2).Progress, 100);
     // Unchecked items were not part of the run.
     EXPECT_EQ(list.Get(3).Progress, 37);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 using namespace clivora;
 
 namespace {
@@ -9,6 +11,8 @@ namespace {
 constexpr std::int64_t kSecond = 1000000;
 
 std::string Line(const char* elapsed, const char* remaining) {
+    if (std::string(remaining) == "Finishing...")
+        return std::string("Elapsed time: ") + elapsed + "   Finishing...";
     return std::string("Elapsed time: ") + elapsed + "   Remaining time: " + remaining;
 }
 
@@ -31,9 +35,10 @@ TEST(ProgressTick, EstimatesTheRestAtTheAverageSpeedSoFar) {
         // Nothing converted yet: the estimate is unknown.
         {0, 120 * kSecond, 0, "00:00:01|??:??:??"},
         {0, 0, 0, "00:00:01|??:??:??"},
-        // Done, or beyond the reported total.
-        {120 * kSecond, 120 * kSecond, 59 * kSecond, "00:01:00|00:00:00"},
-        {121 * kSecond, 120 * kSecond, 59 * kSecond, "00:01:00|??:??:??"},
+        // Every picture in, or beyond the reported total: the encoder writes
+        // its last pictures, with no time left to tell.
+        {120 * kSecond, 120 * kSecond, 59 * kSecond, "00:01:00|Finishing..."},
+        {121 * kSecond, 120 * kSecond, 59 * kSecond, "00:01:00|Finishing..."},
         // 1 s of 48 h after 1 s: 47:59:59 to go, more than a day.
         {kSecond, 48 * 3600 * kSecond, 0, "00:00:01|??:??:??"},
         // Exactly 24 hours still shows.
@@ -95,9 +100,10 @@ TEST(ProgressReport, SetsPercentOfTheMappedItemAndRecordsTheTask) {
     // Truncating percent; a second report is not the first of the run.
     EXPECT_FALSE(ProgressReport(list, run, 1, 119999999, 120 * kSecond));
     EXPECT_EQ(list.Get(2).Progress, 99);
-    // More than the total is not limited.
+    // The whole length or more is still 99 %: 100 % means the output is
+    // finished, after the encoder has written its last pictures.
     ProgressReport(list, run, 1, 132 * kSecond, 120 * kSecond);
-    EXPECT_EQ(list.Get(2).Progress, 110);
+    EXPECT_EQ(list.Get(2).Progress, 99);
 
     // A total of 0 leaves the item alone but still counts as a report.
     list.Get(0).Progress = 7;
@@ -142,7 +148,9 @@ TEST(ProgressTick, ListStepFollowsTheRunningList) {
     list.Get(3).Progress = 100;
     list.Get(3).StatusLine = "";
     for (int tick = 0; tick < 2; ++tick) ProgressTick(list, run);
-    EXPECT_EQ(list.Get(0).StatusLine, Line("00:00:02", "00:00:06"));
+    // 3 s left after the first second; after the second, with no progress,
+    // 6 s by the plain estimate, shown smoothed: 2 s + (6 s - 2 s) / 4.
+    EXPECT_EQ(list.Get(0).StatusLine, Line("00:00:02", "00:00:03"));
     EXPECT_EQ(list.Get(1).StatusLine, "");            // unchecked
     EXPECT_EQ(list.Get(2).StatusLine, "Waiting...");  // task 1 has not reported
     EXPECT_EQ(list.Get(3).StatusLine, "");            // finished
@@ -153,6 +161,51 @@ TEST(ProgressTick, ListStepFollowsTheRunningList) {
     EXPECT_EQ(list.Get(0).ElapsedUs, 3 * kSecond);
     EXPECT_EQ(list.Get(2).ElapsedUs, 1 * kSecond);
     EXPECT_EQ(list.Get(2).StatusLine, Line("00:00:01", "00:00:01"));
+}
+
+TEST(ProgressTick, TheTimeLeftMovesTowardANewEstimateInsteadOfJumping) {
+    EXPECT_EQ(SmoothedRemainingUs(-1, 53 * kSecond), 53 * kSecond);
+    // 53 s shown, then an estimate of 206 s: 52 s counted down, a quarter of
+    // the way toward the new figure.
+    EXPECT_EQ(SmoothedRemainingUs(53 * kSecond, 206 * kSecond), 90.5 * kSecond);
+    EXPECT_EQ(SmoothedRemainingUs(0.5 * kSecond, 0), 0);
+
+    // Through the list: the encoder slows down to a fortieth of its speed.
+    SourceItemList list = List(1);
+    RunProgress run;
+    run.Reset(1);
+    run.TaskToItem[0] = 0;
+    ProgressReport(list, run, 0, 40 * kSecond, 100 * kSecond);
+    ProgressTick(list, run);  // 40 s in 1 s: 1.5 s left
+    EXPECT_EQ(run.ShownRemainingUs[0], 1.5 * kSecond);
+    ProgressReport(list, run, 0, 41 * kSecond, 100 * kSecond);
+    for (int i = 0; i < 9; ++i) ProgressTick(list, run);
+    // The plain estimate is now 59 s at 4.1 s per second, about 14 s; the
+    // figure shown climbs toward it instead of jumping there.
+    const double shown = run.ShownRemainingUs[0];
+    EXPECT_GT(shown, 1.5 * kSecond);
+    EXPECT_LT(shown, RemainingUs(41 * kSecond, 100 * kSecond, 10 * kSecond) - 3 * kSecond);
+    char left[16];
+    std::snprintf(left, sizeof left, "00:00:%02d", static_cast<int>((shown + 0.5) / kSecond));
+    EXPECT_EQ(list.Get(0).StatusLine, Line("00:00:10", left));
+}
+
+TEST(ProgressTick, EndedTasksKeepTheLineTheirEndLeft) {
+    SourceItemList list = List(3);
+    RunProgress run;
+    run.Reset(3);
+    run.TaskToItem = {0, 1, 2};
+    for (int task = 0; task < 3; ++task)
+        ProgressReport(list, run, task, 50 * kSecond, 100 * kSecond);
+    ProgressTick(list, run);
+    EXPECT_EQ(MarkTaskStopped(list, run, 1, true), 1);
+    EXPECT_EQ(MarkTaskStopped(list, run, 2, false), 2);
+    for (int i = 0; i < 2; ++i) ProgressTick(list, run);
+    EXPECT_EQ(list.Get(0).StatusLine.rfind("Elapsed time: 00:00:03", 0), 0u);
+    EXPECT_EQ(list.Get(1).StatusLine, kFailedText);
+    EXPECT_EQ(list.Get(2).StatusLine, kCancelledText);
+    EXPECT_EQ(list.Get(1).Progress, 50);  // how far it got
+    EXPECT_EQ(MarkTaskStopped(list, run, 7, true), -1);
 }
 
 TEST(RunProgress, TaskOfAPositionIsTheFirstSlotHoldingIt) {

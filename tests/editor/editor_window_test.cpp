@@ -16,6 +16,7 @@
 #include "EditorRules.h"
 #include "EffectPage.h"
 #include "ExactSeek.h"
+#include "FileProbe.h"
 #include "PictureButton.h"
 #include "PreviewView.h"
 #include "TestClips.h"
@@ -63,10 +64,10 @@ TEST(EditorWindow, OpeningPlacesMarkersAndFieldsFromTheTrim) {
         f.list.SetSelected(0);
         ASSERT_TRUE(f.Open()) << f.messages.Texts().join("|").toStdString();
         EditorWindow& w = *f.form;
-        EXPECT_EQ(w.startTimeEdit->text().toStdString(), ClockText(c.start));
-        EXPECT_EQ(w.endTimeEdit->text().toStdString(), ClockText(c.end));
-        EXPECT_EQ(w.trimmedLengthLabel->text().toStdString(), ClockText(c.end - c.start));
-        EXPECT_EQ(w.durationLabel->text(), QStringLiteral("00:00:04"));
+        EXPECT_EQ(w.startTimeEdit->text().toStdString(), PreciseClockText(c.start));
+        EXPECT_EQ(w.endTimeEdit->text().toStdString(), PreciseClockText(c.end));
+        EXPECT_EQ(w.trimmedLengthLabel->text().toStdString(), PreciseClockText(c.end - c.start));
+        EXPECT_EQ(w.durationLabel->text(), QStringLiteral("00:00:04.000"));
         EXPECT_EQ(w.startMarkerButton->x(), MarkerLeft(c.start, kFour));
         EXPECT_EQ(w.endMarkerButton->x(), MarkerLeft(c.end, kFour));
         EXPECT_EQ(w.clipBar->x(), w.startMarkerButton->x() + kClipOffset);
@@ -83,7 +84,10 @@ TEST(EditorWindow, OpeningPlacesMarkersAndFieldsFromTheTrim) {
 
 TEST(EditorWindow, TypedTimes) {
     EditorFixture f;
-    f.list.Append(FileItem(PatternClip(4.0), kFour));
+    auto clip = FileItem(PatternClip(4.0), kFour);
+    clip->OutVideoBitRate = 1000000;
+    clip->OutAudioBitRate = 128000;
+    f.list.Append(std::move(clip));
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
@@ -115,7 +119,18 @@ TEST(EditorWindow, TypedTimes) {
     }
     // The accepted start was sought: the first picture from 1.5 s shows.
     EXPECT_EQ(w.PreviewTimeUs(), 1520000);
-    EXPECT_EQ(w.trimmedLengthLabel->text(), QStringLiteral("00:00:01"));
+    // Times show to the millisecond: 1.5 s, not 1 s.
+    EXPECT_EQ(w.trimmedLengthLabel->text(), QStringLiteral("00:00:01.500"));
+    // The card's size estimate is for the 1.5 s kept, not the whole 4 s.
+    SourceItem whole;
+    whole.SourceBitRate = item.SourceBitRate;
+    whole.SourceAudioBitRate = item.SourceAudioBitRate;
+    whole.OutVideoBitRate = item.OutVideoBitRate;
+    whole.OutAudioBitRate = item.OutAudioBitRate;
+    whole.DurationUs = 1500000;
+    EXPECT_EQ(item.OutputSizeText, OutputSizeEstimate(whole, false));
+    whole.DurationUs = kFour;
+    EXPECT_NE(item.OutputSizeText, OutputSizeEstimate(whole, false));
 }
 
 TEST(EditorWindow, MarkerDragsStopAtEachOtherAndKeepTheirTime) {
@@ -141,7 +156,7 @@ TEST(EditorWindow, MarkerDragsStopAtEachOtherAndKeepTheirTime) {
     EXPECT_EQ(w.startMarkerButton->x(), w.endMarkerButton->x() - kMarkerOffset);
     w.onMarkerReleased(false);
     EXPECT_EQ(item.TrimStartUs, MarkerTime(w.startMarkerButton->x(), kFour));
-    EXPECT_EQ(w.startTimeEdit->text().toStdString(), ClockText(item.TrimStartUs));
+    EXPECT_EQ(w.startTimeEdit->text().toStdString(), PreciseClockText(item.TrimStartUs));
     EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(item.TrimStartUs),
                 40000);
 
@@ -184,7 +199,7 @@ TEST(EditorWindow, PlaybackAndTheStartAndEndButtons) {
     const std::int64_t later = w.PreviewTimeUs();
     w.onSetEndClicked();
     EXPECT_EQ(item.TrimEndUs, later);
-    EXPECT_EQ(w.trimmedLengthLabel->text().toStdString(), ClockText(later - at));
+    EXPECT_EQ(w.trimmedLengthLabel->text().toStdString(), PreciseClockText(later - at));
 
     // Playing on stops at the end of the trim and goes back to its start.
     w.onPlayClicked();

@@ -9,10 +9,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -210,6 +212,49 @@ TEST(Preview, DraggingTheSeekBarPausesFollowsTheThumbAndSettles) {
     EXPECT_TRUE(p.playButton->isVisible());
 }
 
+// A left press and release at `x` on the seek bar, as the mouse sends them.
+void ClickSeekBar(PreviewPanel& p, int x) {
+    const QPointF at(x, p.seekBar->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, p.seekBar->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(p.seekBar, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, p.seekBar->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(p.seekBar, &release);
+}
+
+TEST(Preview, AClickOnTheSeekBarJumpsThereWhetherPlayingOrPaused) {
+    PreviewFixture f;
+    PreviewPanel& p = f.p();
+    // The thumb's middle spans the bar less half a thumb at each end.
+    struct Case {
+        double x;
+        int value;
+        std::int64_t timeUs;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{6, 0, 0}, Case{95, 93, 1000000},
+                         Case{273, 279, 3000000}, Case{400, 279, 3000000}}) {
+        EXPECT_EQ(p.SeekValueAt(c.x), c.value) << c.x;
+        EXPECT_EQ(p.SeekTimeAt(c.x), c.timeUs) << c.x;
+    }
+
+    f.PlayUntilShown();
+    p.pauseButton->clicked();
+    ASSERT_TRUE(RunUntil([&] { return f.player().IsPaused(); }));
+    ClickSeekBar(p, 184);  // (184 - 6) x 279 / 267 = 186: 2 s
+    EXPECT_EQ(p.seekBar->value(), 186);
+    ASSERT_TRUE(RunUntil([&] { return std::llabs(f.player().PositionUs() - 2000000) <= 40000; }))
+        << f.player().PositionUs();
+    EXPECT_TRUE(f.player().IsPaused());
+
+    p.playButton->clicked();
+    ASSERT_TRUE(RunUntil([&] { return !f.player().IsPaused(); }));
+    ClickSeekBar(p, 95);
+    ASSERT_TRUE(RunUntil([&] { return std::llabs(f.player().PositionUs() - 1000000) <= 200000; }))
+        << f.player().PositionUs();
+    EXPECT_FALSE(f.player().IsPaused());
+}
+
 TEST(Preview, FillsFollowTheBars) {
     PreviewFixture f;
     PreviewPanel& p = f.p();
@@ -302,9 +347,9 @@ TEST(Preview, SnapshotsAreSavedAsChosenAndLeaveThePlayerAsFound) {
         EXPECT_EQ(f.player().FrameBits(), 32);
         EXPECT_FALSE(p.WasPlaying());
     }
-    // The proposal: "Title1(YYYY-MM-DD HH.MM.SS)" in the snapshot folder, the
-    // filter entry of the "Snap" setting.
-    EXPECT_TRUE(QRegularExpression(R"(^Title1\(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)")
+    // The proposal: the file's own name and "(YYYY-MM-DD HH.MM.SS)" in the
+    // snapshot folder, the filter entry of the "Snap" setting.
+    EXPECT_TRUE(QRegularExpression(R"(^h264_aac\(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\)$)")
                     .match(f.saveProposed)
                     .hasMatch())
         << f.saveProposed.toStdString();

@@ -73,6 +73,7 @@ TEST(Snapshot, NamesTakeTheChosenFiltersExtension) {
     time.tm_min = 22;
     time.tm_sec = 5;
     EXPECT_EQ(SnapshotProposedName(2, time), "Title3(2024-05-01 14.22.05)");
+    EXPECT_EQ(SnapshotProposedName(std::string("holiday"), time), "holiday(2024-05-01 14.22.05)");
 
     struct Case {
         std::string chosen;

@@ -108,6 +108,7 @@ int MarkTaskFinished(SourceItemList& list, RunProgress& run, int task, const med
     if (task < 0 || task >= static_cast<int>(run.TaskToItem.size())) return -1;
     const int position = run.TaskToItem[static_cast<std::size_t>(task)];
     if (position < 0 || position >= list.Count()) return -1;
+    if (!run.HasEnded(task)) run.Ended.push_back(task);
     SourceItem& item = list.Get(position);
     item.Progress = 100;
     item.StatusLine.clear();
@@ -153,7 +154,7 @@ void ResetUnfinished(SourceItemList& list) {
     list.ForEach([](SourceItem& item) {
         if (item.Checked && item.Progress < 100) {
             item.Progress = 0;
-            item.StatusLine.clear();
+            item.StatusLine = kCancelledText;
         }
     });
 }

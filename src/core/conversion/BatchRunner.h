@@ -90,7 +90,7 @@ std::string ShorterThanSourceText(std::int64_t writtenUs, std::int64_t announced
 std::string ShorterOutputsWarning(const RunProgress& run, const media::FFEncoder& encoder);
 
 // A cancelled batch: every checked item that did not finish goes back to 0 %
-// with an empty status line.
+// and says it was cancelled.
 void ResetUnfinished(SourceItemList& list);
 
 // A run stopped because the program ends: every item of the run that did not

@@ -15,6 +15,8 @@ void RunProgress::Reset(int itemCount) {
     TaskToItem.assign(static_cast<std::size_t>(std::max(itemCount, 0)), -1);
     Running.clear();
     ShorterOutputs.clear();
+    Ended.clear();
+    ShownRemainingUs.assign(static_cast<std::size_t>(std::max(itemCount, 0)), -1.0);
 }
 
 int RunProgress::TaskOf(int position) const {
@@ -24,6 +26,10 @@ int RunProgress::TaskOf(int position) const {
 
 bool RunProgress::HasReported(int task) const {
     return std::find(Running.begin(), Running.end(), task) != Running.end();
+}
+
+bool RunProgress::HasEnded(int task) const {
+    return std::find(Ended.begin(), Ended.end(), task) != Ended.end();
 }
 
 bool ProgressReport(SourceItemList& list, RunProgress& run, int task, std::int64_t convertedUs,
@@ -40,7 +46,8 @@ bool ProgressReport(SourceItemList& list, RunProgress& run, int task, std::int64
                 item.PositionUs = convertedUs;
                 item.TotalUs = 0;
             } else if (totalUs > 0) {
-                item.Progress = static_cast<std::int32_t>(convertedUs * 100 / totalUs);
+                item.Progress = static_cast<std::int32_t>(std::min<std::int64_t>(
+                    99, std::max<std::int64_t>(0, convertedUs) * 100 / totalUs));
                 item.PositionUs = convertedUs;
                 item.TotalUs = totalUs;
             }
@@ -66,26 +73,58 @@ std::string RemainingText(std::int64_t positionUs, std::int64_t totalUs, std::in
     return ClockText(static_cast<std::int64_t>(remaining));
 }
 
-void ProgressTick(SourceItem& item, bool runHasReports, bool taskHasReported) {
+double SmoothedRemainingUs(double shownUs, double estimateUs) {
+    if (shownUs < 0) return estimateUs;
+    const double countedDown = std::max(0.0, shownUs - 1000000.0);
+    return countedDown + (estimateUs - countedDown) / 4;
+}
+
+void ProgressTick(SourceItem& item, bool runHasReports, bool taskHasReported,
+                  double* shownRemainingUs) {
     if (!runHasReports) return;
     if (!taskHasReported) {
         item.StatusLine = kWaitingText;
         return;
     }
     item.ElapsedUs += 1000000;
-    const std::string elapsed = ClockText(item.ElapsedUs);
-    const std::string remaining = RemainingText(item.PositionUs, item.TotalUs, item.ElapsedUs);
-    item.StatusLine = "Elapsed time: " + elapsed + "   Remaining time: " + remaining;
+    const std::string elapsed = "Elapsed time: " + ClockText(item.ElapsedUs);
+    if (item.TotalUs > 0 && item.PositionUs >= item.TotalUs) {
+        item.StatusLine = elapsed + "   Finishing...";
+        return;
+    }
+    std::string remaining = RemainingText(item.PositionUs, item.TotalUs, item.ElapsedUs);
+    if (shownRemainingUs != nullptr && remaining != kUnknownTimeText) {
+        const double smoothed = SmoothedRemainingUs(
+            *shownRemainingUs, RemainingUs(item.PositionUs, item.TotalUs, item.ElapsedUs));
+        *shownRemainingUs = smoothed;
+        remaining = ClockText(static_cast<std::int64_t>(RoundHalfEven(smoothed)));
+    }
+    item.StatusLine = elapsed + "   Remaining time: " + remaining;
 }
 
-void ProgressTick(SourceItemList& list, const RunProgress& run) {
+void ProgressTick(SourceItemList& list, RunProgress& run) {
     const bool runHasReports = !run.Running.empty();
     for (int position = 0; position < list.Count(); ++position) {
         SourceItem& item = list.Get(position);
         if (!item.Checked || item.Progress >= 100) continue;
         const int task = run.TaskOf(position);
-        ProgressTick(item, runHasReports, task >= 0 && run.HasReported(task));
+        if (task >= 0 && run.HasEnded(task)) continue;
+        double* shown = task >= 0 && task < static_cast<int>(run.ShownRemainingUs.size())
+                            ? &run.ShownRemainingUs[static_cast<std::size_t>(task)]
+                            : nullptr;
+        ProgressTick(item, runHasReports, task >= 0 && run.HasReported(task), shown);
     }
+}
+
+int MarkTaskStopped(SourceItemList& list, RunProgress& run, int task, bool failed) {
+    if (task < 0 || task >= static_cast<int>(run.TaskToItem.size())) return -1;
+    if (!run.HasEnded(task)) run.Ended.push_back(task);
+    const int position = run.TaskToItem[static_cast<std::size_t>(task)];
+    if (position < 0 || position >= list.Count()) return -1;
+    SourceItem& item = list.Get(position);
+    if (item.Progress >= 100) return position;
+    item.StatusLine = failed ? kFailedText : kCancelledText;
+    return position;
 }
 
 }  // namespace clivora

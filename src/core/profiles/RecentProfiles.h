@@ -16,11 +16,11 @@ namespace clivora {
 class ProfileCatalogue;
 class SpriteEngine;
 
-inline constexpr int kPageCount = 12;
+inline constexpr int kPageCount = 13;
 // Page 0 holds the recent profiles, page i the profiles of category i.
 inline constexpr std::array<const char*, kPageCount> kPageCaptions = {
-    "Recent",  "Lumia", "Nseries", "Xseries", "Eseries", "Asha",
-    "5series", "Other", "Video",   "Audio",   "HD",      "Web"};
+    "Recent", "Lumia", "Nseries", "Xseries", "Eseries", "Asha",  "5series",
+    "Other",  "Video", "Audio",   "HD",      "Web",     "Modern"};
 
 // Icons are laid out in rows of eight, 95 pixels apart, rows 120 pixels
 // apart, from (16, 40). Rows from Y 280 on are cut by the drawing area.

@@ -79,9 +79,13 @@ bool GrabSnapshot(media::FFPlayer& player, const std::string& aspectName,
 }
 
 std::string SnapshotProposedName(int position, const std::tm& localTime) {
+    return SnapshotProposedName("Title" + std::to_string(position + 1), localTime);
+}
+
+std::string SnapshotProposedName(const std::string& name, const std::tm& localTime) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H.%M.%S", &localTime);
-    return "Title" + std::to_string(position + 1) + "(" + stamp + ")";
+    return name + "(" + stamp + ")";
 }
 
 std::string SnapshotFileName(const std::string& chosen, int filterIndex) {

@@ -37,8 +37,11 @@ int SnapshotWidth(int width, int height, const std::string& aspectName);
 bool GrabSnapshot(media::FFPlayer& player, const std::string& aspectName, SnapshotPicture& picture);
 
 // "Title<position + 1>(YYYY-MM-DD HH.MM.SS)" for the list position and the
-// local time.
+// local time: the name for a DVD title.
 std::string SnapshotProposedName(int position, const std::tm& localTime);
+// "<name>(YYYY-MM-DD HH.MM.SS)": the name for a file, after its own name
+// ("holiday" for /videos/holiday.mp4).
+std::string SnapshotProposedName(const std::string& name, const std::tm& localTime);
 
 // The name the save dialog's answer is written under: the extension of the
 // chosen filter entry (1: ".jpg", 2: ".bmp") replaces a ".jpg" or ".bmp" at

@@ -114,6 +114,14 @@ std::string OutputSizeEstimate(const SourceItem& item, bool dvdMode) {
     if (video == -1) {
         if (!dvdMode) {
             video = item.SourceBitRate;
+            const CropEdges& crop = item.CropRect;
+            const double fullArea = static_cast<double>(item.SourceWidth) * item.SourceHeight;
+            const double croppedArea = static_cast<double>(crop.Right - crop.Left) *
+                                       static_cast<double>(crop.Bottom - crop.Top);
+            if (item.CropActive && fullArea > 0 && croppedArea > 0 && croppedArea < fullArea) {
+                video = static_cast<std::int64_t>(
+                    RoundHalfEven(static_cast<double>(video) * croppedArea / fullArea));
+            }
         } else if (item.OutVideoEncoder == "H264" || item.OutVideoEncoder == "AVC1") {
             video = 3000000;
         } else {
@@ -121,7 +129,15 @@ std::string OutputSizeEstimate(const SourceItem& item, bool dvdMode) {
                 RoundHalfEven(static_cast<double>(item.SourceBitRate) * 0.8));
         }
     }
-    return OutputSizeText(audio, video, item.DurationUs);
+    // The converted part: a trim that ends inside a source of known length.
+    const bool trimmed = item.TrimEndUs > item.TrimStartUs && item.TrimStartUs >= 0;
+    const std::int64_t length = trimmed ? item.TrimEndUs - item.TrimStartUs : item.DurationUs;
+    return OutputSizeText(audio, video, length);
+}
+
+void RenewOutputSizeEstimate(SourceItem& item, bool dvdMode) {
+    const bool rough = !item.OutputSizeText.empty() && item.OutputSizeText.front() == '~';
+    item.OutputSizeText = (rough ? "~" : "") + OutputSizeEstimate(item, dvdMode);
 }
 
 std::int64_t SourceKiloBitRate(std::int64_t videoBitRate, std::int64_t containerBitRate) {
@@ -158,8 +174,8 @@ bool ContainsSourceFile(const SourceItemList& list, const std::string& path) {
     return false;
 }
 
-ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const OutputProfile& profile,
-                      int profileIndex, int itemsBefore) {
+ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path,
+                      const OutputProfile& profile, int profileIndex, int itemsBefore) {
     if (!decoder.Open(path)) {
         decoder.Close();
         return Skip(kSkipCannotOpen, decoder.ErrorText());

@@ -24,8 +24,8 @@ inline constexpr const char* kSkipTooShort = "duration 00:00:00.040";
 
 struct ProbeResult {
     std::unique_ptr<SourceItem> Item;  // the new item, or null when the file is skipped
-    std::string SkipReason;          // one of the kSkip texts when skipped
-    std::string ErrorText;           // the decoder's explanation when the open failed
+    std::string SkipReason;            // one of the kSkip texts when skipped
+    std::string ErrorText;             // the decoder's explanation when the open failed
     bool Accepted() const { return Item != nullptr; }
 };
 
@@ -35,8 +35,8 @@ struct ProbeResult {
 // A skipped file leaves the decoder closed. An accepted one leaves it open on
 // the picture decoded at 0.1 s, so that the caller can take the thumbnail
 // from the following picture before closing it.
-ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const OutputProfile& profile,
-                      int profileIndex, int itemsBefore);
+ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path,
+                      const OutputProfile& profile, int profileIndex, int itemsBefore);
 // The same with a decoder of its own.
 ProbeResult ProbeFile(const std::string& path, const OutputProfile& profile, int profileIndex,
                       int itemsBefore);
@@ -58,10 +58,15 @@ std::string FileSizeText(std::int64_t bytes);
 std::string OutputSizeText(std::int64_t audioBitRate, std::int64_t videoBitRate,
                            std::int64_t durationUs);
 
-// The estimated output size of the whole source ("604.8 MB", "1.5 GB"),
-// Smart Fit rates taken from the source (in DVD mode, a Smart Fit video rate
-// counts as 3000 kbit/s for H.264 and as 80 % of the source otherwise).
+// The estimated output size of the part of the source that is converted (its
+// trim, else the whole source): "604.8 MB", "1.5 GB". Smart Fit rates are
+// taken from the source (in DVD mode, a Smart Fit video rate counts as 3000
+// kbit/s for H.264 and as 80 % of the source otherwise); a source rate kept
+// for a cropped file picture shrinks with the picture's area.
 std::string OutputSizeEstimate(const SourceItem& item, bool dvdMode);
+// Renews the item's estimate after its trim or crop changed, keeping the
+// "~" of a rough (VBR) estimate.
+void RenewOutputSizeEstimate(SourceItem& item, bool dvdMode);
 
 // The source bit rate in kb/s: the video stream's rate when it lies between
 // 1000 and 5000000 bit/s (exclusive), else the container's rate when it states

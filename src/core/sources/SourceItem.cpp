@@ -6,6 +6,7 @@
 namespace clivora {
 
 void SourceItem::ApplyProfile(const OutputProfile& profile, std::int32_t profileIndex) {
+    WrittenFile.clear();
     ProfileIndex = profileIndex;
     ProfileName = profile.DisplayName;
     OutExtension = profile.Extension;
@@ -47,6 +48,7 @@ void SourceItem::ResetProgress() {
     TotalUs = 0;
     ElapsedUs = 0;
     StatusLine.clear();
+    WrittenFile.clear();
 }
 
 SourceItemList::SourceItemList() : observers_(std::make_shared<Observers>()) {}

@@ -71,6 +71,10 @@ struct SourceItem {
 
     std::string DurationText;
     std::string OutputName;  // UTF-8
+    // The file name (no folder) the last run wrote this item's output to,
+    // which differs from OutputName + OutExtension when that name was taken;
+    // empty before a run and after the item's output changed.
+    std::string WrittenFile;
     bool Checked = true;
     std::int32_t AudioIndex = 0;
     std::int32_t SubtitleIndex = 0;

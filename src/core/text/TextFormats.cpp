@@ -66,6 +66,15 @@ std::string ClockText(std::int64_t microseconds) {
     return buffer;
 }
 
+std::string PreciseClockText(std::int64_t microseconds) {
+    const long long ms = (std::max<std::int64_t>(microseconds, 0) + 500) / 1000;
+    const long long s = ms / 1000;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2lld:%.2lld:%.2lld.%.3lld", s / 3600, (s / 60) % 60,
+                  s % 60, ms % 1000);
+    return buffer;
+}
+
 static std::string_view TrimBlanks(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);

@@ -23,6 +23,9 @@ std::string FixedText(double value, int decimals);
 
 // Microseconds as "hh:mm:ss"; hours are not wrapped (360000000000 -> "100:00:00").
 std::string ClockText(std::int64_t microseconds);
+// The same to the nearest millisecond, "hh:mm:ss.mmm" (2933400 -> "00:00:02.933"),
+// for times the user sets to the picture; ParseClock reads it back.
+std::string PreciseClockText(std::int64_t microseconds);
 
 // "hh:mm:ss[.fff]" -> microseconds, or -1 when the text is not a valid time.
 std::int64_t ParseClock(std::string_view text);

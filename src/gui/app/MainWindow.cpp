@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QResizeEvent>
@@ -11,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QWheelEvent>
 #include <algorithm>
@@ -63,6 +66,9 @@ MainWindow::MainWindow(const ProgramLocation& location, MessageService& messages
       shell_(shell) {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Clivora"));
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    lastVideoFolder = !videos.isEmpty() && QDir(videos).exists() ? videos : QDir::homePath();
+    openFiles_ = [this](QWidget* parent) { return ShowAddVideosDialog(parent, lastVideoFolder); };
     SetDesignedHeight(kCompactHeight);
     BuildControls();
     BuildInfoMenu();
@@ -160,6 +166,27 @@ void MainWindow::BuildControls() {
     logoPanel->resize(860, 286);
     logoPanel->setPicture(art::LogoPanel());
     logoPanel->hide();
+
+    // Every picture control says what it does.
+    const std::pair<QWidget*, const char*> tips[] = {
+        {loadDvdButton, "Load the titles of a DVD (drive, VIDEO_TS folder or ISO image)"},
+        {dvdSourceMenuButton, "Choose the DVD drive, folder or ISO image"},
+        {addVideoButton, "Add video files (Ctrl+O)"},
+        {clearButton, "Remove every item from the list"},
+        {editButton, "Trim, crop and add effects to the items"},
+        {optionsButton, "Options"},
+        {infoButton, "Help and information"},
+        {minimiseButton, "Minimise"},
+        {closeButton, "Close"},
+        {profileBar, "Choose the output profile"},
+        {chooseOutputFolderButton, "Choose the output folder"},
+        {openOutputFolderButton, "Open the output folder"},
+        {completionActionButton, "What to do when the conversion is done"},
+        {convertButton, "Convert the ticked items (Ctrl+Enter)"},
+        {cancelButton, "Cancel the conversion (Esc)"},
+        {expandButton, "Show or hide the output settings"},
+    };
+    for (const auto& [control, tip] : tips) control->setToolTip(QString::fromUtf8(tip));
 
     connect(expandButton, &PictureButton::clicked, this, &MainWindow::onExpandClicked);
     connect(minimiseButton, &PictureButton::clicked, this, &MainWindow::onMinimiseClicked);
@@ -265,6 +292,8 @@ void MainWindow::BuildParameterPanel() {
     // otherwise step the selector and rewrite every item without a word.
     for (QComboBox* selector : parameterPanel->findChildren<QComboBox*>())
         selector->installEventFilter(this);
+    // The window starts compact, with the panel out of sight.
+    parameterPanel->hide();
 }
 
 void MainWindow::BuildProfilePicker() {
@@ -277,6 +306,12 @@ void MainWindow::BuildProfilePicker() {
                  messages_.Show(QStringLiteral("Tips"),
                                 QStringLiteral("Please click \"Load DVD or Load Video\" to start."),
                                 MessageIcon::Information, MessageButtons::Ok);
+             },
+         .refused =
+             [this](const QString& reason) {
+                 messages_.Show(QStringLiteral("Clivora"),
+                                QStringLiteral("This profile cannot be used: %1.").arg(reason),
+                                MessageIcon::Warning, MessageButtons::Ok);
              }},
         this);
     profilePicker->Setup(profileBar, currentProfile_);
@@ -372,6 +407,7 @@ void MainWindow::AddVideoPaths(const QStringList& paths,
         // The last new card comes into view.
         if (sources_.Count() > countBefore) sourceList->ScrollIntoView(sources_.Count() - 1);
     }
+    if (!paths.isEmpty()) lastVideoFolder = QFileInfo(paths.front()).absolutePath();
     const QString message = SkippedFilesMessage(skipped);
     if (!message.isEmpty())
         messages_.Show(QStringLiteral("Clivora"), message, MessageIcon::Information,
@@ -390,7 +426,7 @@ void MainWindow::ListEmptied() {
     // An open picker stays above the start picture.
     if (profilePicker->isVisible()) profilePicker->raise();
     SetListControlsEnabled(false);
-    parameterPanel->SetSelectorsEnabled(false);
+    parameterPanel->ShowEmptyList();
 }
 
 void MainWindow::onEditClicked() {
@@ -500,8 +536,8 @@ std::optional<QString> MainWindow::Prepare(const StartupChecks& checks) {
 
     try {
         catalogue_ = ProfileCatalogue::Load(settings_.Location().programDir / "format.dat");
-        currentProfile_ =
-            std::clamp(settings_.Read(keys::kDefaultProfile), 0, std::max(0, catalogue_->HighestIndex()));
+        currentProfile_ = std::clamp(settings_.Read(keys::kDefaultProfile), 0,
+                                     std::max(0, catalogue_->HighestIndex()));
     } catch (const CatalogueError&) {
         Fail(QString::fromLatin1(kCodeCatalogue));
         return QString::fromLatin1(kCodeCatalogue);
@@ -521,12 +557,16 @@ void MainWindow::onExpandClicked() {
         compactBackground->show();
         expandedBackground->hide();
         expandButton->setPicture(expandBarCompact_);
+        // Out of sight, the panel's controls must not take the focus: arrow
+        // keys on them would rewrite every item unseen.
+        parameterPanel->hide();
     } else {
         SetDesignedHeight(kExpandedHeight);
         KeepOnScreen(*this);
         expandedBackground->show();
         compactBackground->hide();
         expandButton->setPicture(expandBarExpanded_);
+        parameterPanel->show();
     }
     expandedBackground->lower();
     compactBackground->lower();
@@ -568,7 +608,7 @@ bool MainWindow::BringToFront() {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayOutForHeight();
-    if (event->oldSize().height() != event->size().height()) ApplyRoundedRegion(this);
+    if (event->oldSize() != event->size()) ApplyRoundedRegion(this);
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

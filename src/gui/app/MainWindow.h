@@ -146,6 +146,11 @@ class MainWindow : public QWidget {
     QCheckBox* mergeCheck = nullptr;
     QCheckBox* deinterlaceCheck = nullptr;
     QLabel* deinterlaceLabel = nullptr;
+    // The frame shown while files are dragged over the window.
+    QWidget* dropHighlight = nullptr;
+    // Where the open dialogs of "Add Video" and "Select ISO File" start: the
+    // folder of the files last chosen (at first the user's video folder).
+    QString lastVideoFolder;
 
   public slots:
     void onExpandClicked();
@@ -191,6 +196,7 @@ class MainWindow : public QWidget {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
   private:
@@ -202,16 +208,23 @@ class MainWindow : public QWidget {
   public:
     // Rows the window has grown beyond its designed height (0 at start).
     int ExtraHeight() const { return extra_; }
+    // Columns the window has grown beyond its designed width, and how many
+    // of them went to the preview's column.
+    int ExtraWidth() const { return extraWidth_; }
+    int PreviewGrowth() const { return previewGrowth_; }
 
   private:
     // The designed height of the compact or expanded state becomes the
     // window's minimum; the rows it had grown by are kept.
     void SetDesignedHeight(int designed);
-    // Moves what lies below the list down by the extra rows, grows the list
-    // and stretches the backgrounds between the two.
+    // Moves what lies below the preview and the list down by the extra rows
+    // and what keeps to the right edge by the extra columns, grows the
+    // preview and the list and stretches the backgrounds between them.
     void LayOutForHeight();
     int designedHeight_ = kCompactHeight;
     int extra_ = 0;
+    int extraWidth_ = 0;
+    int previewGrowth_ = 0;
     QWidget* sizeGrip_ = nullptr;
     // ---- end of the growing block ----
 
@@ -293,6 +306,9 @@ class MainWindow : public QWidget {
     QMenu* dvdSourceMenu = nullptr;
     QMenu* dvdDeviceMenu = nullptr;
     std::string lastDvdFolder;
+    // Shows the DVD source on the Load DVD button: the disc's label, else the
+    // name of its folder, image or drive; the whole path as its tooltip.
+    void ShowDvdSource();
 
   public slots:
     void onLoadDvdClicked();
@@ -349,7 +365,7 @@ class MainWindow : public QWidget {
     std::optional<ProfileCatalogue> catalogue_;
     int currentProfile_ = 0;
     SourceItemList sources_;
-    OpenFilesService openFiles_ = ShowAddVideosDialog;
+    OpenFilesService openFiles_;
     QImage expandBarCompact_;
     QImage expandBarExpanded_;
 };

@@ -81,6 +81,15 @@ class OutputRowDrop : public QObject {
 
 void MainWindow::BuildDropTargets() {
     setAcceptDrops(true);
+    // A frame round the window while files that can be dropped are over it.
+    dropHighlight = new QWidget(this);
+    dropHighlight->setObjectName(QStringLiteral("dropHighlight"));
+    dropHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropHighlight->setAttribute(Qt::WA_StyledBackground);
+    dropHighlight->setStyleSheet(QStringLiteral(
+        "#dropHighlight { border: 3px solid #2f8ff0; border-radius: 6px; background: "
+        "rgba(47, 143, 240, 28); }"));
+    dropHighlight->hide();
     auto* filter = new OutputRowDrop(*this, this);
     for (QWidget* control :
          {static_cast<QWidget*>(outputFolderEdit), static_cast<QWidget*>(chooseOutputFolderButton),
@@ -99,13 +108,23 @@ bool MainWindow::DropOnOutputRow(const QStringList& paths) {
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     // Adding is refused while a run goes or the window is busy, as the
     // disabled "Add Video" button is.
-    if (!LocalPaths(event->mimeData()).isEmpty() && addVideoButton->isEnabled())
+    if (!LocalPaths(event->mimeData()).isEmpty() && addVideoButton->isEnabled()) {
         event->acceptProposedAction();
-    else
+        dropHighlight->setGeometry(rect());
+        dropHighlight->show();
+        dropHighlight->raise();
+    } else {
         event->ignore();
+    }
+}
+
+void MainWindow::dragLeaveEvent(QDragLeaveEvent* event) {
+    dropHighlight->hide();
+    QWidget::dragLeaveEvent(event);
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+    dropHighlight->hide();
     const QStringList paths = LocalPaths(event->mimeData());
     if (paths.isEmpty() || !addVideoButton->isEnabled()) {
         event->ignore();
@@ -122,6 +141,7 @@ void MainWindow::DropPaths(const QStringList& paths) {
         // A dropped DVD becomes the DVD source and loads as "Load DVD" does.
         emit dvdSourceDropped(dropped.dvdSource);
         dvdSource = dropped.dvdSource.toStdString();
+        ShowDvdSource();
         onLoadDvdClicked();
         return;
     }

@@ -5,11 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QRadioButton>
 
+#include "Artwork.h"
 #include "DVDPlugIn.h"
 #include "DvdLoader.h"
 #include "DvdWindows.h"
@@ -34,8 +36,9 @@ QString ShowDvdFolderBrowser(QWidget* parent, const QString& start) {
     return dialog.selectedFiles().first();
 }
 
-QString ShowIsoOpenDialog(QWidget* parent) {
+QString ShowIsoOpenDialog(QWidget* parent, const QString& startFolder) {
     QFileDialog dialog(parent);
+    if (!startFolder.isEmpty()) dialog.setDirectory(startFolder);
     dialog.setObjectName(QStringLiteral("isoOpenDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -86,7 +89,10 @@ void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
         dvdDeviceMenu->setStyleSheet(dvdSourceMenu->styleSheet());
         for (const std::string& drive : drives) {
             const QString device = QString::fromStdString(drive);
-            dvdDeviceMenu->addAction(device, this, [this, drive] { dvdSource = drive; });
+            dvdDeviceMenu->addAction(device, this, [this, drive] {
+                dvdSource = drive;
+                ShowDvdSource();
+            });
         }
     }
     dvdSourceMenu->addSeparator();
@@ -96,6 +102,39 @@ void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
     dvdSourceMenu->addAction(QStringLiteral("Select ISO File"), this, &MainWindow::onSelectIsoFile)
         ->setObjectName(QStringLiteral("selectIsoFileAction"));
     dvdSource = drives.empty() ? std::string() : drives.front();
+    ShowDvdSource();
+}
+
+void MainWindow::ShowDvdSource() {
+    const QString source = QString::fromStdString(dvdSource);
+    const QFileInfo info(QDir::cleanPath(source));
+    QString name;
+    if (info.isFile() && dvdPlugIn_ != nullptr && dvdPlugIn_->Loaded()) {
+        try {
+            name = QString::fromStdString(dvdPlugIn_->VolumeLabel(dvdSource)).trimmed();
+        } catch (const std::exception&) {
+            // No label: the file's name below.
+        }
+    }
+    if (name.isEmpty() && info.isDir()) {
+        // A VIDEO_TS folder is named after the disc folder that holds it.
+        name = info.fileName().compare(QStringLiteral("VIDEO_TS"), Qt::CaseInsensitive) == 0
+                   ? info.dir().dirName()
+                   : info.fileName();
+    }
+    if (name.isEmpty()) name = info.isFile() ? info.completeBaseName() : info.fileName();
+    QString caption = QStringLiteral("Load DVD");
+    if (!name.isEmpty()) {
+        constexpr int kLongest = 12;
+        caption = name.size() > kLongest ? name.left(kLongest - 1) + QChar(0x2026) : name;
+    }
+    loadDvdButton->setPicture(art::ToolbarButton({127, 62}, art::Icon::Disc, caption));
+    loadDvdButton->setAccessibleName(caption);
+    loadDvdButton->setToolTip(
+        source.isEmpty()
+            ? QStringLiteral("Load the titles of a DVD (no drive found: choose a "
+                             "folder or ISO image with the arrow)")
+            : QStringLiteral("Load the titles of %1").arg(QDir::toNativeSeparators(source)));
 }
 
 void MainWindow::onDvdSourceMenuClicked() {
@@ -114,22 +153,31 @@ void MainWindow::onSelectDvdFolder() {
     if (!folder.endsWith(QDir::separator())) folder += QDir::separator();
     lastDvdFolder = folder.toStdString();
     dvdSource = lastDvdFolder;
+    ShowDvdSource();
 }
 
 void MainWindow::onSelectIsoFile() {
-    const QString chosen = openIsoFile_ ? openIsoFile_(this) : ShowIsoOpenDialog(this);
-    if (!chosen.isEmpty()) dvdSource = chosen.toStdString();
+    // The folder of the image chosen last, else where videos were added last.
+    const QFileInfo current(QString::fromStdString(dvdSource));
+    const QString start = current.isFile() ? current.absolutePath() : lastVideoFolder;
+    const QString chosen = openIsoFile_ ? openIsoFile_(this) : ShowIsoOpenDialog(this, start);
+    if (chosen.isEmpty()) return;
+    dvdSource = chosen.toStdString();
+    ShowDvdSource();
 }
 
 void MainWindow::onLoadDvdClicked() {
     if (dvdPlugIn_ == nullptr || !dvdPlugIn_->Loaded() || !catalogue_ || catalogue_->Count() == 0)
         return;
     if (!sources_.Empty() && !sources_.DVDMode()) {
-        const MessageAnswer answer =
-            messages_.Show(QStringLiteral("Tip"),
-                           QStringLiteral("If you want load DVD, you must remove current video.\r"
-                                          "Are you sure remove current video?"),
-                           MessageIcon::Question, MessageButtons::YesNo);
+        const int count = sources_.Count();
+        const QString question =
+            count == 1
+                ? QStringLiteral("Loading a DVD replaces the file in the list. Continue?")
+                : QStringLiteral("Loading a DVD replaces the %1 files in the list. Continue?")
+                      .arg(count);
+        const MessageAnswer answer = messages_.Show(QStringLiteral("Load DVD"), question,
+                                                    MessageIcon::Question, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) return;
     }
     busy_->Enter({profilePicker});

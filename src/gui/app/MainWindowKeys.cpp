@@ -1,5 +1,5 @@
 // The main window's keyboard: the Tab order over the toolbar, the list, the
-// profile bar, the output row and Convert; the list's keys; and the window's
+// profile bar, the output row, Convert and the expand bar; the list's keys; and the window's
 // shortcuts (Ctrl+O adds files, Ctrl+Enter converts, Esc cancels a run or
 // closes the profile picker).
 #include <QAbstractButton>
@@ -34,7 +34,8 @@ void MainWindow::BuildKeyboard() {
                                       openOutputFolderButton,
                                       completionActionButton,
                                       convertButton,
-                                      cancelButton};
+                                      cancelButton,
+                                      expandButton};
     // Picture controls are reached by Tab only, so a click leaves the focus
     // where it was; the list and the folder field take it on a click too.
     for (QWidget* control : order) {
@@ -42,7 +43,8 @@ void MainWindow::BuildKeyboard() {
         control->setFocusPolicy(clickable ? Qt::StrongFocus : Qt::TabFocus);
     }
     for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
-    // The parameter panel (shown in the expanded window) follows Convert.
+    // The parameter panel (shown in the expanded window only, so it takes no
+    // focus while out of sight) follows the expand bar.
     QWidget* previous = order.back();
     for (QWidget* control : parameterPanel->findChildren<QWidget*>()) {
         // The panel's own controls, not the parts inside them.

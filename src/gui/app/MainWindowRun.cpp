@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 #include "BatchRule.h"
 #include "BatchRunner.h"
@@ -311,8 +312,20 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
         // A finished output may have got another name than the one set.
         std::string file = output ? output->name : std::string();
         if (!end.outputName.empty()) file = end.outputName;
+        if (!end.finished) {
+            // The card says why its output is missing: the user's cancel, or
+            // a failure while the run goes on.
+            MarkTaskStopped(sources_, run.progress, task, end.error || !run.cancelled);
+            sources_.Changed();
+        }
         if (end.finished) {
-            MarkTaskFinished(sources_, run.progress, task, end);
+            const int position = MarkTaskFinished(sources_, run.progress, task, end);
+            // The card names the file written: another program may have taken
+            // the planned name while the task ran.
+            if (position >= 0 && !file.empty())
+                sources_.Get(position).WrittenFile =
+                    std::filesystem::path(file).filename().string();
+            sources_.Changed();
             const RunSettings options = RunOptions();
             Completion completion(settings_,
                                   {*run.sound, *run.power, *run.fileManager, shell_, messages_},

@@ -172,6 +172,12 @@ void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color) {
             p.setBrush(color);
             p.drawRoundedRect(QRectF(at(0.22, 0.22), at(0.78, 0.78)), s * 0.08, s * 0.08);
             break;
+        case Icon::Pause:  // two upright bars
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRoundedRect(QRectF(at(0.26, 0.18), at(0.43, 0.82)), s * 0.05, s * 0.05);
+            p.drawRoundedRect(QRectF(at(0.57, 0.18), at(0.74, 0.82)), s * 0.05, s * 0.05);
+            break;
     }
     p.restore();
 }
@@ -350,17 +356,18 @@ QImage ProfileBar() {
     return img;
 }
 
-QImage LogoPanel(int height) {
+QImage LogoPanel(int height, int width) {
     height = std::max(height, 286);
-    QImage img(860, height, QImage::Format_RGB32);
+    width = std::max(width, 860);
+    QImage img(width, height, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QLinearGradient g(0, 0, 860, height);
+    QLinearGradient g(0, 0, width, height);
     g.setColorAt(0, QColor(0x18, 0x22, 0x34));
     g.setColorAt(1, QColor(0x12, 0x17, 0x20));
     p.fillRect(img.rect(), g);
-    p.translate(0, (height - 286) / 2);
+    p.translate((width - 860) / 2, (height - 286) / 2);
     // Soft light behind the mark.
     QRadialGradient glow(QPointF(215, 143), 190);
     glow.setColorAt(0, QColor(0x2f, 0x8f, 0xf0, 70));

@@ -44,6 +44,7 @@ enum class Icon {
     Stop,
     ChevronDown,
     ChevronUp,
+    Pause,
 };
 
 // Draws `icon` into `box` with strokes of `color`.
@@ -65,7 +66,7 @@ QImage ExpandBar(bool expanded);
 QImage ProfileBar();
 // The start-up picture over the list area (860×286, or taller with the
 // window; its drawing stays centred).
-QImage LogoPanel(int height = 286);
+QImage LogoPanel(int height = 286, int width = 860);
 // The start-up splash picture (420×160).
 QImage SplashPicture();
 // About window background (431×267) and busy window background (353×93).

@@ -154,13 +154,12 @@ void EditorWindow::BuildTrimControls() {
         l->setGeometry(at);
         return l;
     };
-    positionLabel = label("positionLabel", QStringLiteral("00:00:00"), {21, 300, 60, 18});
-    timeSeparatorLabel = label("timeSeparatorLabel", QStringLiteral("/"), {80, 300, 10, 18});
-    durationLabel = label("durationLabel", QStringLiteral("00:00:00"), {90, 300, 70, 18});
+    positionLabel = label("positionLabel", QStringLiteral("00:00:00.000"), {21, 300, 88, 18});
+    timeSeparatorLabel = label("timeSeparatorLabel", QStringLiteral("/"), {110, 300, 10, 18});
+    durationLabel = label("durationLabel", QStringLiteral("00:00:00.000"), {120, 300, 96, 18});
 
     playButton = MakeButton(this, "playButton", Small({36, 28}, art::Icon::Play, {}), {21, 324});
-    pauseButton =
-        MakeButton(this, "pauseButton", Small({36, 28}, art::Icon::Minimise, {}), {21, 324});
+    pauseButton = MakeButton(this, "pauseButton", Small({36, 28}, art::Icon::Pause, {}), {21, 324});
     pauseButton->hide();
     stopButton = MakeButton(this, "stopButton", Small({36, 28}, art::Icon::Stop, {}), {61, 324});
     stopButton->setEnabled(false);
@@ -176,18 +175,21 @@ void EditorWindow::BuildTrimControls() {
     connect(setEndButton, &PictureButton::clicked, this, &EditorWindow::onSetEndClicked);
 
     startTimeCaption =
-        label("startTimeCaption", QStringLiteral("Start time："), {250, 329, 78, 18});
+        label("startTimeCaption", QStringLiteral("Start time："), {242, 329, 78, 18});
     startTimeEdit = new QLineEdit(this);
     startTimeEdit->setObjectName(QStringLiteral("startTimeEdit"));
-    startTimeEdit->setGeometry(326, 327, 76, 22);
-    endTimeCaption = label("endTimeCaption", QStringLiteral("End time："), {414, 329, 70, 18});
+    startTimeEdit->setGeometry(318, 327, 92, 22);
+    endTimeCaption = label("endTimeCaption", QStringLiteral("End time："), {416, 329, 66, 18});
     endTimeEdit = new QLineEdit(this);
     endTimeEdit->setObjectName(QStringLiteral("endTimeEdit"));
-    endTimeEdit->setGeometry(482, 327, 76, 22);
+    endTimeEdit->setGeometry(480, 327, 92, 22);
+    // Times to the millisecond fit the fields in a slightly smaller type.
+    for (QLineEdit* field : {startTimeEdit, endTimeEdit})
+        field->setStyleSheet(QStringLiteral("font: 11px 'DejaVu Sans'; padding: 0 2px;"));
     trimmedLengthCaption =
-        label("trimmedLengthCaption", QStringLiteral("Cutted time："), {572, 329, 88, 18});
+        label("trimmedLengthCaption", QStringLiteral("Cutted time："), {578, 329, 80, 18});
     trimmedLengthLabel =
-        label("trimmedLengthLabel", QStringLiteral("00:00:00"), {660, 329, 80, 18});
+        label("trimmedLengthLabel", QStringLiteral("00:00:00.000"), {656, 329, 92, 18});
     connect(startTimeEdit, &QLineEdit::textChanged, this, &EditorWindow::onStartTimeEdited);
     connect(endTimeEdit, &QLineEdit::textChanged, this, &EditorWindow::onEndTimeEdited);
 

@@ -18,6 +18,7 @@
 #include "EffectPage.h"
 #include "ExactSeek.h"
 #include "FastBMPImage.h"
+#include "FileProbe.h"
 #include "ItemStrip.h"
 #include "PreviewView.h"
 #include "TextFormats.h"
@@ -137,6 +138,7 @@ bool EditorWindow::StoreCropFromPipeline(const CropEdges& crop) {
         StoreCrop(*item, pipeline_.Crop, crop, fields, previewFrame_.Width, previewFrame_.Height);
     if (before != item->CropRect || activeBefore != active ||
         !(stateBefore.CropPicture == item->CropState.CropPicture)) {
+        RenewOutputSizeEstimate(*item, list_.DVDMode());
         list_.Changed();
     }
     return active;
@@ -157,6 +159,7 @@ void EditorWindow::onResetClicked() {
     item->Effects = effectPage->Levels();
     workEnd_ = item->TrimEndUs;
     workStart_ = item->TrimStartUs;
+    RenewOutputSizeEstimate(*item, list_.DVDMode());
     ShowTimes();
     WriteTimeFields();
     durationLabel->setText(Clock(workDuration_));
@@ -172,6 +175,7 @@ void EditorWindow::onResetClicked() {
     ReopenSource([this, item] {
         if (SeekToPicture(probe_, ShownStart(workStart_))) ShowDecodedPicture();
         ClearCrop(*item);
+        RenewOutputSizeEstimate(*item, list_.DVDMode());
         FitCropToPicture(false);
         ProcessPreview();
         positionLabel->setText(Clock(workStart_));

@@ -19,7 +19,9 @@ constexpr int kMarkerTop = 272;
 constexpr int kClipTop = 291;
 constexpr QPoint kEffectPagePos{111, 465};
 
-inline QString Clock(std::int64_t us) { return QString::fromStdString(ClockText(us)); }
+// Times in the editor to the millisecond: the markers fall between whole
+// seconds, and the trimmed output starts and lasts what these say.
+inline QString Clock(std::int64_t us) { return QString::fromStdString(PreciseClockText(us)); }
 
 inline void LetEventsRun() { QApplication::processEvents(); }
 

@@ -16,6 +16,7 @@
 #include "EditorWindow.h"
 #include "ExactSeek.h"
 #include "FastBMPImage.h"
+#include "FileProbe.h"
 #include "ItemStrip.h"
 #include "PreviewView.h"
 #include "TextFormats.h"
@@ -152,7 +153,8 @@ void EditorWindow::MoveMarker(bool endMarker, int left) {
     ShowTimes();
 }
 
-// An accepted start or end time goes into the item; the list repaints. The
+// An accepted start or end time goes into the item with a new size
+// estimate; the list repaints. The
 // other end stays as the item has it (an unknown length keeps its marker).
 void EditorWindow::StoreTrim(bool end) {
     if (SourceItem* item = Item()) {
@@ -161,6 +163,8 @@ void EditorWindow::StoreTrim(bool end) {
         } else {
             item->TrimStartUs = workStart_;
         }
+        // The card's size estimate is for the trimmed part.
+        RenewOutputSizeEstimate(*item, list_.DVDMode());
     }
     list_.Changed();
 }

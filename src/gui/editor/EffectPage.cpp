@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <cmath>
 
 namespace clivora {
@@ -35,6 +36,11 @@ constexpr std::array<TabInfo, kEffectCount> kTabs{{
 
 EffectPage::EffectPage(QWidget* parent) : QTabWidget(parent) {
     setObjectName(QStringLiteral("effectPage"));
+    // All twelve captions whole side by side: a tighter tab, never an
+    // elided caption (scroll buttons if a font still makes them too wide).
+    setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; font: 11px 'DejaVu Sans'; }"));
+    tabBar()->setElideMode(Qt::ElideNone);
+    tabBar()->setUsesScrollButtons(true);
     for (const TabInfo& tab : kTabs) AddTab(tab.index, QString::fromLatin1(tab.caption));
 }
 

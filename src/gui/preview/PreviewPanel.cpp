@@ -25,6 +25,7 @@ namespace clivora {
 namespace {
 
 constexpr int kSeekMax = 279;
+constexpr int kSeekThumbWidth = 12;  // the handle's width in the style below
 constexpr int kVolumeMax = 128;
 constexpr int kDefaultVolume = 80;
 constexpr int kSettleMs = 5000;
@@ -131,7 +132,7 @@ void PreviewPanel::BuildControls(QWidget* window) {
     // The gauges lie under their track bars.
     seekFill = MakeGauge(window, "seekFill", {20, 278, 0, 12});
     seekBar = MakeTrackBar(window, "seekBar", {19, 274, 279, 20}, kSeekMax);
-    seekBar->setPageStep(0);  // a click on the bar does not jump
+    seekBar->setPageStep(0);  // a click jumps there (in the event filter), no paging
     seekBar->setEnabled(false);
     seekBar->installEventFilter(this);
     connect(seekBar, &QSlider::valueChanged, this, &PreviewPanel::onSeekBarChanged);
@@ -334,7 +335,14 @@ bool PreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     if ((press || release) && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         auto* bar = static_cast<QSlider*>(watched);
         if (watched == seekBar && bar->isEnabled()) {
-            press ? onSeekBarPressed() : onSeekBarReleased();
+            if (press) {
+                // A click jumps to the time under the pointer, playing or
+                // paused; the thumb is then under it and can be dragged on.
+                onSeekBarPressed();
+                seekBar->setValue(SeekValueAt(static_cast<QMouseEvent*>(event)->position().x()));
+            } else {
+                onSeekBarReleased();
+            }
         } else if (watched == volumeBar && press && bar->isEnabled()) {
             // A click on the volume bar jumps there.
             const double x = static_cast<QMouseEvent*>(event)->position().x();
@@ -344,11 +352,31 @@ bool PreviewPanel::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+void PreviewPanel::FitSeekFill() {
+    // 0.9535 of a pixel per step on the designed 279-pixel bar; a wider bar
+    // (a wider window) scales it.
+    const double scale = 0.9535 * seekBar->width() / kSeekMax;
+    seekFill->resize(FillWidth(seekBar->value(), scale), seekFill->height());
+}
+
+int PreviewPanel::SeekValueAt(double x) const {
+    // The thumb's middle runs from half a thumb in from the left end to half
+    // a thumb in from the right end.
+    const double track = seekBar->width() - kSeekThumbWidth;
+    if (track <= 0) return 0;
+    const double value = (x - kSeekThumbWidth / 2.0) * kSeekMax / track;
+    return std::clamp(static_cast<int>(std::lround(value)), 0, kSeekMax);
+}
+
+std::int64_t PreviewPanel::SeekTimeAt(double x) const {
+    return durationUs_ * SeekValueAt(x) / kSeekMax;
+}
+
 void PreviewPanel::onSeekBarPressed() { seekLeftDown_ = true; }
 
 void PreviewPanel::onSeekBarChanged() {
     const int value = seekBar->value();
-    seekFill->resize(FillWidth(value, 0.9535), seekFill->height());
+    FitSeekFill();
     if (!seekLeftDown_) return;
     if (!player_.IsPausedOrIdle()) {
         player_.Pause();

@@ -73,6 +73,12 @@ class PreviewPanel : public QObject {
     void FollowItem(int position);
     // Stops the preview without waiting (the list changes, a run starts).
     void StopPreview();
+    // Where a click at `x` (in the seek bar's pixels) puts the seek bar, and
+    // the time it jumps to.
+    int SeekValueAt(double x) const;
+    std::int64_t SeekTimeAt(double x) const;
+    // Sizes the gauge under the seek bar for its value and the bar's width.
+    void FitSeekFill();
     // A DVD title's audio or subtitle choice changed: when the preview is
     // not stopped, the title is opened again with the new streams.
     void ReopenDvdPreview();

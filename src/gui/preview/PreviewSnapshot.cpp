@@ -96,7 +96,14 @@ void PreviewPanel::SaveSnapshot() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const QString proposed = QString::fromStdString(SnapshotProposedName(list_.Selected(), local));
+    // A file's picture is named after the file, a DVD title's after the title.
+    const QString proposed = QString::fromStdString(
+        item != nullptr && !list_.DVDMode()
+            ? SnapshotProposedName(QFileInfo(QString::fromStdString(item->SourceFile))
+                                       .completeBaseName()
+                                       .toStdString(),
+                                   local)
+            : SnapshotProposedName(list_.Selected(), local));
     const int filter = settings_.SnapIsJpeg() ? 1 : 2;
     const auto answer = hooks_.savePicture(window_, SnapFolder(), proposed, filter);
     if (!answer) return;

@@ -53,6 +53,7 @@ const char* const kStyle =
     "QCheckBox::indicator { width: 14px; height: 14px; border: 1px solid #3a475c;"
     " border-radius: 3px; background: #12171f; }"
     "QCheckBox::indicator:checked { background: #2f8ff0; border-color: #2f8ff0; }"
+    "QCheckBox:focus { color: #2f8ff0; }"
     "QCheckBox::indicator:disabled { background: #161b24; border-color: #2c3648; }";
 
 void Load(QComboBox* box, const PanelSelector& selector) {
@@ -212,6 +213,7 @@ PanelTexts ParameterPanel::Texts() const {
     texts.AudioSampleRate = TextOf(audioSampleRateCombo);
     texts.Channels = TextOf(channelsCombo);
     texts.AudioVolume = TextOf(audioVolumeCombo);
+    texts.Vbr = vbrCheck->isChecked();
     return texts;
 }
 
@@ -236,6 +238,20 @@ void ParameterPanel::onVbrClicked() {
 void ParameterPanel::SetSelectorsEnabled(bool enabled) {
     for (QComboBox* box : Selectors()) box->setEnabled(enabled);
     vbrCheck->setEnabled(enabled);
+}
+
+void ParameterPanel::ShowEmptyList() {
+    SetSelectorsEnabled(false);
+    fillGuard = true;
+    subtitleCombo->clear();
+    audioTrackCombo->clear();
+    fillGuard = false;
+    // The last title's deinterlace choice belongs to that title, not to the
+    // next list.
+    deinterlaceCheck->setChecked(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{subtitleCombo, audioTrackCombo, mergeCheck,
+                                                      deinterlaceCheck, deinterlaceLabel})
+        w->setEnabled(false);
 }
 
 void ParameterPanel::LoadFileModeEnding() {

@@ -48,6 +48,9 @@ class ParameterPanel : public QWidget {
     void LoadDvdModeEnding(const SourceItem& item);
     // Enables or disables the selectors a cleared list leaves without use.
     void SetSelectorsEnabled(bool enabled);
+    // The list became empty: every control disabled, the subtitle and audio
+    // track lists emptied and the deinterlace choice cleared.
+    void ShowEmptyList();
     // A newly selected item: rebuilds (DVD titles) or resets (files) the
     // subtitle and audio-track choices, then selects the item's own.
     void ItemSelected(SourceItem& item, bool dvdMode);

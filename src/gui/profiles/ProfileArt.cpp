@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPolygonF>
 #include <QRegularExpression>
 #include <QStringList>
 #include <array>
@@ -37,7 +38,7 @@ struct IconStyle {
     QColor accent;
 };
 
-const std::array<IconStyle, 24> kIconStyles = {{
+const std::array<IconStyle, 25> kIconStyles = {{
     {"LUMIA", Shape::Smartphone, QColor(0x00, 0xa3, 0xd9)},
     {"PHONE", Shape::Smartphone, QColor(0x2f, 0x8f, 0xf0)},
     {"3GP", Shape::FeaturePhone, QColor(0x3f, 0xb9, 0x7a)},
@@ -56,6 +57,7 @@ const std::array<IconStyle, 24> kIconStyles = {{
     {"WEBM", Shape::Film, QColor(0x52, 0xb0, 0x4c)},
     {"WMV", Shape::Film, QColor(0x2a, 0x9d, 0xd8)},
     {"MP3", Shape::Audio, QColor(0xe9, 0x5f, 0x8b)},
+    {"MP2", Shape::Audio, QColor(0xd9, 0x7a, 0x2b)},
     {"AAC", Shape::Audio, QColor(0xe0, 0x9a, 0x2a)},
     {"AC3", Shape::Audio, QColor(0x8e, 0x6b, 0xe0)},
     {"FLAC", Shape::Audio, QColor(0x2b, 0xb6, 0xb0)},
@@ -249,8 +251,9 @@ const IconStyle* FindStyle(const QString& iconName) {
 IconCaptionText IconCaption(const QString& profileName, const QString& iconName) {
     static const QRegularExpression kSize(QStringLiteral("\\b(\\d{3,4}x\\d{3,4}|\\d{3,4}p)\\b"));
     static const QRegularExpression kFileType(QStringLiteral("\\(\\*\\.(\\w+)\\)"));
-    static const char* const kCodecs[] = {"H.265", "H.264",  "H.263",  "MPEG-4", "MPEG-2", "WMV",
-                                          "VP8",   "Theora", "Vorbis", "Opus",   "AAC"};
+    static const char* const kCodecs[] = {"H.265",  "H.264",  "H.263", "AV1", "VP9",
+                                          "MPEG-4", "MPEG-2", "WMV",   "VP8", "Theora",
+                                          "Vorbis", "Opus",   "AAC"};
     IconCaptionText caption;
     const QRegularExpressionMatch size = kSize.match(profileName);
     const QRegularExpressionMatch type = kFileType.match(profileName);
@@ -329,7 +332,7 @@ QImage ProfileIcon(const QString& iconName, const IconCaptionText& caption) {
 }
 
 QImage CategoryIcon(int category) {
-    if (category < 0 || category > 11) return {};
+    if (category < 0 || category > 12) return {};
     QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
@@ -364,7 +367,7 @@ QImage CategoryIcon(int category) {
         p.setPen(Qt::white);
         p.setFont(IconFont(7, true));
         p.drawText(QRectF(0.5, 2.5, 15, 10), Qt::AlignCenter, QStringLiteral("HD"));
-    } else {  // web: a globe
+    } else if (category == 11) {  // web: a globe
         p.setPen(Line(c, 1.3));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QPointF(8, 8), 6.3, 6.3);
@@ -372,6 +375,22 @@ QImage CategoryIcon(int category) {
         p.drawLine(QPointF(1.8, 8), QPointF(14.2, 8));
         p.drawLine(QPointF(3, 4.8), QPointF(13, 4.8));
         p.drawLine(QPointF(3, 11.2), QPointF(13, 11.2));
+    } else {  // modern codecs: a four-pointed spark with a small one beside it
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        const auto spark = [&p](QPointF m, double r) {
+            const double w = r * 0.28;
+            p.drawPolygon(QPolygonF({{m.x(), m.y() - r},
+                                     {m.x() + w, m.y() - w},
+                                     {m.x() + r, m.y()},
+                                     {m.x() + w, m.y() + w},
+                                     {m.x(), m.y() + r},
+                                     {m.x() - w, m.y() + w},
+                                     {m.x() - r, m.y()},
+                                     {m.x() - w, m.y() - w}}));
+        };
+        spark(QPointF(6.5, 9), 6.3);
+        spark(QPointF(12.8, 3.6), 2.9);
     }
     return img;
 }

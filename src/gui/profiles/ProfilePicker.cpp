@@ -1,8 +1,10 @@
 #include "ProfilePicker.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "Catalogue.h"
 #include "FastBMPImage.h"
@@ -18,6 +20,19 @@ const QColor kTabSelected{237, 238, 242};
 const QColor kTabHover{222, 223, 230};
 const QColor kTabNormal{204, 206, 216};
 const QColor kFrameLine{173, 174, 179};
+const QColor kSelectionRing{0x2f, 0x8f, 0xf0};
+// Icons per row on a page (see IconPlaceAt).
+constexpr int kIconsPerRow = 8;
+
+// A profile that cannot be used: its icon faded to grey on the picker's back.
+QImage Greyed(const QImage& icon) {
+    QImage grey(icon.size(), QImage::Format_RGB32);
+    grey.fill(art::kPickerBack);
+    QPainter p(&grey);
+    p.setOpacity(0.45);
+    p.drawImage(0, 0, icon.convertToFormat(QImage::Format_Grayscale8));
+    return grey;
+}
 
 // The paint box inside the panel: shows the picker bitmap and hands the
 // mouse to the picker.
@@ -90,8 +105,9 @@ effects::FastBMP ProfilePicker::IconFor(int profileIndex) {
     if (it == icons_.end()) {
         const OutputProfile& profile = catalogue_.At(profileIndex);
         const QString name = QString::fromStdString(profile.IconName);
-        const QImage icon = art::ProfileIcon(
+        QImage icon = art::ProfileIcon(
             name, art::IconCaption(QString::fromStdString(profile.DisplayName), name));
+        if (!icon.isNull() && !UnavailableReason(profileIndex).isEmpty()) icon = Greyed(icon);
         it = icons_
                  .emplace(profileIndex,
                           icon.isNull() ? effects::FastBMP() : effects::CreateFromImage(icon))
@@ -100,7 +116,24 @@ effects::FastBMP ProfilePicker::IconFor(int profileIndex) {
     return it->second;
 }
 
+QString ProfilePicker::UnavailableReason(int profile) const {
+    const auto it = unavailable_.find(profile);
+    return it == unavailable_.end() ? QString() : it->second;
+}
+
+int ProfilePicker::SelectedProfile() const {
+    const SpriteEngine& engine = *pages[static_cast<std::size_t>(currentPage)].Engine;
+    if (selectedSlot < 0 || selectedSlot >= engine.Count()) return -1;
+    return engine.Sprites()[static_cast<std::size_t>(selectedSlot)]->ProfileIndex;
+}
+
 void ProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
+    // Asked once per profile: whether the installed FFmpeg has its encoders.
+    for (const int index : profiles) {
+        if (unavailable_.contains(index)) continue;
+        unavailable_[index] =
+            QString::fromStdString(ProfileUnavailableReason(catalogue_.At(index)));
+    }
     PickerPage& record = pages[static_cast<std::size_t>(page)];
     record.Engine = std::make_unique<SpriteEngine>(&surface_);
     FillPage(*record.Engine, catalogue_, profiles, [this](int index) { return IconFor(index); });
@@ -110,9 +143,9 @@ void ProfilePicker::Setup(HoverImage* bar, int currentProfile) {
     const std::vector<int> recent = ReadRecentProfiles(settings_);
     for (int i = 0; i < kPageCount; ++i) {
         PickerPage& page = pages[static_cast<std::size_t>(i)];
-        page.Left = 71 * i;
+        page.Left = kTabWidth * i;
         page.Top = 0;
-        page.Width = 71;
+        page.Width = kTabWidth;
         page.Height = 30;
         page.Selected = false;
         page.Hover = false;
@@ -173,18 +206,132 @@ void ProfilePicker::BarUp(Qt::MouseButton button) {
 }
 
 void ProfilePicker::Open() {
+    // The page last shown when it holds the current profile (the recent page
+    // after a pick from it), else the first page that does.
+    const auto slotOf = [this](int page) {
+        const auto& sprites = pages[static_cast<std::size_t>(page)].Engine->Sprites();
+        for (std::size_t i = 0; i < sprites.size(); ++i)
+            if (sprites[i]->ProfileIndex == barProfile_) return static_cast<int>(i);
+        return -1;
+    };
+    int page = currentPage;
+    int slot = slotOf(page);
+    for (int i = 1; slot < 0 && i <= kPageCount; ++i) {
+        page = i % kPageCount;
+        slot = slotOf(page);
+    }
+    if (slot < 0) page = currentPage;
+    for (PickerPage& record : pages) record.Selected = false;
+    currentPage = page;
+    pages[static_cast<std::size_t>(page)].Selected = true;
+    selectedSlot = slot;
     move(kShownAt);
     show();
     raise();
     pages[static_cast<std::size_t>(currentPage)].Engine->Reset();
     PaintPicker();
     animationTimer.start();
+    setFocusPolicy(Qt::StrongFocus);
+    setFocus(Qt::OtherFocusReason);
 }
 
 void ProfilePicker::Close() {
+    const bool hadFocus = hasFocus();
     hide();
     animationTimer.stop();
     entered = false;
+    // Back to where the picker was opened from, not to whatever Qt finds next.
+    if (hadFocus && bar_ != nullptr && bar_->isVisible()) bar_->setFocus(Qt::OtherFocusReason);
+}
+
+void ProfilePicker::ShowPage(int page, int slot) {
+    page = (page % kPageCount + kPageCount) % kPageCount;
+    for (PickerPage& record : pages) record.Selected = false;
+    if (page != currentPage) pages[static_cast<std::size_t>(page)].Engine->Reset();
+    currentPage = page;
+    pages[static_cast<std::size_t>(page)].Selected = true;
+    const int count = pages[static_cast<std::size_t>(page)].Engine->Count();
+    selectedSlot = count == 0 ? -1 : std::clamp(slot, 0, count - 1);
+    PaintPicker();
+    animationTimer.start();
+}
+
+void ProfilePicker::StepSelection(int step) {
+    const int count = pages[static_cast<std::size_t>(currentPage)].Engine->Count();
+    const int next = selectedSlot < 0 ? (step > 0 ? 0 : count - 1) : selectedSlot + step;
+    if (count > 0 && next >= 0 && next < count) {
+        selectedSlot = next;
+        PaintPicker();
+    } else if (next < 0) {
+        ShowPage(currentPage - 1, kIconsPerRow * 100);  // the last icon of the page before
+    } else {
+        ShowPage(currentPage + 1, 0);
+    }
+}
+
+void ProfilePicker::Pick(int profile) {
+    if (profile < 0) return;
+    const QString reason = UnavailableReason(profile);
+    if (!reason.isEmpty()) {
+        if (hooks_.refused) hooks_.refused(reason);
+        return;
+    }
+    if (hooks_.hasSources && !hooks_.hasSources()) return;
+    emit profilePicked(profile);
+}
+
+void ProfilePicker::keyPressEvent(QKeyEvent* event) {
+    const int count = pages[static_cast<std::size_t>(currentPage)].Engine->Count();
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            control ? ShowPage(currentPage - 1, 0) : StepSelection(-1);
+            break;
+        case Qt::Key_Right:
+            control ? ShowPage(currentPage + 1, 0) : StepSelection(1);
+            break;
+        case Qt::Key_Up:
+            if (selectedSlot >= kIconsPerRow) StepSelection(-kIconsPerRow);
+            break;
+        case Qt::Key_Down:
+            if (selectedSlot + kIconsPerRow < count) {
+                StepSelection(kIconsPerRow);
+            } else if (selectedSlot / kIconsPerRow < (count - 1) / kIconsPerRow) {
+                selectedSlot = count - 1;  // the shorter last row
+                PaintPicker();
+            }
+            break;
+        case Qt::Key_PageUp:
+            ShowPage(currentPage - 1, 0);
+            break;
+        case Qt::Key_PageDown:
+            ShowPage(currentPage + 1, 0);
+            break;
+        case Qt::Key_Home:
+            ShowPage(currentPage, 0);
+            break;
+        case Qt::Key_End:
+            ShowPage(currentPage, count - 1);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            Pick(SelectedProfile());
+            break;
+        case Qt::Key_Escape:
+            Close();
+            break;
+        default:
+            QFrame::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+bool ProfilePicker::focusNextPrevChild(bool next) {
+    if (isHidden()) return QFrame::focusNextPrevChild(next);
+    ShowPage(currentPage + (next ? 1 : -1), 0);
+    return true;
 }
 
 bool ProfilePicker::InTabStrip(QPoint at) const {
@@ -238,13 +385,31 @@ void ProfilePicker::PaintPicker() {
     engine.DrawAll();
     {
         QPainter p(&bitmap_);
+        p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(PickerFont());
-        p.setPen(QColor(0x22, 0x28, 0x33));
+        // The selected icon (the current profile on opening, then where the
+        // arrows or the pointer went) has a ring; its name, or the hovered
+        // one's, shows below the icons with why it cannot be used, if so.
+        const Sprite* named = nullptr;
+        if (selectedSlot >= 0 && selectedSlot < engine.Count()) {
+            const Sprite& selected = engine.At(selectedSlot);
+            p.setPen(QPen(kSelectionRing, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(
+                QRectF(selected.X - 7, selected.Y - 7, selected.W + 14, selected.H + 14), 4, 4);
+            named = &selected;
+        }
         for (const auto& sprite : engine.Sprites()) {
-            if (!sprite->Hover) continue;
+            if (sprite->Hover) named = sprite.get();
+        }
+        if (named != nullptr) {
+            QString text = QString::fromStdString(named->Name);
+            const QString reason = UnavailableReason(named->ProfileIndex);
+            if (!reason.isEmpty()) text += QStringLiteral(" \u2014 not available: ") + reason;
+            p.setPen(QColor(0x22, 0x28, 0x33));
             p.drawText(QRect(kHoverNameAt.x(), kHoverNameAt.y(), bitmap_.width() - 10, 16),
-                       Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(sprite->Name));
+                       Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
     canvas->update();
@@ -264,7 +429,15 @@ void ProfilePicker::onCanvasMouseMove(QPoint at) {
         PaintPicker();
         return;
     }
-    pages[static_cast<std::size_t>(currentPage)].Engine->HitTest(at.x(), at.y(), false);
+    SpriteEngine& engine = *pages[static_cast<std::size_t>(currentPage)].Engine;
+    engine.HitTest(at.x(), at.y(), false);
+    QString tip;
+    for (int i = 0; i < engine.Count(); ++i) {
+        if (!engine.At(i).Hover) continue;
+        selectedSlot = i;
+        tip = UnavailableReason(engine.At(i).ProfileIndex);
+    }
+    canvas->setToolTip(tip);
     PaintPicker();
 }
 
@@ -273,10 +446,9 @@ void ProfilePicker::onCanvasMouseDown(QPoint at) {
         const int tab = TabAt(at);
         // A point on the border between two tabs changes nothing, so the
         // page shown keeps its selected tab.
-        if (tab >= 0) {
-            for (PickerPage& page : pages) page.Selected = false;
-            if (tab != currentPage) pages[static_cast<std::size_t>(tab)].Engine->Reset();
-            currentPage = tab;
+        if (tab >= 0 && tab != currentPage) {
+            ShowPage(tab, 0);
+        } else if (tab >= 0) {
             pages[static_cast<std::size_t>(tab)].Selected = true;
         }
         PaintPicker();
@@ -290,8 +462,7 @@ void ProfilePicker::onCanvasMouseDown(QPoint at) {
         animationTimer.start();
         return;
     }
-    if (hooks_.hasSources && !hooks_.hasSources()) return;
-    emit profilePicked(picked);
+    Pick(picked);
 }
 
 void ProfilePicker::onCanvasMouseUp() {

@@ -44,8 +44,9 @@ QStringList VideoFileFilters() {
     return filters;
 }
 
-QStringList ShowAddVideosDialog(QWidget* parent) {
+QStringList ShowAddVideosDialog(QWidget* parent, const QString& startFolder) {
     QFileDialog dialog(parent);
+    if (!startFolder.isEmpty()) dialog.setDirectory(startFolder);
     dialog.setObjectName(QStringLiteral("addVideosDialog"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

@@ -31,8 +31,8 @@ inline constexpr int kAllFilesFilterIndex = 11;
 // Shows the open dialog and returns the chosen paths in the dialog's order;
 // empty when cancelled. Tests put a scripted one in place.
 using OpenFilesService = std::function<QStringList(QWidget* parent)>;
-// The real multi-selection file dialog.
-QStringList ShowAddVideosDialog(QWidget* parent);
+// The real multi-selection file dialog, opened on `startFolder` when given.
+QStringList ShowAddVideosDialog(QWidget* parent, const QString& startFolder = {});
 
 // The thumbnail of the picture that follows the one the decoder is on: fitted
 // into a 50×38 box on black, keeping its aspect, with a bell-shaped filter;

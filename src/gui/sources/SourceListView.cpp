@@ -53,8 +53,10 @@ ItemCardTexts CardTexts(const SourceItem& item, int index, bool dvdMode) {
     ItemCardTexts t;
     t.caption =
         (dvdMode ? QStringLiteral("Title ") : QStringLiteral("Item ")) + QString::number(index + 1);
-    t.outputName =
-        QStringLiteral("Output File Name:") + Text(item.OutputName) + Text(item.OutExtension);
+    // After a run, the name the output was written under.
+    t.outputName = QStringLiteral("Output File Name:") +
+                   (item.WrittenFile.empty() ? Text(item.OutputName) + Text(item.OutExtension)
+                                             : Text(item.WrittenFile));
     t.sourceSize = QStringLiteral("Size:") + Text(item.SourceSizeText);
     t.sourceDuration = QStringLiteral("Duration:") + Text(item.DurationText);
     t.sourceFormat = QStringLiteral("Format:") + Text(item.SourceFormat);
@@ -138,7 +140,8 @@ void SourceListView::Refresh() {
 }
 
 QImage SourceListView::Render() const {
-    QImage picture(555, height(), QImage::Format_RGB32);
+    // Cards are as wide as the view; a wider window widens them.
+    QImage picture(555 + std::max(0, width() - kWidth), height(), QImage::Format_RGB32);
     picture.fill(art::kListBackground);
     if (list_.Empty()) return picture;
     QPainter p(&picture);
@@ -161,31 +164,45 @@ void SourceListView::DrawCard(QPainter& p, const SourceItem& item, int index, in
     const bool selected = index == list_.Selected();
     const ItemCardTexts t = CardTexts(item, index, list_.DVDMode());
 
-    p.drawImage(0, top, rows_[selected ? 1 : 0]);
+    // In a view wider than designed the card's middle is drawn wider: the
+    // destination block keeps to the right, the name gets the room.
+    const int dx = std::max(0, width() - kWidth);
+    const QImage& row = rows_[selected ? 1 : 0];
+    if (dx == 0) {
+        p.drawImage(0, top, row);
+    } else {
+        constexpr int kStretchX = 300;
+        p.drawImage(QRect(0, top, kStretchX, row.height()), row,
+                    QRect(0, 0, kStretchX, row.height()));
+        p.drawImage(QRect(kStretchX, top, dx, row.height()), row,
+                    QRect(kStretchX, 0, 1, row.height()));
+        p.drawImage(kStretchX + dx, top, row, kStretchX, 0, row.width() - kStretchX, row.height());
+    }
     const int check = (item.Checked ? 0 : 2) + (selected ? 0 : 1);
     p.drawImage(16, top + 38, checks_[check]);
 
     p.setPen(selected ? kSelectedRowColour : kOtherRowColour);
     p.setFont(Arial(8, true));
     TextIn(p, Box(86, top + 36, 258, top + 52), QStringLiteral("Source File"));
-    TextIn(p, Box(328, top + 36, 500, top + 52), QStringLiteral("Destination File"));
+    TextIn(p, Box(328 + dx, top + 36, 500 + dx, top + 52), QStringLiteral("Destination File"));
     p.setFont(Arial(8));
     TextAt(p, 86, top + 58, t.sourceSize);
     TextAt(p, 160, top + 58, t.sourceDuration);
     TextAt(p, 86, top + 75, t.sourceFormat);
     TextAt(p, 160, top + 75, t.sourceResolution);
-    TextAt(p, 328, top + 58, t.destSize);
-    TextAt(p, 402, top + 58, t.destDuration);
-    TextAt(p, 328, top + 75, t.destFormat);
-    TextAt(p, 402, top + 75, t.destResolution);
+    TextAt(p, 328 + dx, top + 58, t.destSize);
+    TextAt(p, 402 + dx, top + 58, t.destDuration);
+    TextAt(p, 328 + dx, top + 75, t.destFormat);
+    TextAt(p, 402 + dx, top + 75, t.destResolution);
 
-    if (t.effectsIcon) p.drawImage(461, top + 2, icons_[selected ? 0 : 1]);
-    if (t.cropIcon) p.drawImage(t.effectsIcon ? 490 : 461, top + 2, icons_[selected ? 2 : 3]);
+    if (t.effectsIcon) p.drawImage(461 + dx, top + 2, icons_[selected ? 0 : 1]);
+    if (t.cropIcon)
+        p.drawImage((t.effectsIcon ? 490 : 461) + dx, top + 2, icons_[selected ? 2 : 3]);
 
     p.setPen(kCaptionColour);
     p.setFont(Arial(10));
     TextAt(p, 15, top + 19, t.caption);
-    const int right = (t.effectsIcon || t.cropIcon) ? 450 : 508;
+    const int right = ((t.effectsIcon || t.cropIcon) ? 450 : 508) + dx;
     TextIn(p, Box(79, top + 10, right, top + 30), t.outputName);
 
     const QRect bar = Box(2, top + 98, ProgressBarRight(item.Progress), top + 112);
