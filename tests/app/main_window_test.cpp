@@ -52,7 +52,7 @@ struct ProgramFolder {
         fs::create_directories(root / "Data");
         fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat",
                       root / "Data" / "oldfilm.dat");
-        location = ProgramLocation::ForProgramDir(dir.path().toStdString());
+        location = ProgramLocation::SelfContained(dir.path().toStdString());
     }
 };
 

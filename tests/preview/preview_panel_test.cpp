@@ -62,7 +62,7 @@ struct PreviewFixture {
     QTemporaryDir dir;
     QWidget window;
     SourceItemList list;
-    SettingsStore settings{ProgramLocation::ForProgramDir(dir.path().toStdString())};
+    SettingsStore settings{ProgramLocation::SelfContained(dir.path().toStdString())};
     ScriptedMessageService messages;
     RecordingShellService shell;
     int busyEntered = 0, busyLeft = 0;
