@@ -90,7 +90,7 @@ TEST_F(SettingsTest, ValuesReadAsStoredAndMalformedIntegersReadAsDefault) {
     EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
     EXPECT_EQ(s.Read(keys::kTasksAtOnce), 4);
     EXPECT_FALSE(s.Read(keys::kPlaySound));
-    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));       // any non-zero integer is true
+    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));    // any non-zero integer is true
     EXPECT_FALSE(s.Read(keys::kSkipDvdLoadDialog));  // malformed: the default
     EXPECT_EQ(s.Read(keys::kStartDayCount), 0);
     EXPECT_EQ(s.Read(keys::Recent(1)), 5);

@@ -45,8 +45,7 @@ bool RunToEnd(media::FFEncoder& encoder, media::FFEncoder::Events events) {
     encoder.SetEvents(events);
     encoder.Start(1);
     std::unique_lock lock(mutex);
-    const bool came =
-        ended.wait_for(lock, std::chrono::minutes(2), [&] { return runEnded; });
+    const bool came = ended.wait_for(lock, std::chrono::minutes(2), [&] { return runEnded; });
     lock.unlock();
     encoder.Stop(true);
     return came;

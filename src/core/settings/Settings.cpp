@@ -46,7 +46,6 @@ bool IsReadOnlyFile(const fs::path& file) {
     return ::access(file.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-
 }  // namespace
 
 std::string FolderText(const fs::path& dir) {
@@ -58,8 +57,7 @@ std::string FolderText(const fs::path& dir) {
 fs::path HomeFolder() {
     const char* home = std::getenv("HOME");
     if (home && *home == '/') return home;
-    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir)
-        return entry->pw_dir;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
     return "/";
 }
 
