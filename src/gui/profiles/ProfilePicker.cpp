@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "Accessibility.h"
 #include "Catalogue.h"
 #include "FastBMPImage.h"
 #include "PictureButton.h"
@@ -58,6 +59,7 @@ ProfilePicker::ProfilePicker(const ProfileCatalogue& catalogue, const SettingsSt
                              Hooks hooks, QWidget* parent)
     : QFrame(parent), catalogue_(catalogue), settings_(settings), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("profilePicker"));
+    SetAccessibleRole(*this, QAccessible::List);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
     setAutoFillBackground(true);
