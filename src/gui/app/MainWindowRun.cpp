@@ -115,7 +115,6 @@ struct RunState {
     ~RunState() {
         encoder.SetEvents({});
         encoder.Stop(true);
-        sleep->Release();
     }
 };
 

@@ -110,6 +110,8 @@ QStringList FilesOfArguments(const QStringList& arguments, const QString& workin
             const QUrl url(argument);
             if (!url.isLocalFile()) continue;
             path = url.toLocalFile();
+        } else if (argument.contains(QLatin1String("://"))) {
+            continue;  // an address of another kind: not a file here
         }
         files << QDir::cleanPath(base.absoluteFilePath(path));
     }
@@ -129,8 +131,12 @@ SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
                         const QByteArray encoded = line.mid(int(qstrlen(kOpenRequest))).chopped(1);
                         *files << QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
                     } else if (line == kRaiseRequest) {
-                        if (!files->isEmpty()) emit filesHandedOver(std::exchange(*files, {}));
-                        emit raiseRequested();
+                        // Later, from the event loop: opening files runs
+                        // events, and this socket may be gone after them.
+                        QTimer::singleShot(0, this, [this, handed = std::exchange(*files, {})] {
+                            if (!handed.isEmpty()) emit filesHandedOver(handed);
+                            emit raiseRequested();
+                        });
                     }
                 }
             });

@@ -42,8 +42,8 @@ inline constexpr const char* kRaiseRequest = "raise\n";
 inline constexpr const char* kOpenRequest = "open ";
 
 // The files named on a command line (after Qt took its own options): absolute
-// paths, "file:" addresses as local paths; options (starting with "-") are
-// left out.
+// paths, "file:" addresses as local paths; options (starting with "-") and
+// other addresses are left out.
 QStringList FilesOfArguments(const QStringList& arguments, const QString& workingDir);
 
 // The running copy's end of the single-instance channel.
