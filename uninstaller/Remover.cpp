@@ -137,8 +137,14 @@ bool Remover::InsideInstallation(const fs::path& path) const {
 bool Remover::IsInstallerDesktopFile(const fs::path& path) const {
     const fs::path name = path.filename();
     const fs::path folder = path.parent_path();
-    if (name == "Clivora.desktop") return folder.filename() == "applications";
-    if (name != "clivora.png" && name != "clivora.svg") return false;
+    // The files named after the application id io.github.clivora.Clivora,
+    // and the older names.
+    if (name == "Clivora.desktop" || name == "io.github.clivora.Clivora.desktop")
+        return folder.filename() == "applications";
+    if (name == "io.github.clivora.Clivora.metainfo.xml") return folder.filename() == "metainfo";
+    if (name != "clivora.png" && name != "clivora.svg" && name != "io.github.clivora.Clivora.png" &&
+        name != "io.github.clivora.Clivora.svg")
+        return false;
     const fs::path theme = folder.parent_path().parent_path();
     return folder.filename() == "apps" && theme.filename() == "hicolor" &&
            theme.parent_path().filename() == "icons";

@@ -39,7 +39,8 @@ struct PreparedWindow {
         } else {
             std::ofstream(folder / "format.dat") << catalogue;
         }
-        form = std::make_unique<MainWindow>(ProgramLocation::ForProgramDir(folder), messages, shell);
+        form =
+            std::make_unique<MainWindow>(ProgramLocation::SelfContained(folder), messages, shell);
         EXPECT_FALSE(form->Prepare(AllPass()).has_value());
     }
     SourceItemList& list() { return form->Sources(); }

@@ -37,6 +37,7 @@ extern "C" {
 #include "FileManagerService.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "NotificationService.h"
 #include "OptionsDialog.h"
 #include "PictureButton.h"
 #include "PowerService.h"
@@ -59,6 +60,8 @@ struct Window : PreparedWindow {
     RecordingSoundService sound;
     RecordingPowerService power;
     RecordingFileManagerService fileManager;
+    RecordingSleepInhibitor sleep;
+    RecordingNotificationService notifications;
     std::unique_ptr<OptionsDialog> options;
 
     Window() {
@@ -66,6 +69,7 @@ struct Window : PreparedWindow {
         options = std::make_unique<OptionsDialog>(form->Settings(), messages, form.get());
         form->setOptionsDialog(options.get());
         form->setRunServices(sound, power, fileManager);
+        form->setDesktopServices(sleep, notifications);
         form->outputFolderEdit->setText(out.path());
     }
     ~Window() {
@@ -297,6 +301,10 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     EXPECT_LT(finished, 3);
     EXPECT_EQ(w.sound.played.size(), finished);
     EXPECT_TRUE(w.power.requests.isEmpty());
+    // Sleep is allowed again, and a cancelled batch is not announced.
+    EXPECT_EQ(w.sleep.events.front(), "hold Converting videos");
+    EXPECT_EQ(w.sleep.events.back(), "release");
+    EXPECT_TRUE(w.notifications.shown.isEmpty());
     EXPECT_TRUE(w.messages.Messages().empty());
     EXPECT_TRUE(w.form->addVideoButton->isEnabled());
     EXPECT_TRUE(w.form->cancelButton->isHidden());
@@ -374,6 +382,14 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     EXPECT_EQ(w.sound.played.size(), 2);
     // The batch produced files, so the chosen action runs.
     EXPECT_EQ(w.power.requests, QStringList{"reboot"});
+    // Sleep was held off for the batch; its end is told on the desktop (the
+    // window is not active), and the notification's action opens the folder.
+    EXPECT_EQ(w.sleep.events, (QStringList{"hold Converting videos", "release"}));
+    ASSERT_EQ(w.notifications.shown,
+              QStringList{"Conversion finished|2 converted, 1 failed|Open Output Folder"});
+    const qsizetype opened = w.fileManager.shown.size() + w.shell.opened.size();
+    w.notifications.lastAction();
+    EXPECT_EQ(w.fileManager.shown.size() + w.shell.opened.size(), opened + 1);
 }
 
 TEST(ConversionRun, TheCardNamesTheFileWrittenWhenItsNameWasTaken) {

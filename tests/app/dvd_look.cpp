@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         .soundLibrary = [] { return true; },
         .dvdPlugIn = [] { return ProgramDvdPlugIn().Load(CLIVORA_PROGRAM_DIR); }};
     StartupResult started = CreateProgramWindows(
-        ProgramLocation::ForProgramDir(dir.path().toStdString()), checks, messages, shell);
+        ProgramLocation::SelfContained(dir.path().toStdString()), checks, messages, shell);
     if (!started.windows) return 1;
     MainWindow& main = *started.windows->mainWindow;
     DvdLoadDialog& dialog = *started.windows->dvdLoadDialog;

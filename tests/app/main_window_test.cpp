@@ -2,8 +2,10 @@
 // failures, the picture button, the window shape, dragging, the expand bar
 // and busy mode.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,12 +25,14 @@ extern "C" {
 }
 
 #include "AboutWindow.h"
+#include "Accessibility.h"
 #include "DvdWindows.h"
 #include "EditorWindow.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "PreparedWindow.h"
+#include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
 #include "SplashWindow.h"
@@ -52,7 +56,7 @@ struct ProgramFolder {
         fs::create_directories(root / "Data");
         fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat",
                       root / "Data" / "oldfilm.dat");
-        location = ProgramLocation::ForProgramDir(dir.path().toStdString());
+        location = ProgramLocation::SelfContained(dir.path().toStdString());
     }
 };
 
@@ -322,8 +326,9 @@ TEST_F(MainWindowTest, TheWindowGrowsTallerAndKeepsItsDesignedSizeAsTheMinimum) 
         EXPECT_EQ(form_->loadDvdButton->y(), 31);
         EXPECT_EQ(form_->sourceList->y(), 100);
         EXPECT_EQ(form_->mask(), RoundedRegion(c.size));
-        const QWidget* background = form_->Expanded() ? static_cast<QWidget*>(form_->expandedBackground)
-                                                      : static_cast<QWidget*>(form_->compactBackground);
+        const QWidget* background = form_->Expanded()
+                                        ? static_cast<QWidget*>(form_->expandedBackground)
+                                        : static_cast<QWidget*>(form_->compactBackground);
         EXPECT_EQ(background->size(), c.size);
     }
 }
@@ -522,24 +527,79 @@ TEST(SingleInstanceTest, TheChannelIsNamedAfterTheUserIdNotTheUserName) {
                 qunsetenv(name);
         }
     };
-    QTemporaryDir runtime;
-    const QString id = QStringLiteral("Dorvent-%1").arg(getuid());
-    const QByteArray empty, runtimeDir = runtime.path().toLocal8Bit(), missing = "/no/such/dir";
+    QTemporaryDir runtime, temporary;
+    const QString id = QStringLiteral("Clivora-%1").arg(getuid());
+    const QString privateDir =
+        QDir(temporary.path()).filePath(QStringLiteral("clivora-%1").arg(getuid()));
+    const QByteArray empty, runtimeDir = runtime.path().toLocal8Bit(), missing = "/no/such/dir",
+                            tmp = temporary.path().toLocal8Bit();
+    ::chmod(runtime.path().toLocal8Bit().constData(), 0700);
     struct Case {
         const QByteArray* runtime;
         QString expected;
     };
     const Case cases[] = {{&runtimeDir, QDir(runtime.path()).filePath(id)},
-                          {nullptr, id},
-                          {&missing, id},
-                          {&empty, id}};
+                          {nullptr, QDir(privateDir).filePath(id)},
+                          {&missing, QDir(privateDir).filePath(id)},
+                          {&empty, QDir(privateDir).filePath(id)}};
     Env test("CLIVORA_TEST_INSTANCE", nullptr);
     Env user("USER", &empty);
     Env logname("LOGNAME", &empty);
+    Env tmpdir("TMPDIR", &tmp);
     for (const Case& c : cases) {
         Env dir("XDG_RUNTIME_DIR", c.runtime);
         EXPECT_EQ(InstanceName(), c.expected) << (c.runtime ? c.runtime->toStdString() : "unset");
     }
+    // The folder is private: made with mode 0700, and closed again when found open.
+    struct stat st {};
+    ASSERT_EQ(::stat(privateDir.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ::chmod(privateDir.toLocal8Bit().constData(), 0777);
+    Env unsetRuntime("XDG_RUNTIME_DIR", nullptr);
+    EXPECT_EQ(InstanceName(), QDir(privateDir).filePath(id));
+    ASSERT_EQ(::stat(privateDir.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // A runtime folder others may enter is not used.
+    ::chmod(runtime.path().toLocal8Bit().constData(), 0755);
+    {
+        Env dir("XDG_RUNTIME_DIR", &runtimeDir);
+        EXPECT_EQ(InstanceName(), QDir(privateDir).filePath(id));
+    }
+}
+
+// Another user (or anything but our own folder) holding the private folder's
+// name in the temporary folder: the socket goes to the cache folder instead,
+// never into the squatted place.
+TEST(SingleInstanceTest, ASquattedTemporaryFolderIsNotUsed) {
+    QTemporaryDir temporary, home, elsewhere;
+    const QString squatted =
+        QDir(temporary.path()).filePath(QStringLiteral("clivora-%1").arg(getuid()));
+    const QString expected =
+        QDir(home.path()).filePath(QStringLiteral(".cache/Clivora/Clivora-%1").arg(getuid()));
+    const QByteArray savedHome = qgetenv("HOME");
+    qputenv("TMPDIR", temporary.path().toLocal8Bit());
+    qputenv("HOME", home.path().toLocal8Bit());
+    qunsetenv("XDG_CACHE_HOME");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qunsetenv("CLIVORA_TEST_INSTANCE");
+    // A link to a folder someone else chose, and a plain file.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), squatted));
+    EXPECT_EQ(InstanceName(), expected);
+    QFile::remove(squatted);
+    QFile(squatted).open(QIODevice::WriteOnly);
+    EXPECT_EQ(InstanceName(), expected);
+    QFile::remove(squatted);
+    // Another user's folder (the tests may run as root, who can make one).
+    if (getuid() == 0) {
+        ASSERT_TRUE(QDir().mkdir(squatted));
+        ASSERT_EQ(::chown(squatted.toLocal8Bit().constData(), 65534, 65534), 0);
+        EXPECT_EQ(InstanceName(), expected);
+        // A program started there all the same becomes the running copy.
+        SingleInstance instance(InstanceName());
+        EXPECT_EQ(instance.Acquire(), SingleInstance::Claim::Acquired);
+    }
+    qunsetenv("TMPDIR");
+    qputenv("HOME", savedHome);
 }
 
 TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
@@ -550,6 +610,8 @@ TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("CLIVORA_TEST_INSTANCE", instance);
     env.insert("CLIVORA_TEST_RAISED_FILE", raisedFile);
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     const QString program = QString(CLIVORA_PROGRAM_DIR) + "/Clivora";
 
     QProcess first;
@@ -586,9 +648,12 @@ TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
 
 TEST(SingleInstanceTest, CopiesStartedTogetherLeaveOneRunning) {
     const QString instance = QString("clivora-together-%1").arg(QCoreApplication::applicationPid());
+    QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("CLIVORA_TEST_INSTANCE", instance);
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     const QString program = QString(CLIVORA_PROGRAM_DIR) + "/Clivora";
     std::vector<std::unique_ptr<QProcess>> copies;
     for (int i = 0; i < 3; ++i) {
@@ -619,6 +684,78 @@ TEST(SingleInstanceTest, CopiesStartedTogetherLeaveOneRunning) {
             EXPECT_EQ(copy->exitCode(), 0);
         }
     }
+}
+
+}  // namespace
+}  // namespace clivora
+
+namespace clivora {
+namespace {
+
+// Screen readers see the painted controls for what they are: buttons with
+// names that press, the source list with its cards, the profile picker.
+TEST(AccessibilityTest, PaintedControlsHaveRolesNamesAndActions) {
+    EXPECT_EQ(NameFromObjectName("chooseOutputFolderButton"), "Choose output folder");
+    EXPECT_EQ(NameFromObjectName("loadDVDButton"), "Load DVD");
+    EXPECT_EQ(NameFromObjectName("profilePicker"), "Profile picker");
+    EXPECT_EQ(NameFromObjectName("Button"), "Button");
+
+    PreparedWindow w;
+    MainWindow& form = *w.form;
+    QAccessibleInterface* convert = QAccessible::queryAccessibleInterface(form.convertButton);
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->role(), QAccessible::Button);
+    EXPECT_EQ(convert->text(QAccessible::Name), "Convert");
+    form.infoButton->setToolTip("About and help");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.infoButton)->text(QAccessible::Name),
+              "About and help");
+    form.convertButton->setAccessibleName("Start converting");
+    EXPECT_EQ(convert->text(QAccessible::Name), "Start converting");
+    ASSERT_NE(convert->actionInterface(), nullptr);
+    EXPECT_EQ(convert->actionInterface()->actionNames(),
+              QStringList{QAccessibleActionInterface::pressAction()});
+    // "Press" clicks an enabled button, as Space does.
+    PictureButton button(&form);
+    button.setObjectName("openHelpButton");
+    int clicks = 0;
+    QObject::connect(&button, &PictureButton::clicked, [&clicks] { ++clicks; });
+    QAccessibleInterface* help = QAccessible::queryAccessibleInterface(&button);
+    EXPECT_EQ(help->text(QAccessible::Name), "Open help");
+    help->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+    button.setEnabled(false);
+    help->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(clicks, 1);
+
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(form.profilePicker);
+    EXPECT_EQ(picker->role(), QAccessible::List);
+    EXPECT_EQ(picker->text(QAccessible::Name), "Profile picker");
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(form.sourceList);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->childCount(), 0);
+    for (const char* file : {"/videos/first.avi", "/videos/second.mp4"}) {
+        auto item = std::make_unique<SourceItem>();
+        item->SourceFile = file;
+        w.list().Append(std::move(item));
+    }
+    w.list().Get(1).Checked = false;
+    w.list().SetSelected(1);
+    ASSERT_EQ(list->childCount(), 2);
+    QAccessibleInterface* second = list->child(1);
+    EXPECT_EQ(second->role(), QAccessible::ListItem);
+    EXPECT_EQ(list->indexOfChild(second), 1);
+    EXPECT_EQ(second->parent(), list);
+    EXPECT_TRUE(second->text(QAccessible::Name).startsWith("Item 2"))
+        << second->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(second->state().selected);
+    EXPECT_FALSE(second->state().checked);
+    EXPECT_TRUE(list->child(0)->state().checked);
+    EXPECT_FALSE(list->child(0)->state().selected);
+    w.list().Clear();
+    EXPECT_EQ(list->childCount(), 0);
+    EXPECT_FALSE(second->isValid());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // With --block-channel something that is not a running copy already holds
 // the single-instance channel's name; the program must start all the same.
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
 #include <cstring>
@@ -18,6 +19,10 @@ int main(int argc, char* argv[]) {
     if (argc > 1 && std::strcmp(argv[1], "--block-channel") == 0) {
         QDir().mkpath(QDir::tempPath() + "/" + clivora::InstanceName());
     }
+    // A scratch home: the run makes the config and default output folders.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
     bool shown = false;
     clivora::OfflineHttpService offline;  // the update check must not go out
     clivora::RunOptions options;

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace clivora;
 namespace fs = std::filesystem;
@@ -26,7 +29,7 @@ class SettingsTest : public ::testing::Test {
         fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir_, ec);
     }
-    SettingsStore Store() const { return SettingsStore(ProgramLocation::ForProgramDir(dir_)); }
+    SettingsStore Store() const { return SettingsStore(ProgramLocation::SelfContained(dir_)); }
     void WriteFile(const std::string& text) const { std::ofstream(dir_ / "Se001.ini") << text; }
     std::string FileText() const {
         std::ifstream in(dir_ / "Se001.ini");
@@ -38,7 +41,6 @@ class SettingsTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(SettingsTest, NoFileGivesEveryDefault) {
-    fs::create_directory(dir_ / "OutputVideo");
     const SettingsStore s = Store();
     EXPECT_EQ(s.File(), dir_ / "Se001.ini");
     EXPECT_EQ(s.Read(keys::kDefaultProfile), 0);
@@ -57,20 +59,15 @@ TEST_F(SettingsTest, NoFileGivesEveryDefault) {
     EXPECT_FALSE(s.Read(keys::kSkipDvdLoadDialog));
     EXPECT_EQ(s.Read(keys::kMergeTipShown), "0");
     EXPECT_EQ(s.OutputDir(), (dir_ / "OutputVideo").string() + "/");
-    EXPECT_EQ(s.SnapDir(), dir_.string() + "/");   // no OutputPicture folder
+    EXPECT_EQ(s.SnapDir(), (dir_ / "OutputPicture").string() + "/");
     EXPECT_FALSE(fs::exists(dir_ / "Se001.ini"));  // reading never creates the file
 }
 
-TEST_F(SettingsTest, FolderDefaultIsWorkedOutAtEachRead) {
+TEST_F(SettingsTest, AStoredFolderIsUsedUnchanged) {
     const SettingsStore s = Store();
-    fs::create_directory(dir_ / "OutputPicture");
-    fs::create_directory(dir_ / "OutputVideo");
-    EXPECT_EQ(s.OutputDir(), (dir_ / "OutputVideo").string() + "/");
-    EXPECT_EQ(s.SnapDir(), (dir_ / "OutputPicture").string() + "/");
-    fs::remove(dir_ / "OutputVideo");
-    EXPECT_EQ(s.OutputDir(), dir_.string() + "/");
-    s.WriteOutputDir("/data/gone");  // a stored value is used unchanged
+    s.WriteOutputDir("/data/gone");
     EXPECT_EQ(s.OutputDir(), "/data/gone");
+    EXPECT_EQ(s.SnapDir(), (dir_ / "OutputPicture").string() + "/");
 }
 
 TEST_F(SettingsTest, ValuesReadAsStoredAndMalformedIntegersReadAsDefault) {
@@ -93,7 +90,7 @@ TEST_F(SettingsTest, ValuesReadAsStoredAndMalformedIntegersReadAsDefault) {
     EXPECT_EQ(s.Read(keys::kCpuPriority), 3);
     EXPECT_EQ(s.Read(keys::kTasksAtOnce), 4);
     EXPECT_FALSE(s.Read(keys::kPlaySound));
-    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));       // any non-zero integer is true
+    EXPECT_TRUE(s.Read(keys::kAutoCheckUpdates));    // any non-zero integer is true
     EXPECT_FALSE(s.Read(keys::kSkipDvdLoadDialog));  // malformed: the default
     EXPECT_EQ(s.Read(keys::kStartDayCount), 0);
     EXPECT_EQ(s.Read(keys::Recent(1)), 5);
@@ -134,30 +131,110 @@ TEST_F(SettingsTest, RefusedWriteRaisesUnableToWrite) {
     EXPECT_EQ(s.Read(keys::kSnapshotFormat), "BMP");  // the old file is untouched
 }
 
-TEST_F(SettingsTest, ReadOnlyProgramFolderMovesFilesToTheConfigFolder) {
-    const fs::path config = dir_ / "config";
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnv {
+  public:
+    void Set(const char* name, const std::string& value) {
+        const char* old = std::getenv(name);
+        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first, it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first);
+        }
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+// The program's own location: settings in $XDG_CONFIG_HOME/Clivora, outputs
+// in the user's Videos and Pictures folders, nothing in the program folder.
+TEST_F(SettingsTest, TheProgramKeepsItsFilesInTheUsersFolders) {
     const fs::path home = dir_ / "home";
+    const fs::path program = dir_ / "program";
     fs::create_directories(home);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("HOME", home.c_str(), 1);
+    fs::create_directories(program);
+    ScopedEnv env;
+    env.Set("HOME", home.string());
+    env.Set("XDG_CONFIG_HOME", (dir_ / "config").string());
 
-    EXPECT_EQ(ProgramLocation::ForProgramDir(dir_).SettingsFile(), dir_ / "Se001.ini");
-
-    // As the program sees an installation under /usr or /opt.
-    const SettingsStore s(ProgramLocation::ForProgramDir(dir_, false));
-    EXPECT_EQ(s.File(), config / "Clivora" / "Se001.ini");
+    const SettingsStore s(ProgramLocation::ForProgramDir(program));
+    EXPECT_EQ(s.File(), dir_ / "config" / "Clivora" / "Se001.ini");
     EXPECT_EQ(s.OutputDir(), (home / "Videos" / "Clivora").string() + "/");
     EXPECT_EQ(s.SnapDir(), (home / "Pictures" / "Clivora").string() + "/");
     s.Write(keys::kTasksAtOnce, 2);  // creates the config folder on first write
-    EXPECT_TRUE(fs::exists(config / "Clivora" / "Se001.ini"));
     EXPECT_EQ(s.Read(keys::kTasksAtOnce), 2);
-    EXPECT_FALSE(fs::exists(dir_ / "Se001.ini"));
+    EXPECT_TRUE(fs::is_empty(program));
+
+    // Without XDG_CONFIG_HOME: ~/.config.
     ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(ProgramLocation::ForProgramDir(program).SettingsFile(),
+              home / ".config" / "Clivora" / "Se001.ini");
 }
 
-TEST_F(SettingsTest, WriteIntoAMissingFolderIsRefused) {
-    ProgramLocation location = ProgramLocation::ForProgramDir(dir_);
-    location.configDir = dir_ / "no" / "such" / "folder";
+// xdg-user-dirs: the folders user-dirs.dirs names, written as
+// xdg-user-dirs-update writes them, with the usual folder when it names none.
+TEST_F(SettingsTest, TheVideosAndPicturesFoldersComeFromUserDirs) {
+    const fs::path home = dir_ / "home";
+    const fs::path config = dir_ / "config";
+    fs::create_directories(config);
+    ScopedEnv env;
+    env.Set("HOME", home.string());
+    env.Set("XDG_CONFIG_HOME", config.string());
+    struct Case {
+        const char* line;
+        fs::path videos;
+    };
+    const Case cases[] = {
+        {"XDG_VIDEOS_DIR=\"$HOME/Filme\"", home / "Filme"},
+        {"  XDG_VIDEOS_DIR=\"/srv/media/clips\"\r", "/srv/media/clips"},
+        {"XDG_VIDEOS_DIR=\"$HOME\"", home / "Videos"},  // disabled entry
+        {"XDG_VIDEOS_DIR=relative/path", home / "Videos"},
+        {"# XDG_VIDEOS_DIR=\"$HOME/Commented\"", home / "Videos"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(config / "user-dirs.dirs")
+            << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+            << c.line << "\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+        const ProgramLocation location = ProgramLocation::ForProgramDir(dir_ / "program");
+        EXPECT_EQ(location.videoDir, c.videos / "Clivora") << c.line;
+        EXPECT_EQ(location.pictureDir, home / "Bilder" / "Clivora") << c.line;
+    }
+    fs::remove(config / "user-dirs.dirs");
+    EXPECT_EQ(ProgramLocation::ForProgramDir(dir_ / "program").pictureDir,
+              home / "Pictures" / "Clivora");
+}
+
+// A Se001.ini an earlier version left beside the program moves to the config
+// folder once; a config file that exists already is never replaced.
+TEST_F(SettingsTest, ASettingsFileBesideTheProgramMovesToTheConfigFolderOnce) {
+    const fs::path program = dir_ / "program";
+    const fs::path config = dir_ / "config";
+    fs::create_directories(program);
+    ScopedEnv env;
+    env.Set("HOME", (dir_ / "home").string());
+    env.Set("XDG_CONFIG_HOME", config.string());
+    std::ofstream(program / "Se001.ini") << "[Setup]\r\nBatchCount=3\r\n";
+
+    const SettingsStore s(ProgramLocation::ForProgramDir(program));
+    EXPECT_FALSE(fs::exists(program / "Se001.ini"));
+    EXPECT_EQ(s.Read(keys::kTasksAtOnce), 3);
+
+    std::ofstream(program / "Se001.ini") << "[Setup]\r\nBatchCount=5\r\n";
+    const SettingsStore again(ProgramLocation::ForProgramDir(program));
+    EXPECT_EQ(again.Read(keys::kTasksAtOnce), 3);
+    EXPECT_TRUE(fs::exists(program / "Se001.ini"));
+}
+
+TEST_F(SettingsTest, AConfigFolderThatCannotBeMadeRefusesTheWrite) {
+    std::ofstream(dir_ / "a-file") << "x";
+    ProgramLocation location = ProgramLocation::SelfContained(dir_);
+    location.configDir = dir_ / "a-file" / "folder";
     const SettingsStore s(location);
     EXPECT_THROW(s.Write(keys::kPlaySound, true), SettingsWriteError);
 }

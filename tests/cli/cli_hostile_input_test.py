@@ -46,13 +46,17 @@ class HostileInput(unittest.TestCase):
         self.work = self.dir.name
         self.out = os.path.join(self.work, "out")
         os.mkdir(self.out)
+        # The runs' settings and default folders: a scratch home of their own.
+        os.environ["HOME"] = self.work
+        os.environ["XDG_CONFIG_HOME"] = os.path.join(self.work, "config")
 
     def tearDown(self):
         self.dir.cleanup()
 
     def program_folder(self, settings=None, catalogue=None):
         """A program folder of its own (the executable linked in, so that it
-        reads this folder's format.dat and Se001.ini)."""
+        reads this folder's format.dat), and the settings file in the config
+        folder."""
         folder = os.path.join(self.work, "program")
         os.makedirs(os.path.join(folder, "Data"), exist_ok=True)
         cli = os.path.join(folder, "clivora-cli")
@@ -64,7 +68,9 @@ class HostileInput(unittest.TestCase):
             shutil.copyfile(os.path.join(os.path.dirname(CLI), "format.dat"),
                             os.path.join(folder, "format.dat"))
         if settings is not None:
-            with open(os.path.join(folder, "Se001.ini"), "wb") as f:
+            config = os.path.join(os.environ["XDG_CONFIG_HOME"], "Clivora")
+            os.makedirs(config, exist_ok=True)
+            with open(os.path.join(config, "Se001.ini"), "wb") as f:
                 f.write(settings)
         if catalogue is not None:
             with open(os.path.join(folder, "format.dat"), "wb") as f:

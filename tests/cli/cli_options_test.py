@@ -22,8 +22,8 @@ MP4 = os.path.join(FIXTURES, "h264_aac.mp4")
 AUDIO = os.path.join(FIXTURES, "audio_only.mp3")
 
 
-def run(*args):
-    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=300)
+def run(*args, env=None):
+    return subprocess.run([CLI, *args], capture_output=True, text=True, timeout=300, env=env)
 
 
 def profile_index(name):
@@ -181,6 +181,22 @@ class ConvertCommand(unittest.TestCase):
         result = run("convert", "--profile", profile, MP4, "--trim", "0-1", "--output", self.out)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertTrue(os.path.exists(os.path.join(self.out, "h264_aac_mp4_Output_1.mp4")))
+
+    def test_without_an_output_folder_it_converts_into_the_users_videos_folder(self):
+        # A scratch home whose user-dirs.dirs names another Videos folder, and
+        # a settings file left beside the program by an earlier version.
+        home = os.path.join(self.out, "home")
+        config = os.path.join(home, "config")
+        os.makedirs(config)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_VIDEOS_DIR="$HOME/Filme"\n')
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config)
+        profile = profile_index("MP4 H.264 Video (*.mp4)")
+        result = run("convert", "--profile", profile, MP4, "--trim", "0-0.5", env=env)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertEqual(os.listdir(os.path.join(home, "Filme", "Clivora")),
+                         ["h264_aac_mp4_Output_1.mp4"])
+        self.assertFalse(os.path.exists(os.path.join(os.path.dirname(CLI), "Se001.ini")))
 
     def test_tasks_at_once_follow_the_batch_setting(self):
         if (os.cpu_count() or 1) < 2:

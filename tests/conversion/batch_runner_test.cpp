@@ -204,14 +204,15 @@ TEST(PrepareBatch, AMissingOutputFolderIsMadeOrTheBatchIsRefused) {
     fs::remove(b.dir / "a-file");
 }
 
-// An installation whose program folder cannot be written converts into
-// ~/Videos/Clivora, made by the first run.
-TEST(PrepareBatch, AReadOnlyProgramFolderConvertsIntoTheMadeVideosFolder) {
+// With no folder chosen, a batch converts into ~/Videos/Clivora, made by
+// the first run.
+TEST(PrepareBatch, TheDefaultOutputIsTheMadeVideosFolder) {
     Batch b({"avi_xvid_divx.avi"});
     const fs::path home = b.dir / "home";
     fs::remove_all(home);
     ::setenv("HOME", home.c_str(), 1);
-    const SettingsStore settings(ProgramLocation::ForProgramDir(b.dir / "program", false));
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+    const SettingsStore settings(ProgramLocation::ForProgramDir(b.dir / "program"));
     b.window.OutputFolder = settings.OutputDir();
     b.list.Get(0).TrimEndUs = 500000;
     b.Prepare();

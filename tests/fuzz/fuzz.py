@@ -299,6 +299,8 @@ class Worker:
         self.prog = program_folder(args.build, os.path.join(self.home, "program"))
         self.cli = os.path.join(self.prog, "clivora-cli")
         self.outdir = os.path.join(self.home, "out")
+        # The programs read their settings from the config folder.
+        self.settings_file = os.path.join(self.home, "config", "Clivora", "Se001.ini")
         self.env = dict(os.environ)
         self.env.update({
             "HOME": self.home, "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
@@ -311,7 +313,8 @@ class Worker:
 
     def reset_program_files(self):
         shutil.copyfile(os.path.join(self.seeds, "format.dat"), os.path.join(self.prog, "format.dat"))
-        with open(os.path.join(self.prog, "Se001.ini"), "w") as f:
+        os.makedirs(os.path.dirname(self.settings_file), exist_ok=True)
+        with open(self.settings_file, "w") as f:
             f.write(SETTINGS_SEED.format(out=self.outdir))
 
     def fresh_out(self):
@@ -417,7 +420,7 @@ class Worker:
     def program_files(self):
         catalogue = self.rng.random() < 0.5
         name = "format.dat" if catalogue else "Se001.ini"
-        path = os.path.join(self.prog, name)
+        path = os.path.join(self.prog, name) if catalogue else self.settings_file
         with open(path, "rb") as f:
             data = f.read()
         with open(path, "wb") as f:

@@ -62,9 +62,11 @@ std::string FirstBytes(const std::string& file, std::size_t count) {
 // A window holding the preview, with one file item selected.
 struct PreviewFixture {
     QTemporaryDir dir;
+    // The default snapshot folder, which the main window makes at its start.
+    bool snapshotFolderMade = QDir().mkpath(dir.filePath("OutputPicture"));
     QWidget window;
     SourceItemList list;
-    SettingsStore settings{ProgramLocation::ForProgramDir(dir.path().toStdString())};
+    SettingsStore settings{ProgramLocation::SelfContained(dir.path().toStdString())};
     ScriptedMessageService messages;
     RecordingShellService shell;
     int busyEntered = 0, busyLeft = 0;

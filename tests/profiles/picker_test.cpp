@@ -29,7 +29,7 @@ struct TempProgramDir {
         fs::create_directories(dir);
     }
     ~TempProgramDir() { fs::remove_all(dir); }
-    SettingsStore Store() const { return SettingsStore(ProgramLocation::ForProgramDir(dir)); }
+    SettingsStore Store() const { return SettingsStore(ProgramLocation::SelfContained(dir)); }
     std::string FileText() const {
         std::ifstream in(dir / "Se001.ini");
         std::stringstream s;

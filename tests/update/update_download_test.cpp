@@ -36,7 +36,7 @@ class RecordingLauncher : public UpgradeLauncher {
 class DownloadTest : public ::testing::Test {
   protected:
     DownloadTest()
-        : location_(ProgramLocation::ForProgramDir(folder_.path(), true)), settings_(location_) {}
+        : location_(ProgramLocation::SelfContained(folder_.path())), settings_(location_) {}
 
     // Runs the downloader to its end.
     Outcome Download(const QList<PlannedDownload>& plan, int timeoutMs = 5000,

@@ -160,7 +160,7 @@ TEST(UpdateSettingsTest, ManifestAddressFromTheServerSetting) {
 // The automatic check counts the days the program was started on.
 TEST(UpdateSettingsTest, StartDaysCountOncePerDay) {
     TempFolder folder;
-    const SettingsStore settings(ProgramLocation::ForProgramDir(folder.path(), true));
+    const SettingsStore settings(ProgramLocation::SelfContained(folder.path()));
     const QDate first(2026, 3, 1);
     const int everyWeek = 1;
     std::vector<int> dueOnDay;
@@ -181,7 +181,7 @@ TEST(UpdateSettingsTest, IntervalsAndStoredCounts) {
     EXPECT_EQ(CheckIntervalDays(1), 7);
     EXPECT_EQ(CheckIntervalDays(2), 30);
     TempFolder folder;
-    const SettingsStore settings(ProgramLocation::ForProgramDir(folder.path(), true));
+    const SettingsStore settings(ProgramLocation::SelfContained(folder.path()));
     const QDate today(2026, 12, 15);
     // Every Day: the first start of a day checks.
     EXPECT_TRUE(CountStartDay(settings, today, 0));

@@ -47,7 +47,7 @@ class RecordingLauncher : public UpgradeLauncher {
 class UpdateWindowTest : public ::testing::Test {
   protected:
     UpdateWindowTest()
-        : location_(ProgramLocation::ForProgramDir(folder_.path(), true)),
+        : location_(ProgramLocation::SelfContained(folder_.path())),
           settings_(location_),
           options_(settings_, messages_),
           window_(settings_, messages_),

@@ -64,6 +64,7 @@ int WaitExit(pid_t pid) {
 class UpgradeTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        ::setenv("XDG_CONFIG_HOME", config().c_str(), 1);
         WriteText(program() / "Clivora", "#!/bin/sh\necho old > \"$(dirname \"$0\")/ran\"\n");
         fs::permissions(program() / "Clivora", fs::perms(0755));
         WriteText(program() / "Data" / "libdvddec.so", "old library");
@@ -75,8 +76,11 @@ class UpgradeTest : public ::testing::Test {
         fs::permissions(staging() / "Help" / "Help.html", fs::perms(0777));
     }
     fs::path program() const { return folder_.path(); }
-    fs::path staging() const { return folder_.path() / "UpdateFiles"; }
-    fs::path list() const { return folder_.path() / "Update.dat"; }
+    // A waiting update lies in the config folder, $XDG_CONFIG_HOME/Clivora,
+    // where the real program looks for it.
+    fs::path config() const { return folder_.path() / "config"; }
+    fs::path staging() const { return config() / "Clivora" / "UpdateFiles"; }
+    fs::path list() const { return config() / "Clivora" / "Update.dat"; }
     void WriteList(const std::vector<std::string>& lines) const {
         std::string text;
         for (const std::string& line : lines) text += line + "\n";

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,17 +33,6 @@ IntKey Recent(int slot) {
 
 namespace {
 
-fs::path HomeDir() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? fs::path(home) : fs::path("/tmp");
-}
-
-fs::path XdgConfigHome() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && *config == '/') return config;
-    return HomeDir() / ".config";
-}
-
 bool ParseInt(std::string_view text, int& value) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return false;
@@ -58,11 +48,6 @@ bool IsReadOnlyFile(const fs::path& file) {
     return ::access(file.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-bool IsDirectory(const fs::path& dir) {
-    std::error_code ec;
-    return fs::is_directory(dir, ec);
-}
-
 }  // namespace
 
 std::string FolderText(const fs::path& dir) {
@@ -71,15 +56,83 @@ std::string FolderText(const fs::path& dir) {
     return text;
 }
 
-ProgramLocation ProgramLocation::ForProgramDir(const fs::path& programDir) {
-    return ForProgramDir(programDir, ::access(programDir.c_str(), W_OK) == 0);
+fs::path HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/') return home;
+    if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir) return entry->pw_dir;
+    return "/";
 }
 
-ProgramLocation ProgramLocation::ForProgramDir(const fs::path& programDir, bool writable) {
+fs::path ConfigHome() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && *config == '/') return config;
+    return HomeFolder() / ".config";
+}
+
+fs::path UserFolder(std::string_view name, std::string_view fallback) {
+    const fs::path home = HomeFolder();
+    // Lines of the form XDG_VIDEOS_DIR="$HOME/Videos" or ="/absolute/path",
+    // as xdg-user-dirs-update writes them.
+    const std::string wanted = "XDG_" + std::string(name) + "_DIR=";
+    std::ifstream in(ConfigHome() / "user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, wanted.size(), wanted) != 0) continue;
+        std::string value = line.substr(start + wanted.size());
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') continue;
+        value = value.substr(1, value.size() - 2);
+        fs::path folder;
+        if (value == "$HOME" || value == "$HOME/")
+            continue;  // the entry is disabled
+        else if (value.rfind("$HOME/", 0) == 0)
+            folder = home / value.substr(6);
+        else if (!value.empty() && value.front() == '/')
+            folder = value;
+        else
+            continue;
+        return folder.lexically_normal();
+    }
+    return home / fallback;
+}
+
+namespace {
+
+// Moves the settings file an earlier version kept beside the program into
+// the config folder, unless the config folder has its own already. A program
+// folder that cannot be written keeps its copy; the config file then exists
+// and the move is not tried again.
+void MoveSettingsFromProgramDir(const fs::path& programDir, const fs::path& configDir) {
+    std::error_code ec;
+    const fs::path old = programDir / "Se001.ini";
+    const fs::path moved = configDir / "Se001.ini";
+    if (fs::equivalent(programDir, configDir, ec) || !fs::is_regular_file(old, ec) ||
+        fs::exists(moved, ec))
+        return;
+    fs::create_directories(configDir, ec);
+    if (::rename(old.c_str(), moved.c_str()) == 0) return;
+    if (fs::copy_file(old, moved, fs::copy_options::skip_existing, ec)) fs::remove(old, ec);
+}
+
+}  // namespace
+
+ProgramLocation ProgramLocation::ForProgramDir(const fs::path& programDir) {
     ProgramLocation location;
     location.programDir = programDir;
-    location.programDirWritable = writable;
-    location.configDir = writable ? programDir : XdgConfigHome() / "Clivora";
+    location.configDir = ConfigHome() / "Clivora";
+    location.videoDir = UserFolder("VIDEOS", "Videos") / "Clivora";
+    location.pictureDir = UserFolder("PICTURES", "Pictures") / "Clivora";
+    MoveSettingsFromProgramDir(programDir, location.configDir);
+    return location;
+}
+
+ProgramLocation ProgramLocation::SelfContained(const fs::path& folder) {
+    ProgramLocation location;
+    location.programDir = folder;
+    location.configDir = folder;
+    location.videoDir = folder / "OutputVideo";
+    location.pictureDir = folder / "OutputPicture";
     return location;
 }
 
@@ -135,8 +188,9 @@ void SettingsStore::WriteString(std::string_view section, std::string_view key,
     // A file the user made read-only stays refused, even though the rename
     // below could replace it.
     if (IsReadOnlyFile(file_)) throw SettingsWriteError(file_);
+    // The config folder is made on the first write.
     std::error_code ec;
-    if (!location_.programDirWritable) fs::create_directories(file_.parent_path(), ec);
+    fs::create_directories(file_.parent_path(), ec);
 
     // A crash or a full disk leaves either the old or the new file, never
     // half of one.
@@ -153,17 +207,9 @@ void SettingsStore::Write(const BoolKey& key, bool value) const {
     WriteString(key.section, key.key, value ? "1" : "0");
 }
 
-std::string SettingsStore::DefaultOutputDir() const {
-    if (!location_.programDirWritable) return FolderText(HomeDir() / "Videos" / "Clivora");
-    const fs::path sub = location_.programDir / "OutputVideo";
-    return FolderText(IsDirectory(sub) ? sub : location_.programDir);
-}
+std::string SettingsStore::DefaultOutputDir() const { return FolderText(location_.videoDir); }
 
-std::string SettingsStore::DefaultSnapDir() const {
-    if (!location_.programDirWritable) return FolderText(HomeDir() / "Pictures" / "Clivora");
-    const fs::path sub = location_.programDir / "OutputPicture";
-    return FolderText(IsDirectory(sub) ? sub : location_.programDir);
-}
+std::string SettingsStore::DefaultSnapDir() const { return FolderText(location_.pictureDir); }
 
 std::string SettingsStore::OutputDir() const {
     return Open().ReadString("Setup", "OutputDIR", DefaultOutputDir());

@@ -57,20 +57,37 @@ inline constexpr int kRecentCount = 16;
 IntKey Recent(int slot);
 }  // namespace keys
 
-// Where the program's own files are: the program folder, and the settings
-// file beside it, or in $XDG_CONFIG_HOME/Clivora when the program folder
-// cannot be written to (an installation under /opt or /usr).
+// Where the program's files are. What the program only reads (format.dat,
+// Data/, Load.gif ...) stays in the program folder; what it or the user makes
+// goes elsewhere: settings and a waiting update in the config folder, converted
+// videos and snapshots by default in the user's Videos and Pictures folders.
 struct ProgramLocation {
     std::filesystem::path programDir;
-    std::filesystem::path configDir;  // where Se001.ini and Update.dat live
-    bool programDirWritable = true;
+    std::filesystem::path configDir;   // where Se001.ini and Update.dat live
+    std::filesystem::path videoDir;    // the default output folder
+    std::filesystem::path pictureDir;  // the default snapshot folder
 
+    // The desktop's folders: $XDG_CONFIG_HOME/Clivora, and the Videos and
+    // Pictures folders of xdg-user-dirs + "/Clivora". A Se001.ini left in the
+    // program folder by an earlier version is moved to the config folder once
+    // (when the config folder has none yet).
     static ProgramLocation ForProgramDir(const std::filesystem::path& programDir);
-    static ProgramLocation ForProgramDir(const std::filesystem::path& programDir, bool writable);
-    // The folder of the running executable.
+    // Everything inside one folder, for tests and benchmarks: the settings in
+    // it, outputs in its "OutputVideo" and snapshots in its "OutputPicture".
+    static ProgramLocation SelfContained(const std::filesystem::path& folder);
+    // ForProgramDir() of the running executable's folder.
     static ProgramLocation ForRunningProgram();
     std::filesystem::path SettingsFile() const { return configDir / "Se001.ini"; }
 };
+
+// The user's home folder: $HOME, else the password database's entry.
+std::filesystem::path HomeFolder();
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::filesystem::path ConfigHome();
+// A folder of xdg-user-dirs ("VIDEOS", "PICTURES", ...) as user-dirs.dirs in
+// the config home names it; `fallback` under the home folder when the file
+// names none, names the home folder itself (a disabled entry) or is missing.
+std::filesystem::path UserFolder(std::string_view name, std::string_view fallback);
 
 // The folder text of `dir` with a trailing separator, as folder values are shown.
 std::string FolderText(const std::filesystem::path& dir);
@@ -110,11 +127,10 @@ class SettingsStore {
     void Write(const IntKey& key, int value) const;
     void Write(const BoolKey& key, bool value) const;
 
-    // "OutputDIR": stored value, else "OutputVideo/" beside the program when that
-    // folder exists, else the program folder (worked out at each read).
+    // "OutputDIR": stored value, else the location's video folder.
     std::string OutputDir() const;
     void WriteOutputDir(std::string_view folder) const;
-    // "SnapDIR": the same rule with "OutputPicture/".
+    // "SnapDIR": stored value, else the location's picture folder.
     std::string SnapDir() const;
     void WriteSnapDir(std::string_view folder) const;
     // "SoundFile": stored value, else "Complete.wav" in the program folder.

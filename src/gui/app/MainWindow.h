@@ -33,7 +33,9 @@ struct RunSettings;
 class DragBackground;
 class FileManagerService;
 class MessageService;
+class NotificationService;
 class PowerService;
+class SleepInhibitor;
 class SoundService;
 class OptionsDialog;
 struct RunProgress;
@@ -237,6 +239,9 @@ class MainWindow : public QWidget {
     // sound, restart and shut-down requests do nothing and the output folder
     // opens through the shell.
     void setRunServices(SoundService& sound, PowerService& power, FileManagerService& fileManager);
+    // The desktop's services around a run: sleep is held off while it goes,
+    // and its end is told in a notification when the window is not active.
+    void setDesktopServices(SleepInhibitor& sleep, NotificationService& notifications);
     // Replaces the folder browse dialog of chooseOutputFolderButton (tests script the
     // folder); it gets the start folder and returns "" when cancelled.
     void setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
@@ -278,6 +283,7 @@ class MainWindow : public QWidget {
     void EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs);
     void EncoderTerminate(int task, const media::TaskEnd& end);
     void WarnOfShorterOutputs(int completionAction);
+    void NotifyRunEnded(int converted, int failed);
     void DisableForRun();
     void RestoreAfterRun();
     std::shared_ptr<RunState> run_;

@@ -28,6 +28,7 @@
 #include "FileManagerService.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "NotificationService.h"
 #include "OptionsDialog.h"
 #include "PanelValues.h"
 #include "ParameterPanel.h"
@@ -62,6 +63,16 @@ class SilentSound : public SoundService {
 class NoPower : public PowerService {
   public:
     void ShutDown(bool) override {}
+    void LogOut() override {}
+};
+class NoSleepInhibitor : public SleepInhibitor {
+  public:
+    void Hold(const QString&) override {}
+    void Release() override {}
+};
+class NoNotifications : public NotificationService {
+  public:
+    void Notify(const QString&, const QString&, const QString&, std::function<void()>) override {}
 };
 class NoFileManager : public FileManagerService {
   public:
@@ -81,6 +92,7 @@ struct RunState {
     RunProgress progress;
     BatchPlan plan;
     bool cancelled = false;
+    int failedCount = 0;
     // The warning of a failed task is open (its modal loop runs events), and
     // the end of the run arrived meanwhile: it waits until the box closes.
     int openWarnings = 0;
@@ -92,6 +104,10 @@ struct RunState {
     SilentSound silentSound;
     NoPower noPower;
     NoFileManager noFileManager;
+    NoSleepInhibitor noSleepInhibitor;
+    NoNotifications noNotifications;
+    SleepInhibitor* sleep = &noSleepInhibitor;
+    NotificationService* notifications = &noNotifications;
     SoundService* sound = &silentSound;
     PowerService* power = &noPower;
     FileManagerService* fileManager = &noFileManager;
@@ -189,6 +205,11 @@ void MainWindow::setRunServices(SoundService& sound, PowerService& power,
     run_->fileManager = &fileManager;
 }
 
+void MainWindow::setDesktopServices(SleepInhibitor& sleep, NotificationService& notifications) {
+    run_->sleep = &sleep;
+    run_->notifications = &notifications;
+}
+
 void MainWindow::setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse) {
     run_->browse = std::move(browse);
 }
@@ -245,6 +266,7 @@ void MainWindow::onConvertClicked() {
         run.plan = PrepareBatch(sources_, run.encoder, inputs, run.progress, hooks);
     }
     run.cancelled = false;
+    run.failedCount = 0;
     const RunSettings options = RunOptions();
     run.encoder.SetThreadPriority(options.PriorityIndex);
     lastOutputFile.clear();
@@ -263,6 +285,7 @@ void MainWindow::onConvertClicked() {
         return;
     }
     DisableForRun();
+    run.sleep->Hold(QStringLiteral("Converting videos"));
     run.encoder.Start(TasksAtOnce(options.BatchIndex, run.plan.threadDemand, inputs.ProcessorCount,
                                   run.encoder.TaskCount()));
     sources_.Changed();
@@ -333,6 +356,7 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
             completion.TaskFinished(file, options.Sound, options.SoundFile);
         }
         if (end.error) {
+            ++run.failedCount;
             ++run.openWarnings;
             messages_.Show(QString::fromLatin1(kCaption),
                            QStringLiteral("Title ") + QString::fromStdString(file) +
@@ -350,6 +374,7 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
         return;
     }
 
+    run.sleep->Release();
     progressTimer->stop();
     convertButton->show();
     convertButton->setEnabled(true);
@@ -365,10 +390,24 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
         if (item.Checked && item.Progress == 100) ++finishedCount;
     });
     const int action = RunOptions().CompletionAction;
+    if (!run.cancelled && !isActiveWindow()) NotifyRunEnded(finishedCount, run.failedCount);
     WarnOfShorterOutputs(action);
     Completion completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
                           lastOutputFile);
     if (completion.BatchEnded(run.cancelled, action, finishedCount)) closeTimer->start();
+}
+
+// A batch that ended while the user was elsewhere is told on the desktop, with
+// an action that opens the output folder.
+void MainWindow::NotifyRunEnded(int converted, int failed) {
+    const QString body = failed > 0
+                             ? QStringLiteral("%1 converted, %2 failed").arg(converted).arg(failed)
+                             : QStringLiteral("%1 converted").arg(converted);
+    run_->notifications->Notify(QStringLiteral("Conversion finished"), body,
+                                QStringLiteral("Open Output Folder"),
+                                [window = QPointer<MainWindow>(this)] {
+                                    if (window) window->onOpenOutputFolderClicked();
+                                });
 }
 
 // Outputs cut short by their sources are told once at the end of the run,
@@ -390,6 +429,7 @@ void MainWindow::onCancelClicked() {
         BusyScope busy(*busy_);
         run.encoder.Stop(true);
     }
+    run.sleep->Release();
     progressTimer->stop();
     RestoreAfterRun();
     QCoreApplication::processEvents();
@@ -416,6 +456,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         BusyScope busy(*busy_);
         run.encoder.Stop(true);
     }
+    run.sleep->Release();
     progressTimer->stop();
     // Items whose task was stopped say so; finished ones keep their 100 %.
     MarkStopped(sources_, run.progress);

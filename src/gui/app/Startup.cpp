@@ -1,5 +1,6 @@
 #include "Startup.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,15 +11,22 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
+#include <cerrno>
+#include <memory>
+#include <utility>
 
 #include "AboutWindow.h"
+#include "AppIcon.h"
 #include "DvdWindows.h"
 #include "EditorWindow.h"
 #include "FileManagerService.h"
 #include "HttpService.h"
 #include "MainWindow.h"
 #include "MessageService.h"
+#include "NotificationService.h"
 #include "OptionsDialog.h"
 #include "PowerService.h"
 #include "ShellService.h"
@@ -36,13 +44,37 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
 
-// Tests name a file through CLIVORA_TEST_RAISED_FILE; the running copy writes
-// "raised" there each time a second copy asks it to come to the front.
-void NoteRaisedForTests() {
+// Tests name a file through CLIVORA_TEST_RAISED_FILE; the running copy notes
+// there each file it opens ("open PATH"), the size of its list after opening
+// them ("list N"), and "raised" each time a second copy asks it to come to the
+// front.
+void NoteForTests(const QByteArray& line) {
     const QString file = qEnvironmentVariable("CLIVORA_TEST_RAISED_FILE");
     if (file.isEmpty()) return;
     QFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Append)) out.write("raised\n");
+    if (out.open(QIODevice::WriteOnly | QIODevice::Append)) out.write(line + '\n');
+}
+
+// A folder only this user can enter. A missing one is made with mode 0700;
+// one that is there counts only when it is a real folder (not a link) that
+// this user owns, and it is closed to others if it was not. Another user's
+// folder of that name is refused: its owner could replace our socket.
+bool IsPrivateFolder(const QString& path, bool makeIt) {
+    const QByteArray native = QFile::encodeName(path);
+    if (makeIt && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+        return false;
+    if ((st.st_mode & 077) == 0) return true;
+    return makeIt && ::chmod(native.constData(), 0700) == 0;
+}
+
+// Opens the files a start was given, or that a second copy handed over,
+// once the main window shows.
+void OpenFiles(MainWindow& main, const QStringList& files) {
+    for (const QString& file : files) NoteForTests("open " + file.toUtf8());
+    main.DropPaths(files);
+    NoteForTests("list " + QByteArray::number(main.Sources().Count()));
 }
 
 }  // namespace
@@ -51,22 +83,61 @@ QString InstanceName() {
     const QString test = qEnvironmentVariable("CLIVORA_TEST_INSTANCE");
     if (!test.isEmpty()) return test;
     // The user id, not $USER, which is empty for services and in containers
-    // (every copy there would meet every other user's). In the user's own
-    // runtime folder when there is one, else in the temporary folder.
-    const QString name = QStringLiteral("Dorvent-%1").arg(getuid());
-    const QFileInfo runtime(qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    if (runtime.isAbsolute() && runtime.isDir() && runtime.isWritable())
-        return QDir(runtime.absoluteFilePath()).filePath(name);
-    return name;
+    // (every copy there would meet every other user's).
+    const QString uid = QString::number(::getuid());
+    const QString name = QStringLiteral("Clivora-") + uid;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime) && IsPrivateFolder(runtime, false))
+        return QDir(runtime).filePath(name);
+    const QString temporary = QDir(QDir::tempPath()).filePath(QStringLiteral("clivora-") + uid);
+    if (IsPrivateFolder(temporary, true)) return QDir(temporary).filePath(name);
+    // Another user took the temporary folder's name first.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!QDir::isAbsolutePath(cache)) cache = QDir::homePath() + QStringLiteral("/.cache");
+    QDir().mkpath(cache);
+    const QString own = QDir(cache).filePath(QStringLiteral("Clivora"));
+    if (IsPrivateFolder(own, true)) return QDir(own).filePath(name);
+    return {};
+}
+
+QStringList FilesOfArguments(const QStringList& arguments, const QString& workingDir) {
+    QStringList files;
+    const QDir base(workingDir);
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-'))) continue;
+        QString path = argument;
+        if (argument.startsWith(QLatin1String("file:"))) {
+            const QUrl url(argument);
+            if (!url.isLocalFile()) continue;
+            path = url.toLocalFile();
+        } else if (argument.contains(QLatin1String("://"))) {
+            continue;  // an address of another kind: not a file here
+        }
+        files << QDir::cleanPath(base.absoluteFilePath(path));
+    }
+    return files;
 }
 
 SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            auto files = std::make_shared<QStringList>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, files] {
                 while (socket->canReadLine()) {
-                    if (socket->readLine() == kRaiseRequest) emit raiseRequested();
+                    const QByteArray line = socket->readLine();
+                    if (line.startsWith(kOpenRequest) && line.endsWith('\n')) {
+                        const QByteArray encoded = line.mid(int(qstrlen(kOpenRequest))).chopped(1);
+                        *files << QString::fromUtf8(QByteArray::fromPercentEncoding(encoded));
+                    } else if (line == kRaiseRequest) {
+                        // Later, from the event loop: opening files runs
+                        // events, and this socket may be gone after them.
+                        QTimer::singleShot(0, this, [this, handed = std::exchange(*files, {})] {
+                            if (!handed.isEmpty()) emit filesHandedOver(handed);
+                            emit raiseRequested();
+                        });
+                    }
                 }
             });
         }
@@ -74,6 +145,7 @@ SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
 }
 
 SingleInstance::Claim SingleInstance::Acquire() {
+    if (name_.isEmpty()) return Claim::ChannelUnavailable;
     // Copies started at the same moment would each find nobody answering
     // and the later one would take the channel from the earlier: the lock
     // makes asking and listening one step. A copy that cannot get the lock
@@ -90,12 +162,17 @@ SingleInstance::Claim SingleInstance::Acquire() {
     return server_.listen(name_) ? Claim::Acquired : Claim::ChannelUnavailable;
 }
 
-bool SingleInstance::AskRunningCopyToRaise(const QString& name) {
+bool SingleInstance::HandOverToRunningCopy(const QString& name, const QStringList& files) {
     QLocalSocket socket;
     socket.connectToServer(name);
     if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
-    socket.write(kRaiseRequest);
-    socket.waitForBytesWritten(kConnectTimeoutMs);
+    QByteArray request;
+    for (const QString& file : files)
+        request += kOpenRequest + file.toUtf8().toPercentEncoding("/") + '\n';
+    request += kRaiseRequest;
+    socket.write(request);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(kConnectTimeoutMs)) {
+    }
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) {
         socket.waitForDisconnected(kConnectTimeoutMs);
@@ -119,7 +196,7 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
     }
     // 2. The editor.
     windows->editorWindow = std::make_unique<EditorWindow>(windows->mainWindow->Sources(), messages,
-                                                      location.programDir.string());
+                                                           location.programDir.string());
     if (const QString code = windows->editorWindow->CreationFailure(); !code.isEmpty()) {
         messages.Show(QStringLiteral("Clivora"), InitFailedMessage(code), MessageIcon::Error,
                       MessageButtons::Ok);
@@ -128,22 +205,23 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
         return result;
     }
     // 3. The About window.
-    windows->aboutWindow =
-        std::make_unique<AboutWindow>(shell, windows->mainWindow->Settings(), windows->mainWindow.get());
+    windows->aboutWindow = std::make_unique<AboutWindow>(shell, windows->mainWindow->Settings(),
+                                                         windows->mainWindow.get());
     windows->mainWindow->setAboutWindow(windows->aboutWindow.get());
     // 4. The options dialog.
-    windows->optionsDialog =
-        std::make_unique<OptionsDialog>(windows->mainWindow->Settings(), messages, windows->mainWindow.get());
+    windows->optionsDialog = std::make_unique<OptionsDialog>(windows->mainWindow->Settings(),
+                                                             messages, windows->mainWindow.get());
     windows->mainWindow->setOptionsDialog(windows->optionsDialog.get());
     // 5. The update window.
-    windows->updateWindow = std::make_unique<UpdateWindow>(windows->mainWindow->Settings(), messages);
+    windows->updateWindow =
+        std::make_unique<UpdateWindow>(windows->mainWindow->Settings(), messages);
     // 6. The splash.
     windows->splashWindow = std::make_unique<SplashWindow>();
     // 7.-8. The two DVD windows.
     windows->dvdLoadDialog = std::make_unique<DvdLoadDialog>(windows->mainWindow->Settings());
     windows->dvdLoadProgressWindow = std::make_unique<DvdLoadProgressWindow>();
     windows->mainWindow->setDvdLoading(&ProgramDvdPlugIn(), windows->dvdLoadDialog.get(),
-                                  windows->dvdLoadProgressWindow.get());
+                                       windows->dvdLoadProgressWindow.get());
     // 9. The busy window.
     const auto animation = location.programDir / "Load.gif";
     windows->waitWindow = std::make_unique<WaitWindow>(QString::fromStdString(animation.string()));
@@ -165,13 +243,20 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Clivora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clivora"));
+    // The desktop matches windows to the desktop entry, and so to its icon,
+    // by this name.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kApplicationId));
+    QApplication::setWindowIcon(ApplicationIcon());
 
+    const QStringList files =
+        FilesOfArguments(QApplication::arguments().mid(1), QDir::currentPath());
     const QString name = InstanceName();
     SingleInstance instance(name);
     switch (instance.Acquire()) {
         case SingleInstance::Claim::OtherCopyRuns:
-            SingleInstance::AskRunningCopyToRaise(name);
-            return 0;
+            if (SingleInstance::HandOverToRunningCopy(name, files)) return 0;
+            // The running copy stopped answering: start in its place.
+            [[fallthrough]];
         case SingleInstance::Claim::ChannelUnavailable:
             // Something else holds the channel's name and no copy answers on
             // it: start all the same rather than end without a word.
@@ -182,7 +267,9 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     DialogMessageService messages;
     DesktopShellService shell;
     SdlSoundService sound;
-    SystemdPowerService power;
+    LogindPowerService power;
+    LogindSleepInhibitor sleep;
+    DBusNotificationService notifications;
     DBusFileManagerService fileManager;
     const ProgramLocation location =
         options.location.value_or(ProgramLocation::ForRunningProgram());
@@ -194,6 +281,7 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     }
     MainWindow& main = *started.windows->mainWindow;
     main.setRunServices(sound, power, fileManager);
+    main.setDesktopServices(sleep, notifications);
     // The update check: "Check Now" and the main window's first show.
     QtHttpService network;
     HttpService& http = options.http ? *options.http : network;
@@ -202,16 +290,27 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     updateWindow.setServices(http, upgrade);
     OptionsDialog& optionsDialog = *started.windows->optionsDialog;
     UpdateCheck updateCheck(main.Settings(), messages, shell, http, updateWindow,
-                             started.windows->aboutWindow->versionLabel->text());
+                            started.windows->aboutWindow->versionLabel->text());
     optionsDialog.setCheckNow([&] { updateCheck.Check(optionsDialog.isVisible()); });
     // Queued, so that the main window is drawn before the check runs.
     QObject::connect(
         &main, &MainWindow::firstShown, &optionsDialog,
         [&optionsDialog] { optionsDialog.AutomaticCheck(QDate::currentDate()); },
         Qt::QueuedConnection);
+    // Files given to this start and files handed over by later starts open
+    // once the main window shows.
+    bool mainVisible = false;
+    QStringList waitingFiles = files;
+    QObject::connect(&instance, &SingleInstance::filesHandedOver, &main,
+                     [&main, &mainVisible, &waitingFiles](const QStringList& handed) {
+                         if (mainVisible)
+                             OpenFiles(main, handed);
+                         else
+                             waitingFiles << handed;
+                     });
     QObject::connect(&instance, &SingleInstance::raiseRequested, &main, [&main] {
         main.BringToFront();
-        NoteRaisedForTests();
+        NoteForTests("raised");
     });
     // The program ends when the main window closes, even while the busy
     // window or a menu is open.
@@ -236,6 +335,11 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
         started.windows->splashWindow.reset();
     }
     main.show();
+    mainVisible = true;
+    if (!waitingFiles.isEmpty()) {
+        QTimer::singleShot(
+            0, &main, [&main, &waitingFiles] { OpenFiles(main, std::exchange(waitingFiles, {})); });
+    }
     const int status = app.exec();
     started.windows.reset();
     StopSoundLibrary();

@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,14 +28,23 @@ class WaitWindow;
 class SplashWindow;
 class UpdateWindow;
 
-// "Dorvent-" and the user id, in the user's runtime folder when there is one:
-// the name the running copy listens on.
+// "Clivora-" and the user id, in a folder only this user can enter: the user's
+// runtime folder, else a private folder of ours in the temporary folder, else
+// one in the cache folder (when another user has taken the temporary one's
+// name). The name the running copy listens on.
 // CLIVORA_TEST_INSTANCE replaces it so that tests do not meet a copy the user
 // has running.
 QString InstanceName();
 
-// The request a second copy sends to the first.
+// The requests a second copy sends to the first: "open " and a percent-encoded
+// absolute path per file, then "raise".
 inline constexpr const char* kRaiseRequest = "raise\n";
+inline constexpr const char* kOpenRequest = "open ";
+
+// The files named on a command line (after Qt took its own options): absolute
+// paths, "file:" addresses as local paths; options (starting with "-") and
+// other addresses are left out.
+QStringList FilesOfArguments(const QStringList& arguments, const QString& workingDir);
 
 // The running copy's end of the single-instance channel.
 class SingleInstance : public QObject {
@@ -50,11 +60,13 @@ class SingleInstance : public QObject {
     };
     // Tries to become the running copy.
     Claim Acquire();
-    // Asks the running copy to bring its main window to the front; false when
-    // no copy answered.
-    static bool AskRunningCopyToRaise(const QString& name);
+    // Hands `files` to the running copy and asks it to bring its main window
+    // to the front; false when no copy answered.
+    static bool HandOverToRunningCopy(const QString& name, const QStringList& files = {});
 
   signals:
+    // A second copy's files (possibly none), then its wish to see the window.
+    void filesHandedOver(const QStringList& files);
     void raiseRequested();
 
   private:

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <array>
 
+#include "Accessibility.h"
+
 namespace clivora {
 
 namespace {
@@ -32,6 +34,7 @@ const BlendTable& Table() {
 }  // namespace
 
 PictureButton::PictureButton(QWidget* parent) : QWidget(parent) {
+    InstallPictureControlAccessibility();
     resize(105, 105);
     setMouseTracking(true);
     fadeTimer_.setInterval(kFadeIntervalMs);
@@ -236,7 +239,7 @@ void PictureButton::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-HoverImage::HoverImage(QWidget* parent) : QWidget(parent) {}
+HoverImage::HoverImage(QWidget* parent) : QWidget(parent) { InstallPictureControlAccessibility(); }
 
 void HoverImage::setPicture(const QImage& picture) {
     picture_ = picture;

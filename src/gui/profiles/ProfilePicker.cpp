@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "Accessibility.h"
 #include "Catalogue.h"
 #include "FastBMPImage.h"
 #include "PictureButton.h"
@@ -73,6 +74,7 @@ ProfilePicker::ProfilePicker(const ProfileCatalogue& catalogue, const SettingsSt
                              Hooks hooks, QWidget* parent)
     : QFrame(parent), catalogue_(catalogue), settings_(settings), hooks_(std::move(hooks)) {
     setObjectName(QStringLiteral("profilePicker"));
+    SetAccessibleRole(*this, QAccessible::List);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(2);
     setAutoFillBackground(true);

@@ -11,6 +11,7 @@
 
 #include "Artwork.h"
 #include "PictureButton.h"
+#include "SourceListAccessible.h"
 #include "TextFormats.h"
 
 namespace clivora {
@@ -99,6 +100,7 @@ int ProgressBarRight(int progress) {
 SourceListView::SourceListView(SourceItemList& list, QScrollArea& scrollBox, QWidget* parent)
     : QWidget(parent), list_(list), scrollBox_(scrollBox) {
     setObjectName(QStringLiteral("sourceList"));
+    InstallSourceListAccessibility();
     resize(kWidth, kHeight);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);

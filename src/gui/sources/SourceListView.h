@@ -63,6 +63,8 @@ class SourceListView : public QWidget {
         converting_ = std::move(converting);
     }
 
+    const SourceItemList& Items() const { return list_; }
+
     // Applies the scroll bar rule and repaints.
     void Refresh();
     int ScrollPosition() const;
