@@ -78,7 +78,7 @@ class OptionsCommand(unittest.TestCase):
     def test_flags_reach_the_settings(self):
         cases = [
             (["--trim", "0.5-1.5"], {"input": " -ss 0.5", "output": " -t 1"}),
-            (["--vbr", "Medium"], {"output": " -qscale 4  "}),
+            (["--vbr", "Medium"], {"output": " -crf 23"}),  # constant quality for x264
             (["--crop", "0,640,60,420"], {"output": "crop=640:360:0:60"}),
             (["--set", "OutWidth=320", "--set", "OutHeight=240"], {"output": "scale=320:240"}),
             (["--set", "Volume=128"], {"output": " -vol 128"}),
