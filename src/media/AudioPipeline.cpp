@@ -127,8 +127,9 @@ AVFilterContext* AudioPipeline::AddFormat(AVFilterContext* last, const AVCodec* 
          {std::pair<const char*, std::string>{"sample_fmts", JoinedNames(SampleFormatNames(codec))},
           {"sample_rates", RatesText(codec, settings.sampleRate)},
           {"channel_layouts", LayoutsText(codec, channels)}}) {
-        if (!value.empty())
-            aformat += (aformat.empty() ? "" : ":") + std::string(key) + "=" + value;
+        if (value.empty()) continue;
+        if (!aformat.empty()) aformat += ':';
+        aformat.append(key).append("=").append(value);
     }
     return aformat.empty() ? last : chain_.Add(last, "aformat", aformat);
 }

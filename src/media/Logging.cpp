@@ -33,7 +33,8 @@ void AddQuietOptions(const char* encoder,
     // quiets; x265 has a log level of its own.
     for (auto& [key, value] : entries) {
         if (key == "x265-params") {
-            value += (value.empty() ? "" : ":") + std::string("log-level=warning");
+            if (!value.empty()) value += ':';
+            value += "log-level=warning";
             return;
         }
     }

@@ -32,8 +32,8 @@ std::string OutputStream::InputTrim(const InputFile& input) const {
     std::string args;
     if (start) args = "starti=0";
     if (duration) {
-        args += (args.empty() ? "" : ":") + std::string("durationi=") + std::to_string(*duration) +
-                "us";
+        if (!args.empty()) args += ':';
+        args.append("durationi=").append(std::to_string(*duration)).append("us");
     }
     return args;
 }
@@ -44,8 +44,8 @@ std::string OutputStream::OutputTrim() const {
     std::string trim;
     if (settings.startUs) trim = "starti=" + std::to_string(*settings.startUs) + "us";
     if (settings.durationUs) {
-        trim += (trim.empty() ? "" : ":") + std::string("durationi=") +
-                std::to_string(*settings.durationUs) + "us";
+        if (!trim.empty()) trim += ':';
+        trim.append("durationi=").append(std::to_string(*settings.durationUs)).append("us");
     }
     return trim;
 }

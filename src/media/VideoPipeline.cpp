@@ -68,7 +68,8 @@ AVFilterContext* VideoPipeline::AddOutputFilters(AVFilterContext* last, const AV
     std::string formats = settings.pixelFormat;
     if (formats.empty() && codec->pix_fmts) {
         for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
-            formats += (formats.empty() ? "" : "|") + std::string(av_get_pix_fmt_name(*p));
+            if (!formats.empty()) formats += '|';
+            formats += av_get_pix_fmt_name(*p);
         }
     }
     if (!formats.empty()) last = chain_.Add(last, "format", "pix_fmts=" + formats);
