@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,6 +26,17 @@ inline StartupChecks AllPass() {
             .dvdPlugIn = [] { return true; }};
 }
 
+// Runs events until every file of the window's adds has joined the list;
+// false when `ms` milliseconds pass first.
+inline bool AddsEnded(MainWindow& form, int ms = 60000) {
+    if (!form.Adding()) return true;
+    QEventLoop loop;
+    QObject::connect(&form, &MainWindow::filesAdded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !form.Adding();
+}
+
 struct PreparedWindow {
     QTemporaryDir dir;
     ScriptedMessageService messages;
@@ -39,7 +52,8 @@ struct PreparedWindow {
         } else {
             std::ofstream(folder / "format.dat") << catalogue;
         }
-        form = std::make_unique<MainWindow>(ProgramLocation::ForProgramDir(folder), messages, shell);
+        form =
+            std::make_unique<MainWindow>(ProgramLocation::ForProgramDir(folder), messages, shell);
         EXPECT_FALSE(form->Prepare(AllPass()).has_value());
     }
     SourceItemList& list() { return form->Sources(); }

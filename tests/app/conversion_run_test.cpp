@@ -75,6 +75,7 @@ struct Window : PreparedWindow {
     void Add(const QStringList& clips, std::int64_t trimUs = 1000000) {
         form->setOpenFilesService([clips](QWidget*) { return clips; });
         form->onAddVideoClicked();
+        EXPECT_TRUE(AddsEnded(*form));
         list().ForEach([&](SourceItem& item) {
             item.Checked = true;
             if (trimUs > 0) item.TrimEndUs = trimUs;
@@ -131,7 +132,8 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     bool cancelShown = false, controlsDisabled = false;
     QObject::connect(w.form->progressTimer, &QTimer::timeout, [&] {
         cancelShown |= w.form->Converting() && w.form->convertButton->isHidden();
-        controlsDisabled |= !w.form->addVideoButton->isEnabled() && !w.form->optionsButton->isEnabled();
+        controlsDisabled |=
+            !w.form->addVideoButton->isEnabled() && !w.form->optionsButton->isEnabled();
     });
 
     w.form->onConvertClicked();

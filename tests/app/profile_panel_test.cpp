@@ -16,12 +16,12 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
 #include "ProfileArt.h"
 #include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -239,6 +239,7 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     w.form->onClearClicked();
     EXPECT_FALSE(w.panel().normCombo->isEnabled());
     w.form->onAddVideoClicked();
+    ASSERT_TRUE(AddsEnded(*w.form));
     ASSERT_EQ(w.list().Count(), 1);
     for (QWidget* control : std::initializer_list<QWidget*>{
              w.panel().videoSizeCombo, w.panel().videoBitRateCombo, w.panel().videoFrameRateCombo,

@@ -123,6 +123,9 @@ ItemOutcome ConversionRun::OutcomeOf(int position) const {
 }
 
 void ConversionRun::OnProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
+    // Reports still queued when the run was stopped would undo what Cancel
+    // and StopForExit made of the items.
+    if (stoppedByUser_) return;
     const bool first = ProgressReport(list_, progress_, task, positionUs, totalUs);
     if (events_.progress) events_.progress(task, first);
 }
