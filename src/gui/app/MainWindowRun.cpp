@@ -114,6 +114,8 @@ void MainWindow::BuildRunControls() {
         messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(notice.text),
                        MessageIcon::None, MessageButtons::Ok);
     };
+    // The planning still runs on this thread: the window repaints between items.
+    events.step = [] { QCoreApplication::processEvents(); };
     events.progress = [this](int, bool) {
         if (cancelButton->isHidden()) {
             cancelButton->setEnabled(true);
