@@ -64,7 +64,9 @@ bool Drop(QWidget* target, const QStringList& paths) {
     if (!enter.isAccepted() || enter.dropAction() == Qt::IgnoreAction) return false;
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
-    if (auto* form = qobject_cast<MainWindow*>(target->window())) EXPECT_TRUE(AddsEnded(*form));
+    if (auto* form = qobject_cast<MainWindow*>(target->window())) {
+        EXPECT_TRUE(AddsEnded(*form));
+    }
     return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
 }
 
