@@ -133,8 +133,9 @@ int main(int argc, char** argv) {
     const fs::path folder = programDir.path().toStdString();
     fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat", folder / "format.dat");
     fs::create_directories(folder / "Data");
-    fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat",
-                  folder / "Data" / "oldfilm.dat");
+    // The Old Film clip is only read by a run with that effect.
+    const fs::path overlay = fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat";
+    if (fs::exists(overlay)) fs::copy_file(overlay, folder / "Data" / "oldfilm.dat");
     ScriptedMessageService messages;
     RecordingShellService shell;
     MainWindow form(ProgramLocation::ForProgramDir(folder), messages, shell);
