@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +24,17 @@ inline StartupChecks AllPass() {
     return {.mediaLibraries = [] { return true; },
             .soundLibrary = [] { return true; },
             .dvdPlugIn = [] { return true; }};
+}
+
+// Runs events until every file of the window's adds has joined the list;
+// false when `ms` milliseconds pass first.
+inline bool AddsEnded(MainWindow& form, int ms = 60000) {
+    if (!form.Adding()) return true;
+    QEventLoop loop;
+    QObject::connect(&form, &MainWindow::filesAdded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !form.Adding();
 }
 
 struct PreparedWindow {

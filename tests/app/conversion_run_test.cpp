@@ -80,6 +80,7 @@ struct Window : PreparedWindow {
     void Add(const QStringList& clips, std::int64_t trimUs = 1000000) {
         form->setOpenFilesService([clips](QWidget*) { return clips; });
         form->onAddVideoClicked();
+        EXPECT_TRUE(AddsEnded(*form));
         list().ForEach([&](SourceItem& item) {
             item.Checked = true;
             if (trimUs > 0) item.TrimEndUs = trimUs;

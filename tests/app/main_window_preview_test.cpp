@@ -7,10 +7,10 @@
 #include <QLabel>
 
 #include "MainWindow.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
 #include "PreviewPanel.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -35,6 +35,7 @@ struct Window : PreparedWindow {
     void AddAndPlay() {
         chosen = {Clip("h264_aac.mp4"), Clip("avi_mpeg4_mp3.avi")};
         form->onAddVideoClicked();
+        ASSERT_TRUE(AddsEnded(*form));
         ASSERT_EQ(preview().Source(), Clip("h264_aac.mp4").toStdString());
         EXPECT_EQ(preview().durationLabel->text(), "00:00:03");
         EXPECT_TRUE(preview().playButton->isEnabled());

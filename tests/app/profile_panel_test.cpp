@@ -284,6 +284,7 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     w.form->onClearClicked();
     EXPECT_FALSE(w.panel().normCombo->isEnabled());
     w.form->onAddVideoClicked();
+    ASSERT_TRUE(AddsEnded(*w.form));
     ASSERT_EQ(w.list().Count(), 1);
     for (QWidget* control : std::initializer_list<QWidget*>{
              w.panel().videoSizeCombo, w.panel().videoBitRateCombo, w.panel().videoFrameRateCombo,

@@ -16,10 +16,10 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
 #include "ShellService.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -41,6 +41,7 @@ struct Window : PreparedWindow {
     void Add(const QStringList& paths) {
         chosen = paths;
         form->onAddVideoClicked();
+        EXPECT_TRUE(AddsEnded(*form));
     }
     bool ControlsEnabled() const {
         const bool buttons = form->clearButton->isEnabled() && form->editButton->isEnabled() &&
@@ -140,6 +141,48 @@ TEST(AddFilesTest, DuplicatesAndUnusableFilesAreSkipped) {
     EXPECT_EQ(w.list().Get(1).OutputName, "h264_aac_mp4_Output_2");
     // Each selection lists the files it left out in one message.
     EXPECT_EQ(w.messages.Messages().size(), 2u);
+}
+
+// The files are probed on another thread: the call returns before they are,
+// they join in the order chosen (a second add queues behind the first), and
+// a Clear drops the files not probed yet.
+TEST(AddFilesTest, FilesAreProbedAwayFromTheWindowAndJoinInOrder) {
+    Window w;
+    w.chosen = {Clip("wmv.wmv"), Clip("mpeg1.mpg"), Clip("avi_mpeg4_mp3.avi"),
+                Clip("h264_aac.mp4")};
+    w.form->onAddVideoClicked();
+    EXPECT_TRUE(w.form->Adding());
+    EXPECT_TRUE(w.list().Empty());
+    w.chosen = {Clip("mpeg1.mpg"), Clip("avi_xvid_divx.avi")};
+    w.form->onAddVideoClicked();
+    ASSERT_TRUE(AddsEnded(*w.form));
+    const char* const expected[] = {"wmv.wmv", "mpeg1.mpg", "avi_mpeg4_mp3.avi", "h264_aac.mp4",
+                                    "avi_xvid_divx.avi"};
+    ASSERT_EQ(w.list().Count(), 5);
+    for (int p = 0; p < 5; ++p) {
+        EXPECT_EQ(w.list().Get(p).SourceFile, Clip(expected[p]).toStdString()) << p;
+        EXPECT_TRUE(QString::fromStdString(w.list().Get(p).OutputName)
+                        .endsWith(QStringLiteral("_Output_%1").arg(p + 1)))
+            << w.list().Get(p).OutputName;
+        EXPECT_NE(w.list().Get(p).Thumbnail, nullptr) << p;
+    }
+    // The second add's duplicate is told once both have ended.
+    ASSERT_EQ(w.messages.Messages().size(), 1u);
+    EXPECT_TRUE(w.messages.Texts().front().contains(QStringLiteral("mpeg1.mpg")));
+    EXPECT_TRUE(w.ControlsEnabled());
+
+    w.chosen = {Clip("wmv.wmv"), Clip("mpeg1.mpg")};
+    w.form->onClearClicked();
+    w.form->onAddVideoClicked();
+    w.form->onClearClicked();
+    EXPECT_FALSE(w.form->Adding());
+    w.chosen = {Clip("h264_aac.mp4")};
+    w.form->onAddVideoClicked();
+    ASSERT_TRUE(AddsEnded(*w.form));
+    QCoreApplication::processEvents();  // whatever the cleared add still sent
+    ASSERT_EQ(w.list().Count(), 1);
+    EXPECT_EQ(w.list().Get(0).SourceFile, Clip("h264_aac.mp4").toStdString());
+    EXPECT_EQ(w.list().Get(0).OutputName, "h264_aac_mp4_Output_1");
 }
 
 TEST(AddFilesTest, NothingUsableLeavesTheStartPicture) {

@@ -46,6 +46,7 @@ struct Window : PreparedWindow {
     void Add(const QStringList& paths) {
         chosen = paths;
         form->onAddVideoClicked();
+        EXPECT_TRUE(AddsEnded(*form));
     }
     // Shown and active, so that keys reach the focused control.
     void Activate() {
@@ -68,6 +69,9 @@ bool Drop(QWidget* target, const QStringList& paths) {
     if (!enter.isAccepted() || enter.dropAction() == Qt::IgnoreAction) return false;
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &drop);
+    if (auto* form = qobject_cast<MainWindow*>(target->window())) {
+        EXPECT_TRUE(AddsEnded(*form));
+    }
     return drop.isAccepted() && drop.dropAction() != Qt::IgnoreAction;
 }
 
@@ -184,6 +188,7 @@ TEST(KeyboardTest, ShortcutsAddConvertAndCloseThePicker) {
     w.chosen = {Clip("avi_mpeg4_mp3.avi")};
     QTest::keyClick(w.form.get(), Qt::Key_O, Qt::ControlModifier);
     EXPECT_EQ(w.dialogShown, 1);
+    ASSERT_TRUE(AddsEnded(*w.form));
     ASSERT_EQ(w.list().Count(), 1);
 
     // Ctrl+Enter converts: with nothing ticked the run says so.

@@ -120,8 +120,11 @@ int MarkTaskFinished(SourceItemList& list, RunProgress& run, int task, const med
         run.ShorterOutputs.push_back({task, end.writtenUs, end.announcedUs, file});
     }
     for (const std::string& note : notes) {
-        item.StatusLine += (item.StatusLine.empty() ? "Finished - " : "; ") + note;
+        item.StatusLine.append(item.StatusLine.empty() ? "Finished - " : "; ").append(note);
     }
+    // The card names the file written, which another program may have made
+    // take another name.
+    if (!file.empty()) item.WrittenFile = file;
     return position;
 }
 

@@ -123,6 +123,9 @@ ItemOutcome ConversionRun::OutcomeOf(int position) const {
 }
 
 void ConversionRun::OnProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
+    // Reports still queued when the run was stopped would undo what Cancel
+    // and StopForExit made of the items.
+    if (stoppedByUser_) return;
     const bool first = ProgressReport(list_, progress_, task, positionUs, totalUs);
     if (events_.progress) events_.progress(task, first);
 }
@@ -151,6 +154,8 @@ void ConversionRun::OnTerminate(int task, const media::TaskEnd& end) {
     } else {
         result.outcome = ItemOutcome::Stopped;
     }
+    // A card without its output says why: the user's stop, or a failure.
+    if (!end.finished) MarkTaskStopped(list_, progress_, task, end.error || !stoppedByUser_);
     for (const int position : result.positions) {
         if (position >= 0 && position < static_cast<int>(outcomes_.size())) {
             outcomes_[static_cast<std::size_t>(position)] = result.outcome;

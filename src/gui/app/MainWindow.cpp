@@ -22,6 +22,7 @@
 #include "Artwork.h"
 #include "DvdLoader.h"
 #include "EditorWindow.h"
+#include "FileProbe.h"
 #include "Links.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
@@ -80,6 +81,11 @@ MainWindow::MainWindow(const ProgramLocation& location, MessageService& messages
     BuildDropTargets();
     LayOutForHeight();
     setWaitWindow(nullptr);
+    // Probe results run on this thread after its pending events; they are
+    // dropped once the window is gone.
+    fileProbe_ = std::make_unique<FileProbeWorker>([this](std::function<void()> event) {
+        QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -374,26 +380,59 @@ void MainWindow::onAddVideoClicked() {
     AddVideoPaths(paths);
 }
 
+// What one add keeps while its files are probed.
+struct MainWindow::AddBatch {
+    std::vector<SkippedFile> skipped;
+    int countBefore = 0;
+};
+
 void MainWindow::AddVideoPaths(const QStringList& paths,
                                const std::vector<SkippedFile>& alreadySkipped) {
     preview_->StopPreview();
-    std::vector<SkippedFile> skipped = alreadySkipped;
-    const int countBefore = sources_.Count();
-    try {
-        BusyScope busy(*busy_, {profilePicker});
-        if (sources_.DVDMode()) {
-            sources_.Clear();
-        }
-        sources_.SetDVDMode(false);
-        if (catalogue_ && catalogue_->Count() > 0) {
-            AppendVideoFiles(
-                sources_, paths, catalogue_->At(currentProfile_), currentProfile_,
-                [] { QCoreApplication::processEvents(); }, &skipped);
-        }
-    } catch (const std::exception&) {
-        // Busy mode is over already. The files added so far stay, and they
-        // are shown and usable as after a whole selection.
+    // The next add-video dialog opens where these files came from.
+    if (!paths.isEmpty()) lastVideoFolder = QFileInfo(paths.front()).absolutePath();
+    auto batch = std::make_shared<AddBatch>();
+    batch->skipped = alreadySkipped;
+    if (sources_.DVDMode()) sources_.Clear();
+    sources_.SetDVDMode(false);
+    batch->countBefore = sources_.Count();
+    if (!catalogue_ || catalogue_->Count() == 0) {
+        AddEnded(*batch);
+        return;
     }
+    // A path in the list or on its way there already is not opened again.
+    std::vector<bool> known;
+    for (const QString& path : paths) {
+        known.push_back(ContainsSourceFile(sources_, path.toStdString()) ||
+                        probing_.contains(path));
+        if (!known.back()) probing_ << path;
+    }
+    fileProbe_->Add(
+        paths, known, catalogue_->At(currentProfile_), currentProfile_,
+        [this, batch](ProbedFile& file) { FileProbed(*batch, file); },
+        [this, batch] { AddEnded(*batch); });
+}
+
+bool MainWindow::Adding() const { return fileProbe_ && fileProbe_->Busy(); }
+
+void MainWindow::FileProbed(AddBatch& batch, ProbedFile& file) {
+    probing_.removeOne(file.path);
+    if (!file.item) {
+        batch.skipped.push_back({file.path, file.skipReason});
+        return;
+    }
+    const std::string path = file.path.toStdString();
+    if (ContainsSourceFile(sources_, path)) {
+        batch.skipped.push_back({file.path, QString::fromLatin1(kSkippedDuplicate)});
+        return;
+    }
+    file.item->OutputName = DefaultOutputName(path, sources_.Count());
+    sources_.Append(std::move(file.item));
+    logoPanel->hide();
+    sources_.Changed();
+}
+
+void MainWindow::AddEnded(AddBatch& batch) {
     sources_.Changed();
     if (!sources_.Empty()) {
         logoPanel->hide();
@@ -405,16 +444,22 @@ void MainWindow::AddVideoPaths(const QStringList& paths,
         LoadPanelFromSelectedItem();
         FocusListScrollBar();
         // The last new card comes into view.
-        if (sources_.Count() > countBefore) sourceList->ScrollIntoView(sources_.Count() - 1);
+        if (sources_.Count() > batch.countBefore) sourceList->ScrollIntoView(sources_.Count() - 1);
     }
-    if (!paths.isEmpty()) lastVideoFolder = QFileInfo(paths.front()).absolutePath();
-    const QString message = SkippedFilesMessage(skipped);
+    const QString message = SkippedFilesMessage(batch.skipped);
     if (!message.isEmpty())
         messages_.Show(QStringLiteral("Clivora"), message, MessageIcon::Information,
                        MessageButtons::Ok);
+    if (!Adding()) emit filesAdded();
+}
+
+void MainWindow::CancelAdding() {
+    fileProbe_->Cancel();
+    probing_.clear();
 }
 
 void MainWindow::onClearClicked() {
+    CancelAdding();
     preview_->StopPreview();
     sources_.Clear();
     ListEmptied();

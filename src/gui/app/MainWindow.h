@@ -40,6 +40,8 @@ class SoundService;
 class OptionsDialog;
 struct RunProgress;
 struct RunState;
+struct RunSummary;
+struct TaskResult;
 namespace media {
 class FFEncoder;
 struct TaskEnd;
@@ -180,9 +182,13 @@ class MainWindow : public QWidget {
     // false when the user keeps them.
     bool ConfirmLeaveDvdMode();
     // Adds the files as "Add Video" does after its dialog, then lists the
-    // files that were not added, with why, in one message.
+    // files that were not added, with why, in one message. Returns at once:
+    // the files are probed on another thread and join the list in order as
+    // they are; filesAdded() follows the last.
     void AddVideoPaths(const QStringList& paths,
                        const std::vector<SkippedFile>& alreadySkipped = {});
+    // Files of an add are still being probed.
+    bool Adding() const;
     // Shows and stores a new output folder, as the choose button does.
     void SetOutputFolder(const QString& folder);
     // What a drop of these local paths on the window does.
@@ -194,6 +200,8 @@ class MainWindow : public QWidget {
   signals:
     // An ISO image or a VIDEO_TS folder was dropped on the window.
     void dvdSourceDropped(const QString& source);
+    // The files of an add have all been probed and the list shows them.
+    void filesAdded();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -202,9 +210,16 @@ class MainWindow : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    struct AddBatch;
+    void FileProbed(AddBatch& batch, ProbedFile& file);
+    void AddEnded(AddBatch& batch);
+    // Drops the files of an add not probed yet (Clear, a DVD loading).
+    void CancelAdding();
     void BuildKeyboard();
     void BuildDropTargets();
-    // ---- end of the dropping and keyboard block ----
+    std::unique_ptr<FileProbeWorker> fileProbe_;
+    QStringList probing_;  // paths handed to fileProbe_ and not back yet
+                           // ---- end of the dropping and keyboard block ----
 
     // ---- Growing the window (MainWindowSize.cpp) ----
   public:
@@ -280,9 +295,9 @@ class MainWindow : public QWidget {
 
   private:
     void BuildRunControls();
-    void EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs);
-    void EncoderTerminate(int task, const media::TaskEnd& end);
-    void WarnOfShorterOutputs(int completionAction);
+    void RunTaskEnded(const TaskResult& result);
+    void RunEnded(const RunSummary& summary);
+    void WarnOfShorterOutputs(int completionAction, const std::string& warning);
     void NotifyRunEnded(int converted, int failed);
     void DisableForRun();
     void RestoreAfterRun();

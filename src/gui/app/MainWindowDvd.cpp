@@ -214,6 +214,8 @@ void MainWindow::onLoadDvdClicked() {
 }
 
 void MainWindow::LoadDvdTitles(int count, bool allMovies) {
+    // The titles replace the list: files still being probed do not join it.
+    CancelAdding();
     DvdLoadProgressWindow* progress = loadDvdProgress_;
     if (progress != nullptr) progress->cancelRequested = false;
     DvdLoadHooks hooks;

@@ -17,13 +17,12 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <filesystem>
+#include <optional>
 
 #include "BatchRule.h"
 #include "BatchRunner.h"
 #include "Completion.h"
-#include "ConversionEffects.h"
-#include "Decoder.h"
+#include "ConversionRun.h"
 #include "Encoder.h"
 #include "FileManagerService.h"
 #include "MainWindow.h"
@@ -87,16 +86,12 @@ QString BrowseFolder(QWidget* parent, const QString& start) {
 
 // Everything a run keeps between its events.
 struct RunState {
-    media::FFEncoder encoder;
-    std::shared_ptr<effects::ConversionEffects> effects;
-    RunProgress progress;
-    BatchPlan plan;
+    std::unique_ptr<ConversionRun> conversion;
     bool cancelled = false;
-    int failedCount = 0;
     // The warning of a failed task is open (its modal loop runs events), and
     // the end of the run arrived meanwhile: it waits until the box closes.
     int openWarnings = 0;
-    bool runEndWaiting = false;
+    std::optional<RunSummary> runEndWaiting;
     // Controls disabled for the run, with whether each was enabled before.
     std::vector<std::pair<QPointer<QWidget>, bool>> saved;
 
@@ -112,11 +107,6 @@ struct RunState {
     PowerService* power = &noPower;
     FileManagerService* fileManager = &noFileManager;
     std::function<QString(QWidget*, const QString&)> browse = BrowseFolder;
-
-    ~RunState() {
-        encoder.SetEvents({});
-        encoder.Stop(true);
-    }
 };
 
 void MainWindow::BuildRunControls() {
@@ -126,22 +116,31 @@ void MainWindow::BuildRunControls() {
     MakeOutputFolder(settings_.DefaultOutputDir(), ignored);
     MakeOutputFolder(settings_.DefaultSnapDir(), ignored);
     run_ = std::make_shared<RunState>();
-    run_->effects = std::make_shared<effects::ConversionEffects>(
-        (settings_.Location().programDir / "Data" / "oldfilm.dat").string());
-    effects::InstallEffects(run_->encoder, run_->effects);
+    run_->conversion = std::make_unique<ConversionRun>(
+        sources_, (settings_.Location().programDir / "Data" / "oldfilm.dat").string());
     // Engine events run on this thread, after the window's pending events;
     // they are dropped once the window is gone.
-    run_->encoder.SetDispatcher([this](std::function<void()> event) {
+    run_->conversion->SetDispatcher([this](std::function<void()> event) {
         QMetaObject::invokeMethod(this, std::move(event), Qt::QueuedConnection);
     });
-    media::FFEncoder::Events events;
-    events.OnProgress = [this](int task, std::int64_t positionUs, std::int64_t totalUs) {
-        EncoderProgress(task, positionUs, totalUs);
+    RunEvents events;
+    events.notice = [this](const BatchNotice& notice) {
+        if (notice.kind == BatchNotice::NoOutput) return;
+        messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(notice.text),
+                       MessageIcon::None, MessageButtons::Ok);
     };
-    events.OnTerminate = [this](int task, const media::TaskEnd& end) {
-        EncoderTerminate(task, end);
+    // The planning still runs on this thread: the window repaints between items.
+    events.step = [] { QCoreApplication::processEvents(); };
+    events.progress = [this](int, bool) {
+        if (cancelButton->isHidden()) {
+            cancelButton->setEnabled(true);
+            cancelButton->show();
+            convertButton->hide();
+        }
     };
-    run_->encoder.SetEvents(events);
+    events.taskEnded = [this](const TaskResult& result) { RunTaskEnded(result); };
+    events.runEnded = [this](const RunSummary& summary) { RunEnded(summary); };
+    run_->conversion->SetEvents(std::move(events));
 
     // The run's check boxes sit in the parameter panel.
     connect(mergeCheck, &QCheckBox::clicked, this, &MainWindow::onMergeClicked);
@@ -214,8 +213,8 @@ void MainWindow::setFolderBrowseService(std::function<QString(QWidget*, const QS
     run_->browse = std::move(browse);
 }
 
-media::FFEncoder& MainWindow::Encoder() { return run_->encoder; }
-const RunProgress& MainWindow::ProgressOfRun() const { return run_->progress; }
+media::FFEncoder& MainWindow::Encoder() { return run_->conversion->Encoder(); }
+const RunProgress& MainWindow::ProgressOfRun() const { return run_->conversion->Progress(); }
 bool MainWindow::RunCancelled() const { return run_->cancelled; }
 
 RunSettings MainWindow::RunOptions() const {
@@ -229,65 +228,37 @@ BuildInputs MainWindow::RunInputs() const {
                             .DVDMode = sources_.DVDMode()});
 }
 
-bool MainWindow::RunActive() const { return run_ && run_->encoder.Working(); }
+bool MainWindow::RunActive() const { return run_ && run_->conversion->Working(); }
 
 void MainWindow::onConvertClicked() {
     RunState& run = *run_;
-    if (run.encoder.Working()) return;
+    // The run takes the list as it is once every added file has joined it.
+    if (run.conversion->Working() || Adding()) return;
     CloseProfilePicker();
     Preview().StopPreview();
     convertButton->setEnabled(false);
-    const BuildInputs inputs = RunInputs();
+    run.cancelled = false;
+    lastOutputFile.clear();
+    const RunSettings options = RunOptions();
+    int tasks = 0;
     {
         // The preparation lets pending events run; busy mode keeps the
         // list and the other controls from changing meanwhile.
         BusyScope busy(*busy_);
-        if (sources_.DVDMode()) {
-            sources_.ForEach([this](SourceItem& item) {
-                if (!item.Checked || item.Title.ChapterCount <= 0) return;
-                FindOpeningChapter(item, dvdSource, [](const std::string& address) {
-                    media::FFDecoder probe;
-                    return probe.Open(address);
-                });
-                QCoreApplication::processEvents();
-            });
-        }
-        run.effects->ClearTasks();
-        BatchHooks hooks;
-        hooks.notice = [this](const BatchNotice& notice) {
-            if (notice.kind == BatchNotice::NoOutput) return;
-            messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(notice.text),
-                           MessageIcon::None, MessageButtons::Ok);
-        };
-        hooks.taskReady = [&run](int task, const SourceItem& item) {
-            run.effects->SetTaskEffects(task, item.Effects);
-        };
-        hooks.step = [] { QCoreApplication::processEvents(); };
-        run.plan = PrepareBatch(sources_, run.encoder, inputs, run.progress, hooks);
+        tasks = run.conversion->Start(RunInputs(), {.BatchIndex = options.BatchIndex,
+                                                    .Priority = options.PriorityIndex,
+                                                    .DvdSource = dvdSource});
     }
-    run.cancelled = false;
-    run.failedCount = 0;
-    const RunSettings options = RunOptions();
-    run.encoder.SetThreadPriority(options.PriorityIndex);
-    lastOutputFile.clear();
-
-    if (run.encoder.TaskCount() == 0) {
+    if (tasks == 0) {
         convertButton->show();
         convertButton->setEnabled(true);
         cancelButton->hide();
         cancelButton->setEnabled(false);
         sources_.Changed();
-        // A folder that cannot be made was told already.
-        if (!run.plan.folderFailed) {
-            messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kNoTasksText),
-                           MessageIcon::None, MessageButtons::Ok);
-        }
         return;
     }
     DisableForRun();
     run.sleep->Hold(QStringLiteral("Converting videos"));
-    run.encoder.Start(TasksAtOnce(options.BatchIndex, run.plan.threadDemand, inputs.ProcessorCount,
-                                  run.encoder.TaskCount()));
     sources_.Changed();
     progressTimer->start();
 }
@@ -313,64 +284,39 @@ void MainWindow::RestoreAfterRun() {
     }
 }
 
-void MainWindow::EncoderProgress(int task, std::int64_t positionUs, std::int64_t totalUs) {
-    ProgressReport(sources_, run_->progress, task, positionUs, totalUs);
-    if (cancelButton->isHidden()) {
-        cancelButton->setEnabled(true);
-        cancelButton->show();
-        convertButton->hide();
-    }
-}
-
 void MainWindow::onProgressTick() {
-    if (!run_->encoder.Working()) return;
-    ProgressTick(sources_, run_->progress);
+    if (!run_->conversion->Working()) return;
+    run_->conversion->Tick();
     sources_.Changed();
 }
 
-void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
+void MainWindow::RunTaskEnded(const TaskResult& result) {
     RunState& run = *run_;
-    if (task >= 0) {
-        const std::optional<media::TaskOutput> output = run.encoder.OutputSettings(task);
-        // A finished output may have got another name than the one set.
-        std::string file = output ? output->name : std::string();
-        if (!end.outputName.empty()) file = end.outputName;
-        if (!end.finished) {
-            // The card says why its output is missing: the user's cancel, or
-            // a failure while the run goes on.
-            MarkTaskStopped(sources_, run.progress, task, end.error || !run.cancelled);
-            sources_.Changed();
+    sources_.Changed();
+    if (result.outcome == ItemOutcome::Finished) {
+        const RunSettings options = RunOptions();
+        Completion completion(settings_,
+                              {*run.sound, *run.power, *run.fileManager, shell_, messages_},
+                              lastOutputFile);
+        completion.TaskFinished(result.outputFile, options.Sound, options.SoundFile);
+    } else if (result.outcome == ItemOutcome::Failed) {
+        ++run.openWarnings;
+        messages_.Show(QString::fromLatin1(kCaption),
+                       QStringLiteral("Title ") + QString::fromStdString(result.outputFile) +
+                           QStringLiteral(" can not be convert, click 'Ok' button continue."),
+                       MessageIcon::Warning, MessageButtons::Ok);
+        if (--run.openWarnings == 0 && run.runEndWaiting) {
+            const RunSummary summary = *run.runEndWaiting;
+            run.runEndWaiting.reset();
+            RunEnded(summary);
         }
-        if (end.finished) {
-            const int position = MarkTaskFinished(sources_, run.progress, task, end);
-            // The card names the file written: another program may have taken
-            // the planned name while the task ran.
-            if (position >= 0 && !file.empty())
-                sources_.Get(position).WrittenFile =
-                    std::filesystem::path(file).filename().string();
-            sources_.Changed();
-            const RunSettings options = RunOptions();
-            Completion completion(settings_,
-                                  {*run.sound, *run.power, *run.fileManager, shell_, messages_},
-                                  lastOutputFile);
-            completion.TaskFinished(file, options.Sound, options.SoundFile);
-        }
-        if (end.error) {
-            ++run.failedCount;
-            ++run.openWarnings;
-            messages_.Show(QString::fromLatin1(kCaption),
-                           QStringLiteral("Title ") + QString::fromStdString(file) +
-                               QStringLiteral(" can not be convert, click 'Ok' button continue."),
-                           MessageIcon::Warning, MessageButtons::Ok);
-            if (--run.openWarnings == 0 && run.runEndWaiting) {
-                run.runEndWaiting = false;
-                EncoderTerminate(-1, {});
-            }
-        }
-        return;
     }
+}
+
+void MainWindow::RunEnded(const RunSummary& summary) {
+    RunState& run = *run_;
     if (run.openWarnings > 0) {
-        run.runEndWaiting = true;
+        run.runEndWaiting = summary;
         return;
     }
 
@@ -385,16 +331,12 @@ void MainWindow::EncoderTerminate(int task, const media::TaskEnd& end) {
     QCoreApplication::processEvents();
     if (lastOutputFile.empty()) run.cancelled = true;
 
-    int finishedCount = 0;
-    sources_.ForEach([&finishedCount](SourceItem& item) {
-        if (item.Checked && item.Progress == 100) ++finishedCount;
-    });
     const int action = RunOptions().CompletionAction;
-    if (!run.cancelled && !isActiveWindow()) NotifyRunEnded(finishedCount, run.failedCount);
-    WarnOfShorterOutputs(action);
+    if (!run.cancelled && !isActiveWindow()) NotifyRunEnded(summary.finished, summary.failed);
+    WarnOfShorterOutputs(action, summary.shorterOutputs);
     Completion completion(settings_, {*run.sound, *run.power, *run.fileManager, shell_, messages_},
                           lastOutputFile);
-    if (completion.BatchEnded(run.cancelled, action, finishedCount)) closeTimer->start();
+    if (completion.BatchEnded(run.cancelled, action, summary.finished)) closeTimer->start();
 }
 
 // A batch that ended while the user was elsewhere is told on the desktop, with
@@ -412,10 +354,9 @@ void MainWindow::NotifyRunEnded(int converted, int failed) {
 
 // Outputs cut short by their sources are told once at the end of the run,
 // unless the program or the session ends on its own then.
-void MainWindow::WarnOfShorterOutputs(int completionAction) {
+void MainWindow::WarnOfShorterOutputs(int completionAction, const std::string& warning) {
     const auto action = static_cast<CompletionAction>(completionAction);
     if (action != CompletionAction::NoAction && action != CompletionAction::OpenFolder) return;
-    const std::string warning = ShorterOutputsWarning(run_->progress, run_->encoder);
     if (warning.empty()) return;
     messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(warning),
                    MessageIcon::Warning, MessageButtons::Ok);
@@ -427,20 +368,19 @@ void MainWindow::onCancelClicked() {
     run.cancelled = true;
     {
         BusyScope busy(*busy_);
-        run.encoder.Stop(true);
+        run.conversion->Cancel();
     }
     run.sleep->Release();
     progressTimer->stop();
     RestoreAfterRun();
     QCoreApplication::processEvents();
-    ResetUnfinished(sources_);
     sources_.Changed();
     // The engine's end-of-run event follows and finishes the run.
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     RunState& run = *run_;
-    if (!run.encoder.Working()) {
+    if (!run.conversion->Working()) {
         QWidget::closeEvent(event);
         return;
     }
@@ -454,12 +394,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     run.cancelled = true;
     {
         BusyScope busy(*busy_);
-        run.encoder.Stop(true);
+        // Items whose task was stopped say so; finished ones keep their 100 %.
+        run.conversion->StopForExit();
     }
     run.sleep->Release();
     progressTimer->stop();
-    // Items whose task was stopped say so; finished ones keep their 100 %.
-    MarkStopped(sources_, run.progress);
     sources_.Changed();
     QWidget::closeEvent(event);
 }

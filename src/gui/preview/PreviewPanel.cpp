@@ -384,7 +384,8 @@ void PreviewPanel::onSeekBarChanged() {
     }
     dragging_ = true;
     settling_ = true;
-    player_.Seek(durationUs_ * value / kSeekMax, 0, true);
+    // The player keeps only the latest target: a drag never waits for a picture.
+    player_.Seek(durationUs_ * value / kSeekMax, 0, false);
 }
 
 void PreviewPanel::onSeekBarReleased() {

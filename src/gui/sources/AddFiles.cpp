@@ -10,6 +10,7 @@ extern "C" {
 
 #include "Decoder.h"
 #include "FileProbe.h"
+#include "SkippedFiles.h"
 #include "SourceListView.h"
 
 namespace clivora {
@@ -114,6 +115,96 @@ int AppendVideoFiles(SourceItemList& list, const QStringList& paths, const Outpu
         if (between) between();
     }
     return added;
+}
+
+FileProbeWorker::FileProbeWorker(Dispatcher dispatch)
+    : dispatch_(std::move(dispatch)),
+      generation_(std::make_shared<std::atomic<std::uint64_t>>(0)) {}
+
+FileProbeWorker::~FileProbeWorker() {
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        batches_.clear();
+        ++*generation_;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void FileProbeWorker::Add(const QStringList& paths, const std::vector<bool>& known,
+                          const OutputProfile& profile, int profileIndex, FileProbed each,
+                          std::function<void()> ended) {
+    ++pendingBatches_;
+    Batch batch{paths, known, profile, profileIndex, std::move(each), std::move(ended), 0};
+    batch.known.resize(static_cast<std::size_t>(paths.size()), false);
+    // The batch's end also ends its count, once it reaches this thread.
+    batch.ended = [this, ended = std::move(batch.ended)] {
+        --pendingBatches_;
+        if (ended) ended();
+    };
+    {
+        std::lock_guard lock(mutex_);
+        batch.generation = generation_->load();
+        batches_.push_back(std::move(batch));
+        if (!thread_.joinable()) thread_ = std::thread([this] { Work(); });
+    }
+    wake_.notify_all();
+}
+
+void FileProbeWorker::Cancel() {
+    {
+        std::lock_guard lock(mutex_);
+        batches_.clear();
+        ++*generation_;
+    }
+    pendingBatches_ = 0;
+}
+
+void FileProbeWorker::Deliver(std::uint64_t generation, std::function<void()> event) {
+    dispatch_([current = generation_, generation, event = std::move(event)] {
+        if (current->load() == generation) event();
+    });
+}
+
+void FileProbeWorker::Work() {
+    media::FFDecoder decoder;
+    while (true) {
+        Batch batch;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return quit_ || !batches_.empty(); });
+            if (quit_) return;
+            batch = std::move(batches_.front());
+            batches_.pop_front();
+        }
+        for (int i = 0; i < batch.paths.size(); ++i) {
+            if (generation_->load() != batch.generation) break;
+            auto file = std::make_shared<ProbedFile>();
+            file->path = batch.paths[i];
+            if (batch.known[static_cast<std::size_t>(i)]) {
+                file->skipReason = QString::fromLatin1(kSkippedDuplicate);
+            } else {
+                try {
+                    // The output name is numbered when the item joins the list.
+                    ProbeResult probe = ProbeFile(decoder, file->path.toStdString(), batch.profile,
+                                                  batch.profileIndex, 0);
+                    if (probe.Accepted()) {
+                        probe.Item->Thumbnail =
+                            std::make_unique<ListThumbnail>(MakeThumbnail(decoder));
+                        file->item = std::move(probe.Item);
+                    } else {
+                        file->skipReason = SkipReasonText(probe.SkipReason);
+                    }
+                } catch (const std::exception& e) {
+                    file->skipReason = QString::fromUtf8(e.what());
+                }
+                decoder.Close();
+            }
+            Deliver(batch.generation, [each = batch.each, file] { each(*file); });
+        }
+        Deliver(batch.generation, batch.ended);
+    }
 }
 
 }  // namespace clivora

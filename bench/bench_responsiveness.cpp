@@ -1,0 +1,212 @@
+// How long the main window's event loop goes without running, offscreen,
+// while the window adds 50 files, opens the preview, starts and runs a batch
+// of 4, and while the preview's seek bar is dragged through 20 positions.
+// A zero-interval timer fires on every pass of the event loop; the longest
+// gap between two of its ticks is the longest stall. Each action is started
+// from the event loop, so its own time on the window's thread counts.
+//
+// The clip is made with the ffmpeg tool into the bench folder; the 50 files
+// are links to it (the list refuses a path it holds already).
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "MainWindow.h"
+#include "MessageService.h"
+#include "PictureButton.h"
+#include "Player.h"
+#include "PreviewPanel.h"
+#include "ShellService.h"
+
+namespace fs = std::filesystem;
+using namespace clivora;
+
+namespace {
+
+std::string MadeClip(const std::string& name, const std::string& args) {
+    const fs::path dir = fs::path(CLIVORA_BENCH_DIR) / "media";
+    const fs::path target = dir / name;
+    if (fs::exists(target)) return target.string();
+    fs::create_directories(dir);
+    const fs::path part = dir / ("part-" + name);
+    const std::string command =
+        "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" + part.string() + "'";
+    std::printf("making %s ...\n", name.c_str());
+    std::fflush(stdout);
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "could not run: %s\n", command.c_str());
+        std::exit(1);
+    }
+    fs::rename(part, target);
+    return target.string();
+}
+
+// The longest time between two passes of the event loop while it runs.
+class StallMeter {
+  public:
+    StallMeter() {
+        ticker_.setInterval(0);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            const qint64 now = clock_.nsecsElapsed();
+            longestNs_ = std::max(longestNs_, now - lastNs_);
+            lastNs_ = now;
+        });
+        clock_.start();
+    }
+    // Starts `action` from the event loop and runs the loop until `done`
+    // holds or `limitMs` pass; returns the longest stall in milliseconds.
+    double Measure(const std::function<void()>& action, const std::function<bool()>& done,
+                   int limitMs = 120000) {
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(5);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            if (done()) loop.quit();
+        });
+        QElapsedTimer total;
+        total.start();
+        QTimer::singleShot(limitMs, &loop, [&] {
+            std::printf("  (gave up after %d ms)\n", limitMs);
+            loop.quit();
+        });
+        longestNs_ = 0;
+        lastNs_ = clock_.nsecsElapsed();
+        ticker_.start();
+        check.start();
+        QTimer::singleShot(0, &loop, action);
+        loop.exec();
+        ticker_.stop();
+        check.stop();
+        // The gap up to the end counts too.
+        longestNs_ = std::max(longestNs_, clock_.nsecsElapsed() - lastNs_);
+        std::printf("  (whole action %lld ms)\n", static_cast<long long>(total.elapsed()));
+        return static_cast<double>(longestNs_) / 1e6;
+    }
+
+  private:
+    QTimer ticker_;
+    QElapsedTimer clock_;
+    qint64 lastNs_ = 0;
+    qint64 longestNs_ = 0;
+};
+
+// Runs events for `ms` milliseconds.
+void RunFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER")) qputenv("SDL_AUDIODRIVER", "dummy");
+    QApplication app(argc, argv);
+
+    const std::string clip =
+        MadeClip("responsiveness_360p_10s.mp4",
+                 "-f lavfi -i testsrc2=size=640x360:rate=25:duration=10 "
+                 "-f lavfi -i sine=frequency=440:duration=10 -c:v libx264 -preset veryfast "
+                 "-g 50 -pix_fmt yuv420p -c:a aac -shortest");
+    const fs::path links = fs::path(CLIVORA_BENCH_DIR) / "media" / "responsiveness-links";
+    fs::create_directories(links);
+    QStringList fifty;
+    for (int i = 1; i <= 50; ++i) {
+        const fs::path link = links / ("clip_" + std::to_string(i) + ".mp4");
+        if (!fs::exists(link)) fs::create_symlink(clip, link);
+        fifty << QString::fromStdString(link.string());
+    }
+
+    QTemporaryDir programDir;
+    QTemporaryDir outputDir;
+    const fs::path folder = programDir.path().toStdString();
+    fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat", folder / "format.dat");
+    fs::create_directories(folder / "Data");
+    // The Old Film clip is only read by a run with that effect.
+    const fs::path overlay = fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat";
+    if (fs::exists(overlay)) fs::copy_file(overlay, folder / "Data" / "oldfilm.dat");
+    ScriptedMessageService messages;
+    RecordingShellService shell;
+    MainWindow form(ProgramLocation::ForProgramDir(folder), messages, shell);
+    const StartupChecks checks{.mediaLibraries = [] { return true; },
+                               .soundLibrary = [] { return true; },
+                               .dvdPlugIn = [] { return true; }};
+    if (form.Prepare(checks).has_value()) {
+        std::fprintf(stderr, "the window could not be prepared\n");
+        return 1;
+    }
+    form.outputFolderEdit->setText(outputDir.path());
+    form.show();
+    StallMeter meter;
+    double worst = 0;
+    const auto report = [&worst](const char* what, double ms) {
+        std::printf("%-40s longest event-loop stall: %.0f ms\n", what, ms);
+        std::fflush(stdout);
+        worst = std::max(worst, ms);
+    };
+
+    // Adding 50 files.
+    form.setOpenFilesService([&fifty](QWidget*) { return fifty; });
+    report("adding 50 files",
+           meter.Measure([&] { form.onAddVideoClicked(); },
+                         [&] { return !form.Adding() && form.Sources().Count() == 50; }));
+
+    // Starting (and running) a batch of 4, two seconds each.
+    form.onClearClicked();
+    form.setOpenFilesService([&fifty](QWidget*) { return fifty.mid(0, 4); });
+    meter.Measure([&] { form.onAddVideoClicked(); }, [&] { return !form.Adding(); });
+    form.Sources().ForEach([](SourceItem& item) {
+        item.Checked = true;
+        item.TrimEndUs = 2000000;
+    });
+    bool started = false;
+    report("starting a batch of 4", meter.Measure(
+                                        [&] {
+                                            form.onConvertClicked();
+                                            started = form.RunActive();
+                                        },
+                                        [&] { return started; }));
+    report(
+        "running the batch of 4",
+        meter.Measure([] {}, [&] { return !form.RunActive() && form.convertButton->isEnabled(); }));
+
+    // Opening the preview of the first item.
+    PreviewPanel& preview = form.Preview();
+    report("opening the preview",
+           meter.Measure([&] { preview.playButton->clicked(); },
+                         [&] { return preview.Player().IsOpen() && !preview.Stopped(); }));
+    RunFor(300);
+
+    // Dragging the seek bar through 20 positions, 40 ms apart.
+    int step = 0;
+    QTimer drag;
+    drag.setInterval(40);
+    QObject::connect(&drag, &QTimer::timeout, [&] {
+        if (step == 0) preview.onSeekBarPressed();
+        if (step < 20) {
+            preview.seekBar->setValue(preview.seekBar->maximum() * (step + 1) / 21);
+        } else {
+            preview.onSeekBarReleased();
+            drag.stop();
+        }
+        ++step;
+    });
+    report("dragging the seek bar (20 positions)",
+           meter.Measure([&] { drag.start(); }, [&] { return step > 20; }));
+
+    preview.StopPreview();
+    std::printf("%-40s longest event-loop stall: %.0f ms\n", "largest of all", worst);
+    for (const auto& m : messages.Messages()) std::printf("message: %s\n", qPrintable(m.text));
+    return 0;
+}
