@@ -152,6 +152,10 @@ TEST_F(SettingsTest, ReadOnlyProgramFolderMovesFilesToTheConfigFolder) {
     EXPECT_TRUE(fs::exists(config / "Clivora" / "Se001.ini"));
     EXPECT_EQ(s.Read(keys::kBatchCount), 2);
     EXPECT_FALSE(fs::exists(dir_ / "Se001.ini"));
+    // A packaged program folder is the package manager's, even for root
+    // (whom access() lets write anywhere).
+    EXPECT_EQ(ProgramLocation::ForProgramDir("/usr/lib").SettingsFile(),
+              config / "Clivora" / "Se001.ini");
     ::unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -70,7 +70,10 @@ std::string FolderText(const fs::path& dir) {
 }
 
 ProgramLocation ProgramLocation::ForProgramDir(const fs::path& programDir) {
-    return ForProgramDir(programDir, ::access(programDir.c_str(), W_OK) == 0);
+    // A program folder under /usr belongs to the package manager: nothing is
+    // written there, not even when root runs the program.
+    const bool packaged = programDir.lexically_normal().string().starts_with("/usr/");
+    return ForProgramDir(programDir, !packaged && ::access(programDir.c_str(), W_OK) == 0);
 }
 
 ProgramLocation ProgramLocation::ForProgramDir(const fs::path& programDir, bool writable) {

@@ -59,7 +59,8 @@ IntKey Recent(int slot);
 
 // Where the program's own files are: the program folder, and the settings
 // file beside it, or in $XDG_CONFIG_HOME/Clivora when the program folder
-// cannot be written to (an installation under /opt or /usr).
+// cannot be written to (an installation under /opt) or belongs to a package
+// (under /usr).
 struct ProgramLocation {
     std::filesystem::path programDir;
     std::filesystem::path configDir;  // where Se001.ini and Update.dat live
