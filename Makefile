@@ -40,15 +40,28 @@ asan-test: deps
 		LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 # Installs the program folder in $(PREFIX)/opt/Clivora with Zapwell and its
-# log, the desktop entry and the icon. Per user by default; PREFIX=/ installs
-# for everyone (as root), with the desktop files in /usr/share.
+# log, a link to clivora-cli in $(PREFIX)/bin, and the desktop entry, icons,
+# man pages and bash completion in the prefix's data folder (~/.local/share).
+# Per user by default; PREFIX=/ installs for everyone (as root), with the
+# desktop files in /usr/share. Builds only what it installs.
 PREFIX ?= $(HOME)/.local
-install: build
+install: configure
+	cmake --build $(BUILD) --target installed_files -j $(JOBS)
 	cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-# The Debian package $(BUILD)/clivora_<version>_<arch>.deb.
-package: build
-	cd $(BUILD) && cpack -G DEB
+# The Debian package $(PACKAGE_BUILD)/clivora_<version>_<arch>.deb, built in a
+# tree of its own: hardened, without the self-updater, laid out as Debian
+# policy asks. lintian then checks it; an error fails the target.
+PACKAGE_BUILD ?= build-package
+package: deps
+	@if [ ! -f $(PACKAGE_BUILD)/build.ninja ]; then \
+		cmake -S . -B $(PACKAGE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+			-DCLIVORA_INSTALL_LAYOUT=debian -DCLIVORA_SELF_UPDATE=OFF -DCLIVORA_HARDEN=ON \
+			$(CMAKE_FLAGS); fi
+	cmake --build $(PACKAGE_BUILD) --target installed_files -j $(JOBS)
+	rm -f $(PACKAGE_BUILD)/clivora_*.deb
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+	lintian --fail-on error --info $(PACKAGE_BUILD)/clivora_*.deb
 
 # Formats every C++ file with the project's .clang-format; `make test` fails
 # on a file that is off the format.
@@ -56,7 +69,7 @@ format:
 	bash tools/check-format --fix
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PACKAGE_BUILD)
 
 # The media engine's tests under ThreadSanitizer, in their own build tree.
 .PHONY: tsan-test

@@ -53,23 +53,16 @@ bool IsWithin(const fs::path& path, const fs::path& folder) {
     return p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
 }
 
-// Deletes a regular file and only then empties it, so a file whose deletion
-// is refused keeps its content. A file with other hard links is deleted but
-// not emptied: its content belongs to the other names too.
-bool EmptyAndDelete(const fs::path& path, const struct stat& before) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Deletes a regular file if it is still the one `before` describes. It is
+// opened for reading only: a running program (Zapwell itself) cannot be
+// opened for writing, but it can be unlinked.
+bool DeleteFile(const fs::path& path, const struct stat& before) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat opened {};
     const bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
                       opened.st_dev == before.st_dev && opened.st_ino == before.st_ino;
     const bool deleted = same && ::unlink(path.c_str()) == 0;
-    if (deleted) {
-        struct stat after {};
-        if (::fstat(fd, &after) == 0 && after.st_nlink == 0) {
-            // Nothing else names the file: empty it before letting it go.
-            [[maybe_unused]] const int ignored = ::ftruncate(fd, 0);
-        }
-    }
     ::close(fd);
     return deleted;
 }
@@ -111,6 +104,7 @@ fs::path DesktopEntryFile(const Places& places) {
 
 Remover::Remover(Places places) : places_(std::move(places)) {
     places_.installation = Canonical(places_.installation);
+    places_.dataHome = Canonical(places_.dataHome);
     for (auto& folder : places_.protectedFolders) folder = Canonical(folder);
 }
 
@@ -133,7 +127,8 @@ bool Remover::InsideInstallation(const fs::path& path) const {
     return IsWithin(path, places_.installation);
 }
 
-// The installer's desktop entry and its icons in any data folder.
+// The installer's desktop entry, icons, man pages and bash completion in any
+// data folder, and the clivora-cli link in a bin folder.
 bool Remover::IsInstallerDesktopFile(const fs::path& path) const {
     const fs::path name = path.filename();
     const fs::path folder = path.parent_path();
@@ -142,6 +137,16 @@ bool Remover::IsInstallerDesktopFile(const fs::path& path) const {
     if (name == "Clivora.desktop" || name == "io.github.clivora.Clivora.desktop")
         return folder.filename() == "applications";
     if (name == "io.github.clivora.Clivora.metainfo.xml") return folder.filename() == "metainfo";
+    if (name == "clivora.1.gz" || name == "clivora-cli.1.gz") {
+        return folder.filename() == "man1" && folder.parent_path().filename() == "man";
+    }
+    if (name == "clivora-cli") {
+        struct stat st {};
+        return (folder.filename() == "completions" &&
+                folder.parent_path().filename() == "bash-completion") ||
+               (folder.filename() == "bin" && ::lstat(path.c_str(), &st) == 0 &&
+                S_ISLNK(st.st_mode));
+    }
     if (name != "clivora.png" && name != "clivora.svg" && name != "io.github.clivora.Clivora.png" &&
         name != "io.github.clivora.Clivora.svg")
         return false;
@@ -165,14 +170,25 @@ bool Remover::RemoveFile(const std::string& text) const {
 bool Remover::RemoveResolvedFile(const fs::path& path) const {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-    if (S_ISREG(st.st_mode)) return EmptyAndDelete(path, st);
+    if (S_ISREG(st.st_mode)) return DeleteFile(path, st);
     // A link goes as a link; a pipe, socket or device node has no content of ours.
     return ::unlink(path.c_str()) == 0;
 }
 
+// The folders below the user's data folder that hold the installer's files.
+bool Remover::IsInstallerDataFolder(const fs::path& folder) const {
+    if (!IsWithin(folder, places_.dataHome) || folder == places_.dataHome) return false;
+    const fs::path relative = folder.lexically_relative(places_.dataHome);
+    const std::string top = relative.begin()->string();
+    return top == "applications" || top == "icons" || top == "man" || top == "bash-completion";
+}
+
 bool Remover::RemoveEmptyFolder(const std::string& text) const {
     const auto path = Resolve(text);
-    if (!path || !InsideInstallation(*path) || IsProtected(*path)) return false;
+    if (!path || !(InsideInstallation(*path) || IsInstallerDataFolder(*path)) ||
+        IsProtected(*path)) {
+        return false;
+    }
     // rmdir refuses a link, so a linked folder is never entered.
     return ::rmdir(path->c_str()) == 0;
 }

@@ -1,8 +1,9 @@
 // Removes what the install log names, keeping the log from reaching anything
 // but the installation. The log is plain text that anyone able to write the
 // program folder can change, so every path in it is checked first:
-//  - only paths inside the installation (the folder that holds the log) and
-//    the installer's own desktop entry and icon files are touched;
+//  - only paths inside the installation (the folder that holds the log), the
+//    installer's own desktop entry, icons, man pages and completion, and the
+//    clivora-cli link in a bin folder are touched;
 //  - a symbolic link is removed as a link, its target is never emptied, and a
 //    path that reaches outside through a linked folder is refused;
 //  - folder removal never climbs out of the installation and never removes
@@ -34,11 +35,11 @@ class Remover {
   public:
     explicit Remover(Places places);
 
-    // Empties a file and deletes it, or deletes a link or special file as it
-    // is. A file whose deletion is refused keeps its content. True when the
-    // entry is gone.
+    // Deletes a file, a link or a special file as it is, never opening it
+    // for writing. True when the entry is gone.
     bool RemoveFile(const std::string& path) const;
-    // Removes an empty folder. True when it is gone.
+    // Removes an empty folder of the installation, or one below the data
+    // folder that held the installer's desktop files. True when it is gone.
     bool RemoveEmptyFolder(const std::string& path) const;
     // Removes a folder and then each parent it leaves empty, stopping before
     // the first folder outside the installation.
@@ -50,6 +51,7 @@ class Remover {
     std::optional<std::filesystem::path> Resolve(const std::string& path) const;
     bool InsideInstallation(const std::filesystem::path& path) const;
     bool IsInstallerDesktopFile(const std::filesystem::path& path) const;
+    bool IsInstallerDataFolder(const std::filesystem::path& folder) const;
     bool IsProtected(const std::filesystem::path& folder) const;
     bool RemoveResolvedFile(const std::filesystem::path& path) const;
 

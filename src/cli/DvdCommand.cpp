@@ -1,5 +1,7 @@
 #include "DvdCommand.h"
 
+#include "HelpText.h"
+#include "Inputs.h"
 #include "Json.h"
 #include "StopSignals.h"
 #include "TaskReport.h"
@@ -188,13 +190,7 @@ ConvertFlags ParseConvertFlags(const std::vector<std::string>& args) {
     return flags;
 }
 
-int ConvertUsage(const std::string& reason) {
-    std::cerr << "clivora-cli convert: " << reason << "\n"
-              << "usage: clivora-cli convert --profile INDEX --dvd SOURCE --title N\n"
-                 "           [--chapters A-B] [--audio ID] [--subtitle ID] [--deinterlace]\n"
-                 "           [--output DIR]\n";
-    return 2;
-}
+int ConvertUsage(const std::string& reason) { return ShowUsageError("convert", reason); }
 
 // ---------------------------------------------------------------- dvd-load
 
@@ -271,11 +267,7 @@ void PrintItemsText(const SourceItemList& list) {
     }
 }
 
-int LoadUsage(const std::string& reason) {
-    std::cerr << "clivora-cli dvd-load: " << reason << "\n"
-              << "usage: clivora-cli dvd-load SOURCE [--main-movie] [--profile INDEX] [--json]\n";
-    return 2;
-}
+int LoadUsage(const std::string& reason) { return ShowUsageError("dvd-load", reason); }
 
 }  // namespace
 
@@ -286,6 +278,7 @@ int RunDvdLoadCommand(const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         return LoadUsage(e.text);
     }
+    if (!InputsReadable("dvd-load", {flags.source})) return 1;
     const ProgramLocation location = ProgramLocation::ForRunningProgram();
     std::optional<ProfileCatalogue> catalogue;
     try {
@@ -327,14 +320,11 @@ int RunDvdTitlesCommand(const std::vector<std::string>& args) {
         } else if (source.empty() && !arg.empty()) {
             source = arg;
         } else {
-            std::cerr << "usage: clivora-cli dvd-titles SOURCE [--json]\n";
-            return 2;
+            return ShowUsageError("dvd-titles", "unexpected " + arg);
         }
     }
-    if (source.empty()) {
-        std::cerr << "usage: clivora-cli dvd-titles SOURCE [--json]\n";
-        return 2;
-    }
+    if (source.empty()) return ShowUsageError("dvd-titles", "SOURCE is required");
+    if (!InputsReadable("dvd-titles", {source})) return 1;
     DVDPlugIn plugIn;
     if (!LoadPlugIn(plugIn)) return 2;
     const Titles titles = ReadTitles(plugIn, source);
@@ -354,6 +344,7 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         return ConvertUsage(e.text);
     }
+    if (!InputsReadable("convert", {flags.source})) return 1;
     const ProgramLocation location = ProgramLocation::ForRunningProgram();
     std::optional<ProfileCatalogue> catalogue;
     try {

@@ -1,5 +1,7 @@
 #include "OptionsCommand.h"
 
+#include "HelpText.h"
+#include "Inputs.h"
 #include "Json.h"
 #include "StopSignals.h"
 #include "TaskReport.h"
@@ -363,16 +365,7 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
 }
 
 int Usage(const char* command, const std::string& reason) {
-    std::cerr
-        << "clivora-cli " << command << ": " << reason << "\n"
-        << "usage: clivora-cli options --profile INDEX FILE [--vbr Highest|Medium|Lowest]\n"
-           "           [--norm Auto|PAL|NTSC] [--output DIR] [--dvd-mode] [--merge]\n"
-           "           [--trim START-END] [--crop LEFT,RIGHT,TOP,BOTTOM] [--effect NAME=VALUE]...\n"
-           "           [--set FIELD=VALUE]... [--json]\n"
-           "       clivora-cli convert --profile INDEX FILE... [--vbr ...] [--norm ...]\n"
-           "           [--output DIR] [--dvd-mode] [--merge] [--trim ...] [--crop ...]\n"
-           "           [--set ...] [--batch auto|1..10] [--priority 0..5]\n";
-    return 2;
+    return ShowUsageError(command, reason);
 }
 
 // ---------------------------------------------------------------- setting up items
@@ -495,6 +488,7 @@ int RunOptionsCommand(const std::vector<std::string>& args) {
         return Usage("options", e.text);
     }
     if (flags.files.size() != 1) return Usage("options", "give exactly one file");
+    if (!InputsReadable("options", flags.files)) return 1;
 
     std::string error;
     std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
@@ -538,6 +532,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     } catch (const UsageError& e) {
         return Usage("convert", e.text);
     }
+    if (!InputsReadable("convert", flags.files)) return 1;
     std::string error;
     std::optional<ProfileCatalogue> catalogue = LoadCatalogue(flags.profile, error);
     if (!catalogue) return Usage("convert", error);

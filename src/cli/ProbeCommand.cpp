@@ -1,5 +1,7 @@
 #include "ProbeCommand.h"
 
+#include "HelpText.h"
+#include "Inputs.h"
 #include "Json.h"
 
 extern "C" {
@@ -86,11 +88,6 @@ void PrintText(const std::vector<Row>& rows) {
     }
 }
 
-int Usage() {
-    std::cerr << "usage: clivora-cli probe FILE... [--json]\n";
-    return 2;
-}
-
 // Profile 0 of the catalogue beside the program, or an empty profile when
 // the catalogue cannot be read.
 OutputProfile CurrentProfile() {
@@ -115,12 +112,13 @@ int RunProbeCommand(const std::vector<std::string>& args) {
         } else if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && arg.size() > 1 && arg[0] == '-') {
-            return Usage();
+            return ShowUsageError("probe", "unknown option " + arg);
         } else {
             files.push_back(arg);
         }
     }
-    if (files.empty()) return Usage();
+    if (files.empty()) return ShowUsageError("probe", "no file given");
+    const bool allReadable = InputsReadable("probe", files);
 
     // The skip reasons say what is wrong with a file; FFmpeg's own messages
     // about damaged input would only repeat it.
@@ -147,7 +145,7 @@ int RunProbeCommand(const std::vector<std::string>& args) {
         rows.push_back(std::move(row));
     }
     json ? PrintJson(rows) : PrintText(rows);
-    return 0;
+    return allReadable ? 0 : 1;
 }
 
 }  // namespace clivora::cli

@@ -8,11 +8,12 @@ extern "C" {
 #include <cctype>
 #include <iostream>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "DvdTitleRules.h"
+#include "HelpText.h"
 #include "Settings.h"
 #include "Snapshot.h"
+#include "SourceItem.h"
 #include "TextFormats.h"
 
 namespace clivora::cli {
@@ -25,13 +26,7 @@ struct SnapshotFlags {
     int title = 0;  // 0: the source is a file
 };
 
-int Usage(const std::string& reason) {
-    std::cerr << "clivora-cli snapshot: " << reason << "\n"
-              << "usage: clivora-cli snapshot SOURCE --at TIME --output FILE.jpg|FILE.bmp "
-                 "[--title N]\n"
-                 "       TIME is HH:MM:SS[.mmm] or seconds\n";
-    return 2;
-}
+int Usage(const std::string& reason) { return ShowUsageError("snapshot", reason); }
 
 // HH:MM:SS[.mmm] or a number of seconds; -1 when it is neither.
 std::int64_t ParseTime(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Encoder.h"
+#include "HelpText.h"
 #include "StopSignals.h"
 #include "TaskReport.h"
 #include "TextFormats.h"
@@ -12,12 +13,7 @@
 namespace clivora::cli {
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: clivora-cli transcode --input FILE [--input-options \"...\"] "
-                 "--output FILE [--output-options \"...\"]\n");
-    return 2;
-}
+int Usage() { return ShowUsageError("transcode", "give --input FILE and --output FILE"); }
 
 }  // namespace
 

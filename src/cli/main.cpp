@@ -12,11 +12,13 @@ extern "C" {
 
 #include "Catalogue.h"
 #include "DvdCommand.h"
+#include "HelpText.h"
 #include "Json.h"
 #include "OptionsCommand.h"
 #include "ProbeCommand.h"
 #include "Settings.h"
 #include "SnapshotCommand.h"
+#include "StopSignals.h"
 #include "TextFormats.h"
 #include "TranscodeCommand.h"
 
@@ -24,6 +26,7 @@ namespace {
 
 using namespace clivora;
 using cli::JsonString;
+using cli::ShowUsageError;
 
 constexpr const char* kPageCaptions[] = {"Recent", "Lumia",   "Nseries", "Xseries", "Eseries",
                                          "Asha",   "5series", "Other",   "Video",   "Audio",
@@ -60,23 +63,6 @@ void PrintTable(const ProfileCatalogue& catalogue) {
     }
 }
 
-int Usage() {
-    std::cerr
-        << "usage: clivora-cli profiles [--json] [--catalogue FILE]\n"
-           "       clivora-cli probe FILE... [--json]\n"
-           "       clivora-cli options --profile INDEX FILE [flags] [--json]\n"
-           "       clivora-cli convert --profile INDEX FILE... [flags]\n"
-           "       clivora-cli convert --profile INDEX --dvd SOURCE --title N [--chapters A-B]\n"
-           "                           [--audio ID] [--subtitle ID] [--deinterlace]\n"
-           "       clivora-cli dvd-titles SOURCE [--json]\n"
-           "       clivora-cli dvd-load SOURCE [--main-movie] [--profile INDEX] [--json]\n"
-           "       clivora-cli transcode --input FILE [--input-options \"...\"] --output FILE "
-           "[--output-options \"...\"]\n"
-           "       clivora-cli snapshot SOURCE --at TIME --output FILE.jpg|FILE.bmp "
-           "[--title N]\n";
-    return 2;
-}
-
 int Profiles(const std::vector<std::string>& args) {
     bool json = false;
     std::string file = (ProgramLocation::ForRunningProgram().programDir / "format.dat").string();
@@ -86,7 +72,7 @@ int Profiles(const std::vector<std::string>& args) {
         } else if (args[i] == "--catalogue" && i + 1 < args.size()) {
             file = args[++i];
         } else {
-            return Usage();
+            return ShowUsageError("profiles", "unknown option " + args[i]);
         }
     }
     try {
@@ -94,18 +80,21 @@ int Profiles(const std::vector<std::string>& args) {
         json ? PrintJson(catalogue) : PrintTable(catalogue);
         return 0;
     } catch (const CatalogueError& e) {
-        std::cerr << "clivora-cli: " << e.what() << "\n";
-        return 2;
+        std::cerr << "clivora-cli profiles: " << e.what() << "\n";
+        return 1;
     }
 }
 
-}  // namespace
+// "--help" or "-h" among a command's arguments (before a "--" that ends the options).
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& arg : args) {
+        if (arg == "--") return false;
+        if (arg == "--help" || arg == "-h") return true;
+    }
+    return false;
+}
 
-int main(int argc, char* argv[]) {
-    if (argc < 2) return Usage();
-    av_log_set_level(AV_LOG_ERROR);
-    const std::string command = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
+int RunCommand(const std::string& command, const std::vector<std::string>& args) {
     if (command == "profiles") return Profiles(args);
     if (command == "probe") return cli::RunProbeCommand(args);
     if (command == "options") return cli::RunOptionsCommand(args);
@@ -117,5 +106,32 @@ int main(int argc, char* argv[]) {
     if (command == "dvd-load") return cli::RunDvdLoadCommand(args);
     if (command == "transcode") return cli::RunTranscodeCommand(args);
     if (command == "snapshot") return cli::RunSnapshotCommand(args);
-    return Usage();
+    return ShowUsageError("", "unknown command '" + command + "'");
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) return ShowUsageError("", "no command given");
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "--help" || command == "-h") {
+        std::cout << cli::GeneralHelp();
+        return 0;
+    }
+    if (command == "--version") {
+        std::cout << cli::VersionText();
+        return 0;
+    }
+    if (const auto help = cli::CommandHelp(command); help && AsksForHelp(args)) {
+        std::cout << *help;
+        return 0;
+    }
+    av_log_set_level(AV_LOG_ERROR);
+    const int status = RunCommand(command, args);
+    std::cout.flush();
+    // A conversion a signal stopped has cleaned up; report the signal as a
+    // shell does (130 for SIGINT, 143 for SIGTERM).
+    if (const int signal = cli::StopSignal()) return 128 + signal;
+    return status;
 }

@@ -154,12 +154,17 @@ class DvdTitles(unittest.TestCase):
         self.assertIn("  audio    0xc0 2 ch ???", lines)
 
     def test_sources_without_titles(self):
-        for source in (os.path.join(FIXTURES, "notdvd"), os.path.join(FIXTURES, "missing")):
-            for extra in ((), ("--json",)):
-                with self.subTest(source=source, extra=extra):
-                    result = cli("dvd-titles", source, *extra)
-                    self.assertEqual(result.returncode, 1)
-                    self.assertEqual(result.stdout, NO_TITLES + "\n")
+        for extra in ((), ("--json",)):
+            with self.subTest(extra=extra):
+                result = cli("dvd-titles", os.path.join(FIXTURES, "notdvd"), *extra)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, NO_TITLES + "\n")
+                # A source that is not there is an input error, said on stderr.
+                missing = os.path.join(FIXTURES, "missing")
+                result = cli("dvd-titles", missing, *extra)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, "")
+                self.assertIn(missing + ": No such file or directory", result.stderr)
 
     def test_usage_errors(self):
         for args in ((), ("--json",), (FOLDER, ISO)):

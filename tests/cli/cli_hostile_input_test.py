@@ -148,7 +148,7 @@ class HostileInput(unittest.TestCase):
                 broken = shipped[:first_block].replace(old, new, 1) + shipped[first_block:]
                 cli = self.program_folder(catalogue=broken)
                 result = run("profiles", cli=cli)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, 1)  # an input that cannot be read
                 lines = result.stderr.strip().splitlines()
                 self.assertEqual(len(lines), 1, result.stderr)
                 self.assertIn(word, lines[0])

@@ -40,14 +40,14 @@ class ProfilesCommand(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertGreaterEqual(len(result.stdout.splitlines()), 80)
 
-    def test_unreadable_catalogue_exits_2_with_one_line(self):
+    def test_unreadable_catalogue_exits_1_with_one_line(self):
         with tempfile.TemporaryDirectory() as d:
             bad = os.path.join(d, "bad.dat")
             with open(bad, "w") as f:
                 f.write("<Product>\n<Profile \"1\">\n")
             for path in (bad, os.path.join(d, "missing.dat")):
                 result = run("profiles", "--json", "--catalogue", path)
-                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.returncode, 1)
                 self.assertEqual(result.stdout, "")
                 self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
 

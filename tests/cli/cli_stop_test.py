@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """clivora-cli convert and convert --dvd stopped by a signal in the middle of
-a conversion: SIGINT and SIGTERM stop it cleanly and leave no file in the
-output folder; a SIGKILL leaves only a hidden partial file, never a file under
+a conversion: SIGINT and SIGTERM stop it cleanly, leave no file in the
+output folder and end it with 130 and 143; a SIGKILL leaves only a hidden partial file, never a file under
 the output's name, and the next conversion into that folder removes it.
 
 Usage: cli_stop_test.py CLIVORA_CLI MEDIA_FIXTURE_DIR DVD_FIXTURE_DIR
@@ -74,11 +74,12 @@ class StoppedConversions(unittest.TestCase):
         return process.returncode, out
 
     def test_stop_signals_leave_no_file(self):
-        for signum in (signal.SIGTERM, signal.SIGINT):
+        # The status is the one a shell gives a command the signal ended.
+        for signum, expected in ((signal.SIGTERM, 143), (signal.SIGINT, 130)):
             for name, command in (("file", self.file_convert()), ("dvd", self.dvd_convert())):
                 with self.subTest(signal=signum.name, source=name):
                     status, out = self.start_and_signal(command, signum)
-                    self.assertEqual(status, 1, out)
+                    self.assertEqual(status, expected, out)
                     self.assertIn("stopped", out)
                     self.assertEqual(os.listdir(self.out), [])
 

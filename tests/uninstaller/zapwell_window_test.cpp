@@ -318,15 +318,50 @@ TEST_F(InstalledTest, ZapwellRemovesEverythingTheInstallPut) {
     for (const auto& line : log) {
         if (line == log.front()) continue;
         const LogEntry entry = ParseLogLine(line);
+        // The applications folder still holds the user's other entry.
+        if (entry.path == (dataHome / "applications").string()) continue;
         EXPECT_FALSE(Exists(entry.path)) << line;
     }
     EXPECT_FALSE(Exists(program));
     EXPECT_FALSE(Exists(desktopEntry));
-    EXPECT_FALSE(Exists(dataHome / "icons/hicolor/48x48/apps/clivora.png"));
+    EXPECT_FALSE(Exists(dataHome / "icons"));
+    EXPECT_FALSE(Exists(dataHome / "man"));
+    EXPECT_FALSE(Exists(dataHome / "bash-completion"));
+    EXPECT_FALSE(fs::is_symlink(home / ".local/bin/clivora-cli"));
     EXPECT_EQ(ReadFile(home / ".local/opt/beside.txt"), "user data");
     EXPECT_EQ(ReadFile(dataHome / "applications/other.desktop"), "[Desktop Entry]");
     EXPECT_EQ(ReadFile(home / "Videos/clip.mp4"), "user video");
     EXPECT_EQ(lastProgress, static_cast<int>(log.size()) - 1);
+}
+
+// As a script runs it: the installed Zapwell, a process of its own without a
+// display, removes itself, its folder and everything else it installed.
+TEST_F(InstalledTest, ZapwellYesRemovesTheWholeInstallationUnattended) {
+    ASSERT_TRUE(fs::is_symlink(home / ".local/bin/clivora-cli"));
+    ASSERT_TRUE(Exists(dataHome / "man/man1/clivora-cli.1.gz"));
+    ASSERT_TRUE(Exists(dataHome / "bash-completion/completions/clivora-cli"));
+    QProcess zapwell;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    zapwell.setProcessEnvironment(env);
+    zapwell.start(QString::fromStdString((program / "Zapwell").string()), {"--yes"});
+    ASSERT_TRUE(zapwell.waitForFinished(120000));
+    EXPECT_EQ(zapwell.exitCode(), 0) << zapwell.readAllStandardError().toStdString();
+
+    // No file or link is left, only folders (such as ~/.local/bin) that the
+    // user's other programs share.
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string relative = it->path().lexically_relative(home).string();
+        // The desktop database's cache stays for the user's other entries.
+        if (relative == ".local/share/applications/mimeinfo.cache") continue;
+        if (it->is_symlink() || !it->is_directory()) left.push_back(relative);
+    }
+    EXPECT_EQ(left, std::vector<std::string>()) << "left in the home folder";
+    EXPECT_FALSE(Exists(program));
 }
 
 TEST_F(InstalledTest, NoToTheQuestionLeavesTheInstallationAsItWas) {
