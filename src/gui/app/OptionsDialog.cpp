@@ -145,6 +145,10 @@ void OptionsDialog::BuildControls() {
     checkNowButton->setObjectName(QStringLiteral("checkNowButton"));
     checkNowButton->setGeometry(300, 44, 102, 24);
     updateIntervalCombo->setGeometry(240, 18, 162, 24);
+#ifdef CLIVORA_NO_SELF_UPDATE
+    // A packaged program is updated by the package manager.
+    update->hide();
+#endif
 
     completionActionCombo = new QComboBox(this);
     completionActionCombo->setObjectName(QStringLiteral("completionActionCombo"));

@@ -292,11 +292,14 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     UpdateCheck updateCheck(main.Settings(), messages, shell, http, updateWindow,
                             started.windows->aboutWindow->versionLabel->text());
     optionsDialog.setCheckNow([&] { updateCheck.Check(optionsDialog.isVisible()); });
-    // Queued, so that the main window is drawn before the check runs.
+#ifndef CLIVORA_NO_SELF_UPDATE
+    // Queued, so that the main window is drawn before the check runs. A
+    // packaged program is updated by the package manager and never checks.
     QObject::connect(
         &main, &MainWindow::firstShown, &optionsDialog,
         [&optionsDialog] { optionsDialog.AutomaticCheck(QDate::currentDate()); },
         Qt::QueuedConnection);
+#endif
     // Files given to this start and files handed over by later starts open
     // once the main window shows.
     bool mainVisible = false;
