@@ -1,6 +1,6 @@
 // Draws Clivora's application icon for the hicolor theme: a phone whose
 // screen shows a play mark, on a dark rounded tile. Writes
-// <folder>/<size>x<size>/clivora.png for each size given.
+// <folder>/<size>x<size>/io.github.clivora.Clivora.png for each size given.
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
         const int size = std::atoi(argv[i]);
         const QString dir = folder + QStringLiteral("/%1x%1").arg(size);
         if (size <= 0 || !QDir().mkpath(dir) ||
-            !DrawIcon(size).save(dir + QStringLiteral("/clivora.png"))) {
+            !DrawIcon(size).save(dir + QStringLiteral("/io.github.clivora.Clivora.png"))) {
             std::fprintf(stderr, "make-app-icon: cannot write the %s icon\n", argv[i]);
             return 1;
         }

@@ -99,7 +99,7 @@ Places Places::FromEnvironment(const fs::path& installation) {
 }
 
 fs::path DesktopEntryFile(const Places& places) {
-    return places.dataHome / "applications" / "Clivora.desktop";
+    return places.dataHome / "applications" / "io.github.clivora.Clivora.desktop";
 }
 
 Remover::Remover(Places places) : places_(std::move(places)) {

@@ -270,7 +270,7 @@ TEST(Remover, TheDesktopEntryIsTheOneInTheUsersDataFolder) {
     TempFolder temp;
     ScopedEnv homeEnv("HOME", (temp.path() / "home").string());
     ScopedEnv dataEnv("XDG_DATA_HOME", (temp.path() / "data").string());
-    const fs::path entry = temp.path() / "data/applications/Clivora.desktop";
+    const fs::path entry = temp.path() / "data/applications/io.github.clivora.Clivora.desktop";
     WriteFile(entry, "[Desktop Entry]");
     WriteFile(temp.path() / "data/applications/Other.desktop", "[Desktop Entry]");
     const Places places = Places::FromEnvironment(temp.path() / "inst");
