@@ -37,6 +37,7 @@ extern "C" {
 #include "SourceListView.h"
 #include "SplashWindow.h"
 #include "Startup.h"
+#include "TestNotes.h"
 #include "UpdateWindow.h"
 #include "WindowShape.h"
 
@@ -497,16 +498,6 @@ TEST(SplashTest, ClickHurriesTheFadeInAndTheHoldButNotTheFadeOut) {
     splash.close();
 }
 
-bool WaitFor(const std::function<bool()>& ready, int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!ready()) {
-        if (timer.elapsed() > ms) return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 TEST(SingleInstanceTest, TheChannelIsNamedAfterTheUserIdNotTheUserName) {
     // Sets or clears a variable for the test and puts it back after.
     struct Env {
@@ -618,14 +609,7 @@ TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
     first.setProcessEnvironment(env);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(5000));
-    const bool listening = WaitFor(
-        [&] {
-            QLocalSocket probe;
-            probe.connectToServer(instance);
-            return probe.waitForConnected(100);
-        },
-        15000);
-    ASSERT_TRUE(listening);
+    ASSERT_TRUE(WaitForNote(raisedFile, "listening"));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -633,10 +617,8 @@ TEST(SingleInstanceTest, SecondCopyRaisesTheFirstAndEnds) {
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(WaitFor([&] { return QFile::exists(raisedFile); }, 5000));
-    QFile raised(raisedFile);
-    ASSERT_TRUE(raised.open(QIODevice::ReadOnly));
-    EXPECT_EQ(raised.readAll(), "raised\n");
+    ASSERT_TRUE(WaitForNote(raisedFile, "raised"));
+    EXPECT_EQ(Notes(raisedFile), (QStringList{"listening", "raised"}));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     first.terminate();
@@ -652,6 +634,8 @@ TEST(SingleInstanceTest, CopiesStartedTogetherLeaveOneRunning) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("CLIVORA_TEST_INSTANCE", instance);
+    const QString notes = home.filePath("notes.txt");
+    env.insert("CLIVORA_TEST_RAISED_FILE", notes);
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     const QString program = QString(CLIVORA_PROGRAM_DIR) + "/Clivora";
@@ -662,18 +646,22 @@ TEST(SingleInstanceTest, CopiesStartedTogetherLeaveOneRunning) {
         copies.back()->start(program, {});
     }
     for (auto& copy : copies) ASSERT_TRUE(copy->waitForStarted(5000));
-    // The later copies hand over to the running one and end.
-    QElapsedTimer clock;
-    clock.start();
+    // The later copies hand over to the running one and end; the one left
+    // owns the channel.
     auto running = [&] {
         return std::count_if(copies.begin(), copies.end(),
                              [](const auto& copy) { return copy->state() == QProcess::Running; });
     };
-    while (running() > 1 && clock.elapsed() < 15000) {
-        for (auto& copy : copies) copy->waitForFinished(50);
+    QEventLoop loop;
+    for (auto& copy : copies) {
+        QObject::connect(copy.get(), &QProcess::finished, &loop, [&] {
+            if (running() <= 1) loop.quit();
+        });
     }
-    QThread::msleep(500);
-    for (auto& copy : copies) copy->waitForFinished(10);
+    QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+    if (running() > 1) loop.exec();
+    EXPECT_EQ(running(), 1);
+    ASSERT_TRUE(WaitForNote(notes, "listening"));
     EXPECT_EQ(running(), 1);
     for (auto& copy : copies) {
         if (copy->state() == QProcess::Running) {

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "Startup.h"
+#include "TestNotes.h"
 
 namespace clivora {
 namespace {
@@ -29,22 +30,6 @@ TEST(OpenFilesTest, TheCommandLineNamesAbsoluteFiles) {
     for (const Case& c : cases)
         EXPECT_EQ(FilesOfArguments(c.arguments, "/work/dir"), c.files)
             << c.arguments.join(' ').toStdString();
-}
-
-// What the running copy noted so far (see CLIVORA_TEST_RAISED_FILE).
-QStringList Notes(const QString& file) {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(in.readAll()).split('\n', Qt::SkipEmptyParts);
-}
-
-bool WaitForNote(const QString& file, const QString& note) {
-    QDeadlineTimer deadline(30000);
-    while (!Notes(file).contains(note)) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
 }
 
 TEST(OpenFilesTest, FilesOfAStartAndOfLaterStartsLandInTheRunningCopysList) {
@@ -69,7 +54,7 @@ TEST(OpenFilesTest, FilesOfAStartAndOfLaterStartsLandInTheRunningCopysList) {
     running.start(program, {first});
     ASSERT_TRUE(running.waitForStarted(5000));
     ASSERT_TRUE(WaitForNote(notes, "list 1")) << Notes(notes).join('|').toStdString();
-    EXPECT_EQ(Notes(notes), (QStringList{"open " + first, "list 1"}));
+    EXPECT_EQ(Notes(notes), (QStringList{"listening", "open " + first, "list 1"}));
 
     QProcess second;
     second.setProcessEnvironment(env);
@@ -79,9 +64,9 @@ TEST(OpenFilesTest, FilesOfAStartAndOfLaterStartsLandInTheRunningCopysList) {
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(WaitForNote(notes, "raised"));
     const QString oddPath = QDir(dir.path()).filePath(odd);
-    EXPECT_EQ(Notes(notes),
-              (QStringList{"open " + first, "list 1", "open " + oddPath.section('\n', 0, 0),
-                           oddPath.section('\n', 1), "list 2", "raised"}));
+    EXPECT_EQ(Notes(notes), (QStringList{"listening", "open " + first, "list 1",
+                                         "open " + oddPath.section('\n', 0, 0),
+                                         oddPath.section('\n', 1), "list 2", "raised"}));
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
     if (!running.waitForFinished(5000)) {

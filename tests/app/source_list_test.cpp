@@ -54,9 +54,14 @@ struct Window : PreparedWindow {
     }
 };
 
+// The time stamp the events below carry, in milliseconds; a test moves it on
+// instead of waiting.
+quint64 eventClock = 0;
+
 void Send(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButton button) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
     QMouseEvent event(type, at, w->mapToGlobal(at), button, held, Qt::NoModifier);
+    event.setTimestamp(eventClock);
     QApplication::sendEvent(w, &event);
 }
 
@@ -310,7 +315,7 @@ TEST(SourceListTest, ClickDoubleClickAndRightClickRules) {
 
     // The rest of a double click whose first press closed the picker above
     // the list reaches the list: it neither selects nor toggles.
-    QThread::msleep(static_cast<unsigned long>(QApplication::doubleClickInterval()) + 50);
+    eventClock += static_cast<quint64>(QApplication::doubleClickInterval()) + 50;
     Send(view, QEvent::MouseMove, CheckBoxOf(0), Qt::NoButton);
     Send(view, QEvent::MouseButtonRelease, CheckBoxOf(0), Qt::LeftButton);
     Send(view, QEvent::MouseButtonDblClick, CheckBoxOf(0), Qt::LeftButton);

@@ -45,9 +45,9 @@ namespace {
 constexpr int kConnectTimeoutMs = 1000;
 
 // Tests name a file through CLIVORA_TEST_RAISED_FILE; the running copy notes
-// there each file it opens ("open PATH"), the size of its list after opening
-// them ("list N"), and "raised" each time a second copy asks it to come to the
-// front.
+// there "listening" once it owns the single-instance channel, each file it
+// opens ("open PATH"), the size of its list after opening them ("list N"), and
+// "raised" each time a second copy asks it to come to the front.
 void NoteForTests(const QByteArray& line) {
     const QString file = qEnvironmentVariable("CLIVORA_TEST_RAISED_FILE");
     if (file.isEmpty()) return;
@@ -157,9 +157,12 @@ SingleInstance::Claim SingleInstance::Acquire() {
     QLocalSocket probe;
     probe.connectToServer(name_);
     if (probe.waitForConnected(kConnectTimeoutMs)) return Claim::OtherCopyRuns;
-    if (server_.listen(name_)) return Claim::Acquired;
-    QLocalServer::removeServer(name_);
-    return server_.listen(name_) ? Claim::Acquired : Claim::ChannelUnavailable;
+    if (!server_.listen(name_)) {
+        QLocalServer::removeServer(name_);
+        if (!server_.listen(name_)) return Claim::ChannelUnavailable;
+    }
+    NoteForTests("listening");
+    return Claim::Acquired;
 }
 
 bool SingleInstance::HandOverToRunningCopy(const QString& name, const QStringList& files) {

@@ -334,7 +334,7 @@ void SourceListView::mouseMoveEvent(QMouseEvent* event) {
 
 void SourceListView::mousePressEvent(QMouseEvent* event) {
     pressed_ = true;
-    lastPress_.start();
+    lastPressAt_ = event->timestamp();
     const QPoint at = event->position().toPoint();
     // The pointer is where the last move put it; a press without a move
     // before it (a synthetic click) gets the same cursor rule first.
@@ -353,7 +353,10 @@ void SourceListView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SourceListView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (!lastPress_.isValid() || lastPress_.elapsed() > QApplication::doubleClickInterval()) return;
+    // The events' own time stamps tell whether this belongs to a press here.
+    if (!lastPressAt_ || event->timestamp() - *lastPressAt_ >
+                             static_cast<quint64>(QApplication::doubleClickInterval()))
+        return;
     pressed_ = true;
     // The second press of a double click is a press as well.
     const QPoint at = event->position().toPoint();

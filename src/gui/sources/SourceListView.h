@@ -4,11 +4,11 @@
 // reads the list and its selected position.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QImage>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "SourceItem.h"
 
@@ -117,7 +117,7 @@ class SourceListView : public QWidget {
     std::function<bool()> converting_;
     bool handPointer_ = false;
     bool pressed_ = false;
-    QElapsedTimer lastPress_;
+    std::optional<quint64> lastPressAt_;  // time stamp of the last press on the list
     QImage rows_[2];
     QImage checks_[4];
     QImage icons_[4];
