@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 #include <vector>
@@ -230,11 +231,15 @@ TEST_F(UpgradeTest, FolderThatCannotTakeTheFileChangesNothing) {
 TEST_F(UpgradeTest, ProgramWaitsMovesAndStartsTheProgramAgain) {
     fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Upgrade", program() / "Upgrade");
     WriteList(FullList());
-    const pid_t running = Spawn({"/bin/sleep", "0.5"});
+    // The running copy lives until the test ends it: while it runs, Upgrade
+    // has neither ended nor moved anything.
+    const pid_t running = Spawn({"/bin/sleep", "3600"});
     const pid_t upgrade =
         Spawn({(program() / "Upgrade").string(), "--wait-pid", std::to_string(running)});
-    ::usleep(200'000);
-    EXPECT_EQ(ReadText(program() / "Data" / "libdvddec.so"), "old library");  // still waiting
+    int status = 0;
+    EXPECT_EQ(::waitpid(upgrade, &status, WNOHANG), 0);
+    EXPECT_EQ(ReadText(program() / "Data" / "libdvddec.so"), "old library");
+    ::kill(running, SIGTERM);
     WaitExit(running);
     EXPECT_EQ(WaitExit(upgrade), 0);
     EXPECT_EQ(ReadText(program() / "ran"), "new\n");
