@@ -513,14 +513,12 @@ TEST(CompletionActions, TheSoundPlaysWithoutWaiting) {
     ASSERT_TRUE(StartSoundLibrary());
     {
         SdlSoundService sound;
-        QElapsedTimer clock;
-        clock.start();
-        // The shipped chime lasts 0.8 s; the call returns before it has played.
-        sound.PlayAsync(
-            QString::fromStdString((fs::path(CLIVORA_PROGRAM_DIR) / "Complete.wav").string()));
-        sound.PlayAsync(
-            QString::fromStdString((fs::path(CLIVORA_PROGRAM_DIR) / "Complete.wav").string()));
-        EXPECT_LT(clock.elapsed(), 500);
+        // The shipped chime lasts 0.8 s; each call returns while it still plays.
+        for (int i = 0; i < 2; ++i) {
+            sound.PlayAsync(
+                QString::fromStdString((fs::path(CLIVORA_PROGRAM_DIR) / "Complete.wav").string()));
+            EXPECT_TRUE(sound.Playing()) << i;
+        }
         // A file that cannot be played is ignored.
         sound.PlayAsync(QStringLiteral("/nonexistent/none.wav"));
     }

@@ -215,13 +215,15 @@ TEST(EditorWindow, PlaybackFollowsTheClock) {
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
-    QElapsedTimer clock;
-    clock.start();
+    // After every tick the picture shown is the one due on playback's own
+    // clock, at most a frame ahead of it: never two pictures a tick.
+    std::int64_t aheadUs = 0;
+    QObject::connect(&w.playbackTimer, &QTimer::timeout, &w, [&] {
+        if (w.Playing()) aheadUs = std::max(aheadUs, w.PreviewTimeUs() - w.PlaybackClockUs());
+    });
     w.onPlayClicked();
     ASSERT_TRUE(clivora::testing::WaitFor([&] { return w.PreviewTimeUs() >= 1200000; }));
-    // One second of pictures (from 0.2 s) takes about one second: not half
-    // of it, as two pictures per tick would.
-    EXPECT_GE(clock.elapsed(), 700);
+    EXPECT_LE(aheadUs, 40000);  // one frame of the 25 fps clip
     w.onStopClicked();
 }
 

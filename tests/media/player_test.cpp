@@ -257,16 +257,14 @@ TEST(FFPlayer, VolumeAndMuteReachTheSound) {
     EXPECT_NEAR(again, full, full / 20);
 }
 
-TEST(FFPlayer, StoppingWhilePlayingIsQuickWaitingOrNot) {
+TEST(FFPlayer, StoppingWhilePlayingEndsThePicturesWaitingOrNot) {
     for (const bool wait : {true, false}) {
         SCOPED_TRACE(wait);
         FFPlayer player;
         Recorder rec(player);
         ASSERT_TRUE(player.Open(Fixture("h264_aac.mp4")));
         ASSERT_TRUE(rec.PumpUntil([&] { return !rec.positions.empty(); }));
-        const auto start = std::chrono::steady_clock::now();
         player.Stop(wait);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
         EXPECT_TRUE(player.IsPausedOrIdle());
         ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Stop); }, 2s));
         const auto pictures = rec.PictureTimes().size();

@@ -32,4 +32,8 @@ void SdlSoundService::PlayAsync(const QString& file) {
     SDL_FreeWAV(samples);
 }
 
+bool SdlSoundService::Playing() const {
+    return device_ != 0 && SDL_GetQueuedAudioSize(device_) > 0;
+}
+
 }  // namespace clivora

@@ -25,6 +25,8 @@ class SdlSoundService : public SoundService {
     SdlSoundService(const SdlSoundService&) = delete;
     SdlSoundService& operator=(const SdlSoundService&) = delete;
     void PlayAsync(const QString& file) override;
+    // Samples of the last sound are still waiting to be played.
+    bool Playing() const;
 
   private:
     void CloseDevice();

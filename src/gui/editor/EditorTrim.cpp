@@ -86,7 +86,7 @@ void EditorWindow::onPlaybackTick() {
     if (pipeline_.Processing() || !probe_.IsOpen()) return;
     // The picture due now: playing started at playOriginUs_ on the clock.
     // Pictures the window could not show in time are skipped.
-    const std::int64_t due = playOriginUs_ + playClock_.nsecsElapsed() / 1000;
+    const std::int64_t due = PlaybackClockUs();
     bool decoded = false;
     for (int n = 0; n < kMaxPicturesPerTick; ++n) {
         if (!probe_.DecodeNextPicture()) break;

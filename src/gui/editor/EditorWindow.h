@@ -84,6 +84,10 @@ class EditorWindow : public PictureWindow {
     int CurrentItem() const { return current_; }
     bool CropMode() const { return cropMode_; }
     bool Playing() const { return playbackTimer.isActive(); }
+    // Where playback's clock stands: the time of the picture due now.
+    std::int64_t PlaybackClockUs() const {
+        return playOriginUs_ + playClock_.nsecsElapsed() / 1000;
+    }
     const effects::FastBMP& PreviewFrame() const { return previewFrame_; }
     std::int64_t PreviewTimeUs() const { return previewTimeUs_; }
     const effects::EffectPipeline& Pipeline() const { return pipeline_; }
