@@ -66,7 +66,9 @@ std::string ErrnoText(const std::string& what, const fs::path& path) {
 // the file it replaces (for putting it back). Fixed names, so that the
 // journal need only list the destinations.
 fs::path Beside(const fs::path& destination, const char* what) {
-    return destination.parent_path() / ("." + destination.filename().string() + ".upgrade-" + what);
+    std::string hidden = ".";
+    hidden.append(destination.filename().string()).append(".upgrade-").append(what);
+    return destination.parent_path() / hidden;
 }
 
 struct PreparedFile {

@@ -26,7 +26,7 @@ struct BuildState {
     // VBR is off or there is no picture).
     std::size_t vbrAt = std::string::npos;
 
-    void Append(const std::string& option) { options += " " + option; }
+    void Append(const std::string& option) { options.append(" ").append(option); }
     void AddFilter(const std::string& filter) {
         filters = filters.empty() ? filter : filters + "," + filter;
     }

@@ -172,7 +172,8 @@ void ChooseCodecs(const SourceItem& item, const ItemWriteBack& resolved, BuildSt
         b.videoCodec = resolved.OutVideoEncoder;
         b.defaultVideoCodec = b.videoCodec;
     }
-    const std::string sameContainer = "." + Lower(item.SourceFormat);
+    std::string sameContainer = ".";
+    sameContainer += Lower(item.SourceFormat);
     const bool keepPicture =
         !resolved.HasEffects &&
         (item.OutVideoBitRate == -1 || item.OutVideoBitRate == item.SourceBitRate) &&

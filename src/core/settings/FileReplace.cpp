@@ -12,7 +12,9 @@ namespace clivora {
 
 bool ReplaceFileContents(const std::filesystem::path& file, std::string_view bytes, mode_t mode) {
     const std::filesystem::path folder = file.parent_path();
-    std::string tempName = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    std::string hidden = ".";
+    hidden.append(file.filename().string()).append(".XXXXXX");
+    std::string tempName = (folder / hidden).string();
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) return false;
     bool ok = true;

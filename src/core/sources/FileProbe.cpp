@@ -137,7 +137,9 @@ std::string OutputSizeEstimate(const SourceItem& item, bool dvdMode) {
 
 void RenewOutputSizeEstimate(SourceItem& item, bool dvdMode) {
     const bool rough = !item.OutputSizeText.empty() && item.OutputSizeText.front() == '~';
-    item.OutputSizeText = (rough ? "~" : "") + OutputSizeEstimate(item, dvdMode);
+    std::string text = rough ? "~" : "";
+    text += OutputSizeEstimate(item, dvdMode);
+    item.OutputSizeText = std::move(text);
 }
 
 std::int64_t SourceKiloBitRate(std::int64_t videoBitRate, std::int64_t containerBitRate) {
