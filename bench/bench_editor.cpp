@@ -21,6 +21,7 @@
 #include "EditorRules.h"
 #include "EditorWindow.h"
 #include "EffectPage.h"
+#include "MadeClip.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "PreviewView.h"
@@ -30,24 +31,6 @@ using namespace clivora;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-std::string MadeClip(const std::string& name, const std::string& args) {
-    const fs::path dir = fs::path(CLIVORA_BENCH_DIR) / "media";
-    const fs::path target = dir / name;
-    if (fs::exists(target)) return target.string();
-    fs::create_directories(dir);
-    const fs::path part = dir / ("part-" + name);
-    const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" + part.string() + "'";
-    std::printf("making %s ...\n", name.c_str());
-    std::fflush(stdout);
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "could not run: %s\n", command.c_str());
-        std::exit(1);
-    }
-    fs::rename(part, target);
-    return target.string();
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -85,10 +68,10 @@ bool Open(EditorWindow& form) {
 
 void SeekBench(ScriptedMessageService& messages) {
     const std::int64_t duration = 30000000;
-    const std::string clip =
-        MadeClip("editor_1080p_gop10s.mp4",
-                 "-f lavfi -i testsrc2=s=1920x1080:r=25:d=30 -c:v libx264 -preset veryfast -g 250 "
-                 "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
+    const std::string clip = bench::MadeClip(
+        "editor_1080p_gop10s.mp4",
+        "-f lavfi -i testsrc2=s=1920x1080:r=25:d=30 -c:v libx264 -preset veryfast -g 250 "
+        "-keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
     SourceItemList list;
     list.Append(Item(clip, duration));
     list.SetSelected(0);
@@ -131,9 +114,9 @@ void SeekBench(ScriptedMessageService& messages) {
 void SliderBench(ScriptedMessageService& messages) {
     const std::int64_t duration = 5000000;
     const std::string clip =
-        MadeClip("editor_720p.mp4",
-                 "-f lavfi -i testsrc2=s=1280x720:r=25:d=5 -c:v libx264 -preset veryfast "
-                 "-pix_fmt yuv420p");
+        bench::MadeClip("editor_720p.mp4",
+                        "-f lavfi -i testsrc2=s=1280x720:r=25:d=5 -c:v libx264 -preset veryfast "
+                        "-pix_fmt yuv420p");
     SourceItemList list;
     list.Append(Item(clip, duration));
     list.SetSelected(0);

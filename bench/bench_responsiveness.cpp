@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "MadeClip.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "PictureButton.h"
@@ -32,24 +33,6 @@ namespace fs = std::filesystem;
 using namespace clivora;
 
 namespace {
-
-std::string MadeClip(const std::string& name, const std::string& args) {
-    const fs::path dir = fs::path(CLIVORA_BENCH_DIR) / "media";
-    const fs::path target = dir / name;
-    if (fs::exists(target)) return target.string();
-    fs::create_directories(dir);
-    const fs::path part = dir / ("part-" + name);
-    const std::string command =
-        "ffmpeg -nostdin -hide_banner -loglevel error -y " + args + " '" + part.string() + "'";
-    std::printf("making %s ...\n", name.c_str());
-    std::fflush(stdout);
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "could not run: %s\n", command.c_str());
-        std::exit(1);
-    }
-    fs::rename(part, target);
-    return target.string();
-}
 
 // The longest time between two passes of the event loop while it runs.
 class StallMeter {
@@ -115,10 +98,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
     const std::string clip =
-        MadeClip("responsiveness_360p_10s.mp4",
-                 "-f lavfi -i testsrc2=size=640x360:rate=25:duration=10 "
-                 "-f lavfi -i sine=frequency=440:duration=10 -c:v libx264 -preset veryfast "
-                 "-g 50 -pix_fmt yuv420p -c:a aac -shortest");
+        bench::MadeClip("responsiveness_360p_10s.mp4",
+                        "-f lavfi -i testsrc2=size=640x360:rate=25:duration=10 "
+                        "-f lavfi -i sine=frequency=440:duration=10 -c:v libx264 -preset veryfast "
+                        "-g 50 -pix_fmt yuv420p -c:a aac -shortest");
     const fs::path links = fs::path(CLIVORA_BENCH_DIR) / "media" / "responsiveness-links";
     fs::create_directories(links);
     QStringList fifty;
