@@ -16,12 +16,12 @@
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "ParameterPanel.h"
+#include "PictureButton.h"
 #include "PreparedWindow.h"
 #include "ProfileArt.h"
 #include "ProfilePicker.h"
 #include "ShellService.h"
 #include "SourceListView.h"
-#include "PictureButton.h"
 
 namespace clivora {
 namespace {
@@ -248,8 +248,10 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
              w.panel().vbrCheck, w.panel().vbrQualityCombo, w.panel().normCombo})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_FALSE(w.panel().audioTrackCombo->isEnabled());
-    EXPECT_FALSE(w.form->deinterlaceCheck->isEnabled());
-    EXPECT_FALSE(w.form->deinterlaceLabel->isEnabled());
+    // Files can be deinterlaced; a progressive clip is not by default.
+    EXPECT_TRUE(w.form->deinterlaceCheck->isEnabled());
+    EXPECT_TRUE(w.form->deinterlaceLabel->isEnabled());
+    EXPECT_FALSE(w.form->deinterlaceCheck->isChecked());
     EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Keep original");
     EXPECT_EQ(w.panel().videoSizeCombo->currentText(), "640*480");
     EXPECT_EQ(w.panel().channelsCombo->currentText(), "2 Channels Stereo");

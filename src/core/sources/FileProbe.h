@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SourceItem.h"
 
@@ -24,8 +25,8 @@ inline constexpr const char* kSkipTooShort = "duration 00:00:00.040";
 
 struct ProbeResult {
     std::unique_ptr<SourceItem> Item;  // the new item, or null when the file is skipped
-    std::string SkipReason;          // one of the kSkip texts when skipped
-    std::string ErrorText;           // the decoder's explanation when the open failed
+    std::string SkipReason;            // one of the kSkip texts when skipped
+    std::string ErrorText;             // the decoder's explanation when the open failed
     bool Accepted() const { return Item != nullptr; }
 };
 
@@ -35,11 +36,16 @@ struct ProbeResult {
 // A skipped file leaves the decoder closed. An accepted one leaves it open on
 // the picture decoded at 0.1 s, so that the caller can take the thumbnail
 // from the following picture before closing it.
-ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path, const OutputProfile& profile,
-                      int profileIndex, int itemsBefore);
+ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path,
+                      const OutputProfile& profile, int profileIndex, int itemsBefore);
 // The same with a decoder of its own.
 ProbeResult ProbeFile(const std::string& path, const OutputProfile& profile, int profileIndex,
                       int itemsBefore);
+
+// The subtitle files beside a video with its base name: "clip.srt",
+// "clip.ass", "clip.ssa", also "clip.LANG.srt" and the like (extension in
+// any case), sorted by name, each with the language its name states.
+std::vector<FileTrack> SubtitleFilesBeside(const std::string& videoPath);
 
 // Whether an item of the list already has this source path (exact,
 // case-sensitive comparison).
