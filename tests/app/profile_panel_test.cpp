@@ -263,7 +263,10 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     w.list().Get(0).SubtitleIndex = 1;
     emit w.form->sourceList->itemSelected(0);
     EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Disable");
-    EXPECT_EQ(w.panel().audioTrackCombo->count(), 0);
+    // The file's one audio track is listed; there is nothing to choose.
+    EXPECT_EQ(w.panel().audioTrackCombo->count(), 1);
+    EXPECT_EQ(w.panel().audioTrackCombo->currentText(), "und, aac, 2 ch");
+    EXPECT_FALSE(w.panel().audioTrackCombo->isEnabled());
 }
 
 struct SelectorCase {
