@@ -184,9 +184,9 @@ CONTAINERS = {
 KEEP = object()  # "not overridden" marker for the row helper
 
 # What a <Features> line may ask (the program's Catalogue.h): the MP4/MOV index
-# at the front, 8-bit 4:2:0 pictures, a Smart Fit frame rate that keeps the
-# source's.
-FEATURES = {"faststart", "yuv420p", "sourcerate"}
+# at the front, 8-bit 4:2:0 pictures, the source's bit depth and chroma kept,
+# a Smart Fit frame rate that keeps the source's.
+FEATURES = {"faststart", "yuv420p", "sourcedepth", "sourcerate"}
 FAST_START_CONTAINERS = {".mp4", ".mov"}
 
 

@@ -10,6 +10,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -18,6 +19,7 @@ extern "C" {
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -247,6 +249,9 @@ struct Flags {
     std::optional<CropEdges> crop;
     std::vector<std::pair<std::string, std::string>> sets;  // field, value
     std::vector<std::string> effects;                       // NAME=VALUE
+    std::optional<int> audioTrack;                          // 1-based among the audio streams
+    std::optional<int> subtitleTrack;         // 1-based among the subtitle streams, burned in
+    std::optional<std::string> subtitleFile;  // a subtitle file burned in
 };
 
 // A usage error; the text says which argument.
@@ -296,7 +301,8 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
             continue;
         }
         const bool takesValue = IndexOf(arg, {"--profile", "--vbr", "--norm", "--output", "--trim",
-                                              "--crop", "--set", "--effect"}) >= 0 ||
+                                              "--crop", "--set", "--effect", "--audio-track",
+                                              "--subtitle-track", "--subtitle-file"}) >= 0 ||
                                 (convert && IndexOf(arg, {"--batch", "--priority"}) >= 0);
         if (takesValue && i + 1 >= args.size()) throw UsageError{arg + " needs a value"};
         const std::string value = takesValue ? args[++i] : std::string();
@@ -334,6 +340,22 @@ Flags ParseFlags(const std::vector<std::string>& args, Command command) {
             std::string error;
             if (!effects::ApplyEffectFlag(probe, value, error)) throw UsageError{error};
             flags.effects.push_back(value);
+        } else if (arg == "--audio-track" || arg == "--subtitle-track") {
+            int number = 0;
+            if (!ParseField(value, number) || number < 1) {
+                throw UsageError{"bad " + arg + " " + value + " (1 for the first track)"};
+            }
+            (arg == "--audio-track" ? flags.audioTrack : flags.subtitleTrack) = number;
+        } else if (arg == "--subtitle-file") {
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(value, ec)) {
+                throw UsageError{"no subtitle file " + value};
+            }
+            // The option text holds the filter chain in double quotes.
+            if (value.find('"') != std::string::npos) {
+                throw UsageError{"a subtitle file name cannot hold a double quote: " + value};
+            }
+            flags.subtitleFile = value;
         } else if (arg == "--dvd-mode") {
             flags.dvdMode = true;
         } else if (arg == "--batch") {
@@ -401,6 +423,38 @@ BuildInputs WindowInputs(const Flags& flags, const OutputProfile& profile, bool 
          .DVDMode = flags.dvdMode});
 }
 
+// The audio track converted and the subtitles burned in, as the panel's
+// Language and Subtitle selectors would choose them.
+void ChooseTracks(SourceItem& item, const Flags& flags) {
+    const std::string file = std::filesystem::path(item.SourceFile).filename().string();
+    if (flags.audioTrack) {
+        const auto count = static_cast<int>(item.AudioTracks.size());
+        if (*flags.audioTrack > count) {
+            throw UsageError{file + " has no audio track " + std::to_string(*flags.audioTrack) +
+                             " (it has " + std::to_string(count) + ")"};
+        }
+        item.AudioIndex = *flags.audioTrack - 1;
+    }
+    if (flags.subtitleTrack) {
+        const auto& tracks = item.SubtitleTracks;
+        const auto found = std::find_if(tracks.begin(), tracks.end(), [&](const FileTrack& t) {
+            return t.File.empty() && t.Number == *flags.subtitleTrack;
+        });
+        if (found == tracks.end()) {
+            throw UsageError{file + " has no subtitle track " +
+                             std::to_string(*flags.subtitleTrack)};
+        }
+        item.SubtitleIndex = 2 + static_cast<std::int32_t>(found - tracks.begin());
+    }
+    if (flags.subtitleFile) {
+        FileTrack track;
+        track.File = *flags.subtitleFile;
+        track.Codec = std::filesystem::path(track.File).extension().string();
+        item.SubtitleTracks.push_back(track);
+        item.SubtitleIndex = 1 + static_cast<std::int32_t>(item.SubtitleTracks.size());
+    }
+}
+
 // Fills the panel for the item as adding a file does, then applies the
 // flags' changes. Returns whether the audio encoder selector shows its first
 // entry for the item's choice.
@@ -418,6 +472,7 @@ bool PrepareItem(SourceItem& item, ProfileCatalogue& catalogue, int profile, con
         std::string error;
         if (!effects::ApplyEffectFlag(item, effect, error)) throw UsageError{error};
     }
+    ChooseTracks(item, flags);
     for (const auto& [field, value] : flags.sets) {
         if (const std::string why = (*FindField(field))(item, value); !why.empty()) {
             throw UsageError{"bad value for " + field + ": " + value + " (" + why + ")"};

@@ -57,6 +57,10 @@ void PrintJson(const std::vector<Row>& rows) {
                   << ", \"SourceChannels\": " << t.SourceChannels
                   << ", \"SourceAspectText\": " << JsonString(t.SourceAspectText)
                   << ", \"SourceFormat\": " << JsonString(t.SourceFormat)
+                  << ", \"SourcePixelFormat\": " << JsonString(t.SourcePixelFormat)
+                  << ", \"SourceRotation\": " << t.SourceRotation
+                  << ", \"SourceInterlaced\": " << (t.SourceInterlaced ? "true" : "false")
+                  << ", \"SourceHdr\": " << t.SourceHdr
                   << ", \"OutputName\": " << JsonString(t.OutputName) << "}";
     }
     std::cout << "\n]\n";

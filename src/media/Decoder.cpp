@@ -15,6 +15,7 @@ extern "C" {
 
 #include "Input.h"
 #include "PictureConvert.h"
+#include "SourceLook.h"
 #include "TextFormats.h"
 
 namespace clivora::media {
@@ -92,7 +93,10 @@ bool FFDecoder::Open(const std::string& name) {
     audioStream_ = audio >= 0 ? audio : -1;
     // A video stream without a usable decoder still leaves the file open for
     // its facts; it just yields no pictures.
-    if (videoStream_ >= 0) OpenCodec();
+    if (videoStream_ >= 0) {
+        look_ = LookOfStream(format_->streams[videoStream_]);
+        OpenCodec();
+    }
     return true;
 }
 
@@ -124,6 +128,10 @@ void FFDecoder::Close() {
     demuxerDone_ = false;
     endOfStream_ = false;
     pictureTimeUs_ = -1;
+    look_ = SourceLook{};
+    lookKnown_ = false;
+    lookFilter_.SetChain({});
+    lookFilter_.Reset();
 }
 
 int FFDecoder::StreamCount() const { return format_ ? static_cast<int>(format_->nb_streams) : 0; }
@@ -182,10 +190,9 @@ bool FFDecoder::DecodeNextPicture() {
     while (packets < kMaxPacketsPerPicture && videoPackets < kMaxVideoPacketsPerPicture) {
         const int received = avcodec_receive_frame(codec_.get(), scratch_.get());
         if (received == 0) {
-            av_frame_unref(picture_.get());
-            av_frame_move_ref(picture_.get(), scratch_.get());
-            std::int64_t ts = picture_->best_effort_timestamp;
-            if (ts == AV_NOPTS_VALUE) ts = picture_->pts;
+            std::int64_t ts = scratch_->best_effort_timestamp;
+            if (ts == AV_NOPTS_VALUE) ts = scratch_->pts;
+            ShowAsSeen();
             if (ts != AV_NOPTS_VALUE) {
                 pictureTimeUs_ =
                     ToMicroseconds(ts, Stream(videoStream_)->time_base) - StartTimeUs();
@@ -229,18 +236,38 @@ bool FFDecoder::DecodeNextPicture() {
     return false;
 }
 
+// The decoded picture as its owner saw it: turned upright, HDR tone mapped.
+void FFDecoder::ShowAsSeen() {
+    if (!lookKnown_) {
+        AddPictureFacts(look_, scratch_.get());
+        lookFilter_.SetChain(LookFilters(look_, false));
+        lookKnown_ = true;
+    }
+    av_frame_unref(picture_.get());
+    if (!lookFilter_.Empty()) {
+        if (FramePtr shown = lookFilter_.Apply(scratch_.get(), Stream(videoStream_)->time_base)) {
+            av_frame_move_ref(picture_.get(), shown.get());
+            av_frame_unref(scratch_.get());
+            return;
+        }
+    }
+    av_frame_move_ref(picture_.get(), scratch_.get());
+}
+
 bool FFDecoder::HasPicture() const { return picture_ && picture_->data[0] && picture_->width > 0; }
 
 int FFDecoder::PictureWidth() const {
     if (HasPicture()) return picture_->width;
     const AVStream* stream = Stream(videoStream_);
-    return stream ? stream->codecpar->width : 0;
+    if (!stream) return 0;
+    return look_.SwapsSides() ? stream->codecpar->height : stream->codecpar->width;
 }
 
 int FFDecoder::PictureHeight() const {
     if (HasPicture()) return picture_->height;
     const AVStream* stream = Stream(videoStream_);
-    return stream ? stream->codecpar->height : 0;
+    if (!stream) return 0;
+    return look_.SwapsSides() ? stream->codecpar->width : stream->codecpar->height;
 }
 
 bool FFDecoder::Convert(int width, int height, int bitsPerPixel, int swsFlags,
@@ -368,6 +395,33 @@ int FFDecoder::AudioSampleRate() const {
     return stream ? stream->codecpar->sample_rate : -1;
 }
 
+std::vector<TrackFacts> FFDecoder::Tracks(AVMediaType type) const {
+    std::vector<TrackFacts> tracks;
+    for (int i = 0; i < StreamCount(); ++i) {
+        const AVStream* stream = Stream(i);
+        if (stream->codecpar->codec_type != type) continue;
+        TrackFacts track;
+        track.number = static_cast<int>(tracks.size()) + 1;
+        if (const AVDictionaryEntry* e = av_dict_get(stream->metadata, "language", nullptr, 0)) {
+            track.language = e->value;
+        }
+        track.codec = avcodec_get_name(stream->codecpar->codec_id);
+        track.channels = stream->codecpar->ch_layout.nb_channels;
+        track.isDefault = (stream->disposition & AV_DISPOSITION_DEFAULT) != 0;
+        const AVCodecDescriptor* descriptor = avcodec_descriptor_get(stream->codecpar->codec_id);
+        track.picture = descriptor && (descriptor->props & AV_CODEC_PROP_BITMAP_SUB);
+        tracks.push_back(std::move(track));
+    }
+    return tracks;
+}
+
+std::string FFDecoder::VideoPixelFormat() const {
+    const AVStream* stream = Stream(videoStream_);
+    if (!stream) return "";
+    const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(stream->codecpar->format));
+    return name ? name : "";
+}
+
 double FFDecoder::DisplayAspect() const {
     const AVStream* stream = nullptr;
     for (int i = 0; i < StreamCount() && !stream; ++i) {
@@ -385,7 +439,10 @@ double FFDecoder::DisplayAspect() const {
     AVRational dar{};
     av_reduce(&dar.num, &dar.den, static_cast<std::int64_t>(par->width) * sar.num,
               static_cast<std::int64_t>(par->height) * sar.den, 1024 * 1024);
-    return dar.den > 0 ? static_cast<double>(dar.num) / dar.den : -1;
+    if (dar.num <= 0 || dar.den <= 0) return -1;
+    // A picture shown turned a quarter has the inverse shape.
+    const bool turned = stream->index == videoStream_ && look_.SwapsSides();
+    return turned ? static_cast<double>(dar.den) / dar.num : static_cast<double>(dar.num) / dar.den;
 }
 
 std::string FFDecoder::FileInfoText() const {

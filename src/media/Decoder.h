@@ -11,8 +11,19 @@
 #include <vector>
 
 #include "FFmpegPtr.h"
+#include "SourceLook.h"
 
 namespace clivora::media {
+
+// One audio or subtitle stream of a file, as a track choice lists it.
+struct TrackFacts {
+    int number = 0;        // 1-based among the file's streams of its kind
+    std::string language;  // the stream's language tag ("eng"), empty when none
+    std::string codec;     // FFmpeg's short codec name ("aac", "subrip", "hdmv_pgs_subtitle")
+    int channels = 0;      // audio only
+    bool isDefault = false;
+    bool picture = false;  // a subtitle drawn as pictures (PGS, DVB, VobSub), not text
+};
 
 class FFDecoder {
   public:
@@ -96,6 +107,8 @@ class FFDecoder {
     // stream states none; the frame rate is FFmpeg's best guess, 0/1 unknown.
     int VideoStreamIndex() const { return videoStream_; }
     std::string VideoCodecName() const;
+    // FFmpeg's name of the stored pixel format ("yuv420p10le"); empty when unknown.
+    std::string VideoPixelFormat() const;
     std::int64_t VideoBitRate() const;
     int FrameRateNumerator() const;
     int FrameRateDenominator() const;
@@ -110,6 +123,9 @@ class FFDecoder {
     int AudioChannels() const;
     int AudioSampleRate() const;
 
+    // The file's audio or subtitle streams, in stream order.
+    std::vector<TrackFacts> Tracks(AVMediaType type) const;
+
     // Display aspect ratio of the first video stream (width x sample aspect
     // / height), which need not be stream 0: DVD-style program streams carry
     // their navigation data first. -1 without a video stream or when it states
@@ -123,6 +139,12 @@ class FFDecoder {
     // "Duration: " is followed by hh:mm:ss.cc (rounded to hundredths) or N/A.
     std::string FileInfoText() const;
 
+    // What the default video stream's pictures need to look as they were
+    // seen (SourceLook.h); the pictures this decoder gives have it applied:
+    // upright and tone mapped. Interlacing and the mastering peak are known
+    // once a picture was decoded.
+    const SourceLook& Look() const { return look_; }
+
   private:
     bool OpenCodec();
     bool ReopenAtStart();
@@ -130,6 +152,7 @@ class FFDecoder {
     bool Convert(int width, int height, int bitsPerPixel, int swsFlags, const double* swsParams,
                  std::uint8_t* destination, int destinationStride) const;
     const AVStream* Stream(int index) const;
+    void ShowAsSeen();
     std::int64_t StartTimeUs() const;
 
     std::string name_;
@@ -145,6 +168,9 @@ class FFDecoder {
     bool demuxerDone_ = false;  // end of input reached, decoder being drained
     bool endOfStream_ = false;
     std::int64_t pictureTimeUs_ = -1;
+    SourceLook look_;
+    bool lookKnown_ = false;  // the first picture added its facts to look_
+    PictureFilter lookFilter_;
 };
 
 }  // namespace clivora::media

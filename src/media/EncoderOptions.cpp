@@ -256,6 +256,8 @@ InputSettings ParseInputOptions(std::string_view text) {
             in.noVideo = true;
         } else if (opt == "sn") {
             in.noSubtitles = true;
+        } else if (opt == "noautorotate") {
+            in.autorotate = false;
         } else if (opt == "ss") {
             in.startUs = ParseTime(opt, r.Value(opt));
         } else if (opt == "t") {
@@ -311,6 +313,33 @@ AVRational ParseAspect(const std::string& v) {
     return q;
 }
 
+// A colour tag by its FFmpeg name ("bt709"); `index` is what the libraries
+// answer for the name, negative when they know none.
+int ColourTag(const std::string& opt, const std::string& value, int index) {
+    if (index < 0) Refuse("Invalid value \"" + value + "\" for option " + opt);
+    return index;
+}
+
+// "0:a:1", "0:V:0?", "0:s?": input 0 only, as the program has one input.
+StreamMap ParseMap(const std::string& opt, const std::string& value) {
+    StreamMap map;
+    map.text = value;
+    std::string v = value;
+    if (!v.empty() && v.back() == '?') {
+        map.optional = true;
+        v.pop_back();
+    }
+    const auto bad = [&] { Refuse("Invalid value \"" + value + "\" for option " + opt); };
+    if (v.size() < 3 || v.compare(0, 2, "0:") != 0) bad();
+    map.kind = v[2];
+    if (std::string_view("vVas").find(map.kind) == std::string_view::npos) bad();
+    if (v.size() > 3) {
+        if (v[3] != ':' || v.size() == 4) bad();
+        map.number = static_cast<int>(ParseInteger(opt, v.substr(4), 0, 1 << 16));
+    }
+    return map;
+}
+
 using Norm = const std::function<TvNorm()>&;
 
 const OutputOption kOutputOptions[] = {
@@ -362,6 +391,23 @@ const OutputOption kOutputOptions[] = {
          if (av_get_pix_fmt(v.c_str()) == AV_PIX_FMT_NONE) Refuse("Unknown pixel format: " + v);
          out.pixelFormat = v;
      }},
+    {"color_primaries",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         const std::string v = r.Value(opt);
+         out.colorPrimaries =
+             static_cast<AVColorPrimaries>(ColourTag(opt, v, av_color_primaries_from_name(v.c_str())));
+     }},
+    {"color_trc",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         const std::string v = r.Value(opt);
+         out.colorTransfer = static_cast<AVColorTransferCharacteristic>(
+             ColourTag(opt, v, av_color_transfer_from_name(v.c_str())));
+     }},
+    {"colorspace",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         const std::string v = r.Value(opt);
+         out.colorSpace = static_cast<AVColorSpace>(ColourTag(opt, v, av_color_space_from_name(v.c_str())));
+     }},
     {"crf", [](OutputSettings& out, const std::string& opt, Reader& r,
                Norm) { ApplyVideoEncoderOption(out, opt, r.Value(opt)); }},
     {"preset", [](OutputSettings& out, const std::string& opt, Reader& r,
@@ -382,6 +428,18 @@ const OutputOption kOutputOptions[] = {
      }},
     {"aspect", [](OutputSettings& out, const std::string& opt, Reader& r,
                   Norm) { out.aspect = ParseAspect(r.Value(opt)); }},
+    {"burn_subtitle",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         out.burnSubtitle = static_cast<int>(ParseInteger(opt, r.Value(opt), 0, 1 << 16));
+     }},
+    {"metadata:s:v:0",
+     [](OutputSettings& out, const std::string& opt, Reader& r, Norm) {
+         const std::string v = r.Value(opt);
+         if (v.rfind("rotate=", 0) != 0) Refuse("Unsupported stream metadata \"" + v + "\"");
+         out.videoRotation = static_cast<int>(ParseInteger(opt, v.substr(7), -360, 360));
+     }},
+    {"map", [](OutputSettings& out, const std::string& opt, Reader& r,
+               Norm) { out.maps.push_back(ParseMap(opt, r.Value(opt))); }},
     {"vf", [](OutputSettings& out, const std::string& opt, Reader& r,
               Norm) { out.videoFilters = r.Value(opt); }},
     {"f",

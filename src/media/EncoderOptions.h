@@ -14,6 +14,7 @@
 
 extern "C" {
 #include <libavutil/avutil.h>
+#include <libavutil/pixfmt.h>
 #include <libavutil/rational.h>
 }
 
@@ -38,6 +39,7 @@ struct InputSettings {
     bool noVideo = false;                    // -vn
     bool noSubtitles = false;                // -sn
     std::optional<std::string> threads;      // -threads for the decoders
+    bool autorotate = true;  // turn pictures upright by their display matrix; -noautorotate
 };
 
 InputSettings ParseInputOptions(std::string_view text);
@@ -50,6 +52,17 @@ struct CodecOption {
     std::string name;
     char kind = 0;
     std::string value;
+};
+
+// One -map of input 0's streams, "0:T[:N][?]": the streams of kind T ('v'
+// video, 'V' video but cover pictures, 'a' audio, 's' subtitles), only the
+// N-th of them (0-based) when given; `optional` ("?") when matching none is
+// no error. Once any -map is given only the mapped streams are written.
+struct StreamMap {
+    char kind = 'v';
+    int number = -1;  // -1: every stream of the kind
+    bool optional = false;
+    std::string text;  // as given, for errors
 };
 
 struct OutputSettings {
@@ -69,8 +82,20 @@ struct OutputSettings {
     int volume = 256;                        // -vol, 256 = unchanged
     std::optional<AVRational> aspect;        // -aspect: display aspect
     std::string videoFilters;                // -vf
-    int width = 0, height = 0;               // frame size of a -target standard
-    std::string pixelFormat;                 // -pix_fmt, or the pixel format of a -target
+    std::vector<StreamMap> maps;             // -map
+    // -metadata:s:v:0 rotate=DEG: the video's display turn, clockwise,
+    // instead of the source's (0: none).
+    std::optional<int> videoRotation;
+    // -burn_subtitle N, this program's own: picture subtitle stream N
+    // (0-based) is drawn into the pictures as DVD subpictures are.
+    std::optional<int> burnSubtitle;
+    int width = 0, height = 0;  // frame size of a -target standard
+    std::string pixelFormat;    // -pix_fmt, or the pixel format of a -target
+    // -color_primaries, -color_trc, -colorspace: how the pictures are tagged
+    // (the source's tags when not given).
+    std::optional<AVColorPrimaries> colorPrimaries;
+    std::optional<AVColorTransferCharacteristic> colorTransfer;
+    std::optional<AVColorSpace> colorSpace;
     std::vector<CodecOption>
         codecOptions;  // -b:v, -b:a, -threads, -astrict, -vstrict, target rates
     // Muxer options: -movflags, and those of a -target.

@@ -1,5 +1,8 @@
 #include "FilterChain.h"
 
+#include <vector>
+
+#include "SubtitleFile.h"
 #include "TranscodeSupport.h"
 
 namespace clivora::media {
@@ -42,6 +45,7 @@ AVFilterContext* FilterChain::Add(AVFilterContext* last, const char* name,
 }
 
 AVFilterContext* FilterChain::AddText(AVFilterContext* last, const std::string& chain) {
+    CheckSubtitleFiles(chain);
     // A null filter gives the chain a fixed place to end.
     AVFilterContext* end = Add(nullptr, "null", "");
     InOutPtr outputs = OpenEnd("in", last);
@@ -54,6 +58,70 @@ AVFilterContext* FilterChain::AddText(AVFilterContext* last, const std::string& 
     outputs.reset(rawOutputs);
     Check(rc, "Invalid video filter chain \"" + chain + "\"");
     return end;
+}
+
+namespace {
+
+// Splits `text` at unescaped `separator`s, undoing one level of the filter
+// syntax's escaping (a backslash takes the next character as it is, single
+// quotes take everything up to the next one).
+std::vector<std::string> SplitEscaped(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\' && i + 1 < text.size()) {
+            parts.back() += text[++i];
+        } else if (c == '\'') {
+            const std::size_t close = text.find('\'', i + 1);
+            const std::size_t stop = close == std::string::npos ? text.size() : close;
+            parts.back() += text.substr(i + 1, stop - i - 1);
+            i = stop;
+        } else if (c == separator) {
+            parts.emplace_back();
+        } else {
+            parts.back() += c;
+        }
+    }
+    return parts;
+}
+
+// The subtitle files the subtitles filters of a -vf chain read; not media
+// files whose subtitle stream they draw (si=).
+std::vector<std::string> SubtitleFilesIn(const std::string& chain) {
+    std::vector<std::string> files;
+    for (const std::string& filter : SplitEscaped(chain, ',')) {
+        const std::size_t equals = filter.find('=');
+        if (equals == std::string::npos || filter.substr(0, equals) != "subtitles") continue;
+        const std::vector<std::string> options = SplitEscaped(filter.substr(equals + 1), ':');
+        std::string file;
+        bool stream = false;
+        for (std::size_t k = 0; k < options.size(); ++k) {
+            const std::string& option = options[k];
+            if (option.rfind("filename=", 0) == 0) {
+                file = option.substr(9);
+            } else if (option.rfind("f=", 0) == 0) {
+                file = option.substr(2);
+            } else if (k == 0 && option.find('=') == std::string::npos) {
+                file = option;
+            } else if (option.rfind("si=", 0) == 0 || option.rfind("stream_index=", 0) == 0) {
+                stream = true;
+            }
+        }
+        if (!file.empty() && !stream) files.push_back(file);
+    }
+    return files;
+}
+
+}  // namespace
+
+// libass reads a whole subtitle file as its filter starts; one it would
+// choke on (binary data, a line of megabytes) or that is gone stops the task
+// with the reason before that.
+void FilterChain::CheckSubtitleFiles(const std::string& chain) {
+    for (const std::string& path : SubtitleFilesIn(chain)) {
+        const SubtitleFileFacts facts = ReadSubtitleFacts(path);
+        if (!facts.problem.empty()) Fail(facts.problem);
+    }
 }
 
 void FilterChain::Configure(const std::string& what) {

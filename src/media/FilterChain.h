@@ -23,6 +23,8 @@ class FilterChain {
     void Configure(const std::string& what);
 
   private:
+    static void CheckSubtitleFiles(const std::string& chain);
+
     FilterGraphPtr graph_;
 };
 

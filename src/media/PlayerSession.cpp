@@ -83,6 +83,7 @@ bool FFPlayer::Session::Open(const std::string& name, std::string& error) {
         deinterlace_ = dvd->deinterlace;
     }
     videoStream_ = FindVideoStream(format_.get());
+    if (videoStream_ >= 0) look_ = LookOfStream(format_->streams[videoStream_]);
     if (videoStream_ >= 0 && !OpenVideo(error)) return false;
     if (config_.audio) {
         audioStream_ =

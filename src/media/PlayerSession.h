@@ -26,7 +26,7 @@
 #include "FFmpegPtr.h"
 #include "Player.h"
 #include "PlayerAudio.h"
-#include "PlayerDeinterlacer.h"
+#include "SourceLook.h"
 #include "SubpictureBurner.h"
 
 namespace clivora::media {
@@ -158,10 +158,10 @@ class FFPlayer::Session {
     void VideoDecoder();
     bool SkippedOnTheWay(const AVPacket* packet, const Target& target) const;
     void DecodeVideoPacket(const AVPacket* packet, int serial, Target& target, FramePtr& held,
-                           PlayerDeinterlacer& deinterlacer);
+                           PictureFilter& looks);
     // The decoder is drained: the end of this generation's pictures, or of
     // what was decoded from where the demuxer landed.
-    void FinishVideo(int serial, Target& target, FramePtr& held, PlayerDeinterlacer& deinterlacer);
+    void FinishVideo(int serial, Target& target, FramePtr& held, PictureFilter& looks);
     void HandVideoFrame(FramePtr frame, int serial, Target& target, FramePtr& held);
     bool PushPicture(FramePtr frame, int serial);
     // The presenter took a picture off the queue (under the lock).
@@ -221,6 +221,10 @@ class FFPlayer::Session {
     std::unique_ptr<SubpictureBurner> burner_;
     std::mutex burnerMutex_;  // fed by the reader, used by the picture decoder
     bool deinterlace_ = false;
+    // What the pictures need to show as they were seen (SourceLook.h);
+    // the first decoded picture completes it.
+    SourceLook look_;
+    bool lookKnown_ = false;
     SwrPtr resampler_;
     int outChannels_ = 2;
     int outRate_ = 48000;

@@ -1,5 +1,6 @@
 // The picture decoder: decodes the picture packets, lands each seek on its
 // target and queues the pictures for the presenter.
+#include "Input.h"
 #include "PlayerSession.h"
 
 namespace clivora::media {
@@ -21,19 +22,19 @@ void FFPlayer::Session::VideoDecoder() {
     int decoderSerial = -1;
     Target target;
     FramePtr held;
-    PlayerDeinterlacer deinterlacer;
+    PictureFilter looks;
     while (true) {
         Packet item;
         bool restart = false;
         if (!TakePacket(videoPackets_, videoTarget_, decoderSerial, target, item, restart)) return;
         if (restart) {
             avcodec_flush_buffers(videoCodec_.get());
-            deinterlacer.Reset();
+            looks.Reset();
             held.reset();
         }
         videoCodec_->skip_frame =
             SkippedOnTheWay(item.packet.get(), target) ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
-        DecodeVideoPacket(item.packet.get(), decoderSerial, target, held, deinterlacer);
+        DecodeVideoPacket(item.packet.get(), decoderSerial, target, held, looks);
     }
 }
 
@@ -48,7 +49,7 @@ bool FFPlayer::Session::SkippedOnTheWay(const AVPacket* packet, const Target& ta
 }
 
 void FFPlayer::Session::DecodeVideoPacket(const AVPacket* packet, int serial, Target& target,
-                                          FramePtr& held, PlayerDeinterlacer& deinterlacer) {
+                                          FramePtr& held, PictureFilter& looks) {
     const AVRational timeBase = format_->streams[videoStream_]->time_base;
     std::vector<FramePtr> filtered;
     AVCodecContext* codec = videoCodec_.get();
@@ -58,22 +59,30 @@ void FFPlayer::Session::DecodeVideoPacket(const AVPacket* packet, int serial, Ta
         const int rc = ReceiveFrame(codec, packet, sent, frame.get());
         if (rc == AVERROR(EAGAIN)) return;
         if (rc < 0) {
-            if (rc == AVERROR_EOF) FinishVideo(serial, target, held, deinterlacer);
+            if (rc == AVERROR_EOF) FinishVideo(serial, target, held, looks);
             return;
         }
         frame->pts = frame->best_effort_timestamp;
-        if (!deinterlace_) {
+        if (!lookKnown_) {
+            // A DVD title is deinterlaced when it asks; an interlaced file
+            // always, as its conversion is by default.
+            AddPictureFacts(look_, frame.get());
+            const bool dvd = DvdOptionsOf(format_.get()) != nullptr;
+            looks.SetChain(LookFilters(look_, deinterlace_ || (!dvd && look_.interlaced)));
+            lookKnown_ = true;
+        }
+        if (looks.Empty()) {
             HandVideoFrame(std::move(frame), serial, target, held);
             continue;
         }
         filtered.clear();
-        deinterlacer.Push(frame.get(), timeBase, filtered);
+        looks.Push(frame.get(), timeBase, filtered);
         for (auto& picture : filtered) HandVideoFrame(std::move(picture), serial, target, held);
     }
 }
 
 void FFPlayer::Session::FinishVideo(int serial, Target& target, FramePtr& held,
-                                    PlayerDeinterlacer& deinterlacer) {
+                                    PictureFilter& looks) {
     AVCodecContext* codec = videoCodec_.get();
     if (target.abandoned || (target.active && !held && SeekFurtherBack(target, serial))) {
         // Nothing decoded from where the demuxer landed: a seek from
@@ -82,9 +91,9 @@ void FFPlayer::Session::FinishVideo(int serial, Target& target, FramePtr& held,
         avcodec_flush_buffers(codec);
         return;
     }
-    if (deinterlace_) {
+    if (!looks.Empty()) {
         std::vector<FramePtr> filtered;
-        deinterlacer.Push(nullptr, format_->streams[videoStream_]->time_base, filtered);
+        looks.Push(nullptr, format_->streams[videoStream_]->time_base, filtered);
         for (auto& picture : filtered) HandVideoFrame(std::move(picture), serial, target, held);
     }
     // Drained: the held picture is the last one before the target.

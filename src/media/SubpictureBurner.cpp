@@ -22,12 +22,19 @@ std::uint8_t Clip(double value) {
 
 SubpictureBurner::SubpictureBurner(const DvdOptions& options) : options_(options) {}
 
+SubpictureBurner::SubpictureBurner(int streamIndex) : streamIndex_(streamIndex) {}
+
 bool SubpictureBurner::IsSubpictureStream(const AVStream* stream) {
     return stream && stream->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE;
 }
 
+bool SubpictureBurner::Burns(const AVStream* stream) const {
+    if (streamIndex_ < 0) return IsSubpictureStream(stream);
+    return stream && stream->index == streamIndex_;
+}
+
 bool SubpictureBurner::OpenDecoder(const AVStream* stream) {
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec) return false;
     CodecContextPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0)

@@ -1,6 +1,7 @@
-// Burns the subpicture stream of a DVD title into its decoded pictures: the
-// subpicture packets are decoded as they arrive and each picture gets the
-// subpicture on show at its time drawn over it.
+// Burns the subpicture stream of a DVD title, or a picture subtitle stream
+// of a file (PGS, DVB, VobSub), into the decoded pictures: the subtitle
+// packets are decoded as they arrive and each picture gets the subpicture on
+// show at its time drawn over it.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,14 @@ namespace clivora::media {
 class SubpictureBurner {
   public:
     explicit SubpictureBurner(const DvdOptions& options);
+    // Burns stream `streamIndex` of a file.
+    explicit SubpictureBurner(int streamIndex);
 
     // Whether the packets of `stream` are DVD subpictures.
     static bool IsSubpictureStream(const AVStream* stream);
+    // Whether this burner takes the packets of `stream`: a DVD title's
+    // subpictures, or the file's chosen stream.
+    bool Burns(const AVStream* stream) const;
 
     // Decodes one subpicture packet of `stream`; damaged packets are dropped.
     void Feed(const AVStream* stream, const AVPacket* packet);
@@ -41,6 +47,7 @@ class SubpictureBurner {
     bool OpenDecoder(const AVStream* stream);
 
     DvdOptions options_;
+    int streamIndex_ = -1;  // a file's stream; -1 for a DVD title
     CodecContextPtr decoder_;
     bool decoderFailed_ = false;
     std::deque<Shown> shown_;  // in start order

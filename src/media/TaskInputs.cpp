@@ -43,6 +43,31 @@ int BestStream(const AVFormatContext* ic, AVMediaType type) {
     return best;
 }
 
+std::vector<int> MappedStreams(const AVFormatContext* ic, const std::vector<StreamMap>& maps) {
+    std::vector<int> picked;
+    for (const StreamMap& map : maps) {
+        const AVMediaType type = map.kind == 'a'   ? AVMEDIA_TYPE_AUDIO
+                                 : map.kind == 's' ? AVMEDIA_TYPE_SUBTITLE
+                                                   : AVMEDIA_TYPE_VIDEO;
+        int seen = 0;
+        bool matched = false;
+        for (unsigned i = 0; i < ic->nb_streams; ++i) {
+            const AVStream* st = ic->streams[i];
+            if (st->codecpar->codec_type != type) continue;
+            if (map.kind == 'V' && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
+            if (map.number >= 0 && seen++ != map.number) continue;
+            matched = true;
+            if (std::find(picked.begin(), picked.end(), int(i)) == picked.end()) {
+                picked.push_back(static_cast<int>(i));
+            }
+        }
+        if (!matched && !map.optional) {
+            Fail("Stream map '" + map.text + "' matches no streams.");
+        }
+    }
+    return picked;
+}
+
 TaskInputs::TaskInputs(const std::vector<TaskInput>& list, bool join,
                        const std::atomic<bool>* interrupt)
     : interrupt_(interrupt) {
@@ -81,6 +106,24 @@ InputFile TaskInputs::Open(const TaskInput& item) const {
     return input;
 }
 
+void TaskInputs::BurnSubtitle(int number) {
+    InputFile& input = Front();
+    if (input.burner) Fail("A DVD title burns its own subpictures");
+    int seen = 0;
+    for (unsigned i = 0; i < input.ctx->nb_streams; ++i) {
+        const AVStream* st = input.ctx->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE || seen++ != number) continue;
+        const AVCodecDescriptor* d = avcodec_descriptor_get(st->codecpar->codec_id);
+        if (!d || !(d->props & AV_CODEC_PROP_BITMAP_SUB)) {
+            Fail("Subtitle stream " + std::to_string(number + 1) +
+                 " holds text; text subtitles are drawn by the subtitles filter");
+        }
+        input.burner = std::make_unique<SubpictureBurner>(static_cast<int>(i));
+        return;
+    }
+    Fail("The input has no subtitle stream " + std::to_string(number + 1));
+}
+
 bool TaskInputs::Advance(std::int64_t endUs) {
     if (current_ + 1 >= files_.size()) return false;
     ++current_;
@@ -107,7 +150,7 @@ void TaskInputs::DiscardAll() {
 void TaskInputs::KeepSubpictures(InputFile& input) {
     if (!input.burner) return;
     for (unsigned i = 0; i < input.ctx->nb_streams; ++i) {
-        if (SubpictureBurner::IsSubpictureStream(input.ctx->streams[i])) {
+        if (input.burner->Burns(input.ctx->streams[i])) {
             input.ctx->streams[i]->discard = AVDISCARD_DEFAULT;
         }
     }

@@ -32,6 +32,11 @@ struct InputFile {
 // most audio channels; -1 when there is none.
 int BestStream(const AVFormatContext* ic, AVMediaType type);
 
+// The streams a -map list picks from an input, in the order of the maps and
+// each once. Throws TranscodeError for a map that matches no stream and is
+// not optional.
+std::vector<int> MappedStreams(const AVFormatContext* ic, const std::vector<StreamMap>& maps);
+
 class TaskInputs {
   public:
     // Opens every input; several need `join`. Throws TranscodeError.
@@ -56,6 +61,11 @@ class TaskInputs {
 
     // Length of all inputs, each cut to its own -ss and -t.
     std::int64_t LengthUs() const;
+
+    // Draws picture subtitle stream `number` (0-based among the first
+    // input's subtitle streams) into the pictures. Throws TranscodeError
+    // when there is no such stream or it holds text.
+    void BurnSubtitle(int number);
 
     // Streams nobody converts are not even demuxed: stops reading every
     // stream but the subpictures that are burned in.

@@ -48,6 +48,7 @@ struct Transcoder::State {
     PacketPtr packet = MakePacket();
 
     void ChooseStreams();
+    void ChooseMappedStreams();
     void AddStream(int index, AVMediaType type, const std::string& codecName);
     VideoHooks MakeVideoHooks() const;
     std::int64_t ComputeTotal() const;
@@ -70,6 +71,7 @@ Transcoder::State::State(const std::vector<TaskInput>& list, const TaskOutput& t
       muxer(task.name, settings, interrupt),
       context{settings, muxer, inputs.Joined()} {
     if (!packet) Fail("Out of memory");
+    if (settings.burnSubtitle) inputs.BurnSubtitle(*settings.burnSubtitle);
     inputs.DiscardAll();
     muxer.CopyMetadata(inputs.Front().ctx->metadata);
     ChooseStreams();
@@ -79,6 +81,10 @@ Transcoder::State::State(const std::vector<TaskInput>& list, const TaskOutput& t
 void Transcoder::State::ChooseStreams() {
     InputFile& input = inputs.Front();
     AVFormatContext* ic = input.ctx.get();
+    if (!settings.maps.empty()) {
+        ChooseMappedStreams();
+        return;
+    }
     // Video: the stream with the largest picture; audio: the most channels.
     if (!settings.noVideo && !input.settings.noVideo &&
         Takes(muxer, AVMEDIA_TYPE_VIDEO, settings.videoCodec)) {
@@ -94,6 +100,24 @@ void Transcoder::State::ChooseStreams() {
         std::string codecName;
         const int index = ChooseSubtitles(ic, muxer.Format(), settings.copySubtitles, codecName);
         if (index >= 0) AddStream(index, AVMEDIA_TYPE_SUBTITLE, codecName);
+    }
+    if (streams.empty()) Fail("Output file does not contain any stream");
+}
+
+// -map names the streams; -vn and -sn still leave theirs out.
+void Transcoder::State::ChooseMappedStreams() {
+    InputFile& input = inputs.Front();
+    AVFormatContext* ic = input.ctx.get();
+    for (const int index : MappedStreams(ic, settings.maps)) {
+        const AVMediaType type = ic->streams[index]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            if (settings.noVideo || input.settings.noVideo) continue;
+            AddStream(index, type, settings.videoCodec);
+        } else if (type == AVMEDIA_TYPE_AUDIO) {
+            AddStream(index, type, settings.audioCodec);
+        } else if (!settings.noSubtitles && !input.settings.noSubtitles && !DvdOptionsOf(ic)) {
+            AddStream(index, type, settings.copySubtitles ? "copy" : "");
+        }
     }
     if (streams.empty()) Fail("Output file does not contain any stream");
 }
@@ -174,7 +198,7 @@ void Transcoder::State::Write(const std::atomic<bool>& stop, const std::function
 void Transcoder::State::Route(AVPacket* pkt) {
     InputFile& input = inputs.Current();
     const AVStream* from = input.ctx->streams[pkt->stream_index];
-    if (input.burner && SubpictureBurner::IsSubpictureStream(from)) {
+    if (input.burner && input.burner->Burns(from)) {
         input.burner->Feed(from, pkt);
         return;
     }

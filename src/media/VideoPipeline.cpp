@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
+#include <libavutil/display.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include "Input.h"
+#include "SourceLook.h"
 #include "TranscodeSupport.h"
 
 namespace clivora::media {
@@ -26,6 +29,10 @@ VideoPipeline::VideoPipeline(InputFile& input, AVStream* in, const AVCodec* code
     if (const DvdOptions* dvd = DvdOptionsOf(input.ctx.get()); dvd && dvd->deinterlace) {
         last = chain_.Add(last, "yadif", "");
     }
+    // Pictures recorded sideways are turned upright before anything else
+    // looks at them, as the FFmpeg tools do unless told not to.
+    const std::string turn = LookOfStream(in).turnFilters;
+    if (input.settings.autorotate && !turn.empty()) last = chain_.AddText(last, turn);
     if (const std::string trim = InputTrim(input); !trim.empty()) {
         last = chain_.Add(last, "trim", trim);
     }
@@ -34,6 +41,29 @@ VideoPipeline::VideoPipeline(InputFile& input, AVStream* in, const AVCodec* code
     chain_.Configure("video filters");
     ChooseSync(input);
     SetUpEncoder(codec, rate);
+    SetDisplayMatrix(input);
+}
+
+// Pictures left as stored keep the display matrix that turns them for
+// display; turned ones carry none, so that nothing turns them again. A
+// rotate given for the output replaces the source's.
+void VideoPipeline::SetDisplayMatrix(const InputFile& input) {
+    const std::optional<int>& rotation = task_.settings.videoRotation;
+    if (rotation) {
+        if (*rotation % 360 == 0) return;
+        auto* matrix = reinterpret_cast<std::int32_t*>(
+            av_stream_new_side_data(out_, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)));
+        if (!matrix) Fail("Out of memory");
+        av_display_rotation_set(matrix, -*rotation);
+        return;
+    }
+    if (input.settings.autorotate) return;
+    std::size_t size = 0;
+    const std::uint8_t* matrix = av_stream_get_side_data(in_, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (!matrix || size == 0) return;
+    std::uint8_t* copy = av_stream_new_side_data(out_, AV_PKT_DATA_DISPLAYMATRIX, size);
+    if (!copy) Fail("Out of memory");
+    std::memcpy(copy, matrix, size);
 }
 
 AVFilterContext* VideoPipeline::AddSource(const InputFile& input) {
@@ -124,6 +154,9 @@ void VideoPipeline::SetUpEncoder(const AVCodec* codec, AVRational rate) {
     }
     if (settings.videoTag) enc->codec_tag = *settings.videoTag;
     enc->color_range = dec_->color_range;
+    if (settings.colorPrimaries) enc->color_primaries = *settings.colorPrimaries;
+    if (settings.colorTransfer) enc->color_trc = *settings.colorTransfer;
+    if (settings.colorSpace) enc->colorspace = *settings.colorSpace;
     enc->chroma_sample_location = dec_->chroma_sample_location;
     OpenEncoder(codec, 'v');
     out_->avg_frame_rate = rate;

@@ -46,6 +46,7 @@ class VideoPipeline : public EncodedStream {
     AVRational OutputFrameRate(const AVCodec* codec, AVRational inRate) const;
     void ChooseSync(const InputFile& input);
     void SetUpEncoder(const AVCodec* codec, AVRational rate);
+    void SetDisplayMatrix(const InputFile& input);
 
     void StartEncoder();
     void RunEncoder();

@@ -294,8 +294,10 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
              w.panel().vbrCheck, w.panel().vbrQualityCombo, w.panel().normCombo})
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     EXPECT_FALSE(w.panel().audioTrackCombo->isEnabled());
-    EXPECT_FALSE(w.form->deinterlaceCheck->isEnabled());
-    EXPECT_FALSE(w.form->deinterlaceLabel->isEnabled());
+    // Files can be deinterlaced; a progressive clip is not by default.
+    EXPECT_TRUE(w.form->deinterlaceCheck->isEnabled());
+    EXPECT_TRUE(w.form->deinterlaceLabel->isEnabled());
+    EXPECT_FALSE(w.form->deinterlaceCheck->isChecked());
     EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Keep original");
     EXPECT_EQ(w.panel().videoSizeCombo->currentText(), "640*480");
     EXPECT_EQ(w.panel().channelsCombo->currentText(), "2 Channels Stereo");
@@ -307,7 +309,10 @@ TEST(ParameterPanelTest, LoadingAFileItemFillsAndEnablesThePanel) {
     w.list().Get(0).SubtitleIndex = 1;
     emit w.form->sourceList->itemSelected(0);
     EXPECT_EQ(w.panel().subtitleCombo->currentText(), "Disable");
-    EXPECT_EQ(w.panel().audioTrackCombo->count(), 0);
+    // The file's one audio track is listed; there is nothing to choose.
+    EXPECT_EQ(w.panel().audioTrackCombo->count(), 1);
+    EXPECT_EQ(w.panel().audioTrackCombo->currentText(), "und, aac, 2 ch");
+    EXPECT_FALSE(w.panel().audioTrackCombo->isEnabled());
 }
 
 struct SelectorCase {

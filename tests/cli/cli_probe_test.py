@@ -17,7 +17,8 @@ CLI = sys.argv.pop(1) if len(sys.argv) > 1 else "build/bin/clivora-cli"
 ITEM_KEYS = {"SourceFile", "DurationUs", "DurationText", "SourceSizeText", "SourceWidth",
              "SourceHeight", "SourceBitRate", "SourceVideoCodec", "SourceAudioCodec",
              "SourceFrameRate", "SourceSampleRate", "SourceAudioBitRate", "SourceChannels",
-             "SourceAspectText", "SourceFormat", "OutputName"}
+             "SourceAspectText", "SourceFormat", "SourcePixelFormat", "SourceRotation",
+             "SourceInterlaced", "SourceHdr", "OutputName"}
 
 
 def fixture(name):

@@ -638,3 +638,82 @@ TEST(CommandBuilder, ContainerAndChannelFragments) {
             << r.name << ": " << out->Options;
     }
 }
+
+// Phone and camera footage: the look filters come first (deinterlace, turn,
+// tone map), then a burned subtitle, then crop, pad and scale; sources with
+// more than 8-bit 4:2:0 reach a device encoder as 8-bit 4:2:0; a chosen
+// audio track is mapped.
+TEST(CommandBuilder, FootageIsShownAsItWasSeen) {
+    const Case cases[] = {
+        {"a portrait phone clip: turned, then pillarboxed in the landscape frame",
+         [](SourceItem& i, BuildInputs&) {
+             i.SourceWidth = 720, i.SourceHeight = 1280;
+             i.SourceAspectText = "0.5625";
+             i.SourceRotation = 90, i.SourceTurnFilters = "transpose=clock";
+         },
+         " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -metadata:s:v:0 rotate=0 -aspect 1.33333333333333 -t 10 -vf "
+         "\"transpose=clock,pad=1704:1280:492:0:black,scale=320:240\""},
+        {"interlaced, turned and HDR: every look filter in order, tagged BT.709",
+         [](SourceItem& i, BuildInputs&) {
+             i.OpenParams.Deinterlace = true;
+             i.SourceTurnFilters = "hflip,vflip", i.SourceRotation = 180;
+             i.SourceHdr = 1, i.SourcePeakNits = 4000;
+             i.SourcePixelFormat = "yuv420p10le";
+         },
+         " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -pix_fmt yuv420p -metadata:s:v:0 rotate=0 -color_primaries bt709 -color_trc "
+         "bt709 -colorspace bt709 "
+         "-aspect 1.33333333333333 -t 10 -vf \"yadif,hflip,vflip,zscale=t=linear:npl=100,"
+         "format=gbrpf32le,zscale=p=bt709,tonemap=tonemap=hable:desat=0:peak=40,zscale=t=bt709:"
+         "m=bt709:r=tv,format=yuv420p,scale=320:240\""},
+        {"10-bit 4:2:2 to a device encoder: 8-bit 4:2:0",
+         [](SourceItem& i, BuildInputs&) { i.SourcePixelFormat = "yuv422p10le"; },
+         " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -pix_fmt yuv420p -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
+        {"unless the profile asks to keep the depth",
+         [](SourceItem& i, BuildInputs&) {
+             i.SourcePixelFormat = "yuv422p10le";
+             i.OutFeatures = "sourcedepth";
+         },
+         " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -aspect 1.33333333333333 -t 10 -vf \"scale=320:240\""},
+        {"the second of two audio tracks; an SRT beside it burned in, its name escaped",
+         [](SourceItem& i, BuildInputs&) {
+             i.AudioTracks = {{1, "eng", "aac", 2, true, false, {}},
+                              {2, "ger", "ac3", 6, false, false, {}}};
+             i.AudioIndex = 1;
+             i.SubtitleTracks = {{0, "", "srt", 0, false, false, "/v/it's: a,b.srt"}};
+             i.SubtitleIndex = 2;
+         },
+         " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -aspect 1.33333333333333 -t 10 -sn -map 0:V:0? -map 0:a:1 -vf "
+         "\"subtitles=filename=/v/it\\\\\\'s\\\\: a\\,b.srt,scale=320:240\""},
+        {"a text stream inside, burned; picture ones go to the engine's burner",
+         [](SourceItem& i, BuildInputs&) {
+             i.SubtitleTracks = {{1, "eng", "subrip", 0, false, false, {}},
+                                 {2, "fre", "hdmv_pgs_subtitle", 0, false, true, {}}};
+             i.SubtitleIndex = 2;
+         },
+         " -b:v 768k -b:a 128k -ac 2 -ar 44100 -r 29.97 -c:a aac -astrict experimental -c:v "
+         "libx264 -aspect 1.33333333333333 -t 10 -sn -vf "
+         "\"subtitles=filename=/v/clip.avi:si=0,scale=320:240\""},
+    };
+    for (const Case& c : cases) {
+        auto item = Avi();
+        BuildInputs window;
+        c.setUp(*item, window);
+        int demand = 0;
+        const auto out = BuildOutputOptions(*item, window, demand);
+        ASSERT_TRUE(out) << c.name;
+        EXPECT_EQ(out->Options, c.options) << c.name;
+    }
+    auto item = Avi();
+    item->SubtitleTracks = {{2, "fre", "hdmv_pgs_subtitle", 0, false, true, {}}};
+    item->SubtitleIndex = 2;
+    int demand = 0;
+    EXPECT_NE(BuildOutputOptions(*item, {}, demand)->Options.find(" -burn_subtitle 1 "),
+              std::string::npos);
+    item->SourceTurnFilters = "transpose=clock";
+    EXPECT_EQ(BuildInputOptions(*item).Options, " -noautorotate -ss 0");
+}

@@ -51,7 +51,12 @@ struct OutputProfile {
 // network can start before the whole file has arrived.
 inline constexpr std::string_view kFeatureFastStart = "faststart";
 // Pictures are written 8-bit 4:2:0, the only kind every player decodes.
+// Without this feature they are too whenever the source has more (10-bit,
+// 4:2:2, 4:4:4): devices play 8-bit 4:2:0 only.
 inline constexpr std::string_view kFeatureYuv420 = "yuv420p";
+// The profile asks for more: the encoder keeps the source's bit depth and
+// chroma where it can.
+inline constexpr std::string_view kFeatureSourceDepth = "sourcedepth";
 // A Smart Fit frame rate keeps the source's, whatever it is.
 inline constexpr std::string_view kFeatureSourceRate = "sourcerate";
 bool HasFeature(std::string_view features, std::string_view feature);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 extern "C" {
@@ -12,7 +13,10 @@ extern "C" {
 
 #include "BuildState.h"
 #include "Catalogue.h"
+#include "Input.h"
 #include "OutputName.h"
+#include "SourceLook.h"
+#include "SubtitleFile.h"
 #include "TextFormats.h"
 
 namespace clivora {
@@ -105,13 +109,32 @@ void NormaliseEncoders(ItemWriteBack& resolved) {
     }
 }
 
+// A file with several audio tracks converts the chosen one; its channels
+// and codec stand for the source's.
+const FileTrack* ChosenAudioTrack(const SourceItem& item) {
+    if (item.AudioTracks.size() < 2 || media::IsDvdAddress(item.SourceFile)) return nullptr;
+    const auto last = static_cast<std::int32_t>(item.AudioTracks.size()) - 1;
+    return &item.AudioTracks[static_cast<std::size_t>(std::clamp(item.AudioIndex, 0, last))];
+}
+
+int SourceChannelsOf(const SourceItem& item) {
+    const FileTrack* track = ChosenAudioTrack(item);
+    return track ? track->Channels : item.SourceChannels;
+}
+
+std::string SourceAudioCodecOf(const SourceItem& item) {
+    const FileTrack* track = ChosenAudioTrack(item);
+    return track ? track->Codec : item.SourceAudioCodec;
+}
+
 // Six channels for AC-3 and AAC when more than two are asked for (or the
 // source has more and nothing is chosen), else two; one or two as chosen;
 // otherwise the source's own mono or stereo.
 std::string ChooseChannels(const SourceItem& item, const ItemWriteBack& resolved,
                            const BuildState& b) {
     const int chosen = item.OutChannels;
-    if (chosen > 2 || (chosen <= 0 && item.SourceChannels > 2)) {
+    const int source = SourceChannelsOf(item);
+    if (chosen > 2 || (chosen <= 0 && source > 2)) {
         std::string encoder =
             NoChoice(resolved.OutAudioEncoder) ? b.defaultAudioCodec : resolved.OutAudioEncoder;
         encoder = Lower(encoder);
@@ -120,8 +143,8 @@ std::string ChooseChannels(const SourceItem& item, const ItemWriteBack& resolved
         return (encoder == "ac3" || encoder == "aac") ? "6" : "2";
     }
     if (chosen == 1 || chosen == 2) return std::to_string(chosen);
-    if (item.SourceChannels > 0 && item.SourceChannels <= 2) {
-        return std::to_string(item.SourceChannels);
+    if (source > 0 && source <= 2) {
+        return std::to_string(source);
     }
     return "";
 }
@@ -165,17 +188,97 @@ bool SameCodec(const std::string& sourceCodec, const std::string& wanted, Encode
     return sourceCodec == wanted || DefaultEncoder("aaa." + sourceCodec, kind) == wanted;
 }
 
+// Whether a file's pictures are changed before the crop, the pad and the
+// scale: deinterlaced, turned upright by the display matrix, tone mapped
+// from HDR. DVD titles have their own deinterlacing and none of the rest.
+bool FileNeedsLook(const SourceItem& item, bool dvdMode) {
+    if (dvdMode || media::IsDvdAddress(item.SourceFile)) return false;
+    return item.OpenParams.Deinterlace || !item.SourceTurnFilters.empty() || item.SourceHdr != 0;
+}
+
+// The subtitle track of a file that is burned into its pictures; null when
+// none is.
+const FileTrack* BurnedSubtitle(const SourceItem& item, bool dvdMode) {
+    if (dvdMode || media::IsDvdAddress(item.SourceFile) || item.SubtitleIndex < 2) return nullptr;
+    const auto k = static_cast<std::size_t>(item.SubtitleIndex - 2);
+    return k < item.SubtitleTracks.size() ? &item.SubtitleTracks[k] : nullptr;
+}
+
+// A value in a filter chain: escaped for the filter's options (\ ' :), then
+// for the chain (\ ' [ ] , ;).
+std::string FilterValue(const std::string& text) {
+    const auto escape = [](const std::string& in, const char* special) {
+        std::string out;
+        for (const char c : in) {
+            if (std::strchr(special, c)) out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    return escape(escape(text, "\\':"), "\\'[],;");
+}
+
+// Text subtitles are drawn by libass (the subtitles filter) from the file
+// beside the video or from the video's own stream; picture subtitles are
+// burned by the engine (-burn_subtitle). The option text holds the chain
+// in double quotes, so a name with one cannot be written.
+void AddSubtitleBurn(const FileTrack& track, const SourceItem& item, BuildState& b) {
+    if (track.Picture) {
+        b.Append("-burn_subtitle " + std::to_string(track.Number - 1));
+        return;
+    }
+    const std::string& file = track.File.empty() ? item.SourceFile : track.File;
+    if (file.find('"') != std::string::npos) return;
+    std::string filter = "subtitles=filename=" + FilterValue(file);
+    if (track.File.empty()) {
+        filter += ":si=" + std::to_string(track.Number - 1);
+    } else if (!media::ReadSubtitleFacts(file).utf8) {
+        // Subtitle files that are not UTF-8 are nearly always Windows Latin-1.
+        filter += ":charenc=CP1252";
+    }
+    b.AddFilter(filter);
+}
+
+// A file with several audio tracks converts the chosen one: -map names the
+// picture, that track and, when they are copied, the subtitles.
+void AppendTrackMaps(const SourceItem& item, const BuildInputs& window, BuildState& b) {
+    const FileTrack* track = ChosenAudioTrack(item);
+    if (window.DVDMode || !track) return;
+    b.Append("-map 0:V:0? -map 0:a:" + std::to_string(track->Number - 1));
+    if (item.SubtitleIndex == 0 && b.ext == ".mkv") b.Append("-map 0:s?");
+}
+
+// The filters that show a file's pictures as their owner saw them, first
+// in the chain; the engine's own turn is off then (BuildInputOptions), so
+// that deinterlacing sees the fields as they were recorded. Tone mapped
+// pictures are tagged BT.709.
+void AddLookFilters(const SourceItem& item, BuildState& b) {
+    if (item.OpenParams.Deinterlace) b.AddFilter("yadif");
+    if (!item.SourceTurnFilters.empty()) {
+        b.AddFilter(item.SourceTurnFilters);
+        // Upright now: the source's display matrix must not turn it again.
+        b.Append("-metadata:s:v:0 rotate=0");
+    }
+    if (item.SourceHdr != 0) {
+        b.AddFilter(media::ToneMapFilters(item.SourcePeakNits));
+        b.Append("-color_primaries bt709 -color_trc bt709 -colorspace bt709");
+    }
+}
+
 // The codecs: the chosen encoders, and "copy" where the source's stream can
 // go into the output unchanged.
-void ChooseCodecs(const SourceItem& item, const ItemWriteBack& resolved, BuildState& b) {
+void ChooseCodecs(const SourceItem& item, const ItemWriteBack& resolved, BuildState& b,
+                  bool dvdMode) {
     if (!resolved.OutVideoEncoder.empty()) {
         b.videoCodec = resolved.OutVideoEncoder;
         b.defaultVideoCodec = b.videoCodec;
     }
     std::string sameContainer = ".";
     sameContainer += Lower(item.SourceFormat);
+    // A stream copy keeps the pictures as stored: not for pictures that are
+    // turned, deinterlaced or tone mapped.
     const bool keepPicture =
-        !resolved.HasEffects &&
+        !resolved.HasEffects && !FileNeedsLook(item, dvdMode) && !BurnedSubtitle(item, dvdMode) &&
         (item.OutVideoBitRate == -1 || item.OutVideoBitRate == item.SourceBitRate) &&
         (item.OutFrameRate < 0 || item.OutFrameRate == item.SourceFrameRate) &&
         resolved.OutWidth == item.SourceWidth && resolved.OutHeight == item.SourceHeight;
@@ -195,10 +298,10 @@ void ChooseCodecs(const SourceItem& item, const ItemWriteBack& resolved, BuildSt
     }
     const bool keepSound =
         (item.OutAudioBitRate == -1 || item.OutAudioBitRate == item.SourceAudioBitRate) &&
-        (item.OutChannels == -1 || item.OutChannels == item.SourceChannels) &&
+        (item.OutChannels == -1 || item.OutChannels == SourceChannelsOf(item)) &&
         (item.OutSampleRate == -1 || item.OutSampleRate == item.SourceSampleRate);
     if (keepSound) {
-        const std::string source = CodecBase(item.SourceAudioCodec);
+        const std::string source = CodecBase(SourceAudioCodecOf(item));
         if (source == "ac3" && b.audioCodec.empty() && b.ext == ".mp4") b.defaultAudioCodec = "ac3";
         if (SameCodec(source, b.defaultAudioCodec, EncoderKind::Audio)) b.audioCodec = "copy";
         if (sameContainer == b.ext && resolved.OutVideoEncoder.empty()) b.audioCodec = "copy";
@@ -249,7 +352,8 @@ void AddScale(BuildState& b) {
 
 void AppendSubtitles(const SourceItem& item, const BuildInputs& window, BuildState& b) {
     if (window.DVDMode) return;
-    if (item.SubtitleIndex == 1) {
+    // Subtitles left out, or burned into the picture.
+    if (item.SubtitleIndex != 0) {
         b.Append("-sn");
     } else if (b.ext == ".mkv") {
         b.Append("-c:s copy");
@@ -315,6 +419,8 @@ InputOptions BuildInputOptions(const SourceItem& item) {
     if (!bare.empty() && Contains("aac ac3 mp2 mp3 wav wma mka au aiff flac", bare)) {
         in.Options += " -vn";
     }
+    // The builder turns the pictures itself (AddLookFilters).
+    if (!item.SourceTurnFilters.empty()) in.Options += " -noautorotate";
     in.Options += " -ss " + DecimalText(static_cast<double>(item.TrimStartUs) / 1000000.0);
     return in;
 }
@@ -351,7 +457,7 @@ std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const Bu
     AppendAudioRate(item, b);
 
     NormaliseEncoders(resolved);
-    ChooseCodecs(item, resolved, b);
+    ChooseCodecs(item, resolved, b, window.DVDMode);
     ApplyContainerRules(b, window);
     AppendStreamOptions(b);
     AppendEncoderSettings(item, hasPicture, b);
@@ -359,6 +465,12 @@ std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const Bu
     // VCD, SVCD and DVD files end in the norm and the format: "_pal_dvd.mpg".
     if (Contains(".vcd.svcd.dvd", b.ext) && b.ext != ".dv") {
         b.ext = "_" + Lower(window.NormText) + "_" + b.ext.substr(1) + ".mpg";
+    }
+    if (hasPicture && b.videoCodec != "copy") {
+        if (FileNeedsLook(item, window.DVDMode)) AddLookFilters(item, b);
+        if (const FileTrack* burned = BurnedSubtitle(item, window.DVDMode)) {
+            AddSubtitleBurn(*burned, item, b);
+        }
     }
     if (item.CropActive) AddCrop(item, b);
 
@@ -385,6 +497,7 @@ std::optional<OutputOptions> BuildOutputOptions(const SourceItem& item, const Bu
                  DecimalText(static_cast<double>(item.TrimEndUs - item.TrimStartUs) / 1000000.0));
     }
     AppendSubtitles(item, window, b);
+    AppendTrackMaps(item, window, b);
     if (!b.filters.empty()) b.Append("-vf \"" + b.filters + "\"");
     AppendThreads(window, b, threadDemand);
     ChooseHooks(item, resolved, out);

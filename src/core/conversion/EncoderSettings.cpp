@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <array>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/pixdesc.h>
+}
+
 #include "BuildState.h"
 #include "Catalogue.h"
 #include "TextFormats.h"
@@ -48,6 +53,30 @@ bool Mp4Family(const std::string& ext) {
     return EndsWith(ext, ".mp4") || EndsWith(ext, ".mov") || EndsWith(ext, ".m4v");
 }
 
+// Whether the pictures go to the encoder as 8-bit 4:2:0: the profile asks
+// for it, or the source is stored with more (10-bit, 4:2:2, 4:4:4), which
+// the encoder would otherwise keep (H.264 High 10, which phones cannot
+// play), and the profile does not ask to keep that. Only for encoders that
+// can write 8-bit 4:2:0 at all.
+bool WantsYuv420(const SourceItem& item, const std::string& encoder) {
+    if (encoder == "copy") return false;
+    if (HasFeature(item.OutFeatures, kFeatureYuv420)) return true;
+    if (HasFeature(item.OutFeatures, kFeatureSourceDepth)) return false;
+    const AVPixFmtDescriptor* source =
+        av_pix_fmt_desc_get(av_get_pix_fmt(item.SourcePixelFormat.c_str()));
+    if (!source) return false;
+    const bool more =
+        source->comp[0].depth > 8 ||
+        (source->nb_components >= 3 && (source->log2_chroma_w != 1 || source->log2_chroma_h != 1));
+    if (!more) return false;
+    const AVCodec* codec = avcodec_find_encoder_by_name(encoder.c_str());
+    if (!codec || !codec->pix_fmts) return false;
+    for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) {
+        if (*p == AV_PIX_FMT_YUV420P) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string VideoEncoderOf(const BuildState& b) {
@@ -81,9 +110,7 @@ void AppendEncoderSettings(const SourceItem& item, bool hasPicture, BuildState& 
         const bool hevc = encoder == "libx265" ||
                           (encoder == "copy" && Contains(Lower(item.SourceVideoCodec), "hevc"));
         if (hevc && Mp4Family(b.ext)) b.Append("-tag:v hvc1");
-        if (encoder != "copy" && HasFeature(item.OutFeatures, kFeatureYuv420)) {
-            b.Append("-pix_fmt yuv420p");
-        }
+        if (WantsYuv420(item, encoder)) b.Append("-pix_fmt yuv420p");
     }
     if (Mp4Family(b.ext) && HasFeature(item.OutFeatures, kFeatureFastStart)) {
         b.Append("-movflags +faststart");

@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 
 #include "Catalogue.h"
 #include "Decoder.h"
@@ -169,6 +170,41 @@ std::string SourceFormatOf(const std::string& path) {
     return dot == std::string::npos ? std::string() : AsciiUpper(name.substr(dot + 1));
 }
 
+std::vector<FileTrack> SubtitleFilesBeside(const std::string& videoPath) {
+    namespace fs = std::filesystem;
+    const fs::path video(videoPath);
+    const std::string base = video.stem().string();
+    std::vector<FileTrack> found;
+    std::error_code ec;
+    fs::directory_iterator it(video.has_parent_path() ? video.parent_path() : fs::path("."), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& path = it->path();
+        const std::string ext = AsciiLower(path.extension().string());
+        if (ext != ".srt" && ext != ".ass" && ext != ".ssa") continue;
+        const std::string stem = path.stem().string();
+        std::string language;
+        if (stem != base) {
+            // "clip.de": the base name, a dot, a language without dots.
+            if (stem.size() <= base.size() + 1 || stem.compare(0, base.size(), base) != 0 ||
+                stem[base.size()] != '.') {
+                continue;
+            }
+            language = stem.substr(base.size() + 1);
+            if (language.find('.') != std::string::npos) continue;
+        }
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        FileTrack track;
+        track.Language = language;
+        track.Codec = ext.substr(1);
+        track.File = path.string();
+        found.push_back(std::move(track));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const FileTrack& a, const FileTrack& b) { return a.File < b.File; });
+    return found;
+}
+
 bool ContainsSourceFile(const SourceItemList& list, const std::string& path) {
     for (int i = 0; i < list.Count(); ++i) {
         if (list.Get(i).SourceFile == path) return true;
@@ -221,6 +257,34 @@ ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path,
     item->SourceAudioBitRate = decoder.AudioBitRate();
     item->SourceChannels = decoder.AudioChannels();
     item->SourceAspectText = SourceAspectText(decoder.DisplayAspect(), width, height);
+    // The size above is the picture as shown: a clip turned a quarter by its
+    // display matrix has its sides swapped.
+    const media::SourceLook& look = decoder.Look();
+    item->SourcePixelFormat = decoder.VideoPixelFormat();
+    item->SourceRotation = look.rotation;
+    item->SourceTurnFilters = look.turnFilters;
+    item->SourceInterlaced = look.interlaced;
+    item->SourceHdr = look.hdr == media::HdrKind::Pq ? 1 : look.hdr == media::HdrKind::Hlg ? 2 : 0;
+    item->SourcePeakNits = look.peakNits;
+    // Interlaced pictures are deinterlaced unless the panel says otherwise.
+    item->OpenParams.Deinterlace = look.interlaced;
+    // The audio track converted is the one flagged default, else the first.
+    for (const media::TrackFacts& t : decoder.Tracks(AVMEDIA_TYPE_AUDIO)) {
+        item->AudioTracks.push_back(
+            {t.number, t.language, t.codec, t.channels, t.isDefault, false, {}});
+    }
+    const auto flagged = std::find_if(item->AudioTracks.begin(), item->AudioTracks.end(),
+                                      [](const FileTrack& t) { return t.Default; });
+    item->AudioIndex = flagged == item->AudioTracks.end()
+                           ? 0
+                           : static_cast<std::int32_t>(flagged - item->AudioTracks.begin());
+    for (const media::TrackFacts& t : decoder.Tracks(AVMEDIA_TYPE_SUBTITLE)) {
+        item->SubtitleTracks.push_back(
+            {t.number, t.language, t.codec, 0, t.isDefault, t.picture, {}});
+    }
+    for (FileTrack& beside : SubtitleFilesBeside(path)) {
+        item->SubtitleTracks.push_back(std::move(beside));
+    }
 
     const std::int64_t audioRate =
         profile.AudioBitRate == -1 ? item->SourceAudioBitRate : profile.AudioBitRate;

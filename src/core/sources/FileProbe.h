@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SourceItem.h"
 
@@ -40,6 +41,11 @@ ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path,
 // The same with a decoder of its own.
 ProbeResult ProbeFile(const std::string& path, const OutputProfile& profile, int profileIndex,
                       int itemsBefore);
+
+// The subtitle files beside a video with its base name: "clip.srt",
+// "clip.ass", "clip.ssa", also "clip.LANG.srt" and the like (extension in
+// any case), sorted by name, each with the language its name states.
+std::vector<FileTrack> SubtitleFilesBeside(const std::string& videoPath);
 
 // Whether an item of the list already has this source path (exact,
 // case-sensitive comparison).

@@ -1,5 +1,7 @@
 #include "SourceItem.h"
 
+#include <filesystem>
+
 #include "Catalogue.h"
 #include "TextFormats.h"
 
@@ -21,6 +23,14 @@ void SourceItem::ApplyProfile(const OutputProfile& profile, std::int32_t profile
     OutVideoEncoder = profile.VideoEncoder;
     OutNorm = profile.Norm;
     OutFeatures = profile.Features;
+}
+
+std::string FileTrackEntry(const FileTrack& track) {
+    if (!track.File.empty()) return std::filesystem::path(track.File).filename().string();
+    std::string text = track.Language.empty() ? "und" : track.Language;
+    text += ", " + track.Codec;
+    if (track.Channels > 0) text += ", " + std::to_string(track.Channels) + " ch";
+    return text;
 }
 
 std::string TitleAspectName(std::int32_t aspect) {

@@ -65,6 +65,21 @@ enum EffectIndex : int {
     kEffectCount
 };
 
+// One audio or subtitle track of a video file, as the panel lists it.
+struct FileTrack {
+    std::int32_t Number = 0;  // 1-based among the file's streams of its kind; 0 for a file beside
+    std::string Language;     // "eng"; empty when not stated
+    std::string Codec;        // FFmpeg's name: "aac", "subrip", "hdmv_pgs_subtitle"
+    std::int32_t Channels = 0;
+    bool Default = false;
+    bool Picture = false;  // a subtitle drawn as pictures (PGS, DVB, VobSub)
+    std::string File;      // a subtitle file beside the video (UTF-8 path)
+};
+
+// The entry of a file's track in the panel's selectors: "eng, aac, 2 ch",
+// "ger, subrip", "clip.de.srt".
+std::string FileTrackEntry(const FileTrack& track);
+
 struct SourceItem {
     DvdTitle Title{};
     ItemOpenParams OpenParams;
@@ -76,6 +91,9 @@ struct SourceItem {
     // empty before a run and after the item's output changed.
     std::string WrittenFile;
     bool Checked = true;
+    // DVD titles: the entries of the panel's selectors. Files: AudioIndex is
+    // the position in AudioTracks; SubtitleIndex 0 keeps the subtitle
+    // streams, 1 leaves them out, 2 + k burns SubtitleTracks[k] in.
     std::int32_t AudioIndex = 0;
     std::int32_t SubtitleIndex = 0;
     std::unique_ptr<ItemPicture> Thumbnail;
@@ -106,6 +124,16 @@ struct SourceItem {
     std::string SourceAspectText;
     std::string SourceAudioCodec;
     std::string SourceVideoCodec;
+    // How a file's pictures are stored and shown (0, "" and false for DVD
+    // titles, whose own rules cover them).
+    std::string SourcePixelFormat;    // FFmpeg's name, "yuv420p10le"; empty when unknown
+    std::int32_t SourceRotation = 0;  // clockwise degrees the display turns the picture
+    std::string SourceTurnFilters;    // the filters that turn it upright; empty when it is
+    bool SourceInterlaced = false;
+    std::int32_t SourceHdr = 0;             // 0 SDR, 1 PQ, 2 HLG
+    double SourcePeakNits = 0;              // the mastering display's peak, 0 when not stated
+    std::vector<FileTrack> AudioTracks;     // a file's audio streams
+    std::vector<FileTrack> SubtitleTracks;  // a file's subtitle streams, then the files beside
     std::int64_t OutVideoBitRate = -1;
     double OutFrameRate = -1.0;
     std::int64_t OutSampleRate = -1;

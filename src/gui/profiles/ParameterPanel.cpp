@@ -260,15 +260,29 @@ void ParameterPanel::LoadFileModeEnding() {
                                                       deinterlaceCheck, mergeCheck})
         w->setEnabled(true);
     fillGuard = true;
+    const int selected = list_.Selected();
+    const bool hasItem = selected >= 0 && selected < list_.Count();
+    LoadFileTracks(hasItem ? &list_.Get(selected) : nullptr);
+    subtitleCombo->setCurrentIndex(0);
+    fillGuard = false;
+    // Files are deinterlaced too: interlaced ones by default, as the item says.
+    deinterlaceLabel->setEnabled(true);
+}
+
+// A file's subtitle choices (keep, leave out, or burn in one of its tracks
+// or of the files beside it) and its audio tracks.
+void ParameterPanel::LoadFileTracks(const SourceItem* item) {
     subtitleCombo->clear();
     subtitleCombo->addItem(QStringLiteral("Keep original"));
     subtitleCombo->addItem(QStringLiteral("Disable"));
-    subtitleCombo->setCurrentIndex(0);
     audioTrackCombo->clear();
-    fillGuard = false;
-    audioTrackCombo->setEnabled(false);
-    deinterlaceCheck->setEnabled(false);
-    deinterlaceLabel->setEnabled(false);
+    if (item) {
+        for (const FileTrack& track : item->SubtitleTracks)
+            subtitleCombo->addItem(QString::fromStdString(FileTrackEntry(track)));
+        for (const FileTrack& track : item->AudioTracks)
+            audioTrackCombo->addItem(QString::fromStdString(FileTrackEntry(track)));
+    }
+    audioTrackCombo->setEnabled(audioTrackCombo->count() > 1);
 }
 
 void ParameterPanel::LoadDvdModeEnding(const SourceItem& item) {
@@ -300,18 +314,18 @@ void ParameterPanel::ItemSelected(SourceItem& item, bool dvdMode) {
     if (dvdMode) {
         LoadTitleStreams(item);
     } else {
-        audioTrackCombo->clear();
+        LoadFileTracks(&item);
     }
     fillGuard = false;
     // The item's own choices, through the usual change handling (run once
     // each, whether or not the selection moved).
-    if (dvdMode) deinterlaceCheck->setChecked(item.OpenParams.Deinterlace);
+    deinterlaceCheck->setChecked(item.OpenParams.Deinterlace);
     {
         const QSignalBlocker quiet(subtitleCombo);
         subtitleCombo->setCurrentIndex(item.SubtitleIndex);
     }
     onSubtitleChanged();
-    if (dvdMode) {
+    if (dvdMode || audioTrackCombo->count() > 0) {
         {
             const QSignalBlocker quiet(audioTrackCombo);
             audioTrackCombo->setCurrentIndex(item.AudioIndex);
@@ -343,6 +357,11 @@ void ParameterPanel::onAudioTrackChanged() {
     SourceItem& item = list_.Get(selected);
     const int index = audioTrackCombo->currentIndex();
     if (index < 0) return;
+    if (!list_.DVDMode()) {
+        item.AudioIndex = index;
+        list_.Changed();
+        return;
+    }
     ChooseDvdAudio(item, index);
     list_.Changed();
     emit reopenPreview();

@@ -91,6 +91,7 @@ class ParameterPanel : public QWidget {
     void reopenPreview();
 
   private:
+    void LoadFileTracks(const SourceItem* item);
     // Fills the subtitle and audio lists from a DVD title's streams and
     // selects their first and second entries.
     void LoadTitleStreams(const SourceItem& item);
