@@ -79,7 +79,7 @@ std::optional<std::vector<TitlePlace>> AskTitlePlaces(const char* source) {
 }
 
 std::optional<std::vector<DvdTitle>> AskTitleRecords(const char* source, int titleSet,
-                                                      const std::vector<int>& titlesInSet) {
+                                                     const std::vector<int>& titlesInSet) {
     std::vector<std::string> arguments = {"set", Text(source), std::to_string(titleSet)};
     for (const int title : titlesInSet) arguments.push_back(std::to_string(title));
     const std::size_t expected = titlesInSet.size() * sizeof(DvdTitle);

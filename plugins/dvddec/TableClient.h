@@ -21,7 +21,7 @@ bool FindTableHelper();
 
 std::optional<std::vector<TitlePlace>> AskTitlePlaces(const char* source);
 std::optional<std::vector<DvdTitle>> AskTitleRecords(const char* source, int titleSet,
-                                                      const std::vector<int>& titlesInSet);
+                                                     const std::vector<int>& titlesInSet);
 bool AskTitleStream(const char* source, int titleNumber, int fromChapter, int toChapter,
                     int audioId, int subtitleId);
 std::string AskVolumeLabel(const char* source);

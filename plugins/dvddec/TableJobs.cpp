@@ -19,7 +19,7 @@ std::vector<TitlePlace> ReadTitlePlaces(const char* source) {
 }
 
 std::optional<std::vector<DvdTitle>> ReadTitleRecords(const char* source, int titleSet,
-                                                       const std::vector<int>& titlesInSet) {
+                                                      const std::vector<int>& titlesInSet) {
     const Reader reader = OpenSource(source);
     if (!reader || titleSet < 1 || titleSet > 99) return std::nullopt;
     const Ifo vts(ifoOpen(reader.get(), titleSet));

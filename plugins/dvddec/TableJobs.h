@@ -20,7 +20,7 @@ std::vector<TitlePlace> ReadTitlePlaces(const char* source);
 // The records of the titles `titlesInSet` (numbers within the set) of title
 // set `titleSet`, in that order; nothing when the set cannot be read.
 std::optional<std::vector<DvdTitle>> ReadTitleRecords(const char* source, int titleSet,
-                                                       const std::vector<int>& titlesInSet);
+                                                      const std::vector<int>& titlesInSet);
 
 // Opens and closes the title stream exactly as the plug-in will: true when
 // the tables it needs are readable.

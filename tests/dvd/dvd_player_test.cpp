@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Player.h"
 #include "PlayerRecorder.h"
+#include "SourceItem.h"
 
 namespace {
 

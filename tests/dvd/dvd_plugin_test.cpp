@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
+#include "SourceItem.h"
 
 // libdvdread does not free all it read of an information file it then finds
 // damaged. Those leaks are its own; it stays loaded to the end of the

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "SourceItem.h"
 #include "DVDPlugIn.h"
 #include "Decoder.h"
 #include "Input.h"
+#include "SourceItem.h"
 #include "Transcoder.h"
 
 namespace clivora {

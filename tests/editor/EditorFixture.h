@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "SourceItem.h"
 #include "EditorWindow.h"
 #include "MessageService.h"
+#include "SourceItem.h"
 
 namespace clivora::testing {
 

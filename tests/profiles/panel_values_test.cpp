@@ -264,9 +264,9 @@ std::string Catalogue(const std::string& audioEncoderList, const std::string& vi
 }
 
 std::vector<int> Indices(const PanelFill& f) {
-    return {f.VideoSize.ItemIndex,   f.VideoBitRate.ItemIndex, f.VideoFrameRate.ItemIndex,
+    return {f.VideoSize.ItemIndex,    f.VideoBitRate.ItemIndex, f.VideoFrameRate.ItemIndex,
             f.VideoEncoder.ItemIndex, f.AudioBitRate.ItemIndex, f.AudioSampleRate.ItemIndex,
-            f.Channels.ItemIndex,      f.AudioEncoder.ItemIndex,  f.Norm.ItemIndex};
+            f.Channels.ItemIndex,     f.AudioEncoder.ItemIndex, f.Norm.ItemIndex};
 }
 
 }  // namespace

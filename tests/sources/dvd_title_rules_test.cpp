@@ -10,7 +10,7 @@ using namespace clivora;
 namespace {
 
 DvdTitle Title(double duration, int chapters, std::initializer_list<std::pair<int, int>> audio,
-                std::initializer_list<int> subtitles) {
+               std::initializer_list<int> subtitles) {
     DvdTitle t{};
     t.Duration = duration;
     t.Width = 720;

@@ -2,8 +2,8 @@
 // what a crop change stores into the item.
 #pragma once
 
-#include "SourceItem.h"
 #include "EffectPipeline.h"
+#include "SourceItem.h"
 
 namespace clivora::editor {
 

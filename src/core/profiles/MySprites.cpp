@@ -4,7 +4,8 @@
 
 namespace clivora {
 
-ProfileIconSprite::ProfileIconSprite(effects::FastBMP image, int x, int y, int profileIndex, std::string name)
+ProfileIconSprite::ProfileIconSprite(effects::FastBMP image, int x, int y, int profileIndex,
+                                     std::string name)
     : Sprite(std::move(image), x, y, profileIndex, std::move(name)) {}
 
 void ProfileIconSprite::Move() {
@@ -18,9 +19,9 @@ void ProfileIconSprite::Move() {
         }
     }
     if (!Opening) {
-        DrawRect =
-            Hover ? SpriteRect{X - kHoverGrow, Y - kHoverGrow, X + W + kHoverGrow, Y + H + kHoverGrow}
-                  : SpriteRect{X, Y, X + W, Y + H};
+        DrawRect = Hover ? SpriteRect{X - kHoverGrow, Y - kHoverGrow, X + W + kHoverGrow,
+                                      Y + H + kHoverGrow}
+                         : SpriteRect{X, Y, X + W, Y + H};
     }
     if (Delay < 0) ++Delay;
 }

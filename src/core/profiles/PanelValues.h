@@ -51,13 +51,13 @@ struct PanelFill {
 
 // An item's values written the way the selectors' entries are written.
 struct PanelEntryText {
-    std::string VideoSize;       // "640*480"
-    std::string VideoBitRate;    // "768 kbps" (OutVideoBitRate div 1000)
+    std::string VideoSize;        // "640*480"
+    std::string VideoBitRate;     // "768 kbps" (OutVideoBitRate div 1000)
     std::string VideoFrameRate;   // "29.97 fps"
     std::string VideoEncoder;     // as stored
-    std::string AudioBitRate;    // "12.2 kbps"
+    std::string AudioBitRate;     // "12.2 kbps"
     std::string AudioSampleRate;  // "44100 Hz"
-    std::string Channels;          // "2 Channels Stereo"
+    std::string Channels;         // "2 Channels Stereo"
     std::string AudioEncoder;     // as stored
 };
 

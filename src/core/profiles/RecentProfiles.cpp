@@ -60,8 +60,9 @@ void FillPage(SpriteEngine& engine, const ProfileCatalogue& catalogue,
               const std::vector<int>& profiles, const ProfileIconSource& icons) {
     for (const int index : profiles) {
         const IconPlace place = IconPlaceAt(engine.Count());
-        engine.Add(std::make_unique<ProfileIconSprite>(icons ? icons(index) : effects::FastBMP(), place.X,
-                                             place.Y, index, catalogue.At(index).DisplayName));
+        engine.Add(std::make_unique<ProfileIconSprite>(icons ? icons(index) : effects::FastBMP(),
+                                                       place.X, place.Y, index,
+                                                       catalogue.At(index).DisplayName));
     }
     engine.SetSurface(engine.Surface());
 }

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "SourceItem.h"
 #include "DVDTitle.h"
+#include "SourceItem.h"
 
 namespace clivora {
 

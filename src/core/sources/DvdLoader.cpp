@@ -60,9 +60,9 @@ int ProbeDvdTitle(media::FFDecoder& probe, const std::string& source, int plugin
 }
 
 std::unique_ptr<SourceItem> MakeDvdItem(const DvdTitle& title, int pluginIndex,
-                                      const std::string& cleanedLabel, double longestDuration,
-                                      const media::FFDecoder& probe, const OutputProfile& profile,
-                                      int profileIndex) {
+                                        const std::string& cleanedLabel, double longestDuration,
+                                        const media::FFDecoder& probe, const OutputProfile& profile,
+                                        int profileIndex) {
     auto item = std::make_unique<SourceItem>();
     FillItemFromTitle(*item, title, pluginIndex, cleanedLabel, longestDuration);
     item->ApplyProfile(profile, profileIndex);

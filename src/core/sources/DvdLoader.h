@@ -70,9 +70,9 @@ int ProbeDvdTitle(media::FFDecoder& probe, const std::string& source, int plugin
 // Fills a new item for the title at `pluginIndex` from its record, the probe
 // (open or not) and the profile, as the list shows it.
 std::unique_ptr<SourceItem> MakeDvdItem(const DvdTitle& title, int pluginIndex,
-                                      const std::string& cleanedLabel, double longestDuration,
-                                      const media::FFDecoder& probe, const OutputProfile& profile,
-                                      int profileIndex);
+                                        const std::string& cleanedLabel, double longestDuration,
+                                        const media::FFDecoder& probe, const OutputProfile& profile,
+                                        int profileIndex);
 
 // Replaces the list by the titles of `source`, which the plug-in has just
 // enumerated with `count` (> 0) titles: the list goes into DVD mode and is

@@ -40,11 +40,11 @@ QString OutputFolderText(const QString& folder) {
 }
 
 Completion::Completion(const SettingsStore& settings, Services services,
-                         std::string& lastOutputFile)
+                       std::string& lastOutputFile)
     : settings_(settings), services_(services), lastOutputFile_(lastOutputFile) {}
 
 void Completion::TaskFinished(const std::string& outputFile, bool soundOn,
-                               const QString& soundFile) {
+                              const QString& soundFile) {
     lastOutputFile_ = outputFile;
     if (soundOn) services_.sound.PlayAsync(soundFile);
 }

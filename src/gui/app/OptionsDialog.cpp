@@ -204,7 +204,8 @@ void OptionsDialog::LoadFromSettings() {
                        &OptionsDialog::onAutoCheckUpdatesClicked);
         },
         [&] {
-            updateIntervalCombo->setCurrentIndex(std::clamp(stored.Read(keys::kUpdateInterval), 0, 2));
+            updateIntervalCombo->setCurrentIndex(
+                std::clamp(stored.Read(keys::kUpdateInterval), 0, 2));
         },
     });
 }

@@ -11,8 +11,8 @@
 namespace clivora {
 
 struct DroppedSources {
-    QStringList videoFiles;             // in the order dropped; a folder's files sorted by name
-    QString dvdSource;                  // set when a DVD was dropped on its own
+    QStringList videoFiles;            // in the order dropped; a folder's files sorted by name
+    QString dvdSource;                 // set when a DVD was dropped on its own
     std::vector<SkippedFile> skipped;  // DVDs dropped together with other things
 };
 
