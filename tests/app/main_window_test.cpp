@@ -695,8 +695,9 @@ TEST(AccessibilityTest, PaintedControlsHaveRolesNamesAndActions) {
     EXPECT_EQ(convert->role(), QAccessible::Button);
     EXPECT_EQ(convert->text(QAccessible::Name), "Convert");
     form.infoButton->setToolTip("About and help");
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.infoButton)->text(QAccessible::Name),
-              "About and help");
+    QAccessibleInterface* info = QAccessible::queryAccessibleInterface(form.infoButton);
+    EXPECT_EQ(info->text(QAccessible::Name), "Info");
+    EXPECT_EQ(info->text(QAccessible::Description), "About and help");
     form.convertButton->setAccessibleName("Start converting");
     EXPECT_EQ(convert->text(QAccessible::Name), "Start converting");
     ASSERT_NE(convert->actionInterface(), nullptr);

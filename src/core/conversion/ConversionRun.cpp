@@ -54,6 +54,7 @@ void ConversionRun::FindOpeningChapters(const std::string& dvdSource) {
 int ConversionRun::Start(const BuildInputs& inputs, const RunOptions& options) {
     if (encoder_.Working()) return 0;
     stoppedByUser_ = false;
+    stoppedForExit_ = false;
     if (inputs.DVDMode) FindOpeningChapters(options.DvdSource);
     effects_->ClearTasks();
     BatchHooks hooks;
@@ -109,6 +110,7 @@ void ConversionRun::Cancel() {
 }
 
 void ConversionRun::StopForExit() {
+    stoppedForExit_ = true;
     Stop(true);
     MarkStopped(list_, progress_);
 }
@@ -155,7 +157,9 @@ void ConversionRun::OnTerminate(int task, const media::TaskEnd& end) {
         result.outcome = ItemOutcome::Stopped;
     }
     // A card without its output says why: the user's stop, or a failure.
-    if (!end.finished) MarkTaskStopped(list_, progress_, task, end.error || !stoppedByUser_);
+    // (Leaving the program has already said so on every unfinished card.)
+    if (!end.finished && !stoppedForExit_)
+        MarkTaskStopped(list_, progress_, task, end.error || !stoppedByUser_);
     for (const int position : result.positions) {
         if (position >= 0 && position < static_cast<int>(outcomes_.size())) {
             outcomes_[static_cast<std::size_t>(position)] = result.outcome;

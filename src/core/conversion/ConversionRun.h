@@ -146,6 +146,7 @@ class ConversionRun {
     BatchPlan plan_;
     std::vector<ItemOutcome> outcomes_;
     bool stoppedByUser_ = false;
+    bool stoppedForExit_ = false;  // the cards already say the run was stopped
     // Last: the engine's threads end before anything above goes.
     media::FFEncoder encoder_;
 };

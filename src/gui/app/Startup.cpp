@@ -74,7 +74,20 @@ bool IsPrivateFolder(const QString& path, bool makeIt) {
 void OpenFiles(MainWindow& main, const QStringList& files) {
     for (const QString& file : files) NoteForTests("open " + file.toUtf8());
     main.DropPaths(files);
-    NoteForTests("list " + QByteArray::number(main.Sources().Count()));
+    // Files are probed away from the window's thread: the list is complete
+    // when the add ends.
+    const auto noteList = [&main] {
+        NoteForTests("list " + QByteArray::number(main.Sources().Count()));
+    };
+    if (!main.Adding()) {
+        noteList();
+        return;
+    }
+    auto* once = new QObject(&main);
+    QObject::connect(&main, &MainWindow::filesAdded, once, [noteList, once] {
+        noteList();
+        once->deleteLater();
+    });
 }
 
 }  // namespace

@@ -34,8 +34,8 @@ PaintedControlAccessible::PaintedControlAccessible(QWidget* widget, QAccessible:
 
 QString PaintedControlAccessible::text(QAccessible::Text t) const {
     if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+    // The tool tip, which says more, is the description (QAccessibleWidget's).
     if (!widget()->accessibleName().isEmpty()) return widget()->accessibleName();
-    if (!widget()->toolTip().isEmpty()) return widget()->toolTip();
     return NameFromObjectName(widget()->objectName());
 }
 
