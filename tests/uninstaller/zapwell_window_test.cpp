@@ -65,7 +65,7 @@ class ZapwellTest : public ::testing::Test {
     fs::path root = temp_.path();
     fs::path home = root / "home";
     fs::path dataHome = home / ".local/share";
-    fs::path desktopEntry = dataHome / "applications/Clivora.desktop";
+    fs::path desktopEntry = dataHome / "applications/io.github.clivora.Clivora.desktop";
 
     // Shows the window and waits for the end of its run, as the program does.
     // False when the window ended at its creation.
@@ -275,7 +275,7 @@ TEST_F(InstalledTest, TheInstallPutsACompleteProgramFolderAndItsLog) {
             << name;
     }
     EXPECT_NE(std::find(listed.begin(), listed.end(), desktopEntry.string()), listed.end());
-    const std::string icon = (dataHome / "icons/hicolor/48x48/apps/clivora.png").string();
+    const std::string icon = (dataHome / "icons/hicolor/48x48/apps/io.github.clivora.Clivora.png").string();
     EXPECT_NE(std::find(listed.begin(), listed.end(), icon), listed.end());
     EXPECT_TRUE(Exists(icon));
     for (const auto& line : log) {
@@ -287,7 +287,7 @@ TEST_F(InstalledTest, TheInstallPutsACompleteProgramFolderAndItsLog) {
     const std::vector<std::string> keys = {
         "Name=Clivora\n",
         "Exec=" + (program / "Clivora").string() + " %F\n",
-        "Icon=clivora\n",
+        "Icon=io.github.clivora.Clivora\n",
         "Categories=AudioVideo;Video;AudioVideoEditing;\n",
         "MimeType=video/x-msvideo;video/mpeg;",
         "Actions=Uninstall;\n",
