@@ -180,7 +180,8 @@ bool Remover::IsInstallerDataFolder(const fs::path& folder) const {
     if (!IsWithin(folder, places_.dataHome) || folder == places_.dataHome) return false;
     const fs::path relative = folder.lexically_relative(places_.dataHome);
     const std::string top = relative.begin()->string();
-    return top == "applications" || top == "icons" || top == "man" || top == "bash-completion";
+    return top == "applications" || top == "icons" || top == "man" || top == "bash-completion" ||
+           top == "metainfo";
 }
 
 bool Remover::RemoveEmptyFolder(const std::string& text) const {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "Startup.h"
 #include "TestNotes.h"
@@ -63,10 +64,15 @@ TEST(OpenFilesTest, FilesOfAStartAndOfLaterStartsLandInTheRunningCopysList) {
     ASSERT_TRUE(second.waitForFinished(15000));
     EXPECT_EQ(second.exitCode(), 0);
     ASSERT_TRUE(WaitForNote(notes, "raised"));
+    ASSERT_TRUE(WaitForNote(notes, "list 2"));
     const QString oddPath = QDir(dir.path()).filePath(odd);
-    EXPECT_EQ(Notes(notes), (QStringList{"listening", "open " + first, "list 1",
-                                         "open " + oddPath.section('\n', 0, 0),
-                                         oddPath.section('\n', 1), "list 2", "raised"}));
+    // The running copy is raised at once and lists the file once it is probed.
+    QStringList noted = Notes(notes);
+    ASSERT_EQ(noted.size(), 7);
+    std::sort(noted.begin() + 5, noted.end());
+    EXPECT_EQ(noted, (QStringList{"listening", "open " + first, "list 1",
+                                  "open " + oddPath.section('\n', 0, 0), oddPath.section('\n', 1),
+                                  "list 2", "raised"}));
     EXPECT_EQ(running.state(), QProcess::Running);
     running.terminate();
     if (!running.waitForFinished(5000)) {

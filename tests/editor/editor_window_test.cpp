@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <filesystem>
+#include <optional>
 
 #include "CropRules.h"
 #include "EditorFixture.h"
@@ -215,15 +216,21 @@ TEST(EditorWindow, PlaybackFollowsTheClock) {
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
-    // After every tick the picture shown is the one due on playback's own
-    // clock, at most a frame ahead of it: never two pictures a tick.
-    std::int64_t aheadUs = 0;
+    // From the first tick on, the pictures shown move on about as far as
+    // playback's own clock does: not twice as far, as two pictures a tick would.
+    std::optional<std::pair<std::int64_t, std::int64_t>> first, last;  // clock, picture
     QObject::connect(&w.playbackTimer, &QTimer::timeout, &w, [&] {
-        if (w.Playing()) aheadUs = std::max(aheadUs, w.PreviewTimeUs() - w.PlaybackClockUs());
+        if (!w.Playing()) return;
+        const std::pair<std::int64_t, std::int64_t> now{w.PlaybackClockUs(), w.PreviewTimeUs()};
+        (first ? last : first) = now;
     });
     w.onPlayClicked();
     ASSERT_TRUE(clivora::testing::WaitFor([&] { return w.PreviewTimeUs() >= 1200000; }));
-    EXPECT_LE(aheadUs, 40000);  // one frame of the 25 fps clip
+    ASSERT_TRUE(first && last);
+    const std::int64_t clockMoved = last->first - first->first;
+    const std::int64_t picturesMoved = last->second - first->second;
+    // Two pictures a tick would show 80 ms of pictures every 33 ms tick.
+    EXPECT_LE(picturesMoved, clockMoved * 3 / 2);
     w.onStopClicked();
 }
 

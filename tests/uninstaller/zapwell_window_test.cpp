@@ -275,7 +275,8 @@ TEST_F(InstalledTest, TheInstallPutsACompleteProgramFolderAndItsLog) {
             << name;
     }
     EXPECT_NE(std::find(listed.begin(), listed.end(), desktopEntry.string()), listed.end());
-    const std::string icon = (dataHome / "icons/hicolor/48x48/apps/io.github.clivora.Clivora.png").string();
+    const std::string icon =
+        (dataHome / "icons/hicolor/48x48/apps/io.github.clivora.Clivora.png").string();
     EXPECT_NE(std::find(listed.begin(), listed.end(), icon), listed.end());
     EXPECT_TRUE(Exists(icon));
     for (const auto& line : log) {
