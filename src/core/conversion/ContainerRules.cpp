@@ -86,7 +86,7 @@ void WmaRule(BuildState& b, const BuildInputs&) {
 }
 
 void MobileRule(BuildState& b, const BuildInputs&) {
-    b.channels = "1";
+    b.channels = std::to_string(1);  // (GCC 12 at -O3 warns falsely on a one-letter literal here)
     b.sampleRate = "8000";
     b.Append("-b:a 12.2k");
 }
