@@ -225,8 +225,8 @@ TEST(Catalogue, SortsStablyAndRenumbersCategories) {
     for (const auto& c : cases) {
         std::vector<BlockOptions> blocks;
         for (std::size_t i = 0; i < c.categories.size(); ++i) {
-            blocks.push_back(
-                BlockOptions{.category = c.categories[i], .name = "p" + std::to_string(i)});
+            blocks.push_back(BlockOptions{.category = c.categories[i],
+                                          .name = std::string("p").append(std::to_string(i))});
         }
         const auto cat = ProfileCatalogue::Parse(File(blocks));
         std::vector<std::string> names;

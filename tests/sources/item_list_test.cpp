@@ -76,7 +76,7 @@ TEST(SourceItemList, AppendKeepsPositionsAndClearEmpties) {
 TEST(SourceItemList, DeletingATitleKeepsTheOtherTitleNumbers) {
     SourceItemList list;
     for (int n : {1, 2, 5}) {
-        auto item = Item("t" + std::to_string(n));
+        auto item = Item(std::string("t").append(std::to_string(n)));
         item->OpenParams.TitleNumber = n;
         list.Append(std::move(item));
     }
