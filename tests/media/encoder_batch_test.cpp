@@ -242,7 +242,11 @@ TEST_F(EncoderBatchTest, RunsAtMostNTasksAtOnce) {
         encoder.SetEvents(recorder.Events());
         for (int i = 0; i < 3; ++i) {
             Add(encoder, Fixture("avi_mpeg4_mp3.avi"),
-                QuickOutput(Out("n" + std::to_string(n) + "_" + std::to_string(i) + ".avi")));
+                QuickOutput(Out(std::string("n")
+                                    .append(std::to_string(n))
+                                    .append("_")
+                                    .append(std::to_string(i))
+                                    .append(".avi"))));
         }
         encoder.Start(n);
         ASSERT_TRUE(recorder.WaitForRunEnd());
@@ -298,7 +302,8 @@ TEST_F(EncoderBatchTest, StopEndsEveryTaskAndTheRunOnce) {
     recorder.onProgress = [&](int, std::int64_t, std::int64_t) { firstReport->Set(); };
     encoder->SetEvents(recorder.Events());
     for (int i = 0; i < 3; ++i) {
-        TaskOutput output{Out("s" + std::to_string(i) + ".avi"), " -c:v mpeg4"};
+        TaskOutput output{Out(std::string("s").append(std::to_string(i)).append(".avi")),
+                          " -c:v mpeg4"};
         output.videoOutputHook = true;
         Add(*encoder, Fixture("avi_mpeg4_mp3.avi"), output);
     }
