@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Speed of the profiles of today's targets (the "Modern" page) on 1080p30.
 
-    bench_modern.py PATH/TO/clivora-cli [--seconds 4] [--no-ffmpeg]
+    bench_modern.py PATH/TO/clivora-cli [--seconds 4] [--no-ffmpeg] [--handbrake]
 
 Makes (once, reused) a 1080p30 testsrc2 clip with a tone in media/ beside this
 script, converts it with each Modern profile through `clivora-cli convert`
@@ -9,6 +9,12 @@ script, converts it with each Modern profile through `clivora-cli convert`
 --no-ffmpeg is given, the same option strings (`clivora-cli options --json`)
 also run through Debian's ffmpeg tool, and the wall-time ratio is printed
 (target <= 1.02 x ffmpeg). A miss is reported, not an error.
+
+With --handbrake, each output is also compared with HandBrakeCLI's nearest
+built-in preset (Debian's handbrake-cli, installed here with apt-get when it is
+missing) given the same picture size, frame rate and video bit rate, so that
+both files come out about the same size: SSIM against the source and time side
+by side (target: equal SSIM in no more time).
 """
 import argparse
 import json
@@ -42,6 +48,70 @@ def make_clip(seconds):
     return clip
 
 
+# HandBrake's built-in preset nearest to each codec and picture height.
+HANDBRAKE_PRESETS = {
+    ("h264", 1080): "Fast 1080p30",
+    ("hevc", 1080): "H.265 MKV 1080p30",
+    ("hevc", 2160): "Fast 2160p60 4K HEVC",
+    ("av1", 1080): "Fast 2160p60 4K AV1",
+    ("vp9", 1080): "VP9 MKV 1080p30",
+}
+SSIM_TOLERANCE = 0.002
+
+
+def ensure_handbrake():
+    if shutil.which("HandBrakeCLI"):
+        return True
+    subprocess.run(["apt-get", "install", "-y", "-q", "handbrake-cli"],
+                   stdout=subprocess.DEVNULL, check=False)
+    return shutil.which("HandBrakeCLI") is not None
+
+
+def video_facts(path):
+    """Codec, width, height and video bit rate (bit/s) of a file's first video stream."""
+    result = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0",
+                             "-show_entries", "stream=codec_name,width,height,bit_rate:format=duration,bit_rate",
+                             "-of", "json", str(path)], capture_output=True, text=True, check=True)
+    facts = json.loads(result.stdout)
+    stream, container = facts["streams"][0], facts["format"]
+    rate = stream.get("bit_rate") or container.get("bit_rate")
+    return stream["codec_name"], stream["width"], stream["height"], int(rate)
+
+
+def ssim(output, source, width, height):
+    """Mean SSIM of `output` against `source`, both scaled to the source's size."""
+    result = subprocess.run(
+        ["ffmpeg", "-v", "info", "-nostats", "-i", str(output), "-i", str(source), "-lavfi",
+         f"[0:v]scale={width}:{height}:flags=bicubic[a];[1:v]scale={width}:{height}[b];[a][b]ssim",
+         "-f", "null", "-"], capture_output=True, text=True)
+    for line in result.stderr.splitlines():
+        if "SSIM" in line and "All:" in line:
+            return float(line.split("All:")[1].split()[0])
+    return None
+
+
+def compare_with_handbrake(ours, seconds, clip, folder):
+    codec, width, height, bit_rate = video_facts(ours)
+    preset = HANDBRAKE_PRESETS.get((codec, 2160 if height > 1080 else 1080))
+    if preset is None:
+        return f"  HandBrake: no preset for {codec}"
+    target = os.path.join(folder, "handbrake.mkv")
+    tool, done = timed(["HandBrakeCLI", "-i", str(clip), "-o", target, "--preset", preset,
+                        "-w", str(width), "-l", str(height), "--non-anamorphic", "--crop",
+                        "0:0:0:0", "-r", "30", "--cfr", "-b", str(bit_rate // 1000)])
+    if done.returncode != 0 or not os.path.exists(target):
+        return f"  HandBrake failed: {done.stderr.strip()[-80:]}"
+    src_w, src_h = video_facts(clip)[1:3]
+    ours_ssim, theirs_ssim = ssim(ours, clip, src_w, src_h), ssim(target, clip, src_w, src_h)
+    if ours_ssim is None or theirs_ssim is None:
+        return "  HandBrake: SSIM not measured"
+    size_ratio = os.path.getsize(ours) / os.path.getsize(target)
+    verdict = ("ok" if ours_ssim >= theirs_ssim - SSIM_TOLERANCE and seconds <= tool
+               else "MISS")
+    return (f"\n    vs HandBrake '{preset}': SSIM {ours_ssim:.4f} / {theirs_ssim:.4f}, "
+            f"time {seconds:.1f} s / {tool:.1f} s, size ratio {size_ratio:.2f} {verdict}")
+
+
 def timed(args):
     start = time.monotonic()
     result = subprocess.run(args, capture_output=True, text=True)
@@ -53,7 +123,11 @@ def main():
     parser.add_argument("cli")
     parser.add_argument("--seconds", type=int, default=4)
     parser.add_argument("--no-ffmpeg", action="store_true")
+    parser.add_argument("--handbrake", action="store_true")
     args = parser.parse_args()
+    if args.handbrake and not ensure_handbrake():
+        print("HandBrakeCLI is not installed and could not be installed", file=sys.stderr)
+        return 1
     cli = os.path.abspath(args.cli)
     clip = make_clip(args.seconds)
     frames = 30 * args.seconds
@@ -85,6 +159,10 @@ def main():
                     line += f"  ffmpeg {tool:.1f} s, ratio {ratio:.2f} {verdict}"
                 else:
                     line += f"  ffmpeg failed: {done.stderr.strip()[:80]}"
+            if args.handbrake:
+                written = [f for f in os.listdir(folder) if not f.startswith("ffmpeg")]
+                line += compare_with_handbrake(os.path.join(folder, written[0]), seconds, clip,
+                                               folder)
             print(line, flush=True)
             shutil.rmtree(folder, ignore_errors=True)
     return 0

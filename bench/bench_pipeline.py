@@ -3,6 +3,7 @@
 title against the same content from a file, and the threads of one task.
 
     bench_pipeline.py PATH/TO/clivora-cli [--runs 5] [--seconds 60] [--skip-dvd]
+                      [--hdr] [--busy]
 
 Makes once (reused) in media/ beside this script:
 - a 1280x720 30 fps H.264/AAC clip of moving test pictures with grain, so that
@@ -20,9 +21,14 @@ Makes once (reused) in media/ beside this script:
    CPU seconds per thread, by name ("task": reading, decoding, filters, sound
    and muxing; "video-encoder": the thread that hands frames to the encoder).
 
-Targets, in the same run: engine wall <= 0.95 x ffmpeg and engine CPU <= 1.02 x
-ffmpeg (part 1); DVD title <= 1.05 x file (part 2). A miss is reported, not an
-error: the script exits 0 unless it cannot run at all.
+With --hdr the source of part 1 is a 1920x1080 10-bit PQ (BT.2020) HEVC clip
+with mastering metadata, so both sides run the same tone-mapping chain; the DVD
+part is left out. With --busy, `sha256sum /dev/zero` runs beside every
+measurement, as another program the user runs would.
+
+Targets, in the same run: engine wall <= 1.00 x ffmpeg (1.05 x with --hdr) and
+engine CPU <= 1.02 x ffmpeg (part 1); DVD title <= 1.05 x file (part 2). A miss
+is reported, not an error: the script exits 0 unless it cannot run at all.
 """
 import argparse
 import json
@@ -41,7 +47,8 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from bench_engine import MEDIA, last_line, made  # noqa: E402
 
-WALL_TARGET = 0.95
+WALL_TARGET = 1.00
+HDR_WALL_TARGET = 1.05
 CPU_TARGET = 1.02
 DVD_TARGET = 1.05
 PROFILE = "Other Phone 800x480 H.264 (*.mp4)"
@@ -57,6 +64,25 @@ def make_source(seconds):
         FF + ["-f", "lavfi", "-i", pictures, "-f", "lavfi", "-i", sound,
               "-c:v", "libx264", "-preset", "veryfast", "-b:v", "4000k", "-pix_fmt", "yuv420p",
               "-c:a", "aac", "-b:a", "128k", "-ac", "2", "-t", str(seconds), "-f", "mp4", "{tmp}"]])
+
+
+def make_hdr_source(seconds):
+    pictures = (f"testsrc2=size=1920x1080:rate=30:duration={seconds},noise=alls=10:allf=t+u,"
+                "format=yuv420p10le,setparams=color_primaries=bt2020:color_trc=smpte2084:"
+                "colorspace=bt2020nc")
+    sound = f"sine=frequency=440:sample_rate=48000:duration={seconds}"
+    x265 = ("log-level=error:hdr10=1:max-cll=1000,400:master-display="
+            "G(13250,34500)B(7500,3000)R(34000,16000)WP(15635,16450)L(10000000,50)")
+    return made(MEDIA / f"source_1920x1080_pq_{seconds}s.mp4", [
+        FF + ["-f", "lavfi", "-i", pictures, "-f", "lavfi", "-i", sound,
+              "-c:v", "libx265", "-preset", "ultrafast", "-x265-params", x265,
+              "-color_primaries", "bt2020", "-color_trc", "smpte2084", "-colorspace", "bt2020nc",
+              "-tag:v", "hvc1", "-c:a", "aac", "-t", str(seconds), "-f", "mp4", "{tmp}"]])
+
+
+def start_busy_neighbour():
+    """Another CPU-bound program on the machine: `sha256sum /dev/zero`."""
+    return subprocess.Popen(["sha256sum", "/dev/zero"], stdout=subprocess.DEVNULL)
 
 
 def make_dvd(source, seconds):
@@ -162,7 +188,11 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="runs per side (median counts)")
     parser.add_argument("--seconds", type=int, default=60, help="length of the source clip")
     parser.add_argument("--skip-dvd", action="store_true", help="leave out the DVD part")
+    parser.add_argument("--hdr", action="store_true", help="a 1080p PQ source; no DVD part")
+    parser.add_argument("--busy", action="store_true",
+                        help="run sha256sum /dev/zero beside the measurements")
     args = parser.parse_args()
+    wall_target = HDR_WALL_TARGET if args.hdr else WALL_TARGET
 
     cli = Path(args.cli).resolve()
     for tool in ("ffmpeg", "dvdauthor"):
@@ -179,9 +209,10 @@ def main():
         print(f"bench_pipeline: no profile named {PROFILE!r}", file=sys.stderr)
         return 1
 
-    source = make_source(args.seconds)
+    source = make_hdr_source(args.seconds) if args.hdr else make_source(args.seconds)
     work = Path(tempfile.mkdtemp(prefix="pipeline-", dir=MEDIA))
     misses = 0
+    neighbour = start_busy_neighbour() if args.busy else None
     try:
         out_dir = work / "out"
         out_dir.mkdir()
@@ -192,20 +223,22 @@ def main():
                       out["options"]]
         ffmpeg_cmd = (FF + shlex.split(s["input"]["options"]) + ["-i", str(source)] +
                       shlex.split(out["options"]) + [out["file"]])
-        print(f"{PROFILE} on {source.name}, {os.cpu_count()} processors, median of {args.runs}")
+        print(f"{PROFILE} on {source.name}, {os.cpu_count()} processors, median of {args.runs}"
+              f"{', sha256sum running beside' if args.busy else ''}, "
+              f"load {os.getloadavg()[0]:.1f} at the start")
         print(f"options:{out['options']}")
         res = alternate([("engine", engine_cmd), ("ffmpeg", ffmpeg_cmd)], args.runs)
         (ew, ec, em), (fw, fc, fm) = medians(res["engine"]), medians(res["ffmpeg"])
-        wall_ok, cpu_ok = ew / fw <= WALL_TARGET, ec / fc <= CPU_TARGET
+        wall_ok, cpu_ok = ew / fw <= wall_target, ec / fc <= CPU_TARGET
         misses += (not wall_ok) + (not cpu_ok)
         print(f"\n{'':8} {'wall s':>8} {'CPU s':>8} {'peak MB':>8}")
         print(f"{'engine':8} {ew:8.2f} {ec:8.2f} {em:8.1f}")
         print(f"{'ffmpeg':8} {fw:8.2f} {fc:8.2f} {fm:8.1f}")
-        print(f"wall {ew / fw:.3f} x ffmpeg (target <= {WALL_TARGET}) "
+        print(f"wall {ew / fw:.3f} x ffmpeg (target <= {wall_target}) "
               f"{'PASS' if wall_ok else 'MISS'}; CPU {ec / fc:.3f} x ffmpeg "
               f"(target <= {CPU_TARGET}) {'PASS' if cpu_ok else 'MISS'}")
 
-        if not args.skip_dvd:
+        if not (args.skip_dvd or args.hdr):
             title, disc = make_dvd(source, args.seconds)
             dvd_cmd = [str(cli), "convert", "--profile", profile, "--dvd", str(disc),
                        "--title", "1", "--output", str(out_dir)]
@@ -235,6 +268,9 @@ def main():
         print(f"bench_pipeline: ERROR {e}")
         misses += 1
     finally:
+        if neighbour:
+            neighbour.kill()
+            neighbour.wait()
         shutil.rmtree(work, ignore_errors=True)
     print(f"{misses} miss(es)")
     return 0

@@ -1,6 +1,8 @@
 #include "CopiedStream.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "TranscodeSupport.h"
 
@@ -36,6 +38,19 @@ CopiedStream::CopiedStream(const InputFile& input, AVMediaType type, AVStream* i
         out_->codecpar->sample_aspect_ratio = sar;
     }
     out_->disposition = in->disposition;
+    CopySideData(in);
+}
+
+// A copied stream keeps what the source says about it beside the packets:
+// the display matrix that turns a phone's picture upright, HDR mastering
+// data, and the like.
+void CopiedStream::CopySideData(const AVStream* in) {
+    for (int i = 0; i < in->nb_side_data; ++i) {
+        const AVPacketSideData& data = in->side_data[i];
+        std::uint8_t* copy = av_stream_new_side_data(out_, data.type, data.size);
+        if (!copy) Fail("Out of memory");
+        std::memcpy(copy, data.data, data.size);
+    }
 }
 
 void CopiedStream::StartInput(AVStream* next, InputFile& input) {

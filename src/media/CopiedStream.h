@@ -15,6 +15,8 @@ class CopiedStream : public OutputStream {
     void StartInput(AVStream* next, InputFile& input) override;
 
   private:
+    void CopySideData(const AVStream* in);
+
     bool started_ = false;  // the first packet was written
     std::int64_t lastPositionUs_ = 0;
 };

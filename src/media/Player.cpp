@@ -55,6 +55,7 @@ bool FFPlayer::Open(const std::string& name) {
     config.tap = tap_;
     config.controls = controls_;
     config.audio = audioEnabled_;
+    config.deinterlaceFile = deinterlaceFile_;
     auto session = std::make_unique<Session>(std::move(config));
     if (!session->Open(name, error_)) return false;
     session_ = std::move(session);

@@ -64,6 +64,9 @@ class FFPlayer {
     // Whether the next opening plays the sound (false: pictures only, on the
     // system clock).
     void SetAudioEnabled(bool enabled) { audioEnabled_ = enabled; }
+    // Whether the next opening of a file deinterlaces its pictures, as its
+    // conversion will (a DVD title follows its own address instead).
+    void SetDeinterlaceFile(bool deinterlace) { deinterlaceFile_ = deinterlace; }
     // Where the next opening starts, microseconds from the media's start.
     void SetStartPosition(std::int64_t positionUs) { startPositionUs_ = positionUs; }
     std::int64_t StartPosition() const { return startPositionUs_; }
@@ -120,6 +123,7 @@ class FFPlayer {
     AudioTap tap_;
     std::shared_ptr<PlayerControls> controls_;
     bool audioEnabled_ = true;
+    bool deinterlaceFile_ = false;
     std::int64_t startPositionUs_ = 0;
     int frameBits_ = 32;
     std::string error_;

@@ -78,6 +78,7 @@ bool FFPlayer::Session::Open(const std::string& name, std::string& error) {
     format_ = OpenInput(name, error, &interrupted_);
     if (!format_) return false;
     startTimeUs_ = format_->start_time != AV_NOPTS_VALUE ? format_->start_time : 0;
+    deinterlace_ = config_.deinterlaceFile;
     if (const DvdOptions* dvd = DvdOptionsOf(format_.get())) {
         if (dvd->burnSubtitles) burner_ = std::make_unique<SubpictureBurner>(*dvd);
         deinterlace_ = dvd->deinterlace;

@@ -46,6 +46,7 @@ class FFPlayer::Session {
         FFPlayer::AudioTap tap;
         std::shared_ptr<PlayerControls> controls;
         bool audio = true;
+        bool deinterlaceFile = false;
     };
 
     explicit Session(Config config);

@@ -64,11 +64,9 @@ void FFPlayer::Session::DecodeVideoPacket(const AVPacket* packet, int serial, Ta
         }
         frame->pts = frame->best_effort_timestamp;
         if (!lookKnown_) {
-            // A DVD title is deinterlaced when it asks; an interlaced file
-            // always, as its conversion is by default.
+            // Deinterlaced when the title's address or the file's item asks.
             AddPictureFacts(look_, frame.get());
-            const bool dvd = DvdOptionsOf(format_.get()) != nullptr;
-            looks.SetChain(LookFilters(look_, deinterlace_ || (!dvd && look_.interlaced)));
+            looks.SetChain(LookFilters(look_, deinterlace_));
             lookKnown_ = true;
         }
         if (looks.Empty()) {

@@ -137,6 +137,12 @@ class Footage(unittest.TestCase):
                 self.assertEqual(bool(display_matrix(mine)), bool(display_matrix(theirs)))
                 self.assertGreater(psnr(gray_frame(ours)[2], gray_frame(reference)[2]), 35)
         self.assertEqual((mine["width"], mine["height"]), (320, 180))  # kept as stored
+        # A stream copy cannot turn the pictures: it keeps the matrix that does.
+        copied = os.path.join(self.workdir(), "copied.mp4")
+        result = run([CLI, "transcode", "--input", fixture("rotated.mp4"), "--output", copied,
+                      "--output-options", "-c:v copy -c:a copy"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertTrue(display_matrix(streams(copied, "video")[0]))
 
     def test_convert_turns_before_it_pads_and_scales(self):
         self.assertIn("-noautorotate", self.options("rotated.mp4")[0])
@@ -226,11 +232,11 @@ class Footage(unittest.TestCase):
 
     # ---------------------------------------------------------------- subtitles
 
-    def burned_difference(self, name, *flags):
+    def burned_difference(self, name, *flags, at=0.4):
         """How far the converted pictures lie from the same without subtitles."""
         size = ["--set", "OutWidth=320", "--set", "OutHeight=180"]
-        plain = gray_frame(self.convert(name, *size, "--set", "SubtitleIndex=1"))[2]
-        return psnr(gray_frame(self.convert(name, *size, *flags))[2], plain)
+        plain = gray_frame(self.convert(name, *size, "--set", "SubtitleIndex=1"), at)[2]
+        return psnr(gray_frame(self.convert(name, *size, *flags), at)[2], plain)
 
     def test_subtitles_beside_or_inside_a_file_are_burned_in(self):
         output = self.options("subtitled.mp4", "--subtitle-file", fixture("subtitled.srt"))[1]
@@ -243,6 +249,9 @@ class Footage(unittest.TestCase):
         self.assertLess(self.burned_difference("subtitled.mp4", "--set", "SubtitleIndex=3"), 40)
         self.assertLess(self.burned_difference("text-subs.mkv", "--subtitle-track", "1"), 40)
         self.assertIn("si=0", self.options("text-subs.mkv", "--subtitle-track", "1")[1])
+        # A picture subtitle stream inside a file is laid over the picture.
+        self.assertLess(
+            self.burned_difference("picture-subs.mpg", "--subtitle-track", "1", at=1.0), 40)
         result = run([CLI, "options", "--profile", str(self.index[DEVICE]),
                       fixture("text-subs.mkv"), "--subtitle-track", "2"])
         self.assertEqual(result.returncode, 2)

@@ -31,14 +31,15 @@ def profile_index(name):
 
 def wait_for_line(process, prefix, timeout=60):
     """Reads the process's output up to the line starting with `prefix`;
-    returns the lines read."""
+    returns the lines read. The pipe is unbuffered, so nothing past that line
+    is read ahead and hidden from a later communicate()."""
     lines = []
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         ready, _, _ = select.select([process.stdout], [], [], 0.5)
         if not ready:
             continue
-        line = process.stdout.readline()
+        line = process.stdout.readline().decode()
         if not line:
             break
         lines.append(line)
@@ -56,7 +57,7 @@ class SharedOutputFolder(unittest.TestCase):
             runs, early = [], []
             for _ in range(2):
                 process = subprocess.Popen(command, stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE, text=True)
+                                           stderr=subprocess.PIPE, bufsize=0)
                 runs.append(process)
                 # Its names are chosen once it says how many tasks run; nothing
                 # is written under them yet.
@@ -67,8 +68,8 @@ class SharedOutputFolder(unittest.TestCase):
             reported = []
             for process, first in zip(runs, early):
                 rest, err = process.communicate(timeout=300)
-                text = "".join(first) + rest
-                self.assertEqual(process.returncode, 0, text + err)
+                text = "".join(first) + rest.decode()
+                self.assertEqual(process.returncode, 0, text + err.decode())
                 reported += re.findall(r": finished (.*)$", text, re.M)
 
             self.assertEqual(len(reported), 2 * len(SOURCES), reported)

@@ -10,6 +10,8 @@
 #                    the German one flagged default
 #   subtitled.mp4    video with subtitled.srt and subtitled.de.srt beside it
 #   text-subs.mkv    video with a SubRip stream inside
+#   picture-subs.mpg 352x288 MPEG-2 with a DVD subpicture stream inside (a white
+#                    bar, x 56-295, y 220-259, from 0.2 to 1.8 s), made by spumux
 #   vfr.mkv          30 fps for a second, then 10 fps, with sound throughout
 #
 #   make-footage-fixtures.sh OUTDIR
@@ -18,7 +20,7 @@
 # name first. FOOTAGE_VERSION marks a complete set of this recipe.
 set -euo pipefail
 
-FOOTAGE_VERSION=4
+FOOTAGE_VERSION=5
 OUT=${1:?usage: $0 OUTDIR}
 mkdir -p "$OUT"
 STAMP="$OUT/.footage-complete"
@@ -61,6 +63,24 @@ printf '1\r\n00:00:00,000 --> 00:00:01,000\r\nHello there\r\n' > "$OUT/subtitled
 printf '1\n00:00:00,000 --> 00:00:01,000\nHallo\n' > "$OUT/subtitled.de.srt"
 make text-subs.mkv "${PIC[@]}" -i "$OUT/subtitled.srt" -map 0:v -map 1:s -c:v libx264 \
   -preset ultrafast -pix_fmt yuv420p -c:s srt -metadata:s:s:0 language=eng
+# A subpicture needs a DVD-shaped program stream to be muxed into.
+"${FF[@]}" -f lavfi -i "testsrc2=size=352x288:rate=25:duration=2" -c:v mpeg2video -g 12 \
+  -b:v 1500k -aspect 4:3 -f dvd "$OUT/.part-plain.mpg"
+"${FF[@]}" -f lavfi -i "color=c=black@0.0:s=352x288,format=rgba" \
+  -f lavfi -i "color=c=white:s=240x40,format=rgba" \
+  -filter_complex "[0][1]overlay=56:220" -frames:v 1 "$OUT/.part-subtitle.png"
+cat > "$OUT/.part-subtitle.xml" <<XML
+<subpictures format="PAL">
+  <stream><spu start="00:00:00.20" end="00:00:01.80" image="$OUT/.part-subtitle.png"/></stream>
+</subpictures>
+XML
+VIDEO_FORMAT=PAL spumux -m dvd -s 0 "$OUT/.part-subtitle.xml" < "$OUT/.part-plain.mpg" \
+  > "$OUT/.part-picture-subs.mpg" 2> "$OUT/.part-spumux.log" || {
+  cat "$OUT/.part-spumux.log" >&2
+  exit 1
+}
+mv -f "$OUT/.part-picture-subs.mpg" "$OUT/picture-subs.mpg"
+rm -f "$OUT"/.part-plain.mpg "$OUT"/.part-subtitle.* "$OUT/.part-spumux.log"
 make vfr.mkv -f lavfi -i "testsrc2=size=320x180:rate=30:duration=2" \
   -f lavfi -i "sine=frequency=440:sample_rate=48000:duration=2" \
   -vf "select='lt(t\,1)+not(mod(n\,3))'" -vsync vfr -c:v libx264 -preset ultrafast \

@@ -298,6 +298,29 @@ TEST(FFPlayer, AnEndedMediaPausedAndSoughtToTheStartPlaysAgain) {
     EXPECT_EQ(rec.states, std::vector{PlayerState::Resume});
 }
 
+// An interlaced file is shown deinterlaced only when its item asks, as its
+// conversion is: otherwise the picture is the decoder's own.
+TEST(FFPlayer, AFileIsDeinterlacedOnlyWhenAsked) {
+    const std::string file = (fs::path(CLIVORA_FOOTAGE_FIXTURES) / "interlaced.mpg").string();
+    const std::int64_t timeUs = 1000000;
+    const auto decoded = DecoderPictureAt(file, timeUs);
+    for (const bool deinterlace : {false, true}) {
+        SCOPED_TRACE(deinterlace ? "deinterlaced" : "as stored");
+        FFPlayer player;
+        Recorder rec(player);
+        player.SetFrameBits(24);
+        player.SetDeinterlaceFile(deinterlace);
+        ASSERT_TRUE(player.Open(file));
+        player.Pause();
+        ASSERT_TRUE(player.Seek(timeUs, kSeekAnyFrame, true));
+        std::vector<std::uint8_t> shown;
+        int width = 0, height = 0;
+        ASSERT_TRUE(player.CurrentFrame(shown, width, height));
+        ASSERT_EQ(shown.size(), decoded.size());
+        EXPECT_EQ(shown == decoded, !deinterlace);
+    }
+}
+
 TEST(FFPlayer, MediaThatCannotBeOpenedFailsWithoutAState) {
     for (const std::string name : {"no such file.mp4", "zero_bytes.avi", "text_as_video.avi",
                                    "opendvd:/nowhere|Title=1,FromChapter=1,ToChapter=1,AudioID=128,"

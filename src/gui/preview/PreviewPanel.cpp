@@ -244,6 +244,7 @@ void PreviewPanel::onPlayClicked() {
     if (list_.DVDMode()) {
         opened = OpenDvdTitle();
     } else if (SelectedItem()) {
+        player_.SetDeinterlaceFile(SelectedItem()->OpenParams.Deinterlace);
         player_.Open(SelectedItem()->SourceFile);
     }
     player_.SetFrameBits(32);
