@@ -265,8 +265,7 @@ void UninstallWindow::onStep() {
     }
     if (lastFileLine > 0) ShowPath(QString::fromStdString(lines_[lastFileLine - 1]));
     ShowProgress(nextLine_ - 1);
-    // Showing the progress lets nothing else run, but the window may have been
-    // closed by whatever reacts to it.
+    // Something connected to the progress bar may have closed the window.
     if (stage_ != Stage::Working) return;
     if (nextLine_ > count) {
         Finish();
