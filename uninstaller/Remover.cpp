@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "InstallLog.h"
+
 namespace zapwell {
 namespace fs = std::filesystem;
 
@@ -67,12 +69,51 @@ bool DeleteFile(const fs::path& path, const struct stat& before) {
     return deleted;
 }
 
+// The files the installer puts in the data folder, step by step; "<size>"
+// stands for an icon size such as 48x48.
+const std::vector<std::vector<std::string_view>> kDataFiles = {
+    {"applications", "io.github.clivora.Clivora.desktop"},
+    {"metainfo", "io.github.clivora.Clivora.metainfo.xml"},
+    {"icons", "hicolor", "<size>", "apps", "io.github.clivora.Clivora.png"},
+    {"icons", "hicolor", "scalable", "apps", "io.github.clivora.Clivora.svg"},
+    {"man", "man1", "clivora.1.gz"},
+    {"man", "man1", "clivora-cli.1.gz"},
+    {"bash-completion", "completions", "clivora-cli"},
+};
+
+bool IsIconSize(std::string_view step) {
+    const std::size_t x = step.find('x');
+    const auto digits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return x != std::string_view::npos && digits(step.substr(0, x)) && digits(step.substr(x + 1));
+}
+
+// True when `relative` (below a data folder) is an installer file (`file`), or
+// a folder on the way to one.
+bool MatchesDataFile(const fs::path& relative, bool file) {
+    std::vector<std::string> steps;
+    for (const auto& step : relative) steps.push_back(step.string());
+    if (steps.empty()) return false;
+    for (const auto& pattern : kDataFiles) {
+        if (file ? steps.size() != pattern.size() : steps.size() >= pattern.size()) continue;
+        bool matches = true;
+        for (std::size_t n = 0; n < steps.size() && matches; ++n) {
+            matches = pattern[n] == "<size>" ? IsIconSize(steps[n]) : steps[n] == pattern[n];
+        }
+        if (matches) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Places Places::FromEnvironment(const fs::path& installation) {
     const fs::path home = EnvFolder("HOME", "/");
     Places places;
     places.installation = Canonical(installation);
+    places.home = home;
     places.dataHome = EnvFolder("XDG_DATA_HOME", home / ".local/share");
     places.protectedFolders = {
         home,
@@ -102,10 +143,57 @@ fs::path DesktopEntryFile(const Places& places) {
     return places.dataHome / "applications" / "io.github.clivora.Clivora.desktop";
 }
 
+void AddRecordedFolders(const std::vector<std::string>& logLines, Places& places) {
+    for (std::size_t n = 1; n < logLines.size(); ++n) {
+        const LogEntry entry = ParseLogLine(logLines[n]);
+        if (entry.kind == EntryKind::DataFolder)
+            places.recordedDataFolders.emplace_back(entry.path);
+        if (entry.kind == EntryKind::BinFolder) places.recordedBinFolders.emplace_back(entry.path);
+    }
+}
+
 Remover::Remover(Places places) : places_(std::move(places)) {
     places_.installation = Canonical(places_.installation);
+    if (!places_.home.empty()) places_.home = Canonical(places_.home);
     places_.dataHome = Canonical(places_.dataHome);
     for (auto& folder : places_.protectedFolders) folder = Canonical(folder);
+    AdmitRecordedFolders();
+}
+
+// Keeps the recorded folders where an install into this installation's prefix
+// puts its files, as packaging/InstallPlaces.cmake chooses them: the program
+// folder is <prefix>/opt/Clivora; the data folder is /usr/share for the prefix
+// /, the user's data folder for a prefix in the home folder, <prefix>/share
+// otherwise; the bin folder is /usr/local/bin for the prefix /, <prefix>/bin
+// otherwise.
+void Remover::AdmitRecordedFolders() {
+    const fs::path& inst = places_.installation;
+    if (inst.filename() != "Clivora" || inst.parent_path().filename() != "opt") return;
+    const fs::path prefix = inst.parent_path().parent_path();
+    std::vector<fs::path> data, bin;
+    const fs::path& home = places_.home;
+    if (prefix == prefix.root_path()) {
+        data = {"/usr/share"};
+        bin = {"/usr/local/bin"};
+    } else if (home.is_absolute() && home != home.root_path() && IsWithin(prefix, home)) {
+        data = {places_.dataHome, Canonical(home / ".local/share")};
+        bin = {Canonical(prefix / "bin")};
+    } else {
+        data = {Canonical(prefix / "share")};
+        bin = {Canonical(prefix / "bin")};
+    }
+    const auto admit = [](const std::vector<fs::path>& recorded,
+                          const std::vector<fs::path>& possible, std::vector<fs::path>& out) {
+        for (const auto& folder : recorded) {
+            if (!folder.is_absolute()) continue;
+            const fs::path canonical = Canonical(folder);
+            if (std::find(possible.begin(), possible.end(), canonical) != possible.end()) {
+                out.push_back(canonical);
+            }
+        }
+    };
+    admit(places_.recordedDataFolders, data, dataFolders_);
+    admit(places_.recordedBinFolders, bin, binFolders_);
 }
 
 // The path with its folder resolved and its last step left as it is, so a
@@ -127,32 +215,32 @@ bool Remover::InsideInstallation(const fs::path& path) const {
     return IsWithin(path, places_.installation);
 }
 
-// The installer's desktop entry, icons, man pages and bash completion in any
-// data folder, and the clivora-cli link in a bin folder.
-bool Remover::IsInstallerDesktopFile(const fs::path& path) const {
-    const fs::path name = path.filename();
-    const fs::path folder = path.parent_path();
-    // The files named after the application id io.github.clivora.Clivora,
-    // and the older names.
-    if (name == "Clivora.desktop" || name == "io.github.clivora.Clivora.desktop")
-        return folder.filename() == "applications";
-    if (name == "io.github.clivora.Clivora.metainfo.xml") return folder.filename() == "metainfo";
-    if (name == "clivora.1.gz" || name == "clivora-cli.1.gz") {
-        return folder.filename() == "man1" && folder.parent_path().filename() == "man";
+// The file outside the installation is one the installer wrote: below a
+// recorded data folder under an installer file's name, or the clivora-cli link
+// in a recorded bin folder.
+bool Remover::IsInstalledOutside(const fs::path& path) const {
+    for (const auto& folder : dataFolders_) {
+        if (IsWithin(path, folder) && path != folder &&
+            MatchesDataFile(path.lexically_relative(folder), true)) {
+            return true;
+        }
     }
-    if (name == "clivora-cli") {
-        struct stat st {};
-        return (folder.filename() == "completions" &&
-                folder.parent_path().filename() == "bash-completion") ||
-               (folder.filename() == "bin" && ::lstat(path.c_str(), &st) == 0 &&
-                S_ISLNK(st.st_mode));
+    for (const auto& folder : binFolders_) {
+        if (path == folder / "clivora-cli" && IsLinkToInstallation(path)) return true;
     }
-    if (name != "clivora.png" && name != "clivora.svg" && name != "io.github.clivora.Clivora.png" &&
-        name != "io.github.clivora.Clivora.svg")
-        return false;
-    const fs::path theme = folder.parent_path().parent_path();
-    return folder.filename() == "apps" && theme.filename() == "hicolor" &&
-           theme.parent_path().filename() == "icons";
+    return false;
+}
+
+// A symbolic link to the installation's clivora-cli, as the installer made it.
+bool Remover::IsLinkToInstallation(const fs::path& path) const {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return false;
+    fs::path target = fs::read_symlink(path, ec);
+    if (ec) return false;
+    if (target.is_relative()) target = path.parent_path() / target;
+    target = target.lexically_normal();
+    const fs::path folder = fs::canonical(target.parent_path(), ec);
+    return !ec && folder / target.filename() == places_.installation / "clivora-cli";
 }
 
 bool Remover::IsProtected(const fs::path& folder) const {
@@ -163,7 +251,7 @@ bool Remover::IsProtected(const fs::path& folder) const {
 
 bool Remover::RemoveFile(const std::string& text) const {
     const auto path = Resolve(text);
-    if (!path || !(InsideInstallation(*path) || IsInstallerDesktopFile(*path))) return false;
+    if (!path || !(InsideInstallation(*path) || IsInstalledOutside(*path))) return false;
     return RemoveResolvedFile(*path);
 }
 
@@ -175,13 +263,15 @@ bool Remover::RemoveResolvedFile(const fs::path& path) const {
     return ::unlink(path.c_str()) == 0;
 }
 
-// The folders below the user's data folder that hold the installer's files.
+// A folder below a recorded data folder on the way to an installer file.
 bool Remover::IsInstallerDataFolder(const fs::path& folder) const {
-    if (!IsWithin(folder, places_.dataHome) || folder == places_.dataHome) return false;
-    const fs::path relative = folder.lexically_relative(places_.dataHome);
-    const std::string top = relative.begin()->string();
-    return top == "applications" || top == "icons" || top == "man" || top == "bash-completion" ||
-           top == "metainfo";
+    for (const auto& data : dataFolders_) {
+        if (IsWithin(folder, data) && folder != data &&
+            MatchesDataFile(folder.lexically_relative(data), false)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Remover::RemoveEmptyFolder(const std::string& text) const {

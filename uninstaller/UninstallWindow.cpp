@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -38,6 +38,8 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, bool bold =
 
 }  // namespace
 
+UninstallWindow::~UninstallWindow() = default;
+
 UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, Pace pace,
                                  QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -56,6 +58,11 @@ UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, P
     startDelayTimer.setSingleShot(true);
     startDelayTimer.setInterval(pace_.startMs);
     connect(&startDelayTimer, &QTimer::timeout, this, &UninstallWindow::onStartDelayElapsed);
+    settleTimer.setSingleShot(true);
+    connect(&settleTimer, &QTimer::timeout, this, &UninstallWindow::onSettled);
+    stepTimer.setSingleShot(true);
+    stepTimer.setInterval(0);
+    connect(&stepTimer, &QTimer::timeout, this, &UninstallWindow::onStep);
     AskAndReadLog();
 }
 
@@ -78,6 +85,9 @@ void UninstallWindow::BuildControls() {
     progressBar->setGeometry(44, 120, 410, 17);
     progressBar->setTextVisible(false);
 
+    countLabel = AddLabel(this, QString(), 44, 142);
+    countLabel->setObjectName(QStringLiteral("countLabel"));
+
     logList = new QListWidget(this);
     logList->setObjectName(QStringLiteral("logList"));
     logList->hide();
@@ -88,6 +98,38 @@ void UninstallWindow::ShowPath(const QString& path) {
     pathLabel->setText(
         pathLabel->fontMetrics().elidedText(path, Qt::ElideMiddle, pathLabel->width()));
     pathLabel->setToolTip(path);
+}
+
+// The message for a log that cannot be worked through; empty for a good one.
+QString UninstallWindow::LogErrorText(const LogReading& reading) const {
+    const QString error = QStringLiteral("Uninstall error!");
+    const QString file = QString::fromStdString((folder_ / kLogFileName).string());
+    const QString line = QString::number(reading.problemLine);
+    switch (reading.problem) {
+        case LogProblem::None:
+            return QString();
+        case LogProblem::Unreadable:
+        case LogProblem::NotALog:
+            return error;
+        case LogProblem::TooLarge:
+            return error + QStringLiteral("\n\n") +
+                   tr("The install log %1 is larger than %2 MB, more than any installation "
+                      "of Clivora writes. Nothing was removed.")
+                       .arg(file)
+                       .arg(kMaxLogBytes / (1024 * 1024));
+        case LogProblem::LineTooLong:
+            return error + QStringLiteral("\n\n") +
+                   tr("Line %1 of the install log %2 is longer than %3 bytes. Nothing was "
+                      "removed.")
+                       .arg(line, file)
+                       .arg(kMaxLineBytes);
+        case LogProblem::BinaryData:
+            return error + QStringLiteral("\n\n") +
+                   tr("Line %1 of the install log %2 holds binary data, which an install log "
+                      "never does. Nothing was removed.")
+                       .arg(line, file);
+    }
+    return error;
 }
 
 void UninstallWindow::AskAndReadLog() {
@@ -103,20 +145,25 @@ void UninstallWindow::AskAndReadLog() {
             return;
         }
     }
-    const auto lines = ReadInstallLog(folder_ / kLogFileName);
-    if (!lines) {
+    LogReading reading = ReadInstallLog(folder_ / kLogFileName);
+    if (!reading.ok()) {
         aborted_ = true;
-        prompts_.Show(QString::fromUtf8(kApplicationTitle), QStringLiteral("Uninstall error!"),
+        prompts_.Show(QString::fromUtf8(kApplicationTitle), LogErrorText(reading),
                       QMessageBox::Warning, QMessageBox::Ok);
         return;
     }
-    lines_ = *lines;
-    for (const auto& line : lines_) logList->addItem(QString::fromStdString(line));
+    lines_ = std::move(reading.lines);
+    QStringList items;
+    items.reserve(static_cast<int>(lines_.size()));
+    for (const auto& line : lines_) items << QString::fromStdString(line);
+    logList->addItems(items);
 }
 
 void UninstallWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!working_ && !startDelayTimer.isActive()) startDelayTimer.start();
+    if (stage_ == Stage::Waiting && !startDelayTimer.isActive() && !settleTimer.isActive()) {
+        startDelayTimer.start();
+    }
 }
 
 void UninstallWindow::paintEvent(QPaintEvent*) {
@@ -137,68 +184,135 @@ void UninstallWindow::paintEvent(QPaintEvent*) {
     p.drawLine(2, kLineY + 1, width() - 3, kLineY + 1);
 }
 
-// Once the work has started it runs to its end.
+// Before the work nothing has changed and the window simply closes. During
+// the work the user chooses whether to stop; a stop comes between two entries,
+// so the one under way is always completed.
 void UninstallWindow::closeEvent(QCloseEvent* event) {
-    if (working_) {
-        event->ignore();
-        return;
+    switch (stage_) {
+        case Stage::Waiting:
+            startDelayTimer.stop();
+            settleTimer.stop();
+            stage_ = Stage::Done;
+            QWidget::closeEvent(event);
+            return;
+        case Stage::Working:
+            if (!AskToStop()) {
+                event->ignore();
+                return;
+            }
+            stopped_ = true;
+            stage_ = Stage::Done;
+            QWidget::closeEvent(event);
+            // After the window has gone, as at the end of a full run.
+            QTimer::singleShot(0, this, &UninstallWindow::finished);
+            return;
+        case Stage::Asking:
+        case Stage::Finishing:
+            event->ignore();
+            return;
+        case Stage::Done:
+            QWidget::closeEvent(event);
+            return;
     }
-    QWidget::closeEvent(event);
 }
 
-void UninstallWindow::Wait(int ms) {
-    QCoreApplication::processEvents();
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+// True when the user chose to stop; otherwise the work goes on.
+bool UninstallWindow::AskToStop() {
+    stage_ = Stage::Asking;
+    stepTimer.stop();
+    const auto answer = prompts_.Show(
+        QString::fromUtf8(kApplicationTitle),
+        tr("Stop removing Clivora?\n\nWhat is removed so far stays removed; the rest of the "
+           "installation and its install log stay in place."),
+        QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes) return true;
+    stage_ = Stage::Working;
+    stepTimer.start();
+    return false;
 }
 
 void UninstallWindow::onStartDelayElapsed() {
     startDelayTimer.stop();
-    if (aborted_ || working_) return;
-    working_ = true;
+    if (aborted_ || stage_ != Stage::Waiting) return;
     const int count = static_cast<int>(lines_.size());
     progressBar->setRange(1, std::max(1, count - 1));
     progressBar->reset();
     show();
-    Wait(pace_.settleMs);
+    settleTimer.start(pace_.settleMs);
+}
 
-    const Remover remover(Places::FromEnvironment(folder_));
-    remover.RemoveDesktopEntry();
-    for (int i = 2; i <= count; ++i) RemoveLogEntry(remover, i);
+void UninstallWindow::onSettled() {
+    if (stage_ != Stage::Waiting) return;
+    stage_ = Stage::Working;
+    Places places = Places::FromEnvironment(folder_);
+    AddRecordedFolders(lines_, places);
+    remover_ = std::make_unique<Remover>(std::move(places));
+    remover_->RemoveDesktopEntry();
+    nextLine_ = 2;
+    onStep();
+}
 
+void UninstallWindow::onStep() {
+    if (stage_ != Stage::Working) return;
+    const int count = static_cast<int>(lines_.size());
+    QElapsedTimer clock;
+    clock.start();
+    int lastFileLine = 0;
+    for (int done = 0; nextLine_ <= count && done < kStepEntries; ++done) {
+        if (RemoveLogEntry(nextLine_)) lastFileLine = nextLine_;
+        ++nextLine_;
+        if (clock.elapsed() >= kStepMs) break;
+    }
+    if (lastFileLine > 0) ShowPath(QString::fromStdString(lines_[lastFileLine - 1]));
+    ShowProgress(nextLine_ - 1);
+    // Something connected to the progress bar may have closed the window.
+    if (stage_ != Stage::Working) return;
+    if (nextLine_ > count) {
+        Finish();
+    } else {
+        stepTimer.start();
+    }
+}
+
+// The progress after line `line`, counted from 1 for the title.
+void UninstallWindow::ShowProgress(int line) {
+    const int entries = static_cast<int>(lines_.size()) - 1;
+    if (line >= 2) progressBar->setValue(line - 1);
+    countLabel->setText(tr("%1 of %2 entries").arg(std::max(0, line - 1)).arg(entries));
+    countLabel->adjustSize();
+}
+
+void UninstallWindow::Finish() {
+    stage_ = Stage::Finishing;
     prompts_.Show(QStringLiteral("Tip"),
                   QStringLiteral("Clivora was successfully removed from your computer."),
                   QMessageBox::Question, QMessageBox::Ok);
     QCoreApplication::processEvents();
-    working_ = false;
+    stage_ = Stage::Done;
     close();
     emit finished();
 }
 
-// Line `line` of the log, counted from 1 for the title line.
-void UninstallWindow::RemoveLogEntry(const Remover& remover, int line) {
+// Line `line` of the log, counted from 1 for the title line. An entry that
+// is refused or fails is passed over.
+bool UninstallWindow::RemoveLogEntry(int line) {
     // The log's own bytes, not the list's text: a file name need not be UTF-8.
-    const std::string& text = lines_[line - 1];
-    const LogEntry entry = ParseLogLine(text);
+    const LogEntry entry = ParseLogLine(lines_[line - 1]);
     switch (entry.kind) {
         case EntryKind::FolderAndParents:
-            Wait(pace_.folderMs);
-            remover.RemoveFolderAndEmptyParents(entry.path);
-            progressBar->setValue(line - 1);
-            break;
+            remover_->RemoveFolderAndEmptyParents(entry.path);
+            return false;
         case EntryKind::File:
-            ShowPath(QString::fromStdString(text));
-            remover.RemoveFile(entry.path);
-            progressBar->setValue(line - 1);
-            Wait(pace_.fileMs);
-            break;
+            remover_->RemoveFile(entry.path);
+            return true;
         case EntryKind::Folder:
-            remover.RemoveEmptyFolder(entry.path);
-            progressBar->setValue(line - 1);
-            break;
+            remover_->RemoveEmptyFolder(entry.path);
+            return false;
+        case EntryKind::DataFolder:
+        case EntryKind::BinFolder:
+            return false;
     }
+    return false;
 }
 
 }  // namespace zapwell

@@ -58,5 +58,6 @@ int main(int argc, char* argv[]) {
     window.show();
     const int status = QApplication::exec();
     RefreshDesktopDatabase(zapwell::Places::FromEnvironment(executable.parent_path()).dataHome);
-    return status;
+    // A removal the user stopped leaves part of the installation.
+    return window.Stopped() ? 1 : status;
 }

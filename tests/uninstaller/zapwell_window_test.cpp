@@ -9,7 +9,10 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
 #include <deque>
+#include <utility>
 
 #include "InstallLog.h"
 #include "Prompts.h"
@@ -56,7 +59,7 @@ class ScriptedPrompts : public Prompts {
 const QString kQuestion =
     "Are you sure you want to completely remove Clivora and all of it's components?";
 const QString kSuccess = "Clivora was successfully removed from your computer.";
-constexpr Pace kNoPauses{0, 0, 0, 0};
+constexpr Pace kNoPauses{0, 0};
 
 // A temporary home with its XDG folders, set in the environment meanwhile.
 class ZapwellTest : public ::testing::Test {
@@ -102,14 +105,23 @@ TEST_F(ZapwellTest, TheWindowHasItsCaptionAndSize) {
     EXPECT_EQ(form.findChild<QProgressBar*>("progressBar")->geometry(), QRect(44, 120, 410, 17));
 }
 
+// A log that cannot be read, or one that breaks its bounds anywhere, changes
+// nothing at all: not even the entries before the bad line go.
 TEST_F(ZapwellTest, ABadLogEndsWithAnErrorAndChangesNothing) {
+    const std::string title = "Clivora Uninstall\n";
     struct Case {
         const char* name;
-        std::optional<std::string> log;
+        std::optional<std::string> log;  // followed by the line of a.txt
+        QString reason;                  // what the message says after "Uninstall error!"
     } cases[] = {
-        {"missing log", std::nullopt},
-        {"wrong first line", "Clivora uninstall\n/x\n"},
-        {"no title line", ""},
+        {"missing log", std::nullopt, ""},
+        {"wrong first line", "Clivora uninstall\n/x\n", ""},
+        {"no title line", "", ""},
+        {"binary data", title + "/x\n/y" + std::string(1, '\0') + "\xffz\n",
+         "Line 3 of the install log"},
+        {"a line too long", title + "/" + std::string(5000, 'x') + "\n",
+         "Line 2 of the install log"},
+        {"a log too large", title + std::string(17 * 1024 * 1024, '\n'), "larger than 16 MB"},
     };
     for (const auto& c : cases) {
         const fs::path inst = root / "inst";
@@ -120,8 +132,18 @@ TEST_F(ZapwellTest, ABadLogEndsWithAnErrorAndChangesNothing) {
         const auto before = Snapshot(root);
         ScriptedPrompts prompts;
         EXPECT_FALSE(Run(inst / "Zapwell", prompts)) << c.name;
-        EXPECT_EQ(prompts.Texts(), QStringList({kQuestion, "Uninstall error!"})) << c.name;
-        EXPECT_EQ(prompts.shown.back().caption, "Clivora Uninstall");
+        ASSERT_EQ(prompts.shown.size(), 2u) << c.name;
+        EXPECT_EQ(prompts.shown[1].caption, "Clivora Uninstall");
+        const QString text = prompts.shown[1].text;
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(text, "Uninstall error!") << c.name;
+        } else {
+            EXPECT_TRUE(text.startsWith("Uninstall error!\n\n")) << text.toStdString();
+            EXPECT_TRUE(text.contains(c.reason)) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromStdString((inst / kLogFileName).string())))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains("Nothing was removed.")) << text.toStdString();
+        }
         EXPECT_EQ(Snapshot(root), before) << c.name;
     }
 }
@@ -206,6 +228,102 @@ TEST_F(ZapwellTest, SkippedLinesDoNotStopTheRun) {
     EXPECT_EQ(lastProgress, 11);
 }
 
+// A log of 300,000 lines is worked through in steps with the window answering
+// between them, its progress shown as it goes, and no pause for any line.
+TEST_F(ZapwellTest, ALongLogIsWorkedThroughInStepsWithItsProgressShown) {
+    const fs::path inst = root / "inst";
+    WriteFile(inst / "first.txt", "installed");
+    WriteFile(inst / "last.txt", "installed");
+    WriteFile(inst / "keep/kept.txt", "installed");
+    constexpr int kLines = 300000;
+    std::string log = "Clivora Uninstall\n" + (inst / "first.txt").string() + "\n";
+    const std::string missing = (inst / "missing-").string();
+    const std::string folder = "<SDIR>" + (inst / "keep").string();
+    for (int line = 3; line < kLines; ++line) {
+        log += line % 100 == 0 ? folder : missing + std::to_string(line);
+        log += '\n';
+    }
+    log += (inst / "last.txt").string() + "\n";
+    WriteFile(inst / kLogFileName, log);
+
+    ScriptedPrompts prompts;
+    UninstallWindow form(inst / "zapwell-copy", prompts, kNoPauses);
+    QSignalSpy finished(&form, &UninstallWindow::finished);
+    auto* bar = form.findChild<QProgressBar*>("progressBar");
+    std::vector<int> shown;
+    int seenBetweenSteps = -1;  // the progress when the window next answered
+    QObject::connect(bar, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (shown.empty()) {
+            QTimer::singleShot(0, &form, [&] { seenBetweenSteps = bar->value(); });
+        }
+        shown.push_back(value);
+    });
+    form.show();
+    ASSERT_TRUE(finished.wait(300000));
+    EXPECT_EQ(prompts.Texts(), QStringList({kSuccess}));
+    EXPECT_FALSE(Exists(inst / "first.txt"));
+    EXPECT_FALSE(Exists(inst / "last.txt"));
+    EXPECT_EQ(ReadFile(inst / "keep/kept.txt"), "installed");
+    EXPECT_GT(seenBetweenSteps, 0);
+    EXPECT_LT(seenBetweenSteps, kLines - 1);
+    EXPECT_GT(shown.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.back(), kLines - 1);
+    EXPECT_EQ(form.findChild<QLabel*>("countLabel")->text(), "299999 of 299999 entries");
+    EXPECT_EQ(form.findChild<QLabel*>("pathLabel")->toolTip(),
+              QString::fromStdString((inst / "last.txt").string()));
+}
+
+// Closing the window during the work asks whether to stop: Yes stops after
+// the entry under way and leaves the rest with the log; No goes on to the end.
+TEST_F(ZapwellTest, ClosingDuringTheWorkAsksWhetherToStop) {
+    const fs::path inst = root / "inst";
+    const int entries = 4 * kStepEntries;
+    for (const auto answer : {QMessageBox::Yes, QMessageBox::No}) {
+        fs::remove_all(inst);
+        std::string log = "Clivora Uninstall\n";
+        for (int n = 0; n < entries; ++n) {
+            WriteFile(inst / ("f" + std::to_string(n)), "installed");
+            log += (inst / ("f" + std::to_string(n))).string() + "\n";
+        }
+        log += (inst / kLogFileName).string() + "\n<SDIR>" + inst.string() + "\n";
+        WriteFile(inst / kLogFileName, log);
+
+        ScriptedPrompts prompts;
+        prompts.answers = {answer};
+        UninstallWindow form(inst / "zapwell-copy", prompts, kNoPauses);
+        QSignalSpy finished(&form, &UninstallWindow::finished);
+        auto* bar = form.findChild<QProgressBar*>("progressBar");
+        bool closing = false;
+        QObject::connect(bar, &QProgressBar::valueChanged, &form, [&] {
+            if (!std::exchange(closing, true)) QTimer::singleShot(0, &form, &QWidget::close);
+        });
+        form.show();
+        ASSERT_TRUE(finished.wait(60000));
+        EXPECT_FALSE(form.isVisible());
+        ASSERT_FALSE(prompts.shown.empty());
+        EXPECT_TRUE(prompts.shown[0].text.startsWith("Stop removing Clivora?"));
+        EXPECT_EQ(prompts.shown[0].caption, "Clivora Uninstall");
+        EXPECT_EQ(prompts.shown[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        const int done = bar->value();  // the entries worked on, in log order
+        if (answer == QMessageBox::Yes) {
+            EXPECT_TRUE(form.Stopped());
+            EXPECT_EQ(prompts.shown.size(), 1u);  // no success message
+            EXPECT_GT(done, 0);
+            EXPECT_LT(done, entries);
+            for (int n = 0; n < entries; ++n) {
+                EXPECT_EQ(Exists(inst / ("f" + std::to_string(n))), n >= done) << n;
+            }
+            EXPECT_TRUE(Exists(inst / kLogFileName));
+        } else {
+            EXPECT_FALSE(form.Stopped());
+            EXPECT_EQ(prompts.Texts().mid(1), QStringList({kSuccess}));
+            EXPECT_EQ(done, entries + 2);
+            EXPECT_FALSE(Exists(inst));
+        }
+    }
+}
+
 // The real install step into the temporary home, as `make install` runs it.
 class InstalledTest : public ZapwellTest {
   protected:
@@ -222,8 +340,7 @@ class InstalledTest : public ZapwellTest {
     }
 
     std::vector<std::string> ReadInstallLogLines() const {
-        auto lines = ReadInstallLog(program / kLogFileName);
-        return lines ? *lines : std::vector<std::string>{};
+        return ReadInstallLog(program / kLogFileName).lines;
     }
 
     fs::path program = home / ".local/opt/Clivora";
@@ -246,14 +363,16 @@ TEST_F(InstalledTest, TheInstallPutsACompleteProgramFolderAndItsLog) {
     EXPECT_TRUE(Exists(program / "Zapwell"));
     EXPECT_TRUE(fs::is_directory(program / "OutputVideo"));
 
-    // The log: its title, files before the folders that hold them, the
-    // program folder last.
-    ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log.front(), "Clivora Uninstall");
+    // The log: its title, the data and bin folders it used, files before the
+    // folders that hold them, the program folder last.
+    ASSERT_GE(log.size(), 5u);
+    EXPECT_EQ(log[0], "Clivora Uninstall");
+    EXPECT_EQ(log[1], "<DATA>" + dataHome.string());
+    EXPECT_EQ(log[2], "<BIN>" + (home / ".local/bin").string());
     EXPECT_EQ(log.back(), "<SDIR>" + program.string());
     bool foldersBegun = false;
     std::vector<std::string> listed, folders;
-    for (std::size_t n = 1; n + 1 < log.size(); ++n) {
+    for (std::size_t n = 3; n + 1 < log.size(); ++n) {
         const LogEntry entry = ParseLogLine(log[n]);
         if (entry.kind == EntryKind::File) {
             EXPECT_FALSE(foldersBegun) << log[n] << " comes after a folder";
@@ -319,6 +438,7 @@ TEST_F(InstalledTest, ZapwellRemovesEverythingTheInstallPut) {
     for (const auto& line : log) {
         if (line == log.front()) continue;
         const LogEntry entry = ParseLogLine(line);
+        if (entry.kind == EntryKind::DataFolder || entry.kind == EntryKind::BinFolder) continue;
         // The applications folder still holds the user's other entry.
         if (entry.path == (dataHome / "applications").string()) continue;
         EXPECT_FALSE(Exists(entry.path)) << line;
