@@ -1,6 +1,7 @@
 #include "Player.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "PictureConvert.h"
 #include "PlayerSession.h"
@@ -9,7 +10,20 @@ namespace clivora::media {
 
 FFPlayer::FFPlayer() : controls_(std::make_shared<PlayerControls>()) {}
 
+// An opening under way: the names to try, and what came of them.
+struct FFPlayer::PendingOpen {
+    std::vector<std::string> names;
+    std::function<void(Opened)> done;
+    std::mutex mutex;
+    bool dropped = false;              // under `mutex`
+    Session* trying = nullptr;         // under `mutex`: the session being opened
+    std::unique_ptr<Session> session;  // the one that opened
+    std::string error;
+};
+
 FFPlayer::~FFPlayer() {
+    self_.reset();
+    DropOpening();
     JoinCloser();
     session_.reset();
 }
@@ -44,10 +58,7 @@ void FFPlayer::JoinCloser() {
     if (closer_.joinable()) closer_.join();
 }
 
-bool FFPlayer::Open(const std::string& name) {
-    if (session_) Stop(true);
-    JoinCloser();
-    error_.clear();
+std::function<std::unique_ptr<FFPlayer::Session>()> FFPlayer::SessionMaker() const {
     Session::Config config;
     config.events = events_;
     config.emit = Emitter();
@@ -56,8 +67,21 @@ bool FFPlayer::Open(const std::string& name) {
     config.controls = controls_;
     config.audio = audioEnabled_;
     config.deinterlaceFile = deinterlaceFile_;
-    auto session = std::make_unique<Session>(std::move(config));
+    return [config] { return std::make_unique<Session>(config); };
+}
+
+bool FFPlayer::Open(const std::string& name) {
+    if (session_) Stop(true);
+    DropOpening();
+    JoinCloser();
+    error_.clear();
+    std::unique_ptr<Session> session = SessionMaker()();
     if (!session->Open(name, error_)) return false;
+    Play(std::move(session));
+    return true;
+}
+
+void FFPlayer::Play(std::unique_ptr<Session> session) {
     session_ = std::move(session);
     const std::int64_t duration = session_->DurationUs();
     Emit([report = events_.OnFileOpen, duration] {
@@ -67,10 +91,74 @@ bool FFPlayer::Open(const std::string& name) {
         if (report) report(PlayerState::Play);
     });
     session_->Start(startPositionUs_);
-    return true;
+}
+
+void FFPlayer::OpenAsync(std::vector<std::string> names, std::function<void(Opened)> done) {
+    if (session_) Stop(true);
+    DropOpening();
+    JoinCloser();
+    error_.clear();
+    if (!dispatcher_) {
+        bool opened = false;
+        for (const std::string& name : names) {
+            if ((opened = Open(name))) break;
+        }
+        if (done) done(opened ? Opened::Yes : Opened::No);
+        return;
+    }
+    auto opening = std::make_shared<PendingOpen>();
+    opening->names = std::move(names);
+    opening->done = std::move(done);
+    opening_ = opening;
+    opener_ = std::thread(
+        [opening, make = SessionMaker(), emit = Emitter(), self = std::weak_ptr<FFPlayer*>(self_)] {
+            for (const std::string& name : opening->names) {
+                std::unique_ptr<Session> session = make();
+                {
+                    std::lock_guard lock(opening->mutex);
+                    if (opening->dropped) break;
+                    opening->trying = session.get();
+                }
+                std::string error;
+                const bool opened = session->Open(name, error);
+                std::lock_guard lock(opening->mutex);
+                opening->trying = nullptr;
+                opening->error = error;
+                if (opened) {
+                    opening->session = std::move(session);
+                    break;
+                }
+            }
+            emit([self, opening] {
+                if (auto player = self.lock()) (*player)->FinishOpening(opening);
+            });
+        });
+}
+
+void FFPlayer::FinishOpening(const std::shared_ptr<PendingOpen>& opening) {
+    if (opening != opening_) return;  // dropped; its `done` heard so
+    opening_.reset();
+    if (opener_.joinable()) opener_.join();
+    error_ = opening->error;
+    const bool opened = opening->session != nullptr;
+    if (opened) Play(std::move(opening->session));
+    if (opening->done) opening->done(opened ? Opened::Yes : Opened::No);
+}
+
+void FFPlayer::DropOpening() {
+    if (!opening_) return;
+    const std::shared_ptr<PendingOpen> opening = std::move(opening_);
+    {
+        std::lock_guard lock(opening->mutex);
+        opening->dropped = true;
+        if (opening->trying) opening->trying->Abort();  // its waiting reads give up
+    }
+    if (opener_.joinable()) opener_.join();
+    if (opening->done) Emit([done = opening->done] { done(Opened::Dropped); });
 }
 
 void FFPlayer::Stop(bool wait) {
+    DropOpening();
     JoinCloser();
     if (!session_) return;
     auto stopped = [report = events_.OnState] {

@@ -78,6 +78,15 @@ class FFPlayer {
     // ErrorText() when it cannot be opened; then no state is reported.
     bool Open(const std::string& name);
     const std::string& ErrorText() const { return error_; }
+    // How an opening on its own thread ended.
+    enum class Opened { Yes, No, Dropped };
+    // Opens the first of `names` that opens on a thread of its own, so that a
+    // slow disc or mount never holds up the caller, then starts playing it as
+    // Open does. `done` runs once through the dispatcher: Yes, No (ErrorText()
+    // tells why) or Dropped when a Stop, Open or OpenAsync came first.
+    // Without a dispatcher it opens at once on the caller's thread.
+    void OpenAsync(std::vector<std::string> names, std::function<void(Opened)> done);
+    bool Opening() const { return opening_ != nullptr; }
     // Stops and closes; with `wait`, returns when the threads have ended,
     // else they end on their own. Reports Stop once the media is closed.
     void Stop(bool wait);
@@ -112,7 +121,15 @@ class FFPlayer {
 
   private:
     class Session;
+    struct PendingOpen;
     void JoinCloser();
+    void Play(std::unique_ptr<Session> session);
+    // Ends an opening under way; its `done` hears Dropped.
+    void DropOpening();
+    void FinishOpening(const std::shared_ptr<PendingOpen>& opening);
+    // Makes sessions with what they need of this player as it is set now;
+    // the maker may be called on another thread.
+    std::function<std::unique_ptr<Session>()> SessionMaker() const;
     void Emit(std::function<void()> event) const;
     // The dispatcher as the session and the closing thread use it.
     std::function<void(std::function<void()>)> Emitter() const;
@@ -130,6 +147,11 @@ class FFPlayer {
     std::unique_ptr<Session> session_;
     // A session stopped without waiting ends on this thread.
     std::thread closer_;
+    // The opening under way, on its own thread; the events it posts reach
+    // this player only while `self_` lives.
+    std::shared_ptr<PendingOpen> opening_;
+    std::thread opener_;
+    std::shared_ptr<FFPlayer*> self_ = std::make_shared<FFPlayer*>(this);
 };
 
 }  // namespace clivora::media

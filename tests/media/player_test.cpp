@@ -321,6 +321,39 @@ TEST(FFPlayer, AFileIsDeinterlacedOnlyWhenAsked) {
     }
 }
 
+// Opening on the player's own thread: the first name that opens plays; a
+// Stop before the answer drops the opening; none opening says so.
+TEST(FFPlayer, AnOpeningOnItsOwnThreadAnswersOnceThroughTheDispatcher) {
+    using Opened = FFPlayer::Opened;
+    FFPlayer player;
+    Recorder rec(player);
+    std::vector<Opened> heard;
+    const auto hear = [&](Opened opened) { heard.push_back(opened); };
+
+    player.OpenAsync({Fixture("no such file.mp4"), Fixture("h264_aac.mp4")}, hear);
+    EXPECT_TRUE(player.Opening());
+    ASSERT_TRUE(rec.PumpUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector{Opened::Yes});
+    EXPECT_TRUE(player.IsOpen());
+    EXPECT_FALSE(player.Opening());
+    ASSERT_TRUE(rec.PumpUntil([&] { return rec.Saw(PlayerState::Play); }));
+
+    heard.clear();
+    player.OpenAsync({Fixture("h264_aac.mp4")}, hear);
+    player.Stop(true);
+    ASSERT_TRUE(rec.PumpUntil([&] { return !heard.empty(); }));
+    rec.PumpFor(50ms);
+    EXPECT_EQ(heard, std::vector{Opened::Dropped});
+    EXPECT_FALSE(player.IsOpen());
+
+    heard.clear();
+    player.OpenAsync({Fixture("no such file.mp4")}, hear);
+    ASSERT_TRUE(rec.PumpUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector{Opened::No});
+    EXPECT_FALSE(player.ErrorText().empty());
+    EXPECT_FALSE(player.IsOpen());
+}
+
 TEST(FFPlayer, MediaThatCannotBeOpenedFailsWithoutAState) {
     for (const std::string name : {"no such file.mp4", "zero_bytes.avi", "text_as_video.avi",
                                    "opendvd:/nowhere|Title=1,FromChapter=1,ToChapter=1,AudioID=128,"

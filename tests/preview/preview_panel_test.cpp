@@ -296,10 +296,12 @@ TEST(Preview, ItemsUnderHalfASecondOnlyBlink) {
     PreviewFixture f(Clip("one_frame_40ms.avi"), 400000);
     f.window.show();
     f.p().playButton->clicked();
-    EXPECT_FALSE(f.player().IsOpen());
-    EXPECT_EQ(f.busyEntered, 0);
-    EXPECT_TRUE(f.p().playButton->isVisible());
+    EXPECT_TRUE(f.p().pauseButton->isVisible());
+    ASSERT_TRUE(RunUntil([&] { return f.p().playButton->isVisible(); }));
     EXPECT_TRUE(f.p().pauseButton->isHidden());
+    EXPECT_FALSE(f.player().IsOpen());
+    EXPECT_FALSE(f.player().Opening());
+    EXPECT_EQ(f.busyEntered, 0);
 }
 
 TEST(Preview, AFileThatCannotBeOpenedLeavesTheButtonsAlone) {
@@ -434,7 +436,9 @@ TEST(Preview, DvdTitlesOpenFromTheirFirstChapterThatOpensAndSnapshotsKeepTheirAs
     f.p().stopButton->clicked();
     ASSERT_TRUE(RunUntil([&] { return f.p().Stopped(); }));
     f.p().playButton->clicked();
+    ASSERT_TRUE(RunUntil([&] { return !f.messages.Messages().empty(); }));
     ASSERT_EQ(f.messages.Messages().size(), 1u);
+    EXPECT_EQ(f.busyLeft, f.busyEntered);
     EXPECT_EQ(f.messages.Messages()[0].caption, "Clivora");
     EXPECT_EQ(f.messages.Messages()[0].text, "Open DVD Error! Code=003");
     EXPECT_FALSE(f.player().IsOpen());

@@ -7,7 +7,6 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -81,8 +80,6 @@ QLabel* MakeLabel(QWidget* parent, const char* name, QPoint at, const QString& t
 }
 
 int FillWidth(int value, double scale) { return static_cast<int>(RoundHalfEven(value * scale)); }
-
-void LetMessagesRun() { QCoreApplication::processEvents(); }
 
 }  // namespace
 
@@ -225,12 +222,10 @@ void PreviewPanel::onPlayClicked() {
     // Items under half a second are never opened: the button only blinks.
     if (std::llround(durationUs_ / 1e6) == 0) {
         ShowPlaying(true);
-        LetMessagesRun();
-        QThread::msleep(kBlinkMs);
-        ShowPlaying(false);
-        LetMessagesRun();
+        QTimer::singleShot(kBlinkMs, this, [this] { ShowPlaying(false); });
         return;
     }
+    if (player_.Opening()) return;  // the click before is still opening it
     player_.SetAudioVolume(volumeBar->value());
     player_.SetMute(soundButton->isHidden());
     if (player_.IsOpen() && player_.IsPaused()) {
@@ -239,30 +234,34 @@ void PreviewPanel::onPlayClicked() {
     }
     player_.Stop(true);
     if (list_.DVDMode()) player_.SetStartPosition(0);
-    if (hooks_.enterBusy) hooks_.enterBusy();
-    bool opened = false;
-    if (list_.DVDMode()) {
-        opened = OpenDvdTitle();
-    } else if (SelectedItem()) {
-        player_.SetDeinterlaceFile(SelectedItem()->OpenParams.Deinterlace);
-        player_.Open(SelectedItem()->SourceFile);
-    }
-    player_.SetFrameBits(32);
-    if (hooks_.leaveBusy) hooks_.leaveBusy();
-    if (list_.DVDMode() && !opened) OpenDvdError();
+    OpenSelectedItem();
 }
 
-bool PreviewPanel::OpenDvdTitle() {
+// Opens the selected item on the player's own thread; the window stays busy
+// until it has opened or failed. A DVD title opens from its first chapter
+// that can be read.
+void PreviewPanel::OpenSelectedItem() {
     const SourceItem* item = SelectedItem();
-    if (!item) return false;
-    const std::string source = hooks_.dvdSource ? hooks_.dvdSource() : std::string();
-    for (int k = 1; k <= item->Title.ChapterCount; ++k) {
-        ItemOpenParams params = item->OpenParams;
-        params.FromChapter = k;
-        LetMessagesRun();
-        if (player_.Open(OpenDvdAddress(source, params))) return true;
+    if (!item) return;
+    std::vector<std::string> names;
+    const bool dvd = list_.DVDMode();
+    if (dvd) {
+        const std::string source = hooks_.dvdSource ? hooks_.dvdSource() : std::string();
+        for (int k = 1; k <= item->Title.ChapterCount; ++k) {
+            ItemOpenParams params = item->OpenParams;
+            params.FromChapter = k;
+            names.push_back(OpenDvdAddress(source, params));
+        }
+    } else {
+        player_.SetDeinterlaceFile(item->OpenParams.Deinterlace);
+        names.push_back(item->SourceFile);
     }
-    return false;
+    player_.SetFrameBits(32);
+    if (hooks_.enterBusy) hooks_.enterBusy();
+    player_.OpenAsync(std::move(names), [this, dvd](media::FFPlayer::Opened opened) {
+        if (hooks_.leaveBusy) hooks_.leaveBusy();
+        if (dvd && opened == media::FFPlayer::Opened::No) OpenDvdError();
+    });
 }
 
 void PreviewPanel::OpenDvdError() {
@@ -275,12 +274,9 @@ void PreviewPanel::ReopenDvdPreview() {
     const int volume = player_.AudioVolume();
     const bool mute = player_.Mute();
     player_.Stop(true);
-    if (hooks_.enterBusy) hooks_.enterBusy();
     player_.SetAudioVolume(volume);
     player_.SetMute(mute);
-    const bool opened = OpenDvdTitle();
-    if (hooks_.leaveBusy) hooks_.leaveBusy();
-    if (!opened) OpenDvdError();
+    OpenSelectedItem();
 }
 
 void PreviewPanel::onPauseClicked() { player_.Pause(); }

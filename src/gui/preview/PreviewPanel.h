@@ -139,7 +139,7 @@ class PreviewPanel : public QObject {
     void SetPlayingControlsEnabled(bool enabled);
     // Opens the selected DVD title from its first chapter that opens; true
     // when one did.
-    bool OpenDvdTitle();
+    void OpenSelectedItem();
     void OpenDvdError();
     const class SourceItem* SelectedItem() const;
     QString SnapFolder() const;
