@@ -37,6 +37,17 @@ inline bool AddsEnded(MainWindow& form, int ms = 60000) {
     return !form.Adding();
 }
 
+// Runs events until the window's DVD load has ended; false when `ms`
+// milliseconds pass first.
+inline bool DvdLoadEnded(MainWindow& form, int ms = 60000) {
+    if (!form.LoadingDvd()) return true;
+    QEventLoop loop;
+    QObject::connect(&form, &MainWindow::dvdLoadEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !form.LoadingDvd();
+}
+
 struct PreparedWindow {
     QTemporaryDir dir;
     ScriptedMessageService messages;

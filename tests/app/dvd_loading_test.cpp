@@ -48,6 +48,7 @@ struct DvdWindow : PreparedWindow {
         form->Settings().Write(keys::kDvdLoadAllMovies, allMovies);
         form->dvdSource = source;
         form->onLoadDvdClicked();
+        EXPECT_TRUE(DvdLoadEnded(*form));
     }
     QStringList OutputNames() {
         QStringList names;
@@ -212,6 +213,7 @@ TEST(DvdLoadingTest, TheDialogDecidesOnlyThroughItsOkButton) {
         });
         poll.start();
         w.form->onLoadDvdClicked();
+        EXPECT_TRUE(DvdLoadEnded(*w.form));
         EXPECT_TRUE(shown);
         EXPECT_EQ(w.list().Count(), c.expectedItems);
         EXPECT_EQ(w.form->Settings().Read(keys::kDvdLoadAllMovies), c.storedMode);

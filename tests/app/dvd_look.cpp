@@ -5,6 +5,7 @@
 // looking at the DVD windows under Xvfb.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
             main.onSelectIsoFile();
             poll.start();
             main.onLoadDvdClicked();
+            QEventLoop loading;
+            QObject::connect(&main, &MainWindow::dvdLoadEnded, &loading, &QEventLoop::quit);
+            if (main.LoadingDvd()) loading.exec();
             poll.stop();
             QTimer::singleShot(500, [&] {
                 shoot("4-list");

@@ -79,6 +79,15 @@ int LoadDvdTitles(DVDPlugIn& plugIn, const std::string& source, int count, DvdLo
                   const DvdLoadHooks& hooks) {
     list.SetDVDMode(true);
     list.Clear();
+    return LoadDvdTitleItems(
+        plugIn, source, count, mode, profile, profileIndex,
+        [&list](std::unique_ptr<SourceItem> item) { list.Append(std::move(item)); }, hooks);
+}
+
+int LoadDvdTitleItems(DVDPlugIn& plugIn, const std::string& source, int count, DvdLoadMode mode,
+                      const OutputProfile& profile, int profileIndex,
+                      const std::function<void(std::unique_ptr<SourceItem>)>& add,
+                      const DvdLoadHooks& hooks) {
     const std::string label = CleanVolumeLabel(plugIn.VolumeLabel(source));
 
     // Every record once: the longest duration decides the check marks and
@@ -106,7 +115,7 @@ int LoadDvdTitles(DVDPlugIn& plugIn, const std::string& source, int count, DvdLo
             MakeDvdItem(*title, index, label, longest, probe, profile, profileIndex);
         probe.Close();
         if (hooks.thumbnail) item->Thumbnail = hooks.thumbnail(index + 1, item->DurationText);
-        list.Append(std::move(item));
+        add(std::move(item));
         ++added;
     }
     return added;

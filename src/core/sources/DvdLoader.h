@@ -74,6 +74,16 @@ std::unique_ptr<SourceItem> MakeDvdItem(const DvdTitle& title, int pluginIndex,
                                         const media::FFDecoder& probe, const OutputProfile& profile,
                                         int profileIndex);
 
+// Probes every readable title of `source` (main movie: every readable title
+// of the longest duration), which the plug-in has just enumerated with
+// `count` (> 0) titles, and hands each new item to `add` in the plug-in's
+// order. Needs no list, so it may run on a thread of its own. Returns the
+// number of items added.
+int LoadDvdTitleItems(DVDPlugIn& plugIn, const std::string& source, int count, DvdLoadMode mode,
+                      const OutputProfile& profile, int profileIndex,
+                      const std::function<void(std::unique_ptr<SourceItem>)>& add,
+                      const DvdLoadHooks& hooks = {});
+
 // Replaces the list by the titles of `source`, which the plug-in has just
 // enumerated with `count` (> 0) titles: the list goes into DVD mode and is
 // emptied, then every readable title (main movie: every readable title of

@@ -20,6 +20,7 @@
 
 #include "AboutWindow.h"
 #include "Artwork.h"
+#include "DvdLoadJob.h"
 #include "DvdLoader.h"
 #include "EditorWindow.h"
 #include "FileProbe.h"

@@ -49,6 +49,7 @@ struct TaskEnd;
 class ShellService;
 class DVDPlugIn;
 class DvdLoadDialog;
+class DvdLoadJob;
 class DvdLoadProgressWindow;
 class EditorWindow;
 class AboutWindow;
@@ -202,6 +203,8 @@ class MainWindow : public QWidget {
     void dvdSourceDropped(const QString& source);
     // The files of an add have all been probed and the list shows them.
     void filesAdded();
+    // A DVD load has ended: its titles are in the list, or it found none.
+    void dvdLoadEnded();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -333,14 +336,19 @@ class MainWindow : public QWidget {
 
   public slots:
     void onLoadDvdClicked();
+    // A DVD source is being enumerated or its titles loaded.
+    bool LoadingDvd() const;
     void onDvdSourceMenuClicked();
     void onSelectDvdFolder();
     void onSelectIsoFile();
 
   private:
     // The loading after the questions: the list replaced by the titles.
-    void LoadDvdTitles(int count, bool allMovies);
+    void onDvdEnumerated(int count);
+    void onDvdTitlesLoaded();
     DVDPlugIn* dvdPlugIn_ = nullptr;
+    std::unique_ptr<DvdLoadJob> dvdJob_;  // enumerates and loads off the window's thread
+    std::string loadingDvdSource_;
     DvdLoadDialog* loadDvdDialog_ = nullptr;
     DvdLoadProgressWindow* loadDvdProgress_ = nullptr;
     std::function<QString(QWidget*, const QString&)> browseDvdFolder_;

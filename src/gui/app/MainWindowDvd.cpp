@@ -2,7 +2,6 @@
 // folder, an ISO image), the load-mode question, the progress window, and the
 // list and panel afterwards. The titles themselves are made by the loader.
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -13,6 +12,7 @@
 
 #include "Artwork.h"
 #include "DVDPlugIn.h"
+#include "DvdLoadJob.h"
 #include "DvdLoader.h"
 #include "DvdWindows.h"
 #include "MainWindow.h"
@@ -57,7 +57,37 @@ void MainWindow::setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
     dvdPlugIn_ = plugIn;
     loadDvdDialog_ = modeDialog;
     loadDvdProgress_ = progress;
+    dvdJob_.reset();
+    if (plugIn == nullptr) return;
+    DvdLoadJob::Events events;
+    events.enumerated = [this](int count) { onDvdEnumerated(count); };
+    events.begin = [this](int maximum) {
+        if (loadDvdProgress_ == nullptr) return;
+        loadDvdProgress_->progressBar->setRange(0, maximum);
+        loadDvdProgress_->progressBar->setValue(0);
+        loadDvdProgress_->countLabel->setText(QStringLiteral("Add:"));
+        CentreOnScreen(*loadDvdProgress_);
+        loadDvdProgress_->show();
+    };
+    events.step = [this](const DvdLoadStep& step) {
+        if (loadDvdProgress_ == nullptr) return;
+        if (loadDvdProgress_->cancelRequested) dvdJob_->Cancel();
+        loadDvdProgress_->progressBar->setValue(step.position);
+        loadDvdProgress_->countLabel->setText(QString::fromStdString(step.label));
+    };
+    events.added = [this](std::unique_ptr<SourceItem> item) {
+        if (loadDvdProgress_ != nullptr && loadDvdProgress_->cancelRequested) dvdJob_->Cancel();
+        sources_.Append(std::move(item));
+    };
+    events.loaded = [this] { onDvdTitlesLoaded(); };
+    events.thumbnail = [](int titleNumber, const std::string& duration) {
+        return std::make_unique<ListThumbnail>(
+            DvdTitleCard(titleNumber, QString::fromStdString(duration)));
+    };
+    dvdJob_ = std::make_unique<DvdLoadJob>(this, *plugIn, std::move(events));
 }
+
+bool MainWindow::LoadingDvd() const { return dvdJob_ && dvdJob_->Busy(); }
 
 void MainWindow::setDvdFolderBrowseService(
     std::function<QString(QWidget*, const QString&)> browse) {
@@ -167,8 +197,8 @@ void MainWindow::onSelectIsoFile() {
 }
 
 void MainWindow::onLoadDvdClicked() {
-    if (dvdPlugIn_ == nullptr || !dvdPlugIn_->Loaded() || !catalogue_ || catalogue_->Count() == 0)
-        return;
+    if (!dvdJob_ || !dvdPlugIn_->Loaded() || !catalogue_ || catalogue_->Count() == 0) return;
+    if (dvdJob_->Busy()) return;
     if (!sources_.Empty() && !sources_.DVDMode()) {
         const int count = sources_.Count();
         const QString question =
@@ -181,11 +211,16 @@ void MainWindow::onLoadDvdClicked() {
         if (answer != MessageAnswer::Yes) return;
     }
     busy_->Enter({profilePicker});
-    const int count = dvdPlugIn_->EnumTitle(dvdSource);
+    loadingDvdSource_ = dvdSource;
+    dvdJob_->Enumerate(dvdSource);  // onDvdEnumerated goes on
+}
+
+void MainWindow::onDvdEnumerated(int count) {
     if (count <= 0) {
         busy_->Leave();
         messages_.Show(QStringLiteral("Message"), QString::fromLatin1(kNoDvdTitles),
                        MessageIcon::Information, MessageButtons::Ok);
+        emit dvdLoadEnded();
         return;
     }
     // The busy window goes; the controls stay disabled until the titles are in.
@@ -195,53 +230,29 @@ void MainWindow::onLoadDvdClicked() {
         if (!settings_.Read(keys::kSkipDvdLoadDialog)) loadDvdDialog_->exec();
     }
     const bool allMovies = settings_.Read(keys::kDvdLoadAllMovies);
-    try {
-        LoadDvdTitles(count, allMovies);
-    } catch (const std::exception&) {
-        // The titles added so far stay and are shown as after a whole load.
-    }
-    busy_->Leave();
-    if (loadDvdProgress_ != nullptr) loadDvdProgress_->hide();
-    if (sources_.Empty()) return;
-
-    logoPanel->hide();
-    sources_.SetSelected(0);
-    sources_.Changed();
-    preview_->FollowItem(0);  // item 0's "opendvd:" address, its time and the play button
-    SetListControlsEnabled(true);
-    LoadPanelFromSelectedItem();
-    FocusListScrollBar();
-}
-
-void MainWindow::LoadDvdTitles(int count, bool allMovies) {
     // The titles replace the list: files still being probed do not join it.
     CancelAdding();
-    DvdLoadProgressWindow* progress = loadDvdProgress_;
-    if (progress != nullptr) progress->cancelRequested = false;
-    DvdLoadHooks hooks;
-    hooks.begin = [progress](int maximum) {
-        if (progress == nullptr) return;
-        progress->progressBar->setRange(0, maximum);
-        progress->progressBar->setValue(0);
-        progress->countLabel->setText(QStringLiteral("Add:"));
-        CentreOnScreen(*progress);
-        progress->show();
-    };
-    hooks.step = [progress](const DvdLoadStep& step) {
-        if (progress != nullptr) {
-            progress->progressBar->setValue(step.position);
-            progress->countLabel->setText(QString::fromStdString(step.label));
-        }
-        QCoreApplication::processEvents();
-    };
-    hooks.cancelled = [progress] { return progress != nullptr && progress->cancelRequested; };
-    hooks.thumbnail = [](int titleNumber, const std::string& duration) {
-        return std::make_unique<ListThumbnail>(
-            DvdTitleCard(titleNumber, QString::fromStdString(duration)));
-    };
-    clivora::LoadDvdTitles(*dvdPlugIn_, dvdSource, count,
-                           allMovies ? DvdLoadMode::AllMovies : DvdLoadMode::MainMovie,
-                           catalogue_->At(currentProfile_), currentProfile_, sources_, hooks);
+    if (loadDvdProgress_ != nullptr) loadDvdProgress_->cancelRequested = false;
+    sources_.SetDVDMode(true);
+    sources_.Clear();
+    dvdJob_->Load(loadingDvdSource_, count,
+                  allMovies ? DvdLoadMode::AllMovies : DvdLoadMode::MainMovie,
+                  catalogue_->At(currentProfile_), currentProfile_);  // onDvdTitlesLoaded ends it
+}
+
+void MainWindow::onDvdTitlesLoaded() {
+    busy_->Leave();
+    if (loadDvdProgress_ != nullptr) loadDvdProgress_->hide();
+    if (!sources_.Empty()) {
+        logoPanel->hide();
+        sources_.SetSelected(0);
+        sources_.Changed();
+        preview_->FollowItem(0);  // item 0's "opendvd:" address, its time and the play button
+        SetListControlsEnabled(true);
+        LoadPanelFromSelectedItem();
+        FocusListScrollBar();
+    }
+    emit dvdLoadEnded();
 }
 
 }  // namespace clivora
