@@ -48,7 +48,7 @@ UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, P
       executable_(executable),
       folder_(executable.parent_path()) {
     setObjectName(QStringLiteral("UninstallWindow"));
-    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setWindowTitle(tr(kApplicationTitle));
     setWindowIcon(ZapwellIcon(32));
     setFixedSize(kClientWidth, kClientHeight);
     BuildControls();
@@ -60,10 +60,9 @@ UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, P
 }
 
 void UninstallWindow::BuildControls() {
-    AddLabel(this, QStringLiteral("Uninstall Status"), 27, 10, true);
-    AddLabel(this, QStringLiteral("Please wait while Clivora is removed from your computer."), 43,
-             32);
-    AddLabel(this, QStringLiteral("Uninstall Clivora..."), 43, 80);
+    AddLabel(this, tr("Uninstall Status"), 27, 10, true);
+    AddLabel(this, tr("Please wait while Clivora is removed from your computer."), 43, 32);
+    AddLabel(this, tr("Uninstall Clivora..."), 43, 80);
     pathLabel = AddLabel(this, QString(), 43, 100);
     pathLabel->setObjectName(QStringLiteral("pathLabel"));
     pathLabel->setFixedWidth(kClientWidth - 43 - 16);
@@ -94,9 +93,8 @@ void UninstallWindow::AskAndReadLog() {
     aborted_ = false;
     if (executable_.filename() == "Zapwell") {
         const auto answer = prompts_.Show(
-            QStringLiteral("Tip"),
-            QStringLiteral(
-                "Are you sure you want to completely remove Clivora and all of it's components?"),
+            tr("Tip"),
+            tr("Are you sure you want to completely remove Clivora and all of its components?"),
             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             aborted_ = true;
@@ -106,8 +104,8 @@ void UninstallWindow::AskAndReadLog() {
     const auto lines = ReadInstallLog(folder_ / kLogFileName);
     if (!lines) {
         aborted_ = true;
-        prompts_.Show(QString::fromUtf8(kApplicationTitle), QStringLiteral("Uninstall error!"),
-                      QMessageBox::Warning, QMessageBox::Ok);
+        prompts_.Show(tr(kApplicationTitle), tr("Uninstall error!"), QMessageBox::Warning,
+                      QMessageBox::Ok);
         return;
     }
     lines_ = *lines;
@@ -168,8 +166,7 @@ void UninstallWindow::onStartDelayElapsed() {
     remover.RemoveDesktopEntry();
     for (int i = 2; i <= count; ++i) RemoveLogEntry(remover, i);
 
-    prompts_.Show(QStringLiteral("Tip"),
-                  QStringLiteral("Clivora was successfully removed from your computer."),
+    prompts_.Show(tr("Tip"), tr("Clivora was successfully removed from your computer."),
                   QMessageBox::Question, QMessageBox::Ok);
     QCoreApplication::processEvents();
     working_ = false;

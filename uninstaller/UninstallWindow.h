@@ -17,7 +17,8 @@ namespace zapwell {
 class Prompts;
 class Remover;
 
-inline constexpr char kApplicationTitle[] = "Clivora Uninstall";
+inline constexpr char kApplicationTitle[] =
+    QT_TRANSLATE_NOOP("zapwell::UninstallWindow", "Clivora Uninstall");
 
 // The pauses that let the window repaint between steps, in milliseconds.
 struct Pace {

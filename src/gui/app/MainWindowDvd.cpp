@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "Artwork.h"
+#include "CoreTexts.h"
 #include "DVDPlugIn.h"
 #include "DvdLoader.h"
 #include "DvdWindows.h"
@@ -29,7 +30,7 @@ namespace clivora {
 namespace {
 
 QString ShowDvdFolderBrowser(QWidget* parent, const QString& start) {
-    QFileDialog dialog(parent, QStringLiteral("Select DVD Folder"), start);
+    QFileDialog dialog(parent, MainWindow::tr("Select DVD Folder"), start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -45,7 +46,7 @@ QString ShowIsoOpenDialog(QWidget* parent, const QString& startFolder) {
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     dialog.setNameFilters(
-        {QStringLiteral("ISO Files(*.iso) (*.iso)"), QStringLiteral("All Files(*.*) (*)")});
+        {MainWindow::tr("ISO Files(*.iso) (*.iso)"), MainWindow::tr("All Files(*.*) (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
@@ -79,12 +80,12 @@ void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
     dvdSourceMenu->setStyleSheet(infoMenu->styleSheet() +
                                  QStringLiteral("QMenu::item:disabled { color: #4c5563; }"));
     if (drives.empty()) {
-        QAction* none = dvdSourceMenu->addAction(QStringLiteral("No DVD Device found"));
+        QAction* none = dvdSourceMenu->addAction(tr("No DVD Device found"));
         none->setObjectName(QStringLiteral("dvdDeviceMenu"));
         none->setEnabled(false);
         dvdDeviceMenu = nullptr;
     } else {
-        dvdDeviceMenu = dvdSourceMenu->addMenu(QStringLiteral("Select DVD Device"));
+        dvdDeviceMenu = dvdSourceMenu->addMenu(tr("Select DVD Device"));
         dvdDeviceMenu->setObjectName(QStringLiteral("dvdDeviceMenu"));
         dvdDeviceMenu->setStyleSheet(dvdSourceMenu->styleSheet());
         for (const std::string& drive : drives) {
@@ -96,10 +97,9 @@ void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
         }
     }
     dvdSourceMenu->addSeparator();
-    dvdSourceMenu
-        ->addAction(QStringLiteral("Select DVD Folder"), this, &MainWindow::onSelectDvdFolder)
+    dvdSourceMenu->addAction(tr("Select DVD Folder"), this, &MainWindow::onSelectDvdFolder)
         ->setObjectName(QStringLiteral("selectDvdFolderAction"));
-    dvdSourceMenu->addAction(QStringLiteral("Select ISO File"), this, &MainWindow::onSelectIsoFile)
+    dvdSourceMenu->addAction(tr("Select ISO File"), this, &MainWindow::onSelectIsoFile)
         ->setObjectName(QStringLiteral("selectIsoFileAction"));
     dvdSource = drives.empty() ? std::string() : drives.front();
     ShowDvdSource();
@@ -123,7 +123,7 @@ void MainWindow::ShowDvdSource() {
                    : info.fileName();
     }
     if (name.isEmpty()) name = info.isFile() ? info.completeBaseName() : info.fileName();
-    QString caption = QStringLiteral("Load DVD");
+    QString caption = tr("Load DVD");
     if (!name.isEmpty()) {
         constexpr int kLongest = 12;
         caption = name.size() > kLongest ? name.left(kLongest - 1) + QChar(0x2026) : name;
@@ -131,10 +131,9 @@ void MainWindow::ShowDvdSource() {
     loadDvdButton->setPicture(art::ToolbarButton({127, 62}, art::Icon::Disc, caption));
     loadDvdButton->setAccessibleName(caption);
     loadDvdButton->setToolTip(
-        source.isEmpty()
-            ? QStringLiteral("Load the titles of a DVD (no drive found: choose a "
-                             "folder or ISO image with the arrow)")
-            : QStringLiteral("Load the titles of %1").arg(QDir::toNativeSeparators(source)));
+        source.isEmpty() ? tr("Load the titles of a DVD (no drive found: choose a "
+                              "folder or ISO image with the arrow)")
+                         : tr("Load the titles of %1").arg(QDir::toNativeSeparators(source)));
 }
 
 void MainWindow::onDvdSourceMenuClicked() {
@@ -173,19 +172,18 @@ void MainWindow::onLoadDvdClicked() {
         const int count = sources_.Count();
         const QString question =
             count == 1
-                ? QStringLiteral("Loading a DVD replaces the file in the list. Continue?")
-                : QStringLiteral("Loading a DVD replaces the %1 files in the list. Continue?")
-                      .arg(count);
-        const MessageAnswer answer = messages_.Show(QStringLiteral("Load DVD"), question,
-                                                    MessageIcon::Question, MessageButtons::YesNo);
+                ? tr("Loading a DVD replaces the file in the list. Continue?")
+                : tr("Loading a DVD replaces the %1 files in the list. Continue?").arg(count);
+        const MessageAnswer answer =
+            messages_.Show(tr("Load DVD"), question, MessageIcon::Question, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) return;
     }
     busy_->Enter({profilePicker});
     const int count = dvdPlugIn_->EnumTitle(dvdSource);
     if (count <= 0) {
         busy_->Leave();
-        messages_.Show(QStringLiteral("Message"), QString::fromLatin1(kNoDvdTitles),
-                       MessageIcon::Information, MessageButtons::Ok);
+        messages_.Show(tr("Message"), CoreText(kNoDvdTitles), MessageIcon::Information,
+                       MessageButtons::Ok);
         return;
     }
     // The busy window goes; the controls stay disabled until the titles are in.
@@ -223,14 +221,14 @@ void MainWindow::LoadDvdTitles(int count, bool allMovies) {
         if (progress == nullptr) return;
         progress->progressBar->setRange(0, maximum);
         progress->progressBar->setValue(0);
-        progress->countLabel->setText(QStringLiteral("Add:"));
+        progress->countLabel->setText(CoreText(kDvdAddText).trimmed());
         CentreOnScreen(*progress);
         progress->show();
     };
     hooks.step = [progress](const DvdLoadStep& step) {
         if (progress != nullptr) {
             progress->progressBar->setValue(step.position);
-            progress->countLabel->setText(QString::fromStdString(step.label));
+            progress->countLabel->setText(CoreTextWithPrefix(step.label, kDvdAddText));
         }
         QCoreApplication::processEvents();
     };
