@@ -50,7 +50,7 @@ UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, P
       executable_(executable),
       folder_(executable.parent_path()) {
     setObjectName(QStringLiteral("UninstallWindow"));
-    setWindowTitle(QString::fromUtf8(kApplicationTitle));
+    setWindowTitle(tr(kApplicationTitle));
     setWindowIcon(ZapwellIcon(32));
     setFixedSize(kClientWidth, kClientHeight);
     BuildControls();
@@ -67,10 +67,9 @@ UninstallWindow::UninstallWindow(const fs::path& executable, Prompts& prompts, P
 }
 
 void UninstallWindow::BuildControls() {
-    AddLabel(this, QStringLiteral("Uninstall Status"), 27, 10, true);
-    AddLabel(this, QStringLiteral("Please wait while Clivora is removed from your computer."), 43,
-             32);
-    AddLabel(this, QStringLiteral("Uninstall Clivora..."), 43, 80);
+    AddLabel(this, tr("Uninstall Status"), 27, 10, true);
+    AddLabel(this, tr("Please wait while Clivora is removed from your computer."), 43, 32);
+    AddLabel(this, tr("Uninstall Clivora..."), 43, 80);
     pathLabel = AddLabel(this, QString(), 43, 100);
     pathLabel->setObjectName(QStringLiteral("pathLabel"));
     pathLabel->setFixedWidth(kClientWidth - 43 - 16);
@@ -102,7 +101,7 @@ void UninstallWindow::ShowPath(const QString& path) {
 
 // The message for a log that cannot be worked through; empty for a good one.
 QString UninstallWindow::LogErrorText(const LogReading& reading) const {
-    const QString error = QStringLiteral("Uninstall error!");
+    const QString error = tr("Uninstall error!");
     const QString file = QString::fromStdString((folder_ / kLogFileName).string());
     const QString line = QString::number(reading.problemLine);
     switch (reading.problem) {
@@ -136,9 +135,8 @@ void UninstallWindow::AskAndReadLog() {
     aborted_ = false;
     if (executable_.filename() == "Zapwell") {
         const auto answer = prompts_.Show(
-            QStringLiteral("Tip"),
-            QStringLiteral(
-                "Are you sure you want to completely remove Clivora and all of it's components?"),
+            tr("Tip"),
+            tr("Are you sure you want to completely remove Clivora and all of its components?"),
             QMessageBox::Question, QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             aborted_ = true;
@@ -148,8 +146,8 @@ void UninstallWindow::AskAndReadLog() {
     LogReading reading = ReadInstallLog(folder_ / kLogFileName);
     if (!reading.ok()) {
         aborted_ = true;
-        prompts_.Show(QString::fromUtf8(kApplicationTitle), LogErrorText(reading),
-                      QMessageBox::Warning, QMessageBox::Ok);
+        prompts_.Show(tr(kApplicationTitle), LogErrorText(reading), QMessageBox::Warning,
+                      QMessageBox::Ok);
         return;
     }
     lines_ = std::move(reading.lines);
@@ -284,8 +282,7 @@ void UninstallWindow::ShowProgress(int line) {
 
 void UninstallWindow::Finish() {
     stage_ = Stage::Finishing;
-    prompts_.Show(QStringLiteral("Tip"),
-                  QStringLiteral("Clivora was successfully removed from your computer."),
+    prompts_.Show(tr("Tip"), tr("Clivora was successfully removed from your computer."),
                   QMessageBox::Question, QMessageBox::Ok);
     QCoreApplication::processEvents();
     stage_ = Stage::Done;

@@ -21,7 +21,8 @@ class Prompts;
 class Remover;
 struct LogReading;
 
-inline constexpr char kApplicationTitle[] = "Clivora Uninstall";
+inline constexpr char kApplicationTitle[] =
+    QT_TRANSLATE_NOOP("zapwell::UninstallWindow", "Clivora Uninstall");
 
 // The pauses before the work, in milliseconds. The entries themselves follow
 // each other without a pause.

@@ -3,11 +3,15 @@
 // on Qt's offscreen platform.
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "Prompts.h"
 #include "Remover.h"
@@ -31,6 +35,31 @@ bool HasDisplay() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+// Loads `name`_<language>.qm from `folder` and installs it for the whole run.
+bool InstallTranslation(QApplication& app, const QString& name, const QString& language,
+                        const QString& folder) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(name + QLatin1Char('_') + language, folder)) return false;
+    QCoreApplication::installTranslator(translator.get());
+    translator.release()->setParent(&app);
+    return true;
+}
+
+// The window in the user's language: Clivora's translation file beside the
+// program (it holds Zapwell's texts too) and Qt's own for the buttons. The
+// first of the user's languages that is English or has a file wins.
+void InstallTranslations(QApplication& app) {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
+    for (QString language : QLocale::system().uiLanguages()) {
+        language.replace(QLatin1Char('-'), QLatin1Char('_'));
+        if (language == QLatin1String("C") || language.startsWith(QLatin1String("en"))) return;
+        if (!InstallTranslation(app, QStringLiteral("clivora"), language, folder)) continue;
+        InstallTranslation(app, QStringLiteral("qtbase"), language,
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+        return;
+    }
+}
+
 // The desktop menu forgets the removed entry.
 void RefreshDesktopDatabase(const std::filesystem::path& dataHome) {
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
@@ -48,6 +77,8 @@ int main(int argc, char* argv[]) {
     if (yes && !HasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zapwell"));
+    // Under --yes the texts go to standard output for scripts: they stay English.
+    if (!yes) InstallTranslations(app);
     zapwell::DialogPrompts dialogs;
     AnsweringPrompts answers;
     zapwell::Prompts& prompts = yes ? static_cast<zapwell::Prompts&>(answers) : dialogs;

@@ -166,7 +166,7 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     ASSERT_EQ(w.messages.Messages().size(), 1u);
     EXPECT_EQ(w.messages.Messages()[0].caption, "Tip");
     EXPECT_EQ(w.messages.Messages()[0].text,
-              "3 tasks has been finished.\rDo you want to open output folder?");
+              "3 tasks have been finished.\rDo you want to open output folder?");
     EXPECT_EQ(w.fileManager.shown, QStringList{QString::fromStdString(w.form->lastOutputFile)});
     EXPECT_FALSE(w.form->RunCancelled());
     // The window during and after the run.
@@ -505,7 +505,7 @@ TEST(CompletionActions, QuestionTextFollowsTheFinishedCount) {
     EXPECT_EQ(FinishedQuestion(0), "\rDo you want to open output folder?");
     EXPECT_EQ(FinishedQuestion(1), "1 task has been finished.\rDo you want to open output folder?");
     EXPECT_EQ(FinishedQuestion(2),
-              "2 tasks has been finished.\rDo you want to open output folder?");
+              "2 tasks have been finished.\rDo you want to open output folder?");
 }
 
 TEST(CompletionActions, TheSoundPlaysWithoutWaiting) {

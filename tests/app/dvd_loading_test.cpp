@@ -107,7 +107,7 @@ TEST(DvdLoadingTest, LoadingFillsTheListAndThePanel) {
     w.list().SetSelected(2);
     w.form->parameterPanel->LoadDvdModeEnding(w.list().Get(2));
     EXPECT_EQ(Entries(panel.subtitleCombo), QStringList{"N/A"});
-    EXPECT_EQ(Entries(panel.audioTrackCombo), (QStringList{"Disable", "Unknow[0xc0]"}));
+    EXPECT_EQ(Entries(panel.audioTrackCombo), (QStringList{"Disable", "Unknown[0xc0]"}));
 }
 
 TEST(DvdLoadingTest, FilesInTheListAreRemovedOnlyAfterYes) {

@@ -387,7 +387,7 @@ TEST(SourceListTest, CardTextRules) {
     item.TrimEndUs = 3'661'000'000;
     ItemCardTexts t = CardTexts(item, 4, false);
     EXPECT_EQ(t.caption, "Item 5");
-    EXPECT_EQ(t.destFormat, "Format:Unknow");
+    EXPECT_EQ(t.destFormat, "Format:Unknown");
     EXPECT_EQ(t.destResolution, "Resolution:640x480");
     EXPECT_EQ(t.destDuration, "Duration:01:01:00");
     EXPECT_EQ(t.percent, "45%");

@@ -57,7 +57,7 @@ class ScriptedPrompts : public Prompts {
 };
 
 const QString kQuestion =
-    "Are you sure you want to completely remove Clivora and all of it's components?";
+    "Are you sure you want to completely remove Clivora and all of its components?";
 const QString kSuccess = "Clivora was successfully removed from your computer.";
 constexpr Pace kNoPauses{0, 0};
 

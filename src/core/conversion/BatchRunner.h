@@ -15,12 +15,15 @@
 #include "OutputName.h"
 #include "Progress.h"
 #include "SourceItem.h"
+#include "WindowText.h"
 
 namespace clivora {
 
-inline constexpr const char* kNoTasksText = "Please select the files you want to rip!";
-inline constexpr const char* kOpenErrorText = "Title open error: ";
-inline constexpr const char* kOutputErrorText = "Cannot do convert, Error: ";
+inline constexpr const char* kNoTasksText =
+    CLIVORA_WINDOW_TEXT("CoreText", "Please select the files you want to rip!");
+inline constexpr const char* kOpenErrorText = CLIVORA_WINDOW_TEXT("CoreText", "Title open error: ");
+inline constexpr const char* kOutputErrorText =
+    CLIVORA_WINDOW_TEXT("CoreText", "Cannot do convert, Error: ");
 
 // Something the user is told while a batch is prepared.
 struct BatchNotice {
@@ -95,7 +98,6 @@ void ResetUnfinished(SourceItemList& list);
 
 // A run stopped because the program ends: every item of the run that did not
 // finish keeps its progress and says that it was stopped.
-inline constexpr const char* kStoppedText = "Stopped - not finished";
 void MarkStopped(SourceItemList& list, const RunProgress& run);
 
 // DVD titles: the first chapter from which the title's address opens, tried

@@ -87,9 +87,9 @@ void ProgressTick(SourceItem& item, bool runHasReports, bool taskHasReported,
         return;
     }
     item.ElapsedUs += 1000000;
-    const std::string elapsed = "Elapsed time: " + ClockText(item.ElapsedUs);
+    const std::string elapsed = kElapsedTimeText + ClockText(item.ElapsedUs);
     if (item.TotalUs > 0 && item.PositionUs >= item.TotalUs) {
-        item.StatusLine = elapsed + "   Finishing...";
+        item.StatusLine = elapsed + kStatusSeparator + kFinishingText;
         return;
     }
     std::string remaining = RemainingText(item.PositionUs, item.TotalUs, item.ElapsedUs);
@@ -99,7 +99,7 @@ void ProgressTick(SourceItem& item, bool runHasReports, bool taskHasReported,
         *shownRemainingUs = smoothed;
         remaining = ClockText(static_cast<std::int64_t>(RoundHalfEven(smoothed)));
     }
-    item.StatusLine = elapsed + "   Remaining time: " + remaining;
+    item.StatusLine = elapsed + kStatusSeparator + kRemainingTimeText + remaining;
 }
 
 void ProgressTick(SourceItemList& list, RunProgress& run) {

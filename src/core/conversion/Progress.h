@@ -8,14 +8,26 @@
 #include <vector>
 
 #include "SourceItem.h"
+#include "WindowText.h"
 
 namespace clivora {
 
-inline constexpr const char* kWaitingText = "Waiting...";
+inline constexpr const char* kWaitingText = CLIVORA_WINDOW_TEXT("CoreText", "Waiting...");
 inline constexpr const char* kUnknownTimeText = "??:??:??";
 // What a card says once its task has ended without a finished output.
-inline constexpr const char* kCancelledText = "Cancelled";
-inline constexpr const char* kFailedText = "Failed - the file could not be converted";
+inline constexpr const char* kCancelledText = CLIVORA_WINDOW_TEXT("CoreText", "Cancelled");
+inline constexpr const char* kFailedText =
+    CLIVORA_WINDOW_TEXT("CoreText", "Failed - the file could not be converted");
+// What a card of a run stopped by the program's end says when it did not finish.
+inline constexpr const char* kStoppedText =
+    CLIVORA_WINDOW_TEXT("CoreText", "Stopped - not finished");
+// The status line of a running task: "Elapsed time: <clock>", three spaces,
+// then "Remaining time: <clock>" or "Finishing...".
+inline constexpr const char* kElapsedTimeText = CLIVORA_WINDOW_TEXT("CoreText", "Elapsed time: ");
+inline constexpr const char* kRemainingTimeText =
+    CLIVORA_WINDOW_TEXT("CoreText", "Remaining time: ");
+inline constexpr const char* kFinishingText = CLIVORA_WINDOW_TEXT("CoreText", "Finishing...");
+inline constexpr const char* kStatusSeparator = "   ";
 
 // The run-wide values progress needs, kept by the batch runner.
 struct RunProgress {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "SourceItem.h"
+#include "WindowText.h"
 
 namespace clivora::editor {
 
@@ -72,8 +73,9 @@ std::int64_t EditableDurationUs(const SourceItem& item, bool dvdMode);
 // Whether a duration rounds to 0 whole seconds, which the editor refuses.
 bool TooShortToEdit(std::int64_t durationUs);
 inline constexpr const char* kTooShortText =
-    "The title less than 1 second, can not be edit and play.";
-inline constexpr const char* kLoadFailedText = "Title loading failed.";
+    CLIVORA_WINDOW_TEXT("CoreText", "The title less than 1 second, can not be edit and play.");
+inline constexpr const char* kLoadFailedText =
+    CLIVORA_WINDOW_TEXT("CoreText", "Title loading failed.");
 
 // Whether playing makes sense: the "Duration:" of the decoder's file
 // information, or the video stream's own duration, is at least one second.

@@ -31,8 +31,8 @@ std::vector<std::string> OpticalDrives(const std::filesystem::path& sysBlock) {
 }
 
 DvdLoadStep DvdLoadStepOf(DvdLoadMode mode, int index, int count) {
-    if (mode == DvdLoadMode::MainMovie) return {1, 1, "Add: 1 / 1"};
-    return {index, count, "Add: " + std::to_string(index) + " / " + std::to_string(count)};
+    if (mode == DvdLoadMode::MainMovie) return {1, 1, kDvdAddText + std::string("1 / 1")};
+    return {index, count, kDvdAddText + std::to_string(index) + " / " + std::to_string(count)};
 }
 
 std::string DvdProbeAddress(const std::string& source, int pluginIndex, const DvdTitle& title,

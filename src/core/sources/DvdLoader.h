@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SourceItem.h"
+#include "WindowText.h"
 
 namespace clivora {
 
@@ -26,12 +27,14 @@ class FFDecoder;
 std::vector<std::string> OpticalDrives(const std::filesystem::path& sysBlock = "/sys/block");
 
 // What a DVD source that gives no titles shows.
-inline constexpr const char* kNoDvdTitles = "No DVD title(s) found. Maybe not a valid DVD.";
+inline constexpr const char* kNoDvdTitles =
+    CLIVORA_WINDOW_TEXT("CoreText", "No DVD title(s) found. Maybe not a valid DVD.");
 
 enum class DvdLoadMode { MainMovie, AllMovies };
 
 // The progress shown before a title is read: the bar's position and the
 // label ("Add: 3 / 12").
+inline constexpr const char* kDvdAddText = CLIVORA_WINDOW_TEXT("CoreText", "Add: ");
 struct DvdLoadStep {
     int position = 0;
     int maximum = 0;

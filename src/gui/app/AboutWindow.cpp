@@ -30,7 +30,7 @@ QLabel* LinkLabel(QWidget* parent, const QString& address, int y) {
 AboutWindow::AboutWindow(ShellService& shell, const SettingsStore& settings, QWidget* parent)
     : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog), shell_(shell) {
     setObjectName(QStringLiteral("AboutWindow"));
-    setWindowTitle(QStringLiteral("About Clivora"));
+    setWindowTitle(tr("About Clivora"));
     setFixedSize(431, 267);
     setModal(true);
 

@@ -1,5 +1,6 @@
 #include "Completion.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <array>
 
@@ -14,28 +15,31 @@ namespace clivora {
 
 QString CompletionActionCaption(int index) {
     static const std::array<const char*, kCompletionActionCount> captions{
-        "No Action",
-        "Exit",
-        "Open Destination Folder",
-        "Exit and Open Destinaltion Folder",
-        "Restart Computer",
-        "Shut Down"};
+        QT_TRANSLATE_NOOP("Completion", "No Action"),
+        QT_TRANSLATE_NOOP("Completion", "Exit"),
+        QT_TRANSLATE_NOOP("Completion", "Open Destination Folder"),
+        QT_TRANSLATE_NOOP("Completion", "Exit and Open Destination Folder"),
+        QT_TRANSLATE_NOOP("Completion", "Restart Computer"),
+        QT_TRANSLATE_NOOP("Completion", "Shut Down")};
     if (index < 0 || index >= kCompletionActionCount) return {};
-    return QString::fromLatin1(captions[static_cast<std::size_t>(index)]);
+    return QCoreApplication::translate("Completion", captions[static_cast<std::size_t>(index)]);
 }
 
 QString FinishedQuestion(int finishedCount) {
     QString text;
     if (finishedCount == 1) {
-        text = QStringLiteral("1 task has been finished.");
+        text = QCoreApplication::translate("Completion", "1 task has been finished.");
     } else if (finishedCount > 1) {
-        text = QString::number(finishedCount) + QStringLiteral(" tasks has been finished.");
+        text = QCoreApplication::translate("Completion", "%1 tasks have been finished.")
+                   .arg(finishedCount);
     }
-    return text + QStringLiteral("\rDo you want to open output folder?");
+    return text + QLatin1Char('\r') +
+           QCoreApplication::translate("Completion", "Do you want to open output folder?");
 }
 
 QString OutputFolderText(const QString& folder) {
-    return QStringLiteral("No file manager could open the output folder. The files are in:\n") +
+    return QCoreApplication::translate(
+               "Completion", "No file manager could open the output folder. The files are in:\n") +
            folder;
 }
 
@@ -57,8 +61,8 @@ bool Completion::BatchEnded(bool cancelled, int action, int finishedCount) {
         case CompletionAction::Exit:
             return true;
         case CompletionAction::OpenFolder:
-            if (services_.messages.Show(QStringLiteral("Tip"), FinishedQuestion(finishedCount),
-                                        MessageIcon::Question,
+            if (services_.messages.Show(QCoreApplication::translate("Completion", "Tip"),
+                                        FinishedQuestion(finishedCount), MessageIcon::Question,
                                         MessageButtons::YesNo) == MessageAnswer::Yes) {
                 OpenOutputFolder();
             }
@@ -82,8 +86,8 @@ void Completion::OpenOutputFolder() {
     if (!last.isEmpty() && QFileInfo(last).isFile() && services_.fileManager.ShowFile(last)) return;
     if (services_.shell.Open(folder)) return;
     // Nothing on this desktop opens folders: at least say where the files are.
-    services_.messages.Show(QStringLiteral("Tip"), OutputFolderText(folder),
-                            MessageIcon::Information, MessageButtons::Ok);
+    services_.messages.Show(QCoreApplication::translate("Completion", "Tip"),
+                            OutputFolderText(folder), MessageIcon::Information, MessageButtons::Ok);
 }
 
 }  // namespace clivora

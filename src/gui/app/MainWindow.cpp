@@ -103,24 +103,21 @@ void MainWindow::BuildControls() {
     compactBackground->setGeometry(0, 0, kWidth, kCompactHeight);
     compactBackground->setPicture(art::MainBackground(false));
 
-    loadDvdButton =
-        MakeButton(this, "loadDvdButton",
-                   art::ToolbarButton({127, 62}, Icon::Disc, QStringLiteral("Load DVD")), {9, 31});
+    loadDvdButton = MakeButton(this, "loadDvdButton",
+                               art::ToolbarButton({127, 62}, Icon::Disc, tr("Load DVD")), {9, 31});
     dvdSourceMenuButton =
         MakeButton(this, "dvdSourceMenuButton", art::ToolbarButton({37, 62}, Icon::Down, QString()),
                    {136, 31});
-    addVideoButton = MakeButton(
-        this, "addVideoButton",
-        art::ToolbarButton({158, 62}, Icon::Add, QStringLiteral("Add Video")), {173, 31});
-    clearButton =
-        MakeButton(this, "clearButton",
-                   art::ToolbarButton({143, 62}, Icon::Clear, QStringLiteral("Clear")), {331, 31});
-    editButton =
-        MakeButton(this, "editButton",
-                   art::ToolbarButton({109, 62}, Icon::Edit, QStringLiteral("Edit")), {474, 31});
-    optionsButton = MakeButton(
-        this, "optionsButton",
-        art::ToolbarButton({141, 62}, Icon::Options, QStringLiteral("Options")), {583, 31});
+    addVideoButton =
+        MakeButton(this, "addVideoButton",
+                   art::ToolbarButton({158, 62}, Icon::Add, tr("Add Video")), {173, 31});
+    clearButton = MakeButton(this, "clearButton",
+                             art::ToolbarButton({143, 62}, Icon::Clear, tr("Clear")), {331, 31});
+    editButton = MakeButton(this, "editButton",
+                            art::ToolbarButton({109, 62}, Icon::Edit, tr("Edit")), {474, 31});
+    optionsButton =
+        MakeButton(this, "optionsButton",
+                   art::ToolbarButton({141, 62}, Icon::Options, tr("Options")), {583, 31});
     infoButton = MakeButton(this, "infoButton", art::ToolbarButton({38, 62}, Icon::Info, QString()),
                             {829, 31});
 
@@ -150,12 +147,12 @@ void MainWindow::BuildControls() {
     chooseOutputFolderButton =
         MakeButton(this, "chooseOutputFolderButton",
                    art::SmallButton({31, 25}, Icon::Folder, QString(), panel), {540, 439});
-    openOutputFolderButton = MakeButton(
-        this, "openOutputFolderButton",
-        art::SmallButton({72, 25}, Icon::OpenFolder, QStringLiteral("Open"), panel), {573, 439});
-    completionActionButton = MakeButton(
-        this, "completionActionButton",
-        art::SmallButton({73, 25}, Icon::Flag, QStringLiteral("After"), panel), {649, 439});
+    openOutputFolderButton =
+        MakeButton(this, "openOutputFolderButton",
+                   art::SmallButton({72, 25}, Icon::OpenFolder, tr("Open"), panel), {573, 439});
+    completionActionButton =
+        MakeButton(this, "completionActionButton",
+                   art::SmallButton({73, 25}, Icon::Flag, tr("After"), panel), {649, 439});
 
     convertButton = MakeButton(this, "convertButton", art::RunButton(false), {739, 384});
     clearButton->setEnabled(false);
@@ -176,24 +173,25 @@ void MainWindow::BuildControls() {
 
     // Every picture control says what it does.
     const std::pair<QWidget*, const char*> tips[] = {
-        {loadDvdButton, "Load the titles of a DVD (drive, VIDEO_TS folder or ISO image)"},
-        {dvdSourceMenuButton, "Choose the DVD drive, folder or ISO image"},
-        {addVideoButton, "Add video files (Ctrl+O)"},
-        {clearButton, "Remove every item from the list"},
-        {editButton, "Trim, crop and add effects to the items"},
-        {optionsButton, "Options"},
-        {infoButton, "Help and information"},
-        {minimiseButton, "Minimise"},
-        {closeButton, "Close"},
-        {profileBar, "Choose the output profile"},
-        {chooseOutputFolderButton, "Choose the output folder"},
-        {openOutputFolderButton, "Open the output folder"},
-        {completionActionButton, "What to do when the conversion is done"},
-        {convertButton, "Convert the ticked items (Ctrl+Enter)"},
-        {cancelButton, "Cancel the conversion (Esc)"},
-        {expandButton, "Show or hide the output settings"},
+        {loadDvdButton,
+         QT_TR_NOOP("Load the titles of a DVD (drive, VIDEO_TS folder or ISO image)")},
+        {dvdSourceMenuButton, QT_TR_NOOP("Choose the DVD drive, folder or ISO image")},
+        {addVideoButton, QT_TR_NOOP("Add video files (Ctrl+O)")},
+        {clearButton, QT_TR_NOOP("Remove every item from the list")},
+        {editButton, QT_TR_NOOP("Trim, crop and add effects to the items")},
+        {optionsButton, QT_TR_NOOP("Options")},
+        {infoButton, QT_TR_NOOP("Help and information")},
+        {minimiseButton, QT_TR_NOOP("Minimise")},
+        {closeButton, QT_TR_NOOP("Close")},
+        {profileBar, QT_TR_NOOP("Choose the output profile")},
+        {chooseOutputFolderButton, QT_TR_NOOP("Choose the output folder")},
+        {openOutputFolderButton, QT_TR_NOOP("Open the output folder")},
+        {completionActionButton, QT_TR_NOOP("What to do when the conversion is done")},
+        {convertButton, QT_TR_NOOP("Convert the ticked items (Ctrl+Enter)")},
+        {cancelButton, QT_TR_NOOP("Cancel the conversion (Esc)")},
+        {expandButton, QT_TR_NOOP("Show or hide the output settings")},
     };
-    for (const auto& [control, tip] : tips) control->setToolTip(QString::fromUtf8(tip));
+    for (const auto& [control, tip] : tips) control->setToolTip(tr(tip));
 
     connect(expandButton, &PictureButton::clicked, this, &MainWindow::onExpandClicked);
     connect(minimiseButton, &PictureButton::clicked, this, &MainWindow::onMinimiseClicked);
@@ -242,18 +240,14 @@ void MainWindow::BuildSourceList() {
     sourceListMenu->setObjectName(QStringLiteral("sourceListMenu"));
     sourceListMenu->setStyleSheet(infoMenu->styleSheet() +
                                   QStringLiteral("QMenu::item:disabled { color: #4c5563; }"));
-    editAction =
-        sourceListMenu->addAction(QStringLiteral("Edit"), this, &MainWindow::onEditClicked);
-    deleteAction =
-        sourceListMenu->addAction(QStringLiteral("Delete"), this, &MainWindow::onDeleteSelected);
+    editAction = sourceListMenu->addAction(tr("Edit"), this, &MainWindow::onEditClicked);
+    deleteAction = sourceListMenu->addAction(tr("Delete"), this, &MainWindow::onDeleteSelected);
     sourceListMenu->addSeparator();
-    selectAllAction =
-        sourceListMenu->addAction(QStringLiteral("Select All"), this, &MainWindow::onSelectAll);
+    selectAllAction = sourceListMenu->addAction(tr("Select All"), this, &MainWindow::onSelectAll);
     deselectAllAction =
-        sourceListMenu->addAction(QStringLiteral("Deselect All"), this, &MainWindow::onDeselectAll);
+        sourceListMenu->addAction(tr("Deselect All"), this, &MainWindow::onDeselectAll);
     sourceListMenu->addSeparator();
-    clearAction =
-        sourceListMenu->addAction(QStringLiteral("Clear"), this, &MainWindow::onClearClicked);
+    clearAction = sourceListMenu->addAction(tr("Clear"), this, &MainWindow::onClearClicked);
     editAction->setObjectName(QStringLiteral("editAction"));
     deleteAction->setObjectName(QStringLiteral("deleteAction"));
     selectAllAction->setObjectName(QStringLiteral("selectAllAction"));
@@ -310,14 +304,13 @@ void MainWindow::BuildProfilePicker() {
          .inputRefused = [this] { return busy_->Active(); },
          .emptyList =
              [this] {
-                 messages_.Show(QStringLiteral("Tips"),
-                                QStringLiteral("Please click \"Load DVD or Load Video\" to start."),
+                 messages_.Show(tr("Tips"), tr("Please click \"Load DVD or Load Video\" to start."),
                                 MessageIcon::Information, MessageButtons::Ok);
              },
          .refused =
              [this](const QString& reason) {
                  messages_.Show(QStringLiteral("Clivora"),
-                                QStringLiteral("This profile cannot be used: %1.").arg(reason),
+                                tr("This profile cannot be used: %1.").arg(reason),
                                 MessageIcon::Warning, MessageButtons::Ok);
              }},
         this);
@@ -367,9 +360,9 @@ void MainWindow::ListItemSelected(int position) {
 bool MainWindow::ConfirmLeaveDvdMode() {
     if (sources_.Empty() || !sources_.DVDMode()) return true;
     const MessageAnswer answer =
-        messages_.Show(QStringLiteral("Tip"),
-                       QStringLiteral("If you want load video, you must remove current DVD title.\r"
-                                      "Are you sure remove current DVD title?"),
+        messages_.Show(tr("Tip"),
+                       tr("If you want load video, you must remove current DVD title.\r"
+                          "Are you sure remove current DVD title?"),
                        MessageIcon::Question, MessageButtons::YesNo);
     return answer == MessageAnswer::Yes;
 }
@@ -528,13 +521,12 @@ void MainWindow::BuildInfoMenu() {
                        "QMenu::item { padding: 5px 22px; border-radius: 3px; }"
                        "QMenu::item:selected { background: #2f8ff0; }"
                        "QMenu::separator { height: 1px; background: #2c3648; margin: 4px 6px; }"));
-    infoMenu->addAction(QStringLiteral("Help Content"), this, &MainWindow::onHelpContent);
-    infoMenu->addAction(QStringLiteral("Email Support"), this, &MainWindow::onEmailSupport);
-    infoMenu->addAction(QStringLiteral("Product Info"), this, &MainWindow::onProductInfo);
-    infoMenu->addAction(QStringLiteral("Check Latest Version"), this,
-                        &MainWindow::onCheckLatestVersion);
+    infoMenu->addAction(tr("Help Content"), this, &MainWindow::onHelpContent);
+    infoMenu->addAction(tr("Email Support"), this, &MainWindow::onEmailSupport);
+    infoMenu->addAction(tr("Product Info"), this, &MainWindow::onProductInfo);
+    infoMenu->addAction(tr("Check Latest Version"), this, &MainWindow::onCheckLatestVersion);
     infoMenu->addSeparator();
-    infoMenu->addAction(QStringLiteral("About"), this, &MainWindow::onAbout);
+    infoMenu->addAction(tr("About"), this, &MainWindow::onAbout);
 }
 
 void MainWindow::setWaitWindow(WaitWindow* wait) {

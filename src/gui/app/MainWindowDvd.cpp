@@ -11,6 +11,7 @@
 #include <QRadioButton>
 
 #include "Artwork.h"
+#include "CoreTexts.h"
 #include "DVDPlugIn.h"
 #include "DvdLoadJob.h"
 #include "DvdLoader.h"
@@ -29,7 +30,7 @@ namespace clivora {
 namespace {
 
 QString ShowDvdFolderBrowser(QWidget* parent, const QString& start) {
-    QFileDialog dialog(parent, QStringLiteral("Select DVD Folder"), start);
+    QFileDialog dialog(parent, MainWindow::tr("Select DVD Folder"), start);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
@@ -45,7 +46,7 @@ QString ShowIsoOpenDialog(QWidget* parent, const QString& startFolder) {
     dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     dialog.setNameFilters(
-        {QStringLiteral("ISO Files(*.iso) (*.iso)"), QStringLiteral("All Files(*.*) (*)")});
+        {MainWindow::tr("ISO Files(*.iso) (*.iso)"), MainWindow::tr("All Files(*.*) (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().first();
 }
@@ -65,7 +66,7 @@ void MainWindow::setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
         if (loadDvdProgress_ == nullptr) return;
         loadDvdProgress_->progressBar->setRange(0, maximum);
         loadDvdProgress_->progressBar->setValue(0);
-        loadDvdProgress_->countLabel->setText(QStringLiteral("Add:"));
+        loadDvdProgress_->countLabel->setText(CoreText(kDvdAddText).trimmed());
         CentreOnScreen(*loadDvdProgress_);
         loadDvdProgress_->show();
     };
@@ -73,7 +74,7 @@ void MainWindow::setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
         if (loadDvdProgress_ == nullptr) return;
         if (loadDvdProgress_->cancelRequested) dvdJob_->Cancel();
         loadDvdProgress_->progressBar->setValue(step.position);
-        loadDvdProgress_->countLabel->setText(QString::fromStdString(step.label));
+        loadDvdProgress_->countLabel->setText(CoreTextWithPrefix(step.label, kDvdAddText));
     };
     events.added = [this](std::unique_ptr<SourceItem> item) {
         if (loadDvdProgress_ != nullptr && loadDvdProgress_->cancelRequested) dvdJob_->Cancel();
@@ -109,12 +110,12 @@ void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
     dvdSourceMenu->setStyleSheet(infoMenu->styleSheet() +
                                  QStringLiteral("QMenu::item:disabled { color: #4c5563; }"));
     if (drives.empty()) {
-        QAction* none = dvdSourceMenu->addAction(QStringLiteral("No DVD Device found"));
+        QAction* none = dvdSourceMenu->addAction(tr("No DVD Device found"));
         none->setObjectName(QStringLiteral("dvdDeviceMenu"));
         none->setEnabled(false);
         dvdDeviceMenu = nullptr;
     } else {
-        dvdDeviceMenu = dvdSourceMenu->addMenu(QStringLiteral("Select DVD Device"));
+        dvdDeviceMenu = dvdSourceMenu->addMenu(tr("Select DVD Device"));
         dvdDeviceMenu->setObjectName(QStringLiteral("dvdDeviceMenu"));
         dvdDeviceMenu->setStyleSheet(dvdSourceMenu->styleSheet());
         for (const std::string& drive : drives) {
@@ -126,10 +127,9 @@ void MainWindow::BuildSourceMenu(const std::vector<std::string>& drives) {
         }
     }
     dvdSourceMenu->addSeparator();
-    dvdSourceMenu
-        ->addAction(QStringLiteral("Select DVD Folder"), this, &MainWindow::onSelectDvdFolder)
+    dvdSourceMenu->addAction(tr("Select DVD Folder"), this, &MainWindow::onSelectDvdFolder)
         ->setObjectName(QStringLiteral("selectDvdFolderAction"));
-    dvdSourceMenu->addAction(QStringLiteral("Select ISO File"), this, &MainWindow::onSelectIsoFile)
+    dvdSourceMenu->addAction(tr("Select ISO File"), this, &MainWindow::onSelectIsoFile)
         ->setObjectName(QStringLiteral("selectIsoFileAction"));
     dvdSource = drives.empty() ? std::string() : drives.front();
     ShowDvdSource();
@@ -153,7 +153,7 @@ void MainWindow::ShowDvdSource() {
                    : info.fileName();
     }
     if (name.isEmpty()) name = info.isFile() ? info.completeBaseName() : info.fileName();
-    QString caption = QStringLiteral("Load DVD");
+    QString caption = tr("Load DVD");
     if (!name.isEmpty()) {
         constexpr int kLongest = 12;
         caption = name.size() > kLongest ? name.left(kLongest - 1) + QChar(0x2026) : name;
@@ -161,10 +161,9 @@ void MainWindow::ShowDvdSource() {
     loadDvdButton->setPicture(art::ToolbarButton({127, 62}, art::Icon::Disc, caption));
     loadDvdButton->setAccessibleName(caption);
     loadDvdButton->setToolTip(
-        source.isEmpty()
-            ? QStringLiteral("Load the titles of a DVD (no drive found: choose a "
-                             "folder or ISO image with the arrow)")
-            : QStringLiteral("Load the titles of %1").arg(QDir::toNativeSeparators(source)));
+        source.isEmpty() ? tr("Load the titles of a DVD (no drive found: choose a "
+                              "folder or ISO image with the arrow)")
+                         : tr("Load the titles of %1").arg(QDir::toNativeSeparators(source)));
 }
 
 void MainWindow::onDvdSourceMenuClicked() {
@@ -203,11 +202,10 @@ void MainWindow::onLoadDvdClicked() {
         const int count = sources_.Count();
         const QString question =
             count == 1
-                ? QStringLiteral("Loading a DVD replaces the file in the list. Continue?")
-                : QStringLiteral("Loading a DVD replaces the %1 files in the list. Continue?")
-                      .arg(count);
-        const MessageAnswer answer = messages_.Show(QStringLiteral("Load DVD"), question,
-                                                    MessageIcon::Question, MessageButtons::YesNo);
+                ? tr("Loading a DVD replaces the file in the list. Continue?")
+                : tr("Loading a DVD replaces the %1 files in the list. Continue?").arg(count);
+        const MessageAnswer answer =
+            messages_.Show(tr("Load DVD"), question, MessageIcon::Question, MessageButtons::YesNo);
         if (answer != MessageAnswer::Yes) return;
     }
     busy_->Enter({profilePicker});
@@ -218,8 +216,8 @@ void MainWindow::onLoadDvdClicked() {
 void MainWindow::onDvdEnumerated(int count) {
     if (count <= 0) {
         busy_->Leave();
-        messages_.Show(QStringLiteral("Message"), QString::fromLatin1(kNoDvdTitles),
-                       MessageIcon::Information, MessageButtons::Ok);
+        messages_.Show(tr("Message"), CoreText(kNoDvdTitles), MessageIcon::Information,
+                       MessageButtons::Ok);
         emit dvdLoadEnded();
         return;
     }

@@ -23,6 +23,7 @@
 #include "BatchRunner.h"
 #include "Completion.h"
 #include "ConversionRun.h"
+#include "CoreTexts.h"
 #include "Encoder.h"
 #include "FileManagerService.h"
 #include "MainWindow.h"
@@ -49,9 +50,22 @@ namespace {
 constexpr const char* kCaption = "Clivora";
 
 const char* const kMergeTipText =
-    "1.After activate the \"Merge into one file\", all of selected items \r"
-    "  will be merged to one video file. \r"
-    "2.If you have used video cutting, this function will be disabled.";
+    QT_TRANSLATE_NOOP("clivora::MainWindow",
+                      "1.After activate the \"Merge into one file\", all of selected items \r"
+                      "  will be merged to one video file. \r"
+                      "2.If you have used video cutting, this function will be disabled.");
+
+// A batch notice in the user's language; the engine's own error stays as it is.
+QString NoticeText(const BatchNotice& notice) {
+    switch (notice.kind) {
+        case BatchNotice::NoTasks:
+            return CoreText(kNoTasksText);
+        case BatchNotice::OpenError:
+            return CoreTextWithPrefix(notice.text, kOpenErrorText);
+        default:
+            return CoreTextWithPrefix(notice.text, kOutputErrorText);
+    }
+}
 
 // Stand-ins until the program hands over its platform services: nothing is
 // played, nothing is shut down, and no file manager is asked.
@@ -126,8 +140,8 @@ void MainWindow::BuildRunControls() {
     RunEvents events;
     events.notice = [this](const BatchNotice& notice) {
         if (notice.kind == BatchNotice::NoOutput) return;
-        messages_.Show(QString::fromLatin1(kCaption), QString::fromStdString(notice.text),
-                       MessageIcon::None, MessageButtons::Ok);
+        messages_.Show(QString::fromLatin1(kCaption), NoticeText(notice), MessageIcon::None,
+                       MessageButtons::Ok);
     };
     // The planning still runs on this thread: the window repaints between items.
     events.step = [] { QCoreApplication::processEvents(); };
@@ -258,7 +272,7 @@ void MainWindow::onConvertClicked() {
         return;
     }
     DisableForRun();
-    run.sleep->Hold(QStringLiteral("Converting videos"));
+    run.sleep->Hold(tr("Converting videos"));
     sources_.Changed();
     progressTimer->start();
 }
@@ -302,8 +316,8 @@ void MainWindow::RunTaskEnded(const TaskResult& result) {
     } else if (result.outcome == ItemOutcome::Failed) {
         ++run.openWarnings;
         messages_.Show(QString::fromLatin1(kCaption),
-                       QStringLiteral("Title ") + QString::fromStdString(result.outputFile) +
-                           QStringLiteral(" can not be convert, click 'Ok' button continue."),
+                       tr("Title %1 can not be convert, click 'Ok' button continue.")
+                           .arg(QString::fromStdString(result.outputFile)),
                        MessageIcon::Warning, MessageButtons::Ok);
         if (--run.openWarnings == 0 && run.runEndWaiting) {
             const RunSummary summary = *run.runEndWaiting;
@@ -342,11 +356,9 @@ void MainWindow::RunEnded(const RunSummary& summary) {
 // A batch that ended while the user was elsewhere is told on the desktop, with
 // an action that opens the output folder.
 void MainWindow::NotifyRunEnded(int converted, int failed) {
-    const QString body = failed > 0
-                             ? QStringLiteral("%1 converted, %2 failed").arg(converted).arg(failed)
-                             : QStringLiteral("%1 converted").arg(converted);
-    run_->notifications->Notify(QStringLiteral("Conversion finished"), body,
-                                QStringLiteral("Open Output Folder"),
+    const QString body = failed > 0 ? tr("%1 converted, %2 failed").arg(converted).arg(failed)
+                                    : tr("%1 converted").arg(converted);
+    run_->notifications->Notify(tr("Conversion finished"), body, tr("Open Output Folder"),
                                 [window = QPointer<MainWindow>(this)] {
                                     if (window) window->onOpenOutputFolderClicked();
                                 });
@@ -384,9 +396,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         QWidget::closeEvent(event);
         return;
     }
-    const MessageAnswer answer = messages_.Show(
-        QString::fromLatin1(kCaption), QStringLiteral("A conversion is running. Stop it and exit?"),
-        MessageIcon::Question, MessageButtons::YesNo);
+    const MessageAnswer answer = messages_.Show(QString::fromLatin1(kCaption),
+                                                tr("A conversion is running. Stop it and exit?"),
+                                                MessageIcon::Question, MessageButtons::YesNo);
     if (answer != MessageAnswer::Yes) {
         event->ignore();
         return;
@@ -414,8 +426,8 @@ void MainWindow::onMergeClicked() {
     if (!MergeOutputs()) return;
     try {
         if (settings_.Read(keys::kMergeTipShown) != "0") return;
-        messages_.Show(QString::fromLatin1(kCaption), QString::fromLatin1(kMergeTipText),
-                       MessageIcon::None, MessageButtons::Ok);
+        messages_.Show(QString::fromLatin1(kCaption), tr(kMergeTipText), MessageIcon::None,
+                       MessageButtons::Ok);
         settings_.Write(keys::kMergeTipShown, "1");
     } catch (const SettingsWriteError& e) {
         messages_.Show(QString::fromLatin1(kCaption), QString::fromUtf8(e.what()),

@@ -58,7 +58,7 @@ QString DefaultSoundFile(const SettingsStore& settings) {
 
 QString ShowSoundFileDialog(QWidget* parent) {
     return QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                        QStringLiteral("Wave File *.wav (*.wav)"));
+                                        OptionsDialog::tr("Wave File *.wav (*.wav)"));
 }
 
 OptionsDialog::OptionsDialog(const SettingsStore& settings, MessageService& messages,
@@ -68,7 +68,7 @@ OptionsDialog::OptionsDialog(const SettingsStore& settings, MessageService& mess
       messages_(messages),
       chooseSoundFile_(ShowSoundFileDialog) {
     setObjectName(QStringLiteral("OptionsDialog"));
-    setWindowTitle(QStringLiteral("Option"));
+    setWindowTitle(tr("Option"));
     setFixedSize(kWidth, kHeight);
     setModal(true);
     setStyleSheet(QString::fromLatin1(kStyle));
@@ -77,13 +77,15 @@ OptionsDialog::OptionsDialog(const SettingsStore& settings, MessageService& mess
 }
 
 void OptionsDialog::BuildControls() {
-    priorityGroup = new QGroupBox(QStringLiteral("CPU Priority"), this);
+    priorityGroup = new QGroupBox(tr("CPU Priority"), this);
     priorityGroup->setObjectName(QStringLiteral("priorityGroup"));
     priorityGroup->setGeometry(10, 6, 414, 52);
     priorityButtons = new QButtonGroup(this);
-    const char* const priorities[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
+    const char* const priorities[] = {QT_TR_NOOP("Idle"),   QT_TR_NOOP("Lowest"),
+                                      QT_TR_NOOP("Lower"),  QT_TR_NOOP("Normal"),
+                                      QT_TR_NOOP("Higher"), QT_TR_NOOP("Highest")};
     for (int i = 0; i < 6; ++i) {
-        auto* button = new QRadioButton(QString::fromLatin1(priorities[i]), priorityGroup);
+        auto* button = new QRadioButton(tr(priorities[i]), priorityGroup);
         button->setGeometry(10 + i * 67, 22, 66, 22);
         priorityButtons->addButton(button, i);
     }
@@ -91,31 +93,28 @@ void OptionsDialog::BuildControls() {
     // change at start-up and is not written back.
     priorityButtons->button(kDefaultPriority)->setChecked(true);
 
-    auto* batch = new QGroupBox(QStringLiteral("Batch Conversion"), this);
+    auto* batch = new QGroupBox(tr("Batch Conversion"), this);
     batch->setGeometry(10, 64, 414, 118);
-    auto* maxLabel =
-        new QLabel(QStringLiteral("The maximum number of batch conversion (1-10) :"), batch);
+    auto* maxLabel = new QLabel(tr("The maximum number of batch conversion (1-10) :"), batch);
     maxLabel->setGeometry(10, 24, 318, 22);
     tasksAtOnceCombo = new QComboBox(batch);
     tasksAtOnceCombo->setObjectName(QStringLiteral("tasksAtOnceCombo"));
     tasksAtOnceCombo->setGeometry(330, 22, 72, 24);
-    tasksAtOnceCombo->addItem(QStringLiteral("Auto"));
+    tasksAtOnceCombo->addItem(tr("Auto"));
     for (int n = 1; n <= 10; ++n) tasksAtOnceCombo->addItem(QString::number(n));
     // The three explanatory lines, wrapped to the group's width.
     auto* notes = new QLabel(
-        QStringLiteral(
-            "For most video format, support maximum 10 tasks conversion at the same time.\n"
-            "For codec h264 and AVC1, maximum tasks was limited to 2 items. That means "
-            "even if you set 10 tasks that will only run 2 tasks at the same time."),
+        tr("For most video format, support maximum 10 tasks conversion at the same time.\n"
+           "For codec h264 and AVC1, maximum tasks was limited to 2 items. That means "
+           "even if you set 10 tasks that will only run 2 tasks at the same time."),
         batch);
     notes->setObjectName(QStringLiteral("note"));
     notes->setWordWrap(true);
     notes->setGeometry(10, 50, 394, 62);
 
-    auto* sound = new QGroupBox(QStringLiteral("Sound"), this);
+    auto* sound = new QGroupBox(tr("Sound"), this);
     sound->setGeometry(10, 188, 414, 80);
-    playSoundCheck =
-        new QCheckBox(QStringLiteral("Play sound when the converting process finished."), sound);
+    playSoundCheck = new QCheckBox(tr("Play sound when the converting process finished."), sound);
     playSoundCheck->setObjectName(QStringLiteral("playSoundCheck"));
     playSoundCheck->setGeometry(10, 22, 390, 20);
     playSoundCheck->setChecked(true);
@@ -129,19 +128,17 @@ void OptionsDialog::BuildControls() {
         art::SmallButton({31, 25}, art::Icon::Folder, QString(), art::palette::kPanel));
     chooseSoundFileButton->move(370, 47);
 
-    auto* update = new QGroupBox(QStringLiteral("Update"), this);
+    auto* update = new QGroupBox(tr("Update"), this);
     update->setGeometry(10, 274, 414, 72);
-    autoCheckUpdatesCheck =
-        new QCheckBox(QStringLiteral("Check for updates automatically:"), update);
+    autoCheckUpdatesCheck = new QCheckBox(tr("Check for updates automatically:"), update);
     autoCheckUpdatesCheck->setObjectName(QStringLiteral("autoCheckUpdatesCheck"));
     autoCheckUpdatesCheck->setGeometry(10, 24, 230, 20);
     autoCheckUpdatesCheck->setChecked(true);
     updateIntervalCombo = new QComboBox(update);
     updateIntervalCombo->setObjectName(QStringLiteral("updateIntervalCombo"));
-    updateIntervalCombo->addItems(
-        {QStringLiteral("Every Day"), QStringLiteral("Every Week"), QStringLiteral("Every Month")});
+    updateIntervalCombo->addItems({tr("Every Day"), tr("Every Week"), tr("Every Month")});
     updateIntervalCombo->setCurrentIndex(1);
-    checkNowButton = new QPushButton(QStringLiteral("Check Now"), update);
+    checkNowButton = new QPushButton(tr("Check Now"), update);
     checkNowButton->setObjectName(QStringLiteral("checkNowButton"));
     checkNowButton->setGeometry(300, 44, 102, 24);
     updateIntervalCombo->setGeometry(240, 18, 162, 24);
@@ -157,14 +154,14 @@ void OptionsDialog::BuildControls() {
     completionActionCombo->setCurrentIndex(kDefaultCompletionAction);
     completionActionCombo->hide();
 
-    defaultsButton = new QPushButton(QStringLiteral("Default"), this);
+    defaultsButton = new QPushButton(tr("Default"), this);
     defaultsButton->setObjectName(QStringLiteral("defaultsButton"));
     defaultsButton->setGeometry(10, 360, 90, 28);
-    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton = new QPushButton(tr("OK"), this);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setGeometry(236, 360, 90, 28);
     okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(334, 360, 90, 28);
 

@@ -32,6 +32,7 @@
 #include "ShellService.h"
 #include "SoundService.h"
 #include "SplashWindow.h"
+#include "Translations.h"
 #include "UpdateCheck.h"
 #include "UpdateCompletion.h"
 #include "UpdateWindow.h"
@@ -289,6 +290,8 @@ int RunProgram(int argc, char* argv[], const RunOptions& options) {
     DBusFileManagerService fileManager;
     const ProgramLocation location =
         options.location.value_or(ProgramLocation::ForRunningProgram());
+    InstallTranslations(
+        app, QString::fromStdString((location.programDir / kTranslationsFolder).string()));
     StartupResult started =
         CreateProgramWindows(location, DefaultStartupChecks(location.programDir), messages, shell);
     if (!started.windows) {

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <QCoreApplication>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,7 +16,7 @@ extern "C" {
 namespace clivora {
 
 QString InitFailedMessage(const QString& code) {
-    return QString::fromLatin1(kInitFailedText) + code;
+    return QCoreApplication::translate("StartupChecks", kInitFailedText) + code;
 }
 
 bool LibraryVersionUsable(unsigned builtAgainst, unsigned running) {

@@ -9,7 +9,8 @@
 
 namespace clivora {
 
-inline constexpr const char* kInitFailedText = "Initialization failed, please reinstall! Code=";
+inline constexpr const char* kInitFailedText =
+    QT_TRANSLATE_NOOP("StartupChecks", "Initialization failed, please reinstall! Code=");
 inline constexpr const char* kCodeDvdPlugIn = "001";
 inline constexpr const char* kCodeMediaLibraries = "002";
 inline constexpr const char* kCodeSound = "002-1";

@@ -1,5 +1,6 @@
 #include "Artwork.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -199,7 +200,8 @@ QImage MainBackground(bool expanded) {
     p.drawText(QRectF(32, 0, 300, 24), Qt::AlignVCenter, QStringLiteral("Clivora"));
     p.setPen(kMutedText);
     p.setFont(UiFont(11));
-    p.drawText(QRectF(96, 0, 400, 24), Qt::AlignVCenter, QStringLiteral("Video and DVD converter"));
+    p.drawText(QRectF(96, 0, 400, 24), Qt::AlignVCenter,
+               QCoreApplication::translate("Artwork", "Video and DVD converter"));
 
     // Panels behind the preview and the source list.
     p.setPen(QPen(kPanelEdge, 1));
@@ -211,8 +213,10 @@ QImage MainBackground(bool expanded) {
     p.drawRoundedRect(QRectF(8.5, 389.5, 722, 96), 6, 6);
     p.setPen(kMutedText);
     p.setFont(UiFont(12, true));
-    p.drawText(QRectF(20, 402, 72, 24), Qt::AlignVCenter, QStringLiteral("Profile"));
-    p.drawText(QRectF(20, 439, 72, 24), Qt::AlignVCenter, QStringLiteral("Output"));
+    p.drawText(QRectF(20, 402, 72, 24), Qt::AlignVCenter,
+               QCoreApplication::translate("Artwork", "Profile"));
+    p.drawText(QRectF(20, 439, 72, 24), Qt::AlignVCenter,
+               QCoreApplication::translate("Artwork", "Output"));
 
     if (expanded) {
         p.setPen(QPen(kPanelEdge, 1));
@@ -220,7 +224,8 @@ QImage MainBackground(bool expanded) {
         p.drawRoundedRect(QRectF(8.5, 510.5, 860, 160), 6, 6);
         p.setPen(kMutedText);
         p.setFont(UiFont(12, true));
-        p.drawText(QRectF(20, 514, 400, 20), Qt::AlignVCenter, QStringLiteral("Output parameters"));
+        p.drawText(QRectF(20, 514, 400, 20), Qt::AlignVCenter,
+                   QCoreApplication::translate("Artwork", "Output parameters"));
     }
     return img;
 }
@@ -321,7 +326,8 @@ QImage RunButton(bool cancel) {
         p.setPen(ink);
         p.setFont(UiFont(11, true));
         p.drawText(QRectF(disc.left(), disc.top() + 52, disc.width(), 18), Qt::AlignCenter,
-                   cancel ? QStringLiteral("Cancel") : QStringLiteral("Convert"));
+                   cancel ? QCoreApplication::translate("Artwork", "Cancel")
+                          : QCoreApplication::translate("Artwork", "Convert"));
     });
 }
 
@@ -340,7 +346,8 @@ QImage ExpandBar(bool expanded) {
         p.setPen(ink);
         p.setFont(UiFont(10));
         p.drawText(tab.adjusted(22, 0, -4, 0), Qt::AlignVCenter,
-                   expanded ? QStringLiteral("Fewer settings") : QStringLiteral("More settings"));
+                   expanded ? QCoreApplication::translate("Artwork", "Fewer settings")
+                            : QCoreApplication::translate("Artwork", "More settings"));
     });
 }
 
@@ -406,10 +413,11 @@ QImage LogoPanel(int height, int width) {
     p.setPen(kMutedText);
     p.setFont(UiFont(15));
     p.drawText(QRectF(452, 130, 400, 24), Qt::AlignVCenter,
-               QStringLiteral("Convert videos and DVDs for your phone"));
+               QCoreApplication::translate("Artwork", "Convert videos and DVDs for your phone"));
     p.setFont(UiFont(12));
-    p.drawText(QRectF(452, 170, 400, 20), Qt::AlignVCenter,
-               QStringLiteral("Start with \"Add Video\" or \"Load DVD\" above."));
+    p.drawText(
+        QRectF(452, 170, 400, 20), Qt::AlignVCenter,
+        QCoreApplication::translate("Artwork", "Start with \"Add Video\" or \"Load DVD\" above."));
     p.resetTransform();
     p.setPen(QPen(kPanelEdge, 1));
     p.setBrush(Qt::NoBrush);
@@ -439,7 +447,8 @@ QImage SplashPicture() {
     p.setPen(kMutedText);
     p.setFont(UiFont(13));
     p.drawText(QRectF(136, 88, 280, 22), Qt::AlignVCenter,
-               QStringLiteral("Video and DVD converter  6.0"));
+               QCoreApplication::translate("Artwork", "Video and DVD converter") +
+                   QStringLiteral("  6.0"));
     p.fillRect(QRectF(136, 118, 120, 3), kAccent);
     p.setPen(QPen(kPanelEdge, 1));
     p.setBrush(Qt::NoBrush);
@@ -459,7 +468,8 @@ QImage AboutBackground() {
     p.fillRect(0, 0, 431, 24, kTitleBar);
     p.setPen(kMutedText);
     p.setFont(UiFont(11));
-    p.drawText(QRectF(12, 0, 300, 24), Qt::AlignVCenter, QStringLiteral("About Clivora"));
+    p.drawText(QRectF(12, 0, 300, 24), Qt::AlignVCenter,
+               QCoreApplication::translate("Artwork", "About Clivora"));
     Wordmark(p, QPointF(30, 56), 56);
     p.setPen(kText);
     p.setFont(UiFont(30, true));
@@ -467,15 +477,20 @@ QImage AboutBackground() {
     p.setPen(kMutedText);
     p.setFont(UiFont(12));
     p.drawText(QRectF(106, 90, 300, 20), Qt::AlignVCenter,
-               QStringLiteral("Version 6.0  -  Video and DVD converter"));
+               QCoreApplication::translate("Artwork", "Version %1  -  %2")
+                   .arg(QStringLiteral("6.0"),
+                        QCoreApplication::translate("Artwork", "Video and DVD converter")));
     p.setPen(QPen(kPanelEdge, 1));
     p.drawLine(QPointF(30, 136), QPointF(401, 136));
     p.setPen(kMutedText);
     p.setFont(UiFont(11));
-    p.drawText(QRectF(30, 146, 80, 20), Qt::AlignVCenter, QStringLiteral("Home page"));
-    p.drawText(QRectF(30, 172, 80, 20), Qt::AlignVCenter, QStringLiteral("Product"));
+    p.drawText(QRectF(30, 146, 80, 20), Qt::AlignVCenter,
+               QCoreApplication::translate("Artwork", "Home page"));
+    p.drawText(QRectF(30, 172, 80, 20), Qt::AlignVCenter,
+               QCoreApplication::translate("Artwork", "Product"));
     p.drawText(QRectF(30, 226, 380, 20), Qt::AlignVCenter,
-               QStringLiteral("Built on the FFmpeg libraries, SDL and libdvdread."));
+               QCoreApplication::translate("Artwork",
+                                           "Built on the FFmpeg libraries, SDL and libdvdread."));
     p.setPen(QPen(kPanelEdge, 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(0.5, 0.5, 430, 266));
@@ -514,7 +529,7 @@ QImage WaitBackground() {
     p.setPen(kText);
     p.setFont(UiFont(14, true));
     p.drawText(QRectF(48, 12, 290, 30), Qt::AlignVCenter,
-               QStringLiteral("Working, please wait..."));
+               QCoreApplication::translate("Artwork", "Working, please wait..."));
     p.setPen(QPen(kPanelEdge, 1));
     p.drawRect(QRectF(0.5, 0.5, 352, 92));
     return img;

@@ -106,12 +106,10 @@ void EditorWindow::BuildControls() {
     BuildCropControls();
     BuildEffectControls();
 
-    resetButton =
-        MakeButton(this, "resetButton", Small({115, 25}, art::Icon::Clear, QStringLiteral("Reset")),
-                   {540, 576});
+    resetButton = MakeButton(this, "resetButton", Small({115, 25}, art::Icon::Clear, tr("Reset")),
+                             {540, 576});
     closeButton =
-        MakeButton(this, "closeButton", Small({75, 25}, art::Icon::Close, QStringLiteral("Close")),
-                   {664, 576});
+        MakeButton(this, "closeButton", Small({75, 25}, art::Icon::Close, tr("Close")), {664, 576});
     connect(resetButton, &PictureButton::clicked, this, &EditorWindow::onResetClicked);
     connect(closeButton, &PictureButton::clicked, this, [this] { close(); });
 }
@@ -163,31 +161,28 @@ void EditorWindow::BuildTrimControls() {
     pauseButton->hide();
     stopButton = MakeButton(this, "stopButton", Small({36, 28}, art::Icon::Stop, {}), {61, 324});
     stopButton->setEnabled(false);
-    setStartButton =
-        MakeButton(this, "setStartButton",
-                   Small({62, 28}, art::Icon::Flag, QStringLiteral("Start")), {108, 324});
-    setEndButton = MakeButton(this, "setEndButton",
-                              Small({62, 28}, art::Icon::Flag, QStringLiteral("End")), {174, 324});
+    setStartButton = MakeButton(this, "setStartButton",
+                                Small({62, 28}, art::Icon::Flag, tr("Start")), {108, 324});
+    setEndButton =
+        MakeButton(this, "setEndButton", Small({62, 28}, art::Icon::Flag, tr("End")), {174, 324});
     connect(playButton, &PictureButton::clicked, this, &EditorWindow::onPlayClicked);
     connect(pauseButton, &PictureButton::clicked, this, &EditorWindow::onPauseClicked);
     connect(stopButton, &PictureButton::clicked, this, &EditorWindow::onStopClicked);
     connect(setStartButton, &PictureButton::clicked, this, &EditorWindow::onSetStartClicked);
     connect(setEndButton, &PictureButton::clicked, this, &EditorWindow::onSetEndClicked);
 
-    startTimeCaption =
-        label("startTimeCaption", QStringLiteral("Start time："), {242, 329, 78, 18});
+    startTimeCaption = label("startTimeCaption", tr("Start time："), {242, 329, 78, 18});
     startTimeEdit = new QLineEdit(this);
     startTimeEdit->setObjectName(QStringLiteral("startTimeEdit"));
     startTimeEdit->setGeometry(318, 327, 92, 22);
-    endTimeCaption = label("endTimeCaption", QStringLiteral("End time："), {416, 329, 66, 18});
+    endTimeCaption = label("endTimeCaption", tr("End time："), {416, 329, 66, 18});
     endTimeEdit = new QLineEdit(this);
     endTimeEdit->setObjectName(QStringLiteral("endTimeEdit"));
     endTimeEdit->setGeometry(480, 327, 92, 22);
     // Times to the millisecond fit the fields in a slightly smaller type.
     for (QLineEdit* field : {startTimeEdit, endTimeEdit})
         field->setStyleSheet(QStringLiteral("font: 11px 'DejaVu Sans'; padding: 0 2px;"));
-    trimmedLengthCaption =
-        label("trimmedLengthCaption", QStringLiteral("Cutted time："), {578, 329, 80, 18});
+    trimmedLengthCaption = label("trimmedLengthCaption", tr("Cutted time："), {578, 329, 80, 18});
     trimmedLengthLabel =
         label("trimmedLengthLabel", QStringLiteral("00:00:00.000"), {656, 329, 92, 18});
     connect(startTimeEdit, &QLineEdit::textChanged, this, &EditorWindow::onStartTimeEdited);
@@ -212,8 +207,8 @@ void EditorWindow::BuildCropControls() {
     effectModeButton = new HoverImage(this);
     effectModeButton->setObjectName(QStringLiteral("effectModeButton"));
     effectModeButton->setGeometry(6, 502, 99, 46);
-    const QImage cropCells = ModeCells(QStringLiteral("Crop"));
-    const QImage effectCells = ModeCells(QStringLiteral("Effect"));
+    const QImage cropCells = ModeCells(tr("Crop"));
+    const QImage effectCells = ModeCells(tr("Effect"));
     for (int i = 0; i < 3; ++i) {
         modeCells_[0].push_back(cropCells.copy(i * 99, 0, 99, 46));
         modeCells_[1].push_back(effectCells.copy(i * 99, 0, 99, 46));
@@ -243,12 +238,12 @@ void EditorWindow::BuildCropControls() {
         f->setGeometry(x + 54, y, 70, 22);
         return f;
     };
-    cropLeftField = field("cropLeftField", QStringLiteral("Left:"), 10, 12);
-    cropTopField = field("cropTopField", QStringLiteral("Top:"), 150, 12);
-    cropRightField = field("cropRightField", QStringLiteral("Right:"), 290, 12);
-    cropBottomField = field("cropBottomField", QStringLiteral("Bottom:"), 430, 12);
-    cropWidthField = field("cropWidthField", QStringLiteral("Width:"), 10, 52);
-    cropHeightField = field("cropHeightField", QStringLiteral("Height:"), 150, 52);
+    cropLeftField = field("cropLeftField", tr("Left:"), 10, 12);
+    cropTopField = field("cropTopField", tr("Top:"), 150, 12);
+    cropRightField = field("cropRightField", tr("Right:"), 290, 12);
+    cropBottomField = field("cropBottomField", tr("Bottom:"), 430, 12);
+    cropWidthField = field("cropWidthField", tr("Width:"), 10, 52);
+    cropHeightField = field("cropHeightField", tr("Height:"), 150, 52);
     for (QSpinBox* f : {cropWidthField, cropHeightField}) {
         f->setReadOnly(true);
         f->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -258,7 +253,7 @@ void EditorWindow::BuildCropControls() {
     for (int i = 0; i < 4; ++i) {
         connect(edges[i], &QSpinBox::valueChanged, this, [this, i] { onCropFieldEdited(i); });
     }
-    restoreCropButton = new QPushButton(QStringLiteral("Restore"), cropPanel);
+    restoreCropButton = new QPushButton(tr("Restore"), cropPanel);
     restoreCropButton->setObjectName(QStringLiteral("restoreCropButton"));
     restoreCropButton->setGeometry(430, 52, 124, 24);
     connect(restoreCropButton, &QPushButton::clicked, this, [this] {
@@ -276,9 +271,9 @@ void EditorWindow::BuildEffectControls() {
     effectPage = new EffectPage(this);
     effectPage->setGeometry(kEffectPagePos.x(), kEffectPagePos.y(), 630, 100);
     connect(effectPage, &EffectPage::levelChanged, this, &EditorWindow::onEffectLevelChanged);
-    flipButton = new QPushButton(QStringLiteral("Flip"), this);
+    flipButton = new QPushButton(tr("Flip"), this);
     flipButton->setObjectName(QStringLiteral("flipButton"));
-    mirrorButton = new QPushButton(QStringLiteral("Mirror"), this);
+    mirrorButton = new QPushButton(tr("Mirror"), this);
     mirrorButton->setObjectName(QStringLiteral("mirrorButton"));
     flipButton->setGeometry(111, 576, 80, 25);
     mirrorButton->setGeometry(196, 576, 80, 25);

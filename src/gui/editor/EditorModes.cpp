@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "CoreTexts.h"
 #include "CropRules.h"
 #include "EditorRules.h"
 #include "EditorSupport.h"
@@ -39,7 +40,7 @@ void EditorWindow::onStripItemPressed(int index) {
     LetEventsRun();
     const std::int64_t duration = EditableDurationUs(list_.Get(index), list_.DVDMode());
     if (TooShortToEdit(duration)) {
-        ShowMessage(QString::fromLatin1(kTooShortText));
+        ShowMessage(CoreText(kTooShortText));
         current_ = previous;
         itemStrip->Refresh(current_);
         return;
@@ -169,7 +170,7 @@ void EditorWindow::onResetClicked() {
     setEndButton->setEnabled(false);
     list_.Changed();
     if (TooShortToEdit(workDuration_)) {
-        ShowMessage(QString::fromLatin1(kTooShortText));
+        ShowMessage(CoreText(kTooShortText));
         return;
     }
     ReopenSource([this, item] {

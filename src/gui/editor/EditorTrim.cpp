@@ -177,7 +177,7 @@ void EditorWindow::onMarkerReleased(bool endMarker) {
 
 void EditorWindow::SeekAndShow(bool endMarker) {
     if (!probe_.IsOpen()) return;
-    const QString wait = QStringLiteral("Seeking please wait...");
+    const QString wait = tr("Seeking please wait...");
     sourcePreview->ShowMessage(wait);
     effectPreview->ShowMessage(wait);
     QApplication::setOverrideCursor(Qt::WaitCursor);

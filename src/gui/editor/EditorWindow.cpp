@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "CoreTexts.h"
 #include "CropRules.h"
 #include "EditorRules.h"
 #include "EditorSupport.h"
@@ -32,7 +33,7 @@ using namespace editor_window;
 
 EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages,
                            const std::string& programDir, QWidget* parent)
-    : PictureWindow(QStringLiteral("EditorWindow"), QStringLiteral("Edit"), kSize, parent),
+    : PictureWindow(QStringLiteral("EditorWindow"), tr("Edit"), kSize, parent),
       list_(list),
       messages_(messages),
       programDir_(programDir) {
@@ -118,7 +119,7 @@ void EditorWindow::OpenEditor() {
     setStartButton->setEnabled(false);
     setEndButton->setEnabled(false);
     if (TooShortToEdit(workDuration_)) {
-        ShowMessage(QString::fromLatin1(kTooShortText));
+        ShowMessage(CoreText(kTooShortText));
         return;
     }
     ReopenSource([this] {
@@ -140,7 +141,7 @@ bool EditorWindow::ReopenSource(const std::function<void()>& then) {
         opened = OpenSource();
         if (opened) then();
     }
-    if (!opened) ShowMessage(QString::fromLatin1(kLoadFailedText));
+    if (!opened) ShowMessage(CoreText(kLoadFailedText));
     return opened;
 }
 

@@ -18,18 +18,18 @@ struct TabInfo {
 
 // Tab order (the item's Effects have another order).
 constexpr std::array<TabInfo, kEffectCount> kTabs{{
-    {kBrightness, "Brightness"},
-    {kContrast, "Contrast"},
-    {kSaturation, "Saturation"},
-    {kMosaic, "Mosaic"},
-    {kBlur, "Blur"},
-    {kSharpen, "Sharpen"},
-    {kEmboss, "Emboss"},
-    {kNoise, "Noise"},
-    {kOldFilm, "Old Film"},
-    {kRed, "Red"},
-    {kGreen, "Green"},
-    {kBlue, "Blue"},
+    {kBrightness, QT_TRANSLATE_NOOP("clivora::EffectPage", "Brightness")},
+    {kContrast, QT_TRANSLATE_NOOP("clivora::EffectPage", "Contrast")},
+    {kSaturation, QT_TRANSLATE_NOOP("clivora::EffectPage", "Saturation")},
+    {kMosaic, QT_TRANSLATE_NOOP("clivora::EffectPage", "Mosaic")},
+    {kBlur, QT_TRANSLATE_NOOP("clivora::EffectPage", "Blur")},
+    {kSharpen, QT_TRANSLATE_NOOP("clivora::EffectPage", "Sharpen")},
+    {kEmboss, QT_TRANSLATE_NOOP("clivora::EffectPage", "Emboss")},
+    {kNoise, QT_TRANSLATE_NOOP("clivora::EffectPage", "Noise")},
+    {kOldFilm, QT_TRANSLATE_NOOP("clivora::EffectPage", "Old Film")},
+    {kRed, QT_TRANSLATE_NOOP("clivora::EffectPage", "Red")},
+    {kGreen, QT_TRANSLATE_NOOP("clivora::EffectPage", "Green")},
+    {kBlue, QT_TRANSLATE_NOOP("clivora::EffectPage", "Blue")},
 }};
 
 }  // namespace
@@ -41,7 +41,7 @@ EffectPage::EffectPage(QWidget* parent) : QTabWidget(parent) {
     setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 4px; font: 11px 'DejaVu Sans'; }"));
     tabBar()->setElideMode(Qt::ElideNone);
     tabBar()->setUsesScrollButtons(true);
-    for (const TabInfo& tab : kTabs) AddTab(tab.index, QString::fromLatin1(tab.caption));
+    for (const TabInfo& tab : kTabs) AddTab(tab.index, tr(tab.caption));
 }
 
 void EffectPage::AddTab(int index, const QString& caption) {
@@ -55,7 +55,7 @@ void EffectPage::AddTab(int index, const QString& caption) {
     const effects::EffectRange range = effects::kEffectRanges[static_cast<std::size_t>(index)];
     slider->setRange(range.Low, range.High);
     slider->setGeometry(176, 14, 300, 20);
-    auto* restore = new QPushButton(QStringLiteral("Restore"), page);
+    auto* restore = new QPushButton(tr("Restore"), page);
     restore->setGeometry(490, 10, 80, 26);
     field->setObjectName(QStringLiteral("effectField%1").arg(index));
     slider->setObjectName(QStringLiteral("effectSlider%1").arg(index));

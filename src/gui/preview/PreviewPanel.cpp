@@ -265,8 +265,8 @@ void PreviewPanel::OpenSelectedItem() {
 }
 
 void PreviewPanel::OpenDvdError() {
-    messages_.Show(QStringLiteral("Clivora"), QStringLiteral("Open DVD Error! Code=003"),
-                   MessageIcon::Error, MessageButtons::Ok);
+    messages_.Show(QStringLiteral("Clivora"), tr("Open DVD Error! Code=003"), MessageIcon::Error,
+                   MessageButtons::Ok);
 }
 
 void PreviewPanel::ReopenDvdPreview() {

@@ -25,8 +25,8 @@ namespace {
 std::optional<PreviewPanel::Hooks::SaveAnswer> ShowSaveDialog(QWidget* parent,
                                                               const QString& folder,
                                                               const QString& proposed, int filter) {
-    const QStringList filters{QStringLiteral("JPEG Image File (*.jpg)"),
-                              QStringLiteral("Bitmaps (*.bmp)")};
+    const QStringList filters{PreviewPanel::tr("JPEG Image File (*.jpg)"),
+                              PreviewPanel::tr("Bitmaps (*.bmp)")};
     QFileDialog dialog(parent, QString(), folder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilters(filters);
@@ -50,9 +50,9 @@ void PreviewPanel::BuildSnapMenu(QWidget* window) {
     jpegAction = snapshotMenu->addAction(QStringLiteral("JPEG"), this, &PreviewPanel::onJpegChosen);
     bmpAction = snapshotMenu->addAction(QStringLiteral("BMP"), this, &PreviewPanel::onBmpChosen);
     snapshotMenu->addSeparator();
-    selectSnapshotFolderAction = snapshotMenu->addAction(
-        QStringLiteral("Select output folder"), this, &PreviewPanel::onSelectSnapshotFolder);
-    openSnapshotFolderAction = snapshotMenu->addAction(QStringLiteral("Open output folder"), this,
+    selectSnapshotFolderAction = snapshotMenu->addAction(tr("Select output folder"), this,
+                                                         &PreviewPanel::onSelectSnapshotFolder);
+    openSnapshotFolderAction = snapshotMenu->addAction(tr("Open output folder"), this,
                                                        &PreviewPanel::onOpenSnapshotFolder);
     jpegAction->setObjectName(QStringLiteral("jpegAction"));
     bmpAction->setObjectName(QStringLiteral("bmpAction"));
@@ -111,8 +111,8 @@ void PreviewPanel::SaveSnapshot() {
     if (QFileInfo(file).isRelative()) file = SnapFolder() + file;
     const std::string name = SnapshotFileName(file.toStdString(), answer->filter);
     if (!clivora::SaveSnapshot(picture, name)) {
-        messages_.Show(QStringLiteral("Tips"), QStringLiteral("Error, picture has not been saved."),
-                       MessageIcon::Error, MessageButtons::Ok);
+        messages_.Show(tr("Tips"), tr("Error, picture has not been saved."), MessageIcon::Error,
+                       MessageButtons::Ok);
     }
 }
 

@@ -64,22 +64,22 @@ void Load(QComboBox* box, const PanelSelector& selector) {
 
 std::string TextOf(const QComboBox* box) { return box->currentText().toStdString(); }
 
-// "en[0x80]"; an unknown language shows as "Unknow".
+// "en[0x80]"; an unknown language shows as "Unknown".
 QString StreamEntry(const char* language, int id) {
     char text[96];
     const bool unknown = std::string_view(language) == "???";
-    std::snprintf(text, sizeof text, "%.64s[0x%x]", unknown ? "Unknow" : language,
-                  static_cast<unsigned>(id));
+    if (unknown) return ParameterPanel::tr("Unknown[0x%1]").arg(id, 0, 16);
+    std::snprintf(text, sizeof text, "%.64s[0x%x]", language, static_cast<unsigned>(id));
     return QString::fromLatin1(text);
 }
 
 void LoadStreams(QComboBox* box, const QStringList& entries) {
     box->clear();
     if (entries.isEmpty()) {
-        box->addItem(QStringLiteral("N/A"));
+        box->addItem(ParameterPanel::tr("N/A"));
         return;
     }
-    box->addItem(QStringLiteral("Disable"));
+    box->addItem(ParameterPanel::tr("Disable"));
     box->addItems(entries);
 }
 
@@ -91,27 +91,28 @@ ParameterPanel::ParameterPanel(SourceItemList& list, Hooks hooks, QWidget* paren
     setGeometry(kPlace);
     setStyleSheet(QString::fromLatin1(kStyle));
 
-    const char* const groups[] = {"VIDEO", nullptr, "AUDIO", "TRACKS"};
+    const char* const groups[] = {QT_TR_NOOP("VIDEO"), nullptr, QT_TR_NOOP("AUDIO"),
+                                  QT_TR_NOOP("TRACKS")};
     for (int row = 0; row < 4; ++row) {
         if (groups[row] == nullptr) continue;
-        auto* group = new QLabel(QString::fromLatin1(groups[row]), this);
+        auto* group = new QLabel(tr(groups[row]), this);
         group->setObjectName(QStringLiteral("group"));
         group->setGeometry(8, kRowTop[row], 50, kRowHeight);
     }
 
-    videoSizeCombo = AddSelector("videoSizeCombo", "Resolution:", 0, 0);
-    videoBitRateCombo = AddSelector("videoBitRateCombo", "Bit Rate:", 0, 1);
-    videoFrameRateCombo = AddSelector("videoFrameRateCombo", "Frame Rate:", 0, 2);
-    videoEncoderCombo = AddSelector("videoEncoderCombo", "Encoder:", 0, 3);
-    aspectRatioCombo = AddSelector("aspectRatioCombo", "Aspect Ratio:", 1, 0);
-    normCombo = AddSelector("normCombo", "Norm:", 1, 1);
-    channelsCombo = AddSelector("channelsCombo", "Channels:", 2, 0);
-    audioEncoderCombo = AddSelector("audioEncoderCombo", "Encoder:", 2, 1);
-    audioBitRateCombo = AddSelector("audioBitRateCombo", "Bit Rate:", 2, 2);
-    audioSampleRateCombo = AddSelector("audioSampleRateCombo", "Sample Rate:", 2, 3);
-    audioVolumeCombo = AddSelector("audioVolumeCombo", "Volume:", 3, 0);
-    subtitleCombo = AddSelector("subtitleCombo", "Subtitle:", 3, 1);
-    audioTrackCombo = AddSelector("audioTrackCombo", "Language:", 3, 2);
+    videoSizeCombo = AddSelector("videoSizeCombo", QT_TR_NOOP("Resolution:"), 0, 0);
+    videoBitRateCombo = AddSelector("videoBitRateCombo", QT_TR_NOOP("Bit Rate:"), 0, 1);
+    videoFrameRateCombo = AddSelector("videoFrameRateCombo", QT_TR_NOOP("Frame Rate:"), 0, 2);
+    videoEncoderCombo = AddSelector("videoEncoderCombo", QT_TR_NOOP("Encoder:"), 0, 3);
+    aspectRatioCombo = AddSelector("aspectRatioCombo", QT_TR_NOOP("Aspect Ratio:"), 1, 0);
+    normCombo = AddSelector("normCombo", QT_TR_NOOP("Norm:"), 1, 1);
+    channelsCombo = AddSelector("channelsCombo", QT_TR_NOOP("Channels:"), 2, 0);
+    audioEncoderCombo = AddSelector("audioEncoderCombo", QT_TR_NOOP("Encoder:"), 2, 1);
+    audioBitRateCombo = AddSelector("audioBitRateCombo", QT_TR_NOOP("Bit Rate:"), 2, 2);
+    audioSampleRateCombo = AddSelector("audioSampleRateCombo", QT_TR_NOOP("Sample Rate:"), 2, 3);
+    audioVolumeCombo = AddSelector("audioVolumeCombo", QT_TR_NOOP("Volume:"), 3, 0);
+    subtitleCombo = AddSelector("subtitleCombo", QT_TR_NOOP("Subtitle:"), 3, 1);
+    audioTrackCombo = AddSelector("audioTrackCombo", QT_TR_NOOP("Language:"), 3, 2);
 
     for (const char* entry : kAspectRatioEntries)
         aspectRatioCombo->addItem(QString::fromLatin1(entry));
@@ -130,13 +131,13 @@ ParameterPanel::ParameterPanel(SourceItemList& list, Hooks hooks, QWidget* paren
     vbrCheck = new QCheckBox(QStringLiteral("VBR"), this);
     vbrCheck->setObjectName(QStringLiteral("vbrCheck"));
     vbrCheck->setGeometry(CaptionPlace(1, 2).adjusted(0, 0, kSelectorWidth[2], 0));
-    mergeCheck = new QCheckBox(QStringLiteral("Merge into one file"), this);
+    mergeCheck = new QCheckBox(tr("Merge into one file"), this);
     mergeCheck->setObjectName(QStringLiteral("mergeCheck"));
     mergeCheck->setGeometry(CaptionPlace(1, 3).adjusted(0, 0, kSelectorWidth[3], 0));
     deinterlaceCheck = new QCheckBox(this);
     deinterlaceCheck->setObjectName(QStringLiteral("deinterlaceCheck"));
     deinterlaceCheck->setGeometry(CaptionPlace(3, 3).left(), kRowTop[3], 20, kRowHeight);
-    deinterlaceLabel = new QLabel(QStringLiteral("Deinterlace"), this);
+    deinterlaceLabel = new QLabel(tr("Deinterlace"), this);
     deinterlaceLabel->setObjectName(QStringLiteral("deinterlaceLabel"));
     deinterlaceLabel->setGeometry(CaptionPlace(3, 3).left() + 22, kRowTop[3], 120, kRowHeight);
     deinterlaceLabel->setBuddy(deinterlaceCheck);
@@ -161,7 +162,7 @@ ParameterPanel::ParameterPanel(SourceItemList& list, Hooks hooks, QWidget* paren
 }
 
 QComboBox* ParameterPanel::AddSelector(const char* name, const char* caption, int row, int column) {
-    auto* label = new QLabel(QString::fromLatin1(caption), this);
+    auto* label = new QLabel(tr(caption), this);
     label->setGeometry(CaptionPlace(row, column));
     auto* box = new QComboBox(this);
     box->setObjectName(QString::fromLatin1(name));
@@ -273,8 +274,8 @@ void ParameterPanel::LoadFileModeEnding() {
 // or of the files beside it) and its audio tracks.
 void ParameterPanel::LoadFileTracks(const SourceItem* item) {
     subtitleCombo->clear();
-    subtitleCombo->addItem(QStringLiteral("Keep original"));
-    subtitleCombo->addItem(QStringLiteral("Disable"));
+    subtitleCombo->addItem(tr("Keep original"));
+    subtitleCombo->addItem(tr("Disable"));
     audioTrackCombo->clear();
     if (item) {
         for (const FileTrack& track : item->SubtitleTracks)

@@ -408,7 +408,7 @@ void ProfilePicker::PaintPicker() {
         if (named != nullptr) {
             QString text = QString::fromStdString(named->Name);
             const QString reason = UnavailableReason(named->ProfileIndex);
-            if (!reason.isEmpty()) text += QStringLiteral(" \u2014 not available: ") + reason;
+            if (!reason.isEmpty()) text = tr("%1 \u2014 not available: %2").arg(text, reason);
             p.setPen(QColor(0x22, 0x28, 0x33));
             p.drawText(QRect(kHoverNameAt.x(), kHoverNameAt.y(), bitmap_.width() - 10, 16),
                        Qt::AlignLeft | Qt::AlignVCenter, text);

@@ -1,5 +1,6 @@
 #include "AddFiles.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <algorithm>
 #include <cstring>
@@ -29,11 +30,11 @@ QStringList VideoFileFilters() {
         {QStringLiteral("RealMedia *.rm;*.rmvb"), QStringLiteral("*.rm;*.rmvb")},
         {QStringLiteral("Flash Video *.flv;*.swf"), QStringLiteral("*.flv;*.swf")},
         {QStringLiteral("QuickTime *.mov"), QStringLiteral("*.mov")},
-        {QStringLiteral("Other Video Files "
-                        "*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"),
+        {QCoreApplication::translate("AddFiles", "Other Video Files ") +
+             QStringLiteral("*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts"),
          QStringLiteral("*.mp4;*.3gp;*.mkv;*.ogm;*.ts;*.tp;*.ifo;*.nsv;*.m2ts;*.mts")},
-        {QStringLiteral("All Supported Video Files  ") + all, all},
-        {QStringLiteral("All Files *.*"), QStringLiteral("*.*")},
+        {QCoreApplication::translate("AddFiles", "All Supported Video Files  ") + all, all},
+        {QCoreApplication::translate("AddFiles", "All Files *.*"), QStringLiteral("*.*")},
     };
     QStringList filters;
     for (const auto& [description, patterns] : entries) {

@@ -57,7 +57,7 @@ QImage DvdTitleCard(int titleNumber, const QString& duration) {
     p.setFont(font);
     p.setPen(Qt::white);
     const int ascent = p.fontMetrics().ascent();
-    p.drawText(QPoint(15, 11 + ascent), QStringLiteral("Title ") + QString::number(titleNumber));
+    p.drawText(QPoint(15, 11 + ascent), DvdLoadDialog::tr("Title %1").arg(titleNumber));
     p.drawText(QPoint(11, 25 + ascent), duration);
     p.setPen(QColor(200, 200, 200));
     p.setBrush(Qt::NoBrush);
@@ -66,21 +66,21 @@ QImage DvdTitleCard(int titleNumber, const QString& duration) {
 }
 
 DvdLoadDialog::DvdLoadDialog(const SettingsStore& settings, QWidget* parent)
-    : PictureWindow(QStringLiteral("DvdLoadDialog"), QStringLiteral("Load DVD"), kSize, parent),
+    : PictureWindow(QStringLiteral("DvdLoadDialog"), tr("Load DVD"), kSize, parent),
       settings_(settings) {
     setStyleSheet(QString::fromLatin1(kControlStyle));
-    auto* question = new QLabel(QStringLiteral("Which titles do you want to load?"), this);
+    auto* question = new QLabel(tr("Which titles do you want to load?"), this);
     question->setGeometry(18, 34, 320, 18);
-    mainMovieRadio = new QRadioButton(QStringLiteral("Main Movie"), this);
+    mainMovieRadio = new QRadioButton(tr("Main Movie"), this);
     mainMovieRadio->setObjectName(QStringLiteral("mainMovieRadio"));
     mainMovieRadio->setGeometry(30, 60, 140, 20);
-    allMoviesRadio = new QRadioButton(QStringLiteral("All Movies"), this);
+    allMoviesRadio = new QRadioButton(tr("All Movies"), this);
     allMoviesRadio->setObjectName(QStringLiteral("allMoviesRadio"));
     allMoviesRadio->setGeometry(180, 60, 140, 20);
-    dontShowAgainCheck = new QCheckBox(QStringLiteral("Don't Show it Again"), this);
+    dontShowAgainCheck = new QCheckBox(tr("Don't Show it Again"), this);
     dontShowAgainCheck->setObjectName(QStringLiteral("dontShowAgainCheck"));
     dontShowAgainCheck->setGeometry(18, kSize.height() - 36, 200, 20);
-    okButton = OkButton(this, art::Icon::Disc, QStringLiteral("OK"));
+    okButton = OkButton(this, art::Icon::Disc, tr("OK"));
     connect(okButton, &PictureButton::clicked, this, &DvdLoadDialog::onOkClicked);
 
     const bool allMovies = settings_.Read(keys::kDvdLoadAllMovies);
@@ -95,12 +95,11 @@ void DvdLoadDialog::onOkClicked() {
 }
 
 DvdLoadProgressWindow::DvdLoadProgressWindow(QWidget* parent)
-    : PictureWindow(QStringLiteral("DvdLoadProgressWindow"), QStringLiteral("Loading DVD"), kSize,
-                    parent) {
+    : PictureWindow(QStringLiteral("DvdLoadProgressWindow"), tr("Loading DVD"), kSize, parent) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setModal(false);
     setStyleSheet(QString::fromLatin1(kControlStyle));
-    countLabel = new QLabel(QStringLiteral("Add:"), this);
+    countLabel = new QLabel(tr("Add:"), this);
     countLabel->setObjectName(QStringLiteral("countLabel"));
     countLabel->setGeometry(18, 40, 317, 18);
     progressBar = new QProgressBar(this);
@@ -109,7 +108,7 @@ DvdLoadProgressWindow::DvdLoadProgressWindow(QWidget* parent)
     progressBar->setTextVisible(false);
     progressBar->setRange(0, 1);
     progressBar->setValue(0);
-    cancelButton = OkButton(this, art::Icon::Close, QStringLiteral("Cancel"));
+    cancelButton = OkButton(this, art::Icon::Close, tr("Cancel"));
     connect(cancelButton, &PictureButton::clicked, this, &DvdLoadProgressWindow::onCancelClicked);
     // The close button cancels as well.
     disconnect(closeButton, &PictureButton::clicked, this, nullptr);

@@ -13,10 +13,14 @@ struct SkippedFile {
     QString reason;  // a few words: "cannot be opened", "already in the list", ...
 };
 
-// The reasons a file is skipped, as the message words them.
-inline constexpr const char* kSkippedDuplicate = "already in the list";
-inline constexpr const char* kSkippedNoVideos = "a folder without video files";
-inline constexpr const char* kSkippedDvd = "a DVD; drop it on its own or use Load DVD";
+// The reasons a file is skipped, as the message words them (in English; the
+// message shows them in the user's language).
+inline constexpr const char* kSkippedDuplicate =
+    QT_TRANSLATE_NOOP("SkippedFiles", "already in the list");
+inline constexpr const char* kSkippedNoVideos =
+    QT_TRANSLATE_NOOP("SkippedFiles", "a folder without video files");
+inline constexpr const char* kSkippedDvd =
+    QT_TRANSLATE_NOOP("SkippedFiles", "a DVD; drop it on its own or use Load DVD");
 // The user's words for a reason of the file probe.
 QString SkipReasonText(const std::string& probeReason);
 

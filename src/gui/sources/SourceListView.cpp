@@ -10,7 +10,9 @@
 #include <cmath>
 
 #include "Artwork.h"
+#include "CoreTexts.h"
 #include "PictureButton.h"
+#include "Progress.h"
 #include "SourceListAccessible.h"
 #include "TextFormats.h"
 
@@ -23,6 +25,25 @@ const QColor kSelectedRowColour(0, 0, 0);
 const QColor kOtherRowColour(80, 80, 80);
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// The status line in the user's language. The core writes it in English from
+// its marked phrases: a whole phrase, or "Elapsed time: <clock>" followed by
+// the separator and "Remaining time: <clock>" or "Finishing...". Other lines
+// (the notes of a finished task, which name files) are shown as written.
+QString StatusText(const std::string& line) {
+    for (const char* whole : {kWaitingText, kCancelledText, kFailedText, kStoppedText}) {
+        if (line == whole) return CoreText(whole);
+    }
+    const std::string_view elapsed(kElapsedTimeText);
+    const std::size_t separator = line.find(kStatusSeparator, elapsed.size());
+    if (!line.starts_with(elapsed) || separator == std::string::npos) return Text(line);
+    const std::string clock = line.substr(elapsed.size(), separator - elapsed.size());
+    const std::string rest = line.substr(separator + std::string_view(kStatusSeparator).size());
+    QString text = CoreText(kElapsedTimeText) + Text(clock) + QLatin1String(kStatusSeparator);
+    if (rest == kFinishingText) return text + CoreText(kFinishingText);
+    if (!rest.starts_with(kRemainingTimeText)) return Text(line);
+    return text + CoreTextWithPrefix(rest, kRemainingTimeText);
+}
 
 QFont Arial(int points, bool bold = false) {
     QFont f;
@@ -52,31 +73,31 @@ void TextIn(QPainter& p, const QRect& box, const QString& text) {
 
 ItemCardTexts CardTexts(const SourceItem& item, int index, bool dvdMode) {
     ItemCardTexts t;
-    t.caption =
-        (dvdMode ? QStringLiteral("Title ") : QStringLiteral("Item ")) + QString::number(index + 1);
+    t.caption = (dvdMode ? SourceListView::tr("Title ") : SourceListView::tr("Item ")) +
+                QString::number(index + 1);
     // After a run, the name the output was written under.
-    t.outputName = QStringLiteral("Output File Name:") +
+    t.outputName = SourceListView::tr("Output File Name:") +
                    (item.WrittenFile.empty() ? Text(item.OutputName) + Text(item.OutExtension)
                                              : Text(item.WrittenFile));
-    t.sourceSize = QStringLiteral("Size:") + Text(item.SourceSizeText);
-    t.sourceDuration = QStringLiteral("Duration:") + Text(item.DurationText);
-    t.sourceFormat = QStringLiteral("Format:") + Text(item.SourceFormat);
-    t.sourceResolution = QStringLiteral("Resolution:") + QString::number(item.Title.Width) +
+    t.sourceSize = SourceListView::tr("Size:") + Text(item.SourceSizeText);
+    t.sourceDuration = SourceListView::tr("Duration:") + Text(item.DurationText);
+    t.sourceFormat = SourceListView::tr("Format:") + Text(item.SourceFormat);
+    t.sourceResolution = SourceListView::tr("Resolution:") + QString::number(item.Title.Width) +
                          QStringLiteral("x") + QString::number(item.Title.Height);
-    t.destSize = QStringLiteral("Size:") + Text(item.OutputSizeText);
-    t.destDuration = QStringLiteral("Duration:") + Text(item.OutputDurationText());
+    t.destSize = SourceListView::tr("Size:") + Text(item.OutputSizeText);
+    t.destDuration = SourceListView::tr("Duration:") + Text(item.OutputDurationText());
     const QString extension = Text(item.OutExtension);
-    t.destFormat = QStringLiteral("Format:") + (extension.contains(QLatin1Char('.'))
-                                                    ? extension.mid(1).toUpper()
-                                                    : QStringLiteral("Unknow"));
+    t.destFormat = SourceListView::tr("Format:") + (extension.contains(QLatin1Char('.'))
+                                                        ? extension.mid(1).toUpper()
+                                                        : SourceListView::tr("Unknown"));
     t.destResolution =
-        QStringLiteral("Resolution:") +
+        SourceListView::tr("Resolution:") +
         (item.OutWidth == -1 ? QString::number(item.SourceWidth) + QStringLiteral("x") +
                                    QString::number(item.SourceHeight)
                              : QString::number(item.OutWidth) + QStringLiteral("x") +
                                    QString::number(item.OutHeight));
     if (item.Progress > 0) t.percent = QString::number(item.Progress) + QStringLiteral("%");
-    t.status = Text(item.StatusLine);
+    t.status = StatusText(item.StatusLine);
     t.effectsIcon = std::any_of(item.Effects.begin(), item.Effects.end(),
                                 [](std::int32_t level) { return level != 0; });
     t.cropIcon = item.CropActive;
@@ -185,8 +206,8 @@ void SourceListView::DrawCard(QPainter& p, const SourceItem& item, int index, in
 
     p.setPen(selected ? kSelectedRowColour : kOtherRowColour);
     p.setFont(Arial(8, true));
-    TextIn(p, Box(86, top + 36, 258, top + 52), QStringLiteral("Source File"));
-    TextIn(p, Box(328 + dx, top + 36, 500 + dx, top + 52), QStringLiteral("Destination File"));
+    TextIn(p, Box(86, top + 36, 258, top + 52), SourceListView::tr("Source File"));
+    TextIn(p, Box(328 + dx, top + 36, 500 + dx, top + 52), SourceListView::tr("Destination File"));
     p.setFont(Arial(8));
     TextAt(p, 86, top + 58, t.sourceSize);
     TextAt(p, 160, top + 58, t.sourceDuration);

@@ -42,20 +42,24 @@ void UpdateCheck::Check(bool optionsShowing) {
         switch (offer.kind) {
             case UpdateOffer::Kind::Unavailable:
                 if (optionsShowing) {
-                    Tip(QStringLiteral("Can not updating, please check your network connection!"));
+                    Tip(QCoreApplication::translate(
+                        "UpdateCheck", "Can not updating, please check your network connection!"));
                 }
                 break;
             case UpdateOffer::Kind::NotNewer:
-                if (optionsShowing) Tip(QStringLiteral("No updates available now!"));
+                if (optionsShowing)
+                    Tip(QCoreApplication::translate("UpdateCheck", "No updates available now!"));
                 break;
             case UpdateOffer::Kind::NoDownload:
                 break;
             case UpdateOffer::Kind::Unreadable:
-                Tip(QStringLiteral("Server is unavailable, please try again later!"));
+                Tip(QCoreApplication::translate("UpdateCheck",
+                                                "Server is unavailable, please try again later!"));
                 break;
             case UpdateOffer::Kind::Link:
             case UpdateOffer::Kind::Files:
-                if (messages_.Show(QStringLiteral("Tips"), offer.message, MessageIcon::Question,
+                if (messages_.Show(QCoreApplication::translate("UpdateCheck", "Tips"),
+                                   offer.message, MessageIcon::Question,
                                    MessageButtons::OkCancel) != MessageAnswer::Ok) {
                     break;
                 }
@@ -75,7 +79,8 @@ void UpdateCheck::Check(bool optionsShowing) {
 }
 
 void UpdateCheck::Tip(const QString& text) {
-    messages_.Show(QStringLiteral("Tips"), text, MessageIcon::Information, MessageButtons::Ok);
+    messages_.Show(QCoreApplication::translate("UpdateCheck", "Tips"), text,
+                   MessageIcon::Information, MessageButtons::Ok);
 }
 
 }  // namespace clivora

@@ -30,9 +30,10 @@ const char* const kStyle =
     "QPushButton:hover { background: #2f8ff0; border-color: #2f8ff0; }"
     "QPushButton:disabled { color: #4c5563; }";
 
-const QString kNoConnection =
-    QStringLiteral("Can not updating, please check your network connection!");
-const QString kDownloadError = QStringLiteral("Downloading error! Please try again later.");
+const char* const kNoConnection = QT_TRANSLATE_NOOP(
+    "clivora::UpdateWindow", "Can not updating, please check your network connection!");
+const char* const kDownloadError =
+    QT_TRANSLATE_NOOP("clivora::UpdateWindow", "Downloading error! Please try again later.");
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect where) {
     auto* label = new QLabel(text, parent);
@@ -50,12 +51,11 @@ UpdateWindow::UpdateWindow(const SettingsStore& settings, MessageService& messag
       messages_(messages),
       endProgram_([] { QCoreApplication::exit(0); }) {
     setObjectName(QStringLiteral("UpdateWindow"));
-    setWindowTitle(QStringLiteral("Update"));
+    setWindowTitle(tr("Update"));
     setFixedSize(kSize);
     setStyleSheet(QLatin1String(kStyle));
 
-    headingLabel =
-        MakeLabel(this, "headingLabel", QStringLiteral("Updating ..."), {22, 12, 200, 20});
+    headingLabel = MakeLabel(this, "headingLabel", tr("Updating ..."), {22, 12, 200, 20});
     percentLabel = MakeLabel(this, "percentLabel", QStringLiteral("0%"), {335, 12, 80, 20});
     percentLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     progressBar = new QProgressBar(this);
@@ -67,14 +67,13 @@ UpdateWindow::UpdateWindow(const SettingsStore& settings, MessageService& messag
     fileCountLabel = MakeLabel(this, "fileCountLabel", QStringLiteral("[1/1]"), {22, 56, 120, 18});
     tipLabel = MakeLabel(
         this, "tipLabel",
-        QStringLiteral(
-            "Tip: After the downloading has been completed, it will restart automatically."),
+        tr("Tip: After the downloading has been completed, it will restart automatically."),
         {22, 74, 394, 26});
     tipLabel->setWordWrap(true);
-    downloadButton = new QPushButton(QStringLiteral("Download Now"), this);
+    downloadButton = new QPushButton(tr("Download Now"), this);
     downloadButton->setObjectName(QStringLiteral("downloadButton"));
     downloadButton->setGeometry(214, 102, 110, 24);
-    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(332, 102, 84, 24);
 
@@ -121,7 +120,7 @@ void UpdateWindow::onDownloadClicked() {
     if (!plan) {
         // A file that would land outside the program folder refuses the
         // whole update before anything is fetched.
-        Fail(kDownloadError);
+        Fail(tr(kDownloadError));
         return;
     }
     downloader_ = std::make_unique<UpdateDownloader>(*http_, UpdateStagingDir(settings_.Location()),
@@ -158,10 +157,10 @@ void UpdateWindow::Finished(UpdateDownloader::Outcome outcome) {
             Complete();
             break;
         case UpdateDownloader::Outcome::LengthUnavailable:
-            Fail(kNoConnection);
+            Fail(tr(kNoConnection));
             break;
         case UpdateDownloader::Outcome::Failed:
-            Fail(kDownloadError);
+            Fail(tr(kDownloadError));
             break;
         case UpdateDownloader::Outcome::Cancelled:
             Close();
@@ -171,11 +170,11 @@ void UpdateWindow::Finished(UpdateDownloader::Outcome outcome) {
 
 void UpdateWindow::Complete() {
     percentLabel->setText(QStringLiteral("100 %"));
-    Tip(QStringLiteral("Downloading finished, the software will restart to complete update."));
+    Tip(tr("Downloading finished, the software will restart to complete update."));
     const QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
     if (!CompleteUpdate(settings_, downloader_->StagedFiles(), executable, QDate::currentDate(),
                         *upgrade_)) {
-        Fail(kDownloadError);
+        Fail(tr(kDownloadError));
         return;
     }
     // The window goes first: ending the program must not meet a window that
@@ -190,7 +189,7 @@ void UpdateWindow::Fail(const QString& message) {
 }
 
 void UpdateWindow::Tip(const QString& text) {
-    messages_.Show(QStringLiteral("Tips"), text, MessageIcon::Information, MessageButtons::Ok);
+    messages_.Show(tr("Tips"), text, MessageIcon::Information, MessageButtons::Ok);
 }
 
 void UpdateWindow::onCancelClicked() {
@@ -200,9 +199,9 @@ void UpdateWindow::onCancelClicked() {
     }
     if (progressBar->value() > 0 && length_ > 0) {
         asking_ = true;
-        const MessageAnswer answer = messages_.Show(
-            QStringLiteral("Tips"), QStringLiteral("In updating process, are you sure to exit?"),
-            MessageIcon::Question, MessageButtons::OkCancel);
+        const MessageAnswer answer =
+            messages_.Show(tr("Tips"), tr("In updating process, are you sure to exit?"),
+                           MessageIcon::Question, MessageButtons::OkCancel);
         asking_ = false;
         if (answer != MessageAnswer::Ok) {
             // Downloading goes on; an end that came meanwhile is taken now.
