@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "DarkLook.h"
 #include "Prompts.h"
 #include "Remover.h"
 #include "UninstallWindow.h"
@@ -48,6 +49,7 @@ int main(int argc, char* argv[]) {
     if (yes && !HasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zapwell"));
+    clivora::look::ApplyDarkLook();
     zapwell::DialogPrompts dialogs;
     AnsweringPrompts answers;
     zapwell::Prompts& prompts = yes ? static_cast<zapwell::Prompts&>(answers) : dialogs;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <algorithm>
@@ -81,10 +82,14 @@ void OptionsDialog::BuildControls() {
     priorityGroup->setObjectName(QStringLiteral("priorityGroup"));
     priorityGroup->setGeometry(10, 6, 414, 52);
     priorityButtons = new QButtonGroup(this);
+    // A row that gives each choice the width its text needs.
+    auto* priorityRow = new QHBoxLayout(priorityGroup);
+    priorityRow->setContentsMargins(10, 14, 10, 4);
+    priorityRow->setSpacing(4);
     const char* const priorities[] = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
     for (int i = 0; i < 6; ++i) {
         auto* button = new QRadioButton(QString::fromLatin1(priorities[i]), priorityGroup);
-        button->setGeometry(10 + i * 67, 22, 66, 22);
+        priorityRow->addWidget(button);
         priorityButtons->addButton(button, i);
     }
     // "Normal" as the dialog is designed, so that a stored "Normal" is no
