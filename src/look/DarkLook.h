@@ -5,7 +5,12 @@
 
 #include <QApplication>
 #include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 namespace clivora::look {
@@ -55,14 +60,69 @@ inline QPalette DarkPalette() {
     return p;
 }
 
+// A round badge with a white sign, drawn for each size asked of it, so that
+// it is sharp at every screen density.
+inline QIcon MessageBadge(const QColor& colour, const QString& sign) {
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 96, 128}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawEllipse(QRectF(size * 0.04, size * 0.04, size * 0.92, size * 0.92));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(qMax(8, size * 5 / 8));
+        p.setFont(font);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, sign);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+// Fusion with the look's own message-box badges in place of Qt's small
+// bitmaps, and dialog buttons without icons (those are bitmaps too).
+class DarkStyle : public QProxyStyle {
+  public:
+    DarkStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override {
+        switch (icon) {
+            case SP_MessageBoxInformation:
+                return MessageBadge(kAccent, QStringLiteral("i"));
+            case SP_MessageBoxQuestion:
+                return MessageBadge(kAccent, QStringLiteral("?"));
+            case SP_MessageBoxWarning:
+                return MessageBadge(QColor(0xe0, 0x9a, 0x2a), QStringLiteral("!"));
+            case SP_MessageBoxCritical:
+                return MessageBadge(kDanger, QStringLiteral("\u00d7"));
+            default:
+                return QProxyStyle::standardIcon(icon, option, widget);
+        }
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr,
+                  const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // Puts the whole application in the dark look, whatever the desktop's theme:
 // the Fusion style with the dark palette, and Qt's own file dialogs and
 // message boxes (the desktop's native ones would follow a light theme).
 // Call after the QApplication is made and before any window is.
 inline void ApplyDarkLook() {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    // The application owns the style from here on.
+    QApplication::setStyle(new DarkStyle);
     QApplication::setPalette(DarkPalette());
 }
 

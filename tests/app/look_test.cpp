@@ -28,12 +28,15 @@
 #include "PictureButton.h"
 #include "PreviewArt.h"
 #include "ProfileArt.h"
+#include "ProfilePicker.h"
 #include "ShellService.h"
+#include "SourceListView.h"
 #include "SplashWindow.h"
 #include "Startup.h"
 #include "StartupChecks.h"
 #include "UpdateWindow.h"
 #include "WaitWindow.h"
+#include "WindowShape.h"
 
 namespace clivora {
 namespace {
@@ -50,14 +53,16 @@ TEST(HighDensityArtworkTest, PicturesCarryTheScreenRatioAndKeepTheirLogicalSize)
     };
     const Case cases[] = {
         {"main background", art::MainBackground(false), {877, 516}},
-        {"toolbar button strip", art::ToolbarButton({127, 62}, art::Icon::Disc, "Load DVD"),
+        {"toolbar button strip",
+         art::ToolbarButton({127, 62}, art::Icon::Disc, "Load DVD"),
          {4 * 127, 62}},
         {"run button strip", art::RunButton(false), {4 * 104, 104}},
         {"list card", art::ListRow(true), {528, 118}},
         {"check box", art::CheckPicture(true, true), {36, 36}},
         {"profile icon", art::ProfileIcon("MP4"), {82, 107}},
         {"profile bar", art::DrawProfileBar(art::ProfileBarStrip(), 1, "MP4", {}), {622, 21}},
-        {"preview button strip", art::PreviewButton({30, 24}, art::PreviewIcon::Play),
+        {"preview button strip",
+         art::PreviewButton({30, 24}, art::PreviewIcon::Play),
          {4 * 30, 24}},
         {"dialog background", art::DialogBackground({400, 200}, "Title"), {400, 200}},
     };
@@ -123,17 +128,37 @@ void ExpectTextsFit(QWidget& window) {
     }
 }
 
-TEST(HighDensityWindowsTest, FixedWindowsFitTheirTexts) {
-    ProgramFolder folder;
-    ScriptedMessageService messages;
-    RecordingShellService shell;
-    StartupResult started = CreateProgramWindows(folder.location, AllPass(), messages, shell);
-    ASSERT_NE(started.windows, nullptr);
-    ProgramWindows& w = *started.windows;
-    QWidget* windows[] = {w.mainWindow.get(),   w.editorWindow.get(),  w.aboutWindow.get(),
-                          w.optionsDialog.get(), w.updateWindow.get(), w.splashWindow.get(),
-                          w.dvdLoadDialog.get(), w.dvdLoadProgressWindow.get(),
-                          w.waitWindow.get()};
+class HighDensityWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        started_ = CreateProgramWindows(folder_.location, AllPass(), messages_, shell_);
+        ASSERT_NE(started_.windows, nullptr);
+    }
+    ProgramFolder folder_;
+    ScriptedMessageService messages_;
+    RecordingShellService shell_;
+    StartupResult started_;
+};
+
+TEST_F(HighDensityWindowsTest, PicturesPaintedByTheWindowsCarryTheScreenRatio) {
+    MainWindow& main = *started_.windows->mainWindow;
+    EXPECT_EQ(main.profilePicker->Bitmap().devicePixelRatio(), ScreenScale());
+    EXPECT_EQ(main.sourceList->Render().devicePixelRatio(), ScreenScale());
+    // A grown window's background is stretched in logical rows and columns.
+    main.show();
+    main.resize(877 + 200, 516 + 100);
+    const QImage& background = main.compactBackground->picture();
+    EXPECT_EQ(background.devicePixelRatio(), ScreenScale());
+    EXPECT_NEAR(background.deviceIndependentSize().width(), 877 + 200, 1);
+    EXPECT_NEAR(background.deviceIndependentSize().height(), 516 + 100, 1);
+}
+
+TEST_F(HighDensityWindowsTest, FixedWindowsFitTheirTexts) {
+    ProgramWindows& w = *started_.windows;
+    QWidget* windows[] = {
+        w.mainWindow.get(),    w.editorWindow.get(),          w.aboutWindow.get(),
+        w.optionsDialog.get(), w.updateWindow.get(),          w.splashWindow.get(),
+        w.dvdLoadDialog.get(), w.dvdLoadProgressWindow.get(), w.waitWindow.get()};
     for (QWidget* window : windows) ExpectTextsFit(*window);
 }
 

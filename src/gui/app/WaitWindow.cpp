@@ -22,8 +22,8 @@ void CentreOn(QWidget& window, const QWidget& target) {
 // screen's ratio, as the window's other pictures are drawn at.
 QPixmap AtScreenRatio(const QPixmap& frame, qreal scale) {
     if (frame.isNull() || scale == 1.0) return frame;
-    QPixmap sharp = frame.scaled(frame.size() * scale, Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
+    QPixmap sharp =
+        frame.scaled(frame.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     sharp.setDevicePixelRatio(scale);
     return sharp;
 }

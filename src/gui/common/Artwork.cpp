@@ -59,9 +59,7 @@ void Wordmark(QPainter& p, QPointF at, double size) {
 
 qreal PictureScale() { return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0; }
 
-int Pixels(int logical, qreal scale) {
-    return static_cast<int>(std::ceil(logical * scale - 1e-6));
-}
+int Pixels(int logical, qreal scale) { return static_cast<int>(std::ceil(logical * scale - 1e-6)); }
 
 QImage Canvas(QSize size, QImage::Format format, qreal scale) {
     QImage image(Pixels(size.width(), scale), Pixels(size.height(), scale), format);
@@ -80,10 +78,13 @@ QImage FrameStrip(QSize frame, int count, QImage::Format format,
     stripPainter.setCompositionMode(QPainter::CompositionMode_Source);
     for (int i = 0; i < count; ++i) {
         QImage one = Canvas(frame, format, scale);
+        // The whole canvas: at a fractional ratio it is a part of a pixel
+        // larger than the frame, and an edge left undrawn would show as a line.
+        const QRectF whole(QPointF(0, 0), one.deviceIndependentSize());
         QPainter p(&one);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setClipRect(0, 0, frame.width(), frame.height());
-        draw(p, QRectF(0, 0, frame.width(), frame.height()), i);
+        p.setClipRect(whole);
+        draw(p, whole, i);
         p.end();
         one.setDevicePixelRatio(1);
         stripPainter.drawImage(i * frameWidth, 0, one);

@@ -31,10 +31,13 @@ using namespace editor_window;
 namespace {
 
 // A trim marker: a pointer whose tip (x 10) stands on the strip position.
-QImage MarkerPicture(const QColor& color) {
+// `band` is the window's background where the markers run.
+QImage MarkerPicture(const QColor& color, const QColor& band) {
     return art::FrameStrip(
-        QSize(12, 17), 4, QImage::Format_ARGB32_Premultiplied,
-        [&color](QPainter& p, const QRectF&, int f) {
+        QSize(12, 17), 4, QImage::Format_RGB32,
+        [&color, &band](QPainter& p, const QRectF& r, int f) {
+            // The button shows no transparency: its corners are the band.
+            p.fillRect(r, band);
             QColor c = f == 1 ? color.lighter(130) : f == 2 ? color.darker(120) : color;
             if (f == 3) c = art::palette::kDisabledText;
             const QPointF shape[] = {{5, 0}, {12, 0}, {12, 10}, {10.5, 17}, {9, 17}, {5, 10}};
@@ -50,11 +53,11 @@ std::vector<QImage> ModeCells(const QString& caption) {
     std::vector<QImage> cells;
     for (const QColor& fill : fills) {
         QImage cell = art::Canvas(QSize(99, 46), QImage::Format_RGB32);
+        cell.fill(art::palette::kBody);
         QPainter p(&cell);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         const QRectF box(0, 0, 99, 46);
-        p.fillRect(box, art::palette::kBody);
         p.setPen(QPen(art::palette::kPanelEdge, 1));
         p.setBrush(fill);
         p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 5, 5);
@@ -127,11 +130,16 @@ void EditorWindow::BuildTrimControls() {
     playedBar->setStyleSheet(QStringLiteral("background: #ffffff;"));
     playedBar->hide();
 
+    const QImage& backdrop = background->picture();
+    const qreal scale = backdrop.devicePixelRatio();
+    const QColor band =
+        backdrop.pixelColor(qRound(kMarkerOffset * scale), qRound((kMarkerTop + 8) * scale));
     startMarkerButton =
-        MakeButton(this, "startMarkerButton", MarkerPicture(QColor(0x3c, 0xc8, 0x5a)),
+        MakeButton(this, "startMarkerButton", MarkerPicture(QColor(0x3c, 0xc8, 0x5a), band),
                    {kMarkerOffset, kMarkerTop});
-    endMarkerButton = MakeButton(this, "endMarkerButton", MarkerPicture(QColor(0xe0, 0x4a, 0x4a)),
-                                 {EndMarkerMax(), kMarkerTop});
+    endMarkerButton =
+        MakeButton(this, "endMarkerButton", MarkerPicture(QColor(0xe0, 0x4a, 0x4a), band),
+                   {EndMarkerMax(), kMarkerTop});
     for (PictureButton* marker : {startMarkerButton, endMarkerButton}) {
         const bool end = marker == endMarkerButton;
         connect(marker, &PictureButton::mouseDown, this, [this, marker, end](Qt::MouseButton) {

@@ -297,8 +297,7 @@ IconCaptionText IconCaption(const QString& profileName, const QString& iconName)
 QImage ProfileIcon(const QString& iconName, const IconCaptionText& caption) {
     const IconStyle* style = FindStyle(iconName);
     if (style == nullptr) return {};
-    QImage img =
-        Canvas(QSize(kProfileIconWidth, kProfileIconHeight), QImage::Format_RGB32);
+    QImage img = Canvas(QSize(kProfileIconWidth, kProfileIconHeight), QImage::Format_RGB32);
     img.fill(kPickerBack);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);

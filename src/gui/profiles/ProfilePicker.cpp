@@ -9,6 +9,7 @@
 #include "Accessibility.h"
 #include "Artwork.h"
 #include "Catalogue.h"
+#include "FastBMPImage.h"
 #include "PictureButton.h"
 #include "ProfileArt.h"
 #include "Settings.h"
@@ -114,14 +115,17 @@ effects::FastBMP ProfilePicker::IconFor(int profileIndex) {
         QImage icon = art::ProfileIcon(
             name, art::IconCaption(QString::fromStdString(profile.DisplayName), name));
         if (!icon.isNull() && !UnavailableReason(profileIndex).isEmpty()) icon = Greyed(icon);
-        // The sprite takes the icon's place in logical pixels; its picture is
-        // drawn from iconPictures_.
-        const QSize place = icon.deviceIndependentSize().toSize();
+        // The sprite works in the canvas's logical pixels, with the icon at
+        // one pixel per pixel; the picker paints it from the sharp picture.
+        QImage logical = icon;
+        if (!icon.isNull() && icon.devicePixelRatio() != 1.0) {
+            logical = icon.scaled(icon.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+            logical.setDevicePixelRatio(1.0);
+        }
         it = icons_
                  .emplace(profileIndex,
-                          icon.isNull()
-                              ? effects::FastBMP()
-                              : effects::FastBMP::CreateBlank(place.width(), place.height()))
+                          icon.isNull() ? effects::FastBMP() : effects::CreateFromImage(logical))
                  .first;
         iconPictures_[profileIndex] = icon;
     }
