@@ -166,19 +166,20 @@ void UninstallWindow::showEvent(QShowEvent* event) {
 
 void UninstallWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // The white panel with its lowered bevel.
-    p.fillRect(rect(), Qt::white);
-    p.setPen(QColor(160, 160, 160));
+    const QPalette& colours = palette();
+    // The top panel with its lowered bevel.
+    p.fillRect(rect(), colours.color(QPalette::Base));
+    p.setPen(colours.color(QPalette::Dark));
     p.drawLine(0, 0, width() - 1, 0);
     p.drawLine(0, 0, 0, height() - 1);
-    // The light grey work area with its silver edge.
-    p.setPen(QColor(192, 192, 192));
-    p.setBrush(QColor(235, 235, 235));
+    // The work area with its edge.
+    p.setPen(colours.color(QPalette::Midlight));
+    p.setBrush(colours.color(QPalette::Window));
     p.drawRect(1, kGreyAreaTop, width() - 3, height() - kGreyAreaTop - 2);
     // The raised line above the bottom of the window.
-    p.setPen(QColor(160, 160, 160));
+    p.setPen(colours.color(QPalette::Dark));
     p.drawLine(2, kLineY, width() - 3, kLineY);
-    p.setPen(Qt::white);
+    p.setPen(colours.color(QPalette::Light));
     p.drawLine(2, kLineY + 1, width() - 3, kLineY + 1);
 }
 

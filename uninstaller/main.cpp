@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 
+#include "DarkLook.h"
 #include "Prompts.h"
 #include "Remover.h"
 #include "UninstallWindow.h"
@@ -77,6 +78,7 @@ int main(int argc, char* argv[]) {
     if (yes && !HasDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zapwell"));
+    clivora::look::ApplyDarkLook();
     // Under --yes the texts go to standard output for scripts: they stay English.
     if (!yes) InstallTranslations(app);
     zapwell::DialogPrompts dialogs;

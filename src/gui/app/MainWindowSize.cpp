@@ -11,6 +11,8 @@
 #include <QSlider>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 #include "Artwork.h"
 #include "MainWindow.h"
@@ -45,14 +47,27 @@ constexpr int kLogoWidth = 860;
 constexpr QRect kDisplay{13, 102, 290, 166};
 constexpr int kSeekBarWidth = 279;
 
+// The pictures are drawn at the screen's pixel ratio: their rows and columns
+// here are logical ones, each `scale` pixels.
+int InPixels(int logical, qreal scale) { return qRound(logical * scale); }
+
 // `image` with `count` copies of column `at` - 1 inserted at `at`.
 QImage WithColumns(const QImage& image, int at, int count) {
     if (count <= 0 || image.isNull()) return image;
-    QImage grown(image.width() + count, image.height(), image.format());
-    QPainter p(&grown);
-    p.drawImage(0, 0, image, 0, 0, at, image.height());
-    p.drawImage(QRect(at, 0, count, image.height()), image, QRect(at - 1, 0, 1, image.height()));
-    p.drawImage(at + count, 0, image, at, 0, image.width() - at, image.height());
+    const qreal scale = image.devicePixelRatio();
+    QImage source = image;
+    source.setDevicePixelRatio(1);
+    const int atPx = InPixels(at, scale);
+    const int countPx = InPixels(count, scale);
+    QImage grown(source.width() + countPx, source.height(), source.format());
+    {
+        QPainter p(&grown);
+        p.drawImage(0, 0, source, 0, 0, atPx, source.height());
+        p.drawImage(QRect(atPx, 0, countPx, source.height()), source,
+                    QRect(atPx - 1, 0, 1, source.height()));
+        p.drawImage(atPx + countPx, 0, source, atPx, 0, source.width() - atPx, source.height());
+    }
+    grown.setDevicePixelRatio(scale);
     return grown;
 }
 
@@ -62,27 +77,50 @@ QImage WithColumns(const QImage& image, int at, int count) {
 QImage StretchedBackground(const QImage& designed, int extraHeight, int extraWidth,
                            int previewGrowth) {
     if (designed.isNull() || (extraHeight <= 0 && extraWidth <= 0)) return designed;
-    QImage tall(designed.width(), designed.height() + extraHeight, designed.format());
+    const qreal scale = designed.devicePixelRatio();
+    QImage source = designed;
+    source.setDevicePixelRatio(1);
+    const int stretchRow = InPixels(kStretchRow, scale);
+    const int extraRows = InPixels(extraHeight, scale);
+    QImage tall(source.width(), source.height() + extraRows, source.format());
     {
         QPainter p(&tall);
-        p.drawImage(0, 0, designed, 0, 0, designed.width(), kStretchRow);
-        p.drawImage(QRect(0, kStretchRow, designed.width(), extraHeight), designed,
-                    QRect(0, kStretchRow - 1, designed.width(), 1));
-        p.drawImage(0, kStretchRow + extraHeight, designed, 0, kStretchRow, designed.width(),
-                    designed.height() - kStretchRow);
+        p.drawImage(0, 0, source, 0, 0, source.width(), stretchRow);
+        p.drawImage(QRect(0, stretchRow, source.width(), extraRows), source,
+                    QRect(0, stretchRow - 1, source.width(), 1));
+        p.drawImage(0, stretchRow + extraRows, source, 0, stretchRow, source.width(),
+                    source.height() - stretchRow);
     }
+    tall.setDevicePixelRatio(scale);
     if (extraWidth <= 0) return tall;
-    const int split = kBelowList + extraHeight;
-    const QImage top = WithColumns(WithColumns(tall.copy(0, 0, tall.width(), split), kRightStretchX,
-                                               extraWidth - previewGrowth),
-                                   kPreviewStretchX, previewGrowth);
-    const QImage bottom = WithColumns(tall.copy(0, split, tall.width(), tall.height() - split),
-                                      kRightStretchX, extraWidth);
-    QImage wide(tall.width() + extraWidth, tall.height(), tall.format());
-    QPainter p(&wide);
-    p.drawImage(0, 0, top);
-    p.drawImage(0, split, bottom);
+    const int split = InPixels(kBelowList + extraHeight, scale);
+    QImage top = tall.copy(0, 0, tall.width(), split);
+    QImage bottom = tall.copy(0, split, tall.width(), tall.height() - split);
+    top.setDevicePixelRatio(scale);
+    bottom.setDevicePixelRatio(scale);
+    top = WithColumns(WithColumns(top, kRightStretchX, extraWidth - previewGrowth),
+                      kPreviewStretchX, previewGrowth);
+    bottom = WithColumns(bottom, kRightStretchX, extraWidth);
+    top.setDevicePixelRatio(1);
+    bottom.setDevicePixelRatio(1);
+    // At a fractional ratio the two halves may differ by a rounded pixel.
+    QImage wide(top.width(), tall.height(), tall.format());
+    {
+        QPainter p(&wide);
+        p.drawImage(0, 0, top);
+        p.drawImage(QRect(0, split, wide.width(), bottom.height()), bottom);
+    }
+    wide.setDevicePixelRatio(scale);
     return wide;
+}
+
+// The designed backgrounds, drawn once for each pixel ratio and stretched at
+// every size.
+const QImage& DesignedBackground(bool expanded) {
+    static std::map<std::pair<qreal, bool>, QImage> drawn;
+    QImage& image = drawn[{art::PictureScale(), expanded}];
+    if (image.isNull()) image = art::MainBackground(expanded);
+    return image;
 }
 
 }  // namespace
@@ -151,14 +189,11 @@ void MainWindow::LayOutForHeight() {
     }
     if (compactBackground->size() != QSize(kWidth + extraWidth_, kCompactHeight + extra_)) {
         compactBackground->setGeometry(0, 0, kWidth + extraWidth_, kCompactHeight + extra_);
-        // Drawn once; stretched at every size.
-        static const QImage compact = art::MainBackground(false);
-        static const QImage expanded = art::MainBackground(true);
         compactBackground->setPicture(
-            StretchedBackground(compact, extra_, extraWidth_, previewGrowth_));
+            StretchedBackground(DesignedBackground(false), extra_, extraWidth_, previewGrowth_));
         expandedBackground->setGeometry(0, 0, kWidth + extraWidth_, kExpandedHeight + extra_);
         expandedBackground->setPicture(
-            StretchedBackground(expanded, extra_, extraWidth_, previewGrowth_));
+            StretchedBackground(DesignedBackground(true), extra_, extraWidth_, previewGrowth_));
     }
     sizeGrip_->move(width() - sizeGrip_->width() - 2, height() - sizeGrip_->height() - 2);
     sizeGrip_->raise();

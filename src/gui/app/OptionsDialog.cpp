@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -81,12 +82,16 @@ void OptionsDialog::BuildControls() {
     priorityGroup->setObjectName(QStringLiteral("priorityGroup"));
     priorityGroup->setGeometry(10, 6, 414, 52);
     priorityButtons = new QButtonGroup(this);
+    // A row that gives each choice the width its text needs.
+    auto* priorityRow = new QHBoxLayout(priorityGroup);
+    priorityRow->setContentsMargins(10, 14, 10, 4);
+    priorityRow->setSpacing(4);
     const char* const priorities[] = {QT_TR_NOOP("Idle"),   QT_TR_NOOP("Lowest"),
                                       QT_TR_NOOP("Lower"),  QT_TR_NOOP("Normal"),
                                       QT_TR_NOOP("Higher"), QT_TR_NOOP("Highest")};
     for (int i = 0; i < 6; ++i) {
         auto* button = new QRadioButton(tr(priorities[i]), priorityGroup);
-        button->setGeometry(10 + i * 67, 22, 66, 22);
+        priorityRow->addWidget(button);
         priorityButtons->addButton(button, i);
     }
     // "Normal" as the dialog is designed, so that a stored "Normal" is no

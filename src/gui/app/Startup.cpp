@@ -20,6 +20,7 @@
 
 #include "AboutWindow.h"
 #include "AppIcon.h"
+#include "DarkLook.h"
 #include "DvdWindows.h"
 #include "EditorWindow.h"
 #include "FileManagerService.h"
@@ -258,6 +259,7 @@ StartupResult CreateProgramWindows(const ProgramLocation& location, const Startu
 
 int RunProgram(int argc, char* argv[], const RunOptions& options) {
     QApplication app(argc, argv);
+    look::ApplyDarkLook();
     QApplication::setApplicationName(QStringLiteral("Clivora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clivora"));
     // The desktop matches windows to the desktop entry, and so to its icon,

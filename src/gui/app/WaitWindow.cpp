@@ -18,6 +18,16 @@ void CentreOn(QWidget& window, const QWidget& target) {
                 t.top() + (t.height() - window.height()) / 2);
 }
 
+// The animation's frames have one pixel per pixel: smoothed up to the
+// screen's ratio, as the window's other pictures are drawn at.
+QPixmap AtScreenRatio(const QPixmap& frame, qreal scale) {
+    if (frame.isNull() || scale == 1.0) return frame;
+    QPixmap sharp =
+        frame.scaled(frame.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    sharp.setDevicePixelRatio(scale);
+    return sharp;
+}
+
 }  // namespace
 
 WaitWindow::WaitWindow(const QString& animation, QWidget* parent)
@@ -37,9 +47,7 @@ WaitWindow::WaitWindow(const QString& animation, QWidget* parent)
 
     movie_ = std::make_unique<QMovie>(animation);
     movie_->setCacheMode(QMovie::CacheAll);
-    if (QFileInfo::exists(animation) && movie_->isValid() && movie_->jumpToFrame(0)) {
-        animationLabel->setPixmap(movie_->currentPixmap());
-    }
+    if (QFileInfo::exists(animation) && movie_->isValid() && movie_->jumpToFrame(0)) onFrameTick();
 
     frameTimer.setInterval(100);
     connect(&frameTimer, &QTimer::timeout, this, &WaitWindow::onFrameTick);
@@ -52,7 +60,8 @@ void WaitWindow::setCentreTargets(QWidget* mainWindow, QWidget* editor) {
 }
 
 void WaitWindow::onFrameTick() {
-    if (movie_->isValid()) animationLabel->setPixmap(movie_->currentPixmap());
+    if (movie_->isValid())
+        animationLabel->setPixmap(AtScreenRatio(movie_->currentPixmap(), art::PictureScale()));
 }
 
 void WaitWindow::showEvent(QShowEvent* event) {

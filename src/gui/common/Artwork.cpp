@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,21 +20,13 @@ namespace {
 
 enum State { kNormal = 0, kHover = 1, kPressed = 2, kDisabled = 3 };
 
-// A strip of four frames, each drawn by `draw`.
+// A strip of the four button frames.
 QImage Strip(QSize frame, const std::function<void(QPainter&, const QRectF&, State)>& draw) {
-    QImage strip(frame.width() * 4, frame.height(), QImage::Format_RGB32);
-    strip.fill(Qt::black);
-    QPainter p(&strip);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    for (int s = 0; s < 4; ++s) {
-        p.save();
-        p.translate(s * frame.width(), 0);
-        p.setClipRect(0, 0, frame.width(), frame.height());
-        draw(p, QRectF(0, 0, frame.width(), frame.height()), static_cast<State>(s));
-        p.restore();
-    }
-    return strip;
+    return FrameStrip(frame, 4, QImage::Format_RGB32,
+                      [&draw](QPainter& p, const QRectF& r, int index) {
+                          p.setRenderHint(QPainter::TextAntialiasing);
+                          draw(p, r, static_cast<State>(index));
+                      });
 }
 
 QFont UiFont(double pixelSize, bool bold = false) {
@@ -64,6 +57,43 @@ void Wordmark(QPainter& p, QPointF at, double size) {
 }
 
 }  // namespace
+
+qreal PictureScale() { return qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0; }
+
+int Pixels(int logical, qreal scale) { return static_cast<int>(std::ceil(logical * scale - 1e-6)); }
+
+QImage Canvas(QSize size, QImage::Format format, qreal scale) {
+    QImage image(Pixels(size.width(), scale), Pixels(size.height(), scale), format);
+    image.setDevicePixelRatio(scale);
+    image.fill(image.hasAlphaChannel() ? Qt::transparent : Qt::black);
+    return image;
+}
+
+QImage FrameStrip(QSize frame, int count, QImage::Format format,
+                  const std::function<void(QPainter&, const QRectF&, int)>& draw) {
+    const qreal scale = PictureScale();
+    const int frameWidth = Pixels(frame.width(), scale);
+    QImage strip(frameWidth * count, Pixels(frame.height(), scale), format);
+    strip.fill(strip.hasAlphaChannel() ? Qt::transparent : Qt::black);
+    QPainter stripPainter(&strip);
+    stripPainter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int i = 0; i < count; ++i) {
+        QImage one = Canvas(frame, format, scale);
+        // The whole canvas: at a fractional ratio it is a part of a pixel
+        // larger than the frame, and an edge left undrawn would show as a line.
+        const QRectF whole(QPointF(0, 0), one.deviceIndependentSize());
+        QPainter p(&one);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(whole);
+        draw(p, whole, i);
+        p.end();
+        one.setDevicePixelRatio(1);
+        stripPainter.drawImage(i * frameWidth, 0, one);
+    }
+    stripPainter.end();
+    strip.setDevicePixelRatio(scale);
+    return strip;
+}
 
 void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color) {
     p.save();
@@ -185,7 +215,7 @@ void DrawIcon(QPainter& p, Icon icon, const QRectF& box, const QColor& color) {
 
 QImage MainBackground(bool expanded) {
     const int height = expanded ? 680 : 516;
-    QImage img(877, height, QImage::Format_RGB32);
+    QImage img = Canvas(QSize(877, height), QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -352,7 +382,7 @@ QImage ExpandBar(bool expanded) {
 }
 
 QImage ProfileBar() {
-    QImage img(622, 21, QImage::Format_RGB32);
+    QImage img = Canvas(QSize(622, 21), QImage::Format_RGB32);
     img.fill(kPanel);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -366,7 +396,7 @@ QImage ProfileBar() {
 QImage LogoPanel(int height, int width) {
     height = std::max(height, 286);
     width = std::max(width, 860);
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = Canvas(QSize(width, height), QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -426,7 +456,7 @@ QImage LogoPanel(int height, int width) {
 }
 
 QImage SplashPicture() {
-    QImage img(420, 160, QImage::Format_RGB32);
+    QImage img = Canvas(QSize(420, 160), QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -457,7 +487,7 @@ QImage SplashPicture() {
 }
 
 QImage AboutBackground() {
-    QImage img(431, 267, QImage::Format_RGB32);
+    QImage img = Canvas(QSize(431, 267), QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -498,7 +528,7 @@ QImage AboutBackground() {
 }
 
 QImage DialogBackground(QSize size, const QString& title) {
-    QImage img(size, QImage::Format_RGB32);
+    QImage img = Canvas(size, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -517,7 +547,7 @@ QImage DialogBackground(QSize size, const QString& title) {
 }
 
 QImage WaitBackground() {
-    QImage img(353, 93, QImage::Format_RGB32);
+    QImage img = Canvas(QSize(353, 93), QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -536,7 +566,8 @@ QImage WaitBackground() {
 }
 
 QImage LoadFrame(int index, int count) {
-    QImage img(kLoadFrameSize, QImage::Format_RGB32);
+    // Frames of a picture file: always at one pixel per pixel.
+    QImage img = Canvas(kLoadFrameSize, QImage::Format_RGB32, 1.0);
     img.fill(QColor(0x18, 0x1e, 0x2a));
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
@@ -562,36 +593,36 @@ QImage LoadFrame(int index, int count) {
 }
 
 QImage ListRow(bool selected) {
-    QImage row(528, 118, QImage::Format_RGB32);
+    QImage row = Canvas(QSize(528, 118), QImage::Format_RGB32);
     row.fill(kListBackground);
     QPainter p(&row);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card(1.5, 2.5, 525, 113);
     QLinearGradient g(card.topLeft(), card.bottomLeft());
     if (selected) {
-        g.setColorAt(0, QColor(0xe4, 0xf0, 0xfd));
-        g.setColorAt(1, QColor(0xcc, 0xe1, 0xf8));
+        g.setColorAt(0, QColor(0x20, 0x36, 0x55));
+        g.setColorAt(1, QColor(0x1a, 0x2c, 0x46));
     } else {
-        g.setColorAt(0, QColor(0xfb, 0xfc, 0xfd));
-        g.setColorAt(1, QColor(0xec, 0xf0, 0xf4));
+        g.setColorAt(0, QColor(0x25, 0x2d, 0x3c));
+        g.setColorAt(1, QColor(0x20, 0x27, 0x34));
     }
     p.setBrush(g);
-    p.setPen(QPen(selected ? kAccent : QColor(0xc3, 0xcc, 0xd6), selected ? 1.5 : 1.0));
+    p.setPen(QPen(selected ? kAccent : kPanelEdge, selected ? 1.5 : 1.0));
     p.drawRoundedRect(card, 7, 7);
     // The track of the progress bar and a thin divider between the source and
     // destination facts.
     p.setPen(Qt::NoPen);
-    // Dark enough for the white status text.
-    p.setBrush(selected ? QColor(0x6f, 0x8f, 0xb8) : QColor(0x8c, 0x98, 0xa8));
+    // Dark, under the white status text.
+    p.setBrush(selected ? QColor(0x2b, 0x45, 0x68) : QColor(0x2e, 0x38, 0x4a));
     p.drawRect(QRectF(2, 98, 522, 15));
-    p.setPen(QPen(selected ? QColor(0xa9, 0xc6, 0xe8) : QColor(0xd3, 0xd9, 0xe0), 1));
+    p.setPen(QPen(selected ? QColor(0x30, 0x4d, 0x74) : QColor(0x33, 0x3e, 0x52), 1));
     p.drawLine(QPointF(316.5, 38), QPointF(316.5, 90));
     p.drawLine(QPointF(79, 33.5), QPointF(516, 33.5));
     return row;
 }
 
 QImage CheckPicture(bool checked, bool selected) {
-    QImage pic(36, 36, QImage::Format_ARGB32_Premultiplied);
+    QImage pic = Canvas(QSize(36, 36), QImage::Format_ARGB32_Premultiplied);
     pic.fill(Qt::transparent);
     QPainter p(&pic);
     p.setRenderHint(QPainter::Antialiasing);
@@ -600,8 +631,8 @@ QImage CheckPicture(bool checked, bool selected) {
         p.setPen(QPen(kAccentDark, 1));
         p.setBrush(kAccent);
     } else {
-        p.setPen(QPen(selected ? kAccent : QColor(0x9a, 0xa6, 0xb4), 1.5));
-        p.setBrush(Qt::white);
+        p.setPen(QPen(selected ? kAccent : QColor(0x5a, 0x6b, 0x86), 1.5));
+        p.setBrush(look::kField);
     }
     p.drawRoundedRect(box, 4, 4);
     if (checked) {
@@ -617,14 +648,14 @@ QImage CheckPicture(bool checked, bool selected) {
 }
 
 QImage CardIcon(int index) {
-    QImage pic(24, 29, QImage::Format_ARGB32_Premultiplied);
+    QImage pic = Canvas(QSize(24, 29), QImage::Format_ARGB32_Premultiplied);
     pic.fill(Qt::transparent);
     QPainter p(&pic);
     p.setRenderHint(QPainter::Antialiasing);
     const bool selected = index % 2 == 0;
-    const QColor ink = selected ? kAccentDark : QColor(0x6b, 0x77, 0x86);
+    const QColor ink = selected ? QColor(0x8c, 0xc4, 0xff) : QColor(0x9a, 0xa6, 0xb8);
     p.setPen(Qt::NoPen);
-    p.setBrush(selected ? QColor(0xd6, 0xe7, 0xfb) : QColor(0xe2, 0xe7, 0xec));
+    p.setBrush(selected ? QColor(0x24, 0x42, 0x6a) : QColor(0x2e, 0x38, 0x4a));
     p.drawRoundedRect(QRectF(0.5, 2.5, 23, 23), 5, 5);
     p.setPen(Stroke(ink, 1.8));
     p.setBrush(Qt::NoBrush);
@@ -656,11 +687,12 @@ QImage CardIcon(int index) {
 }
 
 QImage ProgressPicture(bool finished) {
-    QImage pic(1, 15, QImage::Format_RGB32);
+    QImage pic = Canvas(QSize(1, 15), QImage::Format_RGB32);
     const QColor top = finished ? QColor(0xb9, 0xf0, 0xc4) : QColor(0xb5, 0xdc, 0xff);
     const QColor bottom = finished ? QColor(0x3f, 0xb8, 0x5f) : QColor(0x36, 0x8f, 0xe6);
-    for (int y = 0; y < 15; ++y) {
-        const double t = y / 14.0;
+    const int rows = pic.height();
+    for (int y = 0; y < rows; ++y) {
+        const double t = rows > 1 ? double(y) / (rows - 1) : 0.0;
         pic.setPixelColor(0, y,
                           QColor::fromRgbF(top.redF() + (bottom.redF() - top.redF()) * t,
                                            top.greenF() + (bottom.greenF() - top.greenF()) * t,

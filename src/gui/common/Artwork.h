@@ -7,25 +7,33 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <functional>
+
+#include "DarkLook.h"
 
 class QPainter;
 class QRectF;
 
 namespace clivora::art {
 
-namespace palette {
-inline const QColor kTitleBar{0x11, 0x16, 0x1f};
-inline const QColor kToolbar{0x19, 0x20, 0x2c};
-inline const QColor kBody{0x15, 0x1a, 0x23};
-inline const QColor kPanel{0x1d, 0x24, 0x31};
-inline const QColor kPanelEdge{0x2c, 0x36, 0x48};
-inline const QColor kText{0xe6, 0xeb, 0xf2};
-inline const QColor kMutedText{0x8a, 0x96, 0xa8};
-inline const QColor kDisabledText{0x4c, 0x55, 0x63};
-inline const QColor kAccent{0x2f, 0x8f, 0xf0};
-inline const QColor kAccentDark{0x1c, 0x5f, 0xc4};
-inline const QColor kDanger{0xe0, 0x4a, 0x4a};
-}  // namespace palette
+// The colours of the dark look, shared with the application palette.
+namespace palette = look;
+
+// The device pixel ratio the pictures are drawn at: the highest of the
+// screens' (1 without a GUI application), so that they are sharp on each.
+qreal PictureScale();
+// `logical` pixels of a picture drawn at `scale`, rounded up.
+int Pixels(int logical, qreal scale);
+// A blank picture of `size` logical pixels drawn at `scale`: size × scale
+// pixels with that device pixel ratio, so a painter on it works in logical
+// pixels and its text and edges are as sharp as the screen allows.
+QImage Canvas(QSize size, QImage::Format format, qreal scale = PictureScale());
+// A strip of `count` frames of `frame` logical pixels side by side, frame i
+// drawn by `draw` into its own rectangle at the screen's pixel ratio. Each
+// frame takes the same whole number of pixels, so a frame is exactly a
+// `count`th of the strip at any ratio.
+QImage FrameStrip(QSize frame, int count, QImage::Format format,
+                  const std::function<void(QPainter&, const QRectF&, int)>& draw);
 
 enum class Icon {
     Disc,
@@ -88,10 +96,10 @@ QImage CheckPicture(bool checked, bool selected);
 // The card's small icons (24×29): 0 effects (selected card), 1 effects,
 // 2 crop (selected card), 3 crop.
 QImage CardIcon(int index);
-// The 1×15 progress pictures, stretched over the bar: light blue while
-// converting, light green when finished.
+// The 1×15 progress pictures, stretched over the bar: blue while
+// converting, green when finished.
 QImage ProgressPicture(bool finished);
 // The list area behind the cards.
-inline const QColor kListBackground{0xdc, 0xe3, 0xeb};
+inline const QColor kListBackground{look::kPanel};
 
 }  // namespace clivora::art

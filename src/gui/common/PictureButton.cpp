@@ -60,8 +60,11 @@ void PictureButton::Blend(QImage& normal, const QImage& hover, int level) {
 
 void PictureButton::setPicture(const QImage& strip) {
     picture_ = strip.convertToFormat(QImage::Format_RGB888);
+    // A strip drawn at a higher pixel ratio holds more pixels than the
+    // button covers.
+    const qreal scale = picture_.devicePixelRatio();
     if (picture_.width() / 4 > 0 && picture_.height() > 0) {
-        resize(picture_.width() / 4, picture_.height());
+        resize(qRound(picture_.width() / 4 / scale), qRound(picture_.height() / scale));
     }
     ani_ = true;
     shown_ = frame(0);
@@ -71,7 +74,9 @@ void PictureButton::setPicture(const QImage& strip) {
 QImage PictureButton::frame(int index) const {
     const int w = picture_.width() / 4;
     if (w <= 0) return {};
-    return picture_.copy(index * w, 0, w, picture_.height());
+    QImage one = picture_.copy(index * w, 0, w, picture_.height());
+    one.setDevicePixelRatio(picture_.devicePixelRatio());
+    return one;
 }
 
 void PictureButton::Draw(int frameIndex) { Draw(frame(frameIndex)); }
@@ -119,6 +124,8 @@ void PictureButton::onFadeTick() {
 
 void PictureButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // Smooth where the picture's pixel ratio is not the screen's.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QImage& image = isEnabled() ? shown_ : frame(3);
     if (!image.isNull()) p.drawImage(rect(), image);
     if (hasFocus()) DrawFocusFrame(p, *this);
@@ -249,6 +256,7 @@ void HoverImage::setPicture(const QImage& picture) {
 void HoverImage::paintEvent(QPaintEvent*) {
     if (picture_.isNull()) return;
     QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(rect(), picture_);
     if (hasFocus()) DrawFocusFrame(p, *this);
 }

@@ -31,41 +31,43 @@ using namespace editor_window;
 namespace {
 
 // A trim marker: a pointer whose tip (x 10) stands on the strip position.
-QImage MarkerPicture(const QColor& color) {
-    QImage strip(4 * 12, 17, QImage::Format_ARGB32_Premultiplied);
-    strip.fill(Qt::transparent);
-    QPainter p(&strip);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int f = 0; f < 4; ++f) {
-        QColor c = f == 1 ? color.lighter(130) : f == 2 ? color.darker(120) : color;
-        if (f == 3) c = art::palette::kDisabledText;
-        const double x = f * 12;
-        const QPointF shape[] = {{x + 5, 0},     {x + 12, 0}, {x + 12, 10},
-                                 {x + 10.5, 17}, {x + 9, 17}, {x + 5, 10}};
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawPolygon(shape, 6);
-    }
-    return strip;
+// `band` is the window's background where the markers run.
+QImage MarkerPicture(const QColor& color, const QColor& band) {
+    return art::FrameStrip(
+        QSize(12, 17), 4, QImage::Format_RGB32,
+        [&color, &band](QPainter& p, const QRectF& r, int f) {
+            // The button shows no transparency: its corners are the band.
+            p.fillRect(r, band);
+            QColor c = f == 1 ? color.lighter(130) : f == 2 ? color.darker(120) : color;
+            if (f == 3) c = art::palette::kDisabledText;
+            const QPointF shape[] = {{5, 0}, {12, 0}, {12, 10}, {10.5, 17}, {9, 17}, {5, 10}};
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawPolygon(shape, 6);
+        });
 }
 
-// Normal, hover and selected cells of a mode button, side by side.
-QImage ModeCells(const QString& caption) {
-    QImage cells(3 * 99, 46, QImage::Format_RGB32);
-    QPainter p(&cells);
-    p.setRenderHint(QPainter::Antialiasing);
+// Normal, hover and selected cells of a mode button.
+std::vector<QImage> ModeCells(const QString& caption) {
     const QColor fills[] = {art::palette::kPanel, art::palette::kPanelEdge, art::palette::kAccent};
-    for (int i = 0; i < 3; ++i) {
-        const QRectF cell(i * 99, 0, 99, 46);
-        p.fillRect(cell, art::palette::kBody);
+    std::vector<QImage> cells;
+    for (const QColor& fill : fills) {
+        QImage cell = art::Canvas(QSize(99, 46), QImage::Format_RGB32);
+        cell.fill(art::palette::kBody);
+        QPainter p(&cell);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        const QRectF box(0, 0, 99, 46);
         p.setPen(QPen(art::palette::kPanelEdge, 1));
-        p.setBrush(fills[i]);
-        p.drawRoundedRect(cell.adjusted(2.5, 2.5, -2.5, -2.5), 5, 5);
+        p.setBrush(fill);
+        p.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 5, 5);
         p.setPen(art::palette::kText);
         QFont font = p.font();
         font.setBold(true);
         p.setFont(font);
-        p.drawText(cell, Qt::AlignCenter, caption);
+        p.drawText(box, Qt::AlignCenter, caption);
+        p.end();
+        cells.push_back(cell);
     }
     return cells;
 }
@@ -126,11 +128,16 @@ void EditorWindow::BuildTrimControls() {
     playedBar->setStyleSheet(QStringLiteral("background: #ffffff;"));
     playedBar->hide();
 
+    const QImage& backdrop = background->picture();
+    const qreal scale = backdrop.devicePixelRatio();
+    const QColor band =
+        backdrop.pixelColor(qRound(kMarkerOffset * scale), qRound((kMarkerTop + 8) * scale));
     startMarkerButton =
-        MakeButton(this, "startMarkerButton", MarkerPicture(QColor(0x3c, 0xc8, 0x5a)),
+        MakeButton(this, "startMarkerButton", MarkerPicture(QColor(0x3c, 0xc8, 0x5a), band),
                    {kMarkerOffset, kMarkerTop});
-    endMarkerButton = MakeButton(this, "endMarkerButton", MarkerPicture(QColor(0xe0, 0x4a, 0x4a)),
-                                 {EndMarkerMax(), kMarkerTop});
+    endMarkerButton =
+        MakeButton(this, "endMarkerButton", MarkerPicture(QColor(0xe0, 0x4a, 0x4a), band),
+                   {EndMarkerMax(), kMarkerTop});
     for (PictureButton* marker : {startMarkerButton, endMarkerButton}) {
         const bool end = marker == endMarkerButton;
         connect(marker, &PictureButton::mouseDown, this, [this, marker, end](Qt::MouseButton) {
@@ -207,12 +214,8 @@ void EditorWindow::BuildCropControls() {
     effectModeButton = new HoverImage(this);
     effectModeButton->setObjectName(QStringLiteral("effectModeButton"));
     effectModeButton->setGeometry(6, 502, 99, 46);
-    const QImage cropCells = ModeCells(tr("Crop"));
-    const QImage effectCells = ModeCells(tr("Effect"));
-    for (int i = 0; i < 3; ++i) {
-        modeCells_[0].push_back(cropCells.copy(i * 99, 0, 99, 46));
-        modeCells_[1].push_back(effectCells.copy(i * 99, 0, 99, 46));
-    }
+    modeCells_[0] = ModeCells(tr("Crop"));
+    modeCells_[1] = ModeCells(tr("Effect"));
     connect(cropModeButton, &HoverImage::mouseDown, this,
             [this](Qt::MouseButton) { SetCropMode(); });
     connect(effectModeButton, &HoverImage::mouseDown, this,

@@ -66,24 +66,22 @@ void DrawPreviewIcon(QPainter& p, PreviewIcon icon, const QRectF& box, const QCo
 
 QImage PreviewButton(QSize frame, PreviewIcon icon) {
     using namespace palette;
-    QImage strip(frame.width() * 4, frame.height(), QImage::Format_ARGB32_Premultiplied);
-    strip.fill(kPanel);
-    QPainter p(&strip);
-    p.setRenderHint(QPainter::Antialiasing);
-    for (int state = 0; state < 4; ++state) {
-        const QRectF r(state * frame.width(), 0, frame.width(), frame.height());
-        const QColor face = state == 1   ? QColor(0x2e, 0x3a, 0x50)
-                            : state == 2 ? QColor(0x18, 0x1f, 0x2b)
-                                         : QColor(0x25, 0x2e, 0x3f);
-        p.setPen(QPen(state == 1 ? kAccent : kPanelEdge, 1));
-        p.setBrush(face);
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-        const QColor ink = state == 3 ? kDisabledText : state == 0 ? kText : kAccent;
-        const double side = std::min(r.width(), r.height()) - 12;
-        DrawPreviewIcon(
-            p, icon, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side), ink);
-    }
-    return strip;
+    return FrameStrip(
+        frame, 4, QImage::Format_ARGB32_Premultiplied,
+        [icon](QPainter& p, const QRectF& r, int state) {
+            p.fillRect(r, kPanel);
+            const QColor face = state == 1   ? QColor(0x2e, 0x3a, 0x50)
+                                : state == 2 ? QColor(0x18, 0x1f, 0x2b)
+                                             : QColor(0x25, 0x2e, 0x3f);
+            p.setPen(QPen(state == 1 ? kAccent : kPanelEdge, 1));
+            p.setBrush(face);
+            p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+            const QColor ink = state == 3 ? kDisabledText : state == 0 ? kText : kAccent;
+            const double side = std::min(r.width(), r.height()) - 12;
+            DrawPreviewIcon(
+                p, icon, QRectF(r.center().x() - side / 2, r.center().y() - side / 2, side, side),
+                ink);
+        });
 }
 
 }  // namespace clivora::art

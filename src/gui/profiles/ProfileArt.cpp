@@ -122,8 +122,8 @@ void Note(QPainter& p, QPointF at, double size, const QColor& c) {
 // The symbol of an icon in the 82 x 80 area above the name band.
 void DrawShape(QPainter& p, const IconStyle& style) {
     const QColor accent = style.accent;
-    const QColor body(0x26, 0x2e, 0x3d);
-    const QColor bodyEdge(0x3a, 0x46, 0x5a);
+    const QColor body(0x1a, 0x21, 0x2d);
+    const QColor bodyEdge(0x4a, 0x58, 0x70);
     switch (style.shape) {
         case Shape::Smartphone: {
             const QRectF phone(24, 9, 34, 64);
@@ -297,14 +297,14 @@ IconCaptionText IconCaption(const QString& profileName, const QString& iconName)
 QImage ProfileIcon(const QString& iconName, const IconCaptionText& caption) {
     const IconStyle* style = FindStyle(iconName);
     if (style == nullptr) return {};
-    QImage img(kProfileIconWidth, kProfileIconHeight, QImage::Format_RGB32);
+    QImage img = Canvas(QSize(kProfileIconWidth, kProfileIconHeight), QImage::Format_RGB32);
     img.fill(kPickerBack);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     // A soft card behind the symbol and the name band.
-    p.setPen(QPen(QColor(0xd3, 0xd6, 0xde), 1));
-    p.setBrush(QColor(0xf8, 0xf9, 0xfb));
+    p.setPen(QPen(QColor(0x36, 0x42, 0x57), 1));
+    p.setBrush(QColor(0x27, 0x30, 0x40));
     p.drawRoundedRect(QRectF(0.5, 0.5, 81, 106), 7, 7);
     DrawShape(p, *style);
     const bool twoLines = !caption.detail.isEmpty();
@@ -333,8 +333,7 @@ QImage ProfileIcon(const QString& iconName, const IconCaptionText& caption) {
 
 QImage CategoryIcon(int category) {
     if (category < 0 || category > 12) return {};
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+    QImage img = Canvas(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor c = kAccent;
@@ -396,7 +395,7 @@ QImage CategoryIcon(int category) {
 }
 
 QImage ProfileBarStrip() {
-    QImage strip(kProfileBarWidth * 4, kProfileBarHeight, QImage::Format_RGB32);
+    QImage strip = Canvas(QSize(kProfileBarWidth * 4, kProfileBarHeight), QImage::Format_RGB32);
     strip.fill(kPanel);
     QPainter p(&strip);
     p.setRenderHint(QPainter::Antialiasing);
@@ -419,11 +418,13 @@ QImage ProfileBarStrip() {
 
 QImage DrawProfileBar(const QImage& strip, int segment, const QString& name,
                       const QImage& categoryIcon) {
-    QImage bar(kProfileBarWidth, kProfileBarHeight, QImage::Format_RGB32);
+    const qreal scale = strip.devicePixelRatio();
+    QImage bar = Canvas(QSize(kProfileBarWidth, kProfileBarHeight), QImage::Format_RGB32, scale);
     bar.fill(kPanel);
     QPainter p(&bar);
     const int left = segment < 0 ? 0 : segment * kProfileBarWidth;
-    p.drawImage(QPoint(0, 0), strip, QRect(left, 0, kProfileBarWidth, kProfileBarHeight));
+    p.drawImage(QRectF(0, 0, kProfileBarWidth, kProfileBarHeight), strip,
+                QRectF(left * scale, 0, kProfileBarWidth * scale, strip.height()));
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(IconFont(12, false));
     const QRect textRect(25, 3, kProfileBarWidth - 20 - 25, kProfileBarHeight - 3);

@@ -10,7 +10,7 @@
 namespace clivora::art {
 
 // The picker's panel colour, behind the icons.
-inline const QColor kPickerBack{237, 238, 242};
+inline const QColor kPickerBack{0x1b, 0x22, 0x30};
 
 inline constexpr int kProfileIconWidth = 82;
 inline constexpr int kProfileIconHeight = 107;
@@ -24,6 +24,9 @@ struct IconCaptionText {
 };
 IconCaptionText IconCaption(const QString& profileName, const QString& iconName);
 
+// The pictures are drawn at the screen's pixel ratio (see Canvas in
+// Artwork.h); sizes here are logical pixels.
+//
 // The 82 x 107 icon of an icon name (matched without regard to case) with
 // `caption` in its band (the icon's name when the caption is empty); a null
 // image for a name the program has no icon for.

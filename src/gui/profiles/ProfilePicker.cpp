@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Accessibility.h"
+#include "Artwork.h"
 #include "Catalogue.h"
 #include "FastBMPImage.h"
 #include "PictureButton.h"
@@ -17,17 +18,21 @@ namespace clivora {
 
 namespace {
 
-const QColor kTabSelected{237, 238, 242};
-const QColor kTabHover{222, 223, 230};
-const QColor kTabNormal{204, 206, 216};
-const QColor kFrameLine{173, 174, 179};
-const QColor kSelectionRing{0x2f, 0x8f, 0xf0};
+// The selected tab has the panel's colour: it opens into the page.
+const QColor kTabSelected = art::kPickerBack;
+const QColor kTabHover{0x2c, 0x37, 0x4a};
+const QColor kTabNormal{0x23, 0x2b, 0x3a};
+const QColor kFrameLine{0x3a, 0x46, 0x5a};
+const QColor kSelectionRing = art::palette::kAccent;
+const QColor kSelectedTabText{0x5a, 0xa9, 0xf5};
+const QColor kTabText{0xae, 0xb8, 0xc6};
 // Icons per row on a page (see IconPlaceAt).
 constexpr int kIconsPerRow = 8;
 
 // A profile that cannot be used: its icon faded to grey on the picker's back.
 QImage Greyed(const QImage& icon) {
     QImage grey(icon.size(), QImage::Format_RGB32);
+    grey.setDevicePixelRatio(icon.devicePixelRatio());
     grey.fill(art::kPickerBack);
     QPainter p(&grey);
     p.setOpacity(0.45);
@@ -89,11 +94,11 @@ ProfilePicker::ProfilePicker(const ProfileCatalogue& catalogue, const SettingsSt
     canvas->setObjectName(QStringLiteral("canvas"));
     canvas->setGeometry(kCanvas);
 
-    // The sprites draw into the same memory the painter draws into.
-    bitmap_ = QImage(kCanvas.size(), QImage::Format_BGR888);
+    // Drawn at the screen's pixel ratio: the sprites place and animate the
+    // icons in the canvas's logical pixels, and PaintPicker draws them from
+    // their sharp pictures.
+    bitmap_ = art::Canvas(kCanvas.size(), QImage::Format_RGB32);
     bitmap_.fill(art::kPickerBack);
-    Q_ASSERT(bitmap_.bytesPerLine() == effects::FastRowStride(bitmap_.width()));
-    surface_ = effects::FastBMP::Wrap(bitmap_.bits(), bitmap_.width(), bitmap_.height());
 
     animationTimer.setInterval(kAnimationIntervalMs);
     connect(&animationTimer, &QTimer::timeout, this, &ProfilePicker::onAnimationTick);
@@ -110,10 +115,19 @@ effects::FastBMP ProfilePicker::IconFor(int profileIndex) {
         QImage icon = art::ProfileIcon(
             name, art::IconCaption(QString::fromStdString(profile.DisplayName), name));
         if (!icon.isNull() && !UnavailableReason(profileIndex).isEmpty()) icon = Greyed(icon);
+        // The sprite works in the canvas's logical pixels, with the icon at
+        // one pixel per pixel; the picker paints it from the sharp picture.
+        QImage logical = icon;
+        if (!icon.isNull() && icon.devicePixelRatio() != 1.0) {
+            logical = icon.scaled(icon.deviceIndependentSize().toSize(), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+            logical.setDevicePixelRatio(1.0);
+        }
         it = icons_
                  .emplace(profileIndex,
-                          icon.isNull() ? effects::FastBMP() : effects::CreateFromImage(icon))
+                          icon.isNull() ? effects::FastBMP() : effects::CreateFromImage(logical))
                  .first;
+        iconPictures_[profileIndex] = icon;
     }
     return it->second;
 }
@@ -137,7 +151,7 @@ void ProfilePicker::FillPageIcons(int page, const std::vector<int>& profiles) {
             QString::fromStdString(ProfileUnavailableReason(catalogue_.At(index)));
     }
     PickerPage& record = pages[static_cast<std::size_t>(page)];
-    record.Engine = std::make_unique<SpriteEngine>(&surface_);
+    record.Engine = std::make_unique<SpriteEngine>(nullptr);
     FillPage(*record.Engine, catalogue_, profiles, [this](int index) { return IconFor(index); });
 }
 
@@ -170,7 +184,6 @@ void ProfilePicker::Setup(HoverImage* bar, int currentProfile) {
 
 void ProfilePicker::RebuildRecentPage() {
     FillPageIcons(0, RecentPageProfiles(catalogue_, ReadRecentProfiles(settings_)));
-    pages[0].Engine->SetSurface(&surface_);
 }
 
 void ProfilePicker::ShowOnBar(int profile, int segment) {
@@ -355,66 +368,75 @@ int ProfilePicker::TabAt(QPoint at) const {
 }
 
 void ProfilePicker::PaintPicker() {
-    {
-        QPainter p(&bitmap_);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(PickerFont());
-        p.fillRect(bitmap_.rect(), art::kPickerBack);
+    const QSizeF size = bitmap_.deviceIndependentSize();
+    QPainter p(&bitmap_);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(PickerFont());
+    p.fillRect(QRectF(QPointF(0, 0), size), art::kPickerBack);
+    p.setPen(kFrameLine);
+    p.setBrush(art::kPickerBack);
+    p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 20 - 1), 2.5, 2.5);
+    for (const PickerPage& page : pages) {
+        const QColor brush = page.Selected ? kTabSelected : page.Hover ? kTabHover : kTabNormal;
         p.setPen(kFrameLine);
-        p.setBrush(art::kPickerBack);
-        p.drawRoundedRect(QRectF(0.5, 0.5, bitmap_.width() - 1, bitmap_.height() - 20 - 1), 2.5,
-                          2.5);
-        for (const PickerPage& page : pages) {
-            const QColor brush = page.Selected ? kTabSelected : page.Hover ? kTabHover : kTabNormal;
-            p.setPen(kFrameLine);
-            p.setBrush(brush);
-            p.drawRoundedRect(
-                QRectF(page.Left + 0.5, page.Top + 0.5, page.Width - 1, page.Height - 1), 2.5, 2.5);
-            p.setPen(page.Selected ? QColor(0x1c, 0x5f, 0xc4) : QColor(0x33, 0x3a, 0x46));
-            p.drawText(QRect(page.Left, page.Top + 8, page.Width, page.Height - 8),
-                       Qt::AlignHCenter | Qt::AlignTop, page.Caption);
-        }
-        // The selected tab opens into the page below it.
-        const PickerPage& selected = pages[static_cast<std::size_t>(currentPage)];
-        if (selected.Selected) {
-            p.fillRect(
-                QRect(selected.Left + 1, selected.Top + selected.Height - 2, selected.Width - 2, 3),
-                kTabSelected);
-        }
+        p.setBrush(brush);
+        p.drawRoundedRect(QRectF(page.Left + 0.5, page.Top + 0.5, page.Width - 1, page.Height - 1),
+                          2.5, 2.5);
+        p.setPen(page.Selected ? kSelectedTabText : kTabText);
+        p.drawText(QRect(page.Left, page.Top + 8, page.Width, page.Height - 8),
+                   Qt::AlignHCenter | Qt::AlignTop, page.Caption);
     }
-    SpriteEngine& engine = *pages[static_cast<std::size_t>(currentPage)].Engine;
-    engine.DrawAll();
-    {
-        QPainter p(&bitmap_);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(PickerFont());
-        // The selected icon (the current profile on opening, then where the
-        // arrows or the pointer went) has a ring; its name, or the hovered
-        // one's, shows below the icons with why it cannot be used, if so.
-        const Sprite* named = nullptr;
-        if (selectedSlot >= 0 && selectedSlot < engine.Count()) {
-            const Sprite& selected = engine.At(selectedSlot);
-            p.setPen(QPen(kSelectionRing, 2));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(
-                QRectF(selected.X - 7, selected.Y - 7, selected.W + 14, selected.H + 14), 4, 4);
-            named = &selected;
-        }
-        for (const auto& sprite : engine.Sprites()) {
-            if (sprite->Hover) named = sprite.get();
-        }
-        if (named != nullptr) {
-            QString text = QString::fromStdString(named->Name);
-            const QString reason = UnavailableReason(named->ProfileIndex);
-            if (!reason.isEmpty()) text = tr("%1 \u2014 not available: %2").arg(text, reason);
-            p.setPen(QColor(0x22, 0x28, 0x33));
-            p.drawText(QRect(kHoverNameAt.x(), kHoverNameAt.y(), bitmap_.width() - 10, 16),
-                       Qt::AlignLeft | Qt::AlignVCenter, text);
-        }
+    // The selected tab opens into the page below it.
+    const PickerPage& selectedTab = pages[static_cast<std::size_t>(currentPage)];
+    if (selectedTab.Selected) {
+        p.fillRect(QRect(selectedTab.Left + 1, selectedTab.Top + selectedTab.Height - 2,
+                         selectedTab.Width - 2, 3),
+                   kTabSelected);
     }
+    SpriteEngine& engine = *selectedTab.Engine;
+    DrawSprites(p, engine);
+    // The selected icon (the current profile on opening, then where the
+    // arrows or the pointer went) has a ring; its name, or the hovered one's,
+    // shows below the icons with why it cannot be used, if so.
+    const Sprite* named = nullptr;
+    if (selectedSlot >= 0 && selectedSlot < engine.Count()) {
+        const Sprite& selected = engine.At(selectedSlot);
+        p.setPen(QPen(kSelectionRing, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(selected.X - 7, selected.Y - 7, selected.W + 14, selected.H + 14),
+                          4, 4);
+        named = &selected;
+    }
+    for (const auto& sprite : engine.Sprites()) {
+        if (sprite->Hover) named = sprite.get();
+    }
+    if (named != nullptr) {
+        QString text = QString::fromStdString(named->Name);
+        const QString reason = UnavailableReason(named->ProfileIndex);
+        if (!reason.isEmpty()) text = tr("%1 \u2014 not available: %2").arg(text, reason);
+        p.setPen(art::palette::kText);
+        p.drawText(QRectF(kHoverNameAt.x(), kHoverNameAt.y(), size.width() - 10, 16),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    p.end();
     canvas->update();
+}
+
+void ProfilePicker::DrawSprites(QPainter& p, const SpriteEngine& engine) const {
+    // As a sprite draws itself: resampled smoothly while hovered, else
+    // stretched pixel by pixel (an opening icon is squeezed).
+    p.save();
+    for (const auto& sprite : engine.Sprites()) {
+        const SpriteRect& r = sprite->DrawRect;
+        const auto picture = iconPictures_.find(sprite->ProfileIndex);
+        if (picture == iconPictures_.end() || picture->second.isNull() || r.Width() <= 0 ||
+            r.Height() <= 0)
+            continue;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, sprite->Hover);
+        p.drawImage(QRect(r.Left, r.Top, r.Width(), r.Height()), picture->second);
+    }
+    p.restore();
 }
 
 void ProfilePicker::onAnimationTick() {

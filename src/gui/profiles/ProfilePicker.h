@@ -17,6 +17,8 @@
 #include "RecentProfiles.h"
 #include "Sprites.h"
 
+class QPainter;
+
 namespace clivora {
 
 class ProfileCatalogue;
@@ -126,6 +128,7 @@ class ProfilePicker : public QFrame {
     bool InTabStrip(QPoint at) const;
     int TabAt(QPoint at) const;
     void FillPageIcons(int page, const std::vector<int>& profiles);
+    void DrawSprites(QPainter& p, const SpriteEngine& engine) const;
     effects::FastBMP IconFor(int profileIndex);
     void BarEntered();
     void BarLeft();
@@ -138,9 +141,9 @@ class ProfilePicker : public QFrame {
     HoverImage* bar_ = nullptr;
     int barProfile_ = 0;
     QImage barStrip_;
-    QImage bitmap_;                          // 24-bit, shared with surface_
-    effects::FastBMP surface_;               // the sprites' view of bitmap_
-    std::map<int, effects::FastBMP> icons_;  // by profile index
+    QImage bitmap_;
+    std::map<int, effects::FastBMP> icons_;  // the sprites' places, by profile index
+    std::map<int, QImage> iconPictures_;     // the icons' pictures, by profile index
     std::map<int, QString> unavailable_;     // the reasons, by profile index
 };
 

@@ -20,9 +20,10 @@ namespace clivora {
 
 namespace {
 
-const QColor kCaptionColour(20, 95, 153);
-const QColor kSelectedRowColour(0, 0, 0);
-const QColor kOtherRowColour(80, 80, 80);
+// Light inks on the dark cards.
+const QColor kCaptionColour(0x5a, 0xa9, 0xf5);
+const QColor kSelectedRowColour = art::palette::kText;
+const QColor kOtherRowColour(0xae, 0xb8, 0xc6);
 
 QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
@@ -164,7 +165,9 @@ void SourceListView::Refresh() {
 
 QImage SourceListView::Render() const {
     // Cards are as wide as the view; a wider window widens them.
-    QImage picture(555 + std::max(0, width() - kWidth), height(), QImage::Format_RGB32);
+    // Drawn at the screen's pixel ratio, so the texts are sharp.
+    QImage picture = art::Canvas(QSize(555 + std::max(0, width() - kWidth), height()),
+                                 QImage::Format_RGB32, devicePixelRatioF());
     picture.fill(art::kListBackground);
     if (list_.Empty()) return picture;
     QPainter p(&picture);
@@ -195,11 +198,16 @@ void SourceListView::DrawCard(QPainter& p, const SourceItem& item, int index, in
         p.drawImage(0, top, row);
     } else {
         constexpr int kStretchX = 300;
-        p.drawImage(QRect(0, top, kStretchX, row.height()), row,
-                    QRect(0, 0, kStretchX, row.height()));
-        p.drawImage(QRect(kStretchX, top, dx, row.height()), row,
-                    QRect(kStretchX, 0, 1, row.height()));
-        p.drawImage(kStretchX + dx, top, row, kStretchX, 0, row.width() - kStretchX, row.height());
+        const int rowWidth = qRound(row.deviceIndependentSize().width());
+        // Columns of the picture, which may hold more than one pixel per column.
+        const auto columns = [&row](int x, int count) {
+            const qreal scale = row.devicePixelRatio();
+            return QRectF(x * scale, 0, count * scale, row.height());
+        };
+        p.drawImage(QRectF(0, top, kStretchX, kRowHeight), row, columns(0, kStretchX));
+        p.drawImage(QRectF(kStretchX, top, dx, kRowHeight), row, columns(kStretchX, 1));
+        p.drawImage(QRectF(kStretchX + dx, top, rowWidth - kStretchX, kRowHeight), row,
+                    columns(kStretchX, rowWidth - kStretchX));
     }
     const int check = (item.Checked ? 0 : 2) + (selected ? 0 : 1);
     p.drawImage(16, top + 38, checks_[check]);
