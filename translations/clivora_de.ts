@@ -1008,5 +1008,29 @@ Für die Codecs h264 und AVC1 sind es höchstens 2: Auch bei der Einstellung 10 
         <source>Clivora Uninstall</source>
         <translation>Clivora deinstallieren</translation>
     </message>
+    <message>
+        <source>The install log %1 is larger than %2 MB, more than any installation of Clivora writes. Nothing was removed.</source>
+        <translation>Das Installationsprotokoll %1 ist größer als %2 MB, mehr als eine Installation von Clivora je schreibt. Es wurde nichts entfernt.</translation>
+    </message>
+    <message>
+        <source>Line %1 of the install log %2 is longer than %3 bytes. Nothing was removed.</source>
+        <translation>Zeile %1 des Installationsprotokolls %2 ist länger als %3 Bytes. Es wurde nichts entfernt.</translation>
+    </message>
+    <message>
+        <source>Line %1 of the install log %2 holds binary data, which an install log never does. Nothing was removed.</source>
+        <translation>Zeile %1 des Installationsprotokolls %2 enthält Binärdaten, die in einem Installationsprotokoll nie vorkommen. Es wurde nichts entfernt.</translation>
+    </message>
+    <message>
+        <source>Stop removing Clivora?
+
+What is removed so far stays removed; the rest of the installation and its install log stay in place.</source>
+        <translation>Entfernen von Clivora abbrechen?
+
+Was bereits entfernt wurde, bleibt entfernt; der Rest der Installation und ihr Installationsprotokoll bleiben erhalten.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 entries</source>
+        <translation>%1 von %2 Einträgen</translation>
+    </message>
 </context>
 </TS>
