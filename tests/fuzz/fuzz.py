@@ -2,6 +2,8 @@
 """Mutation fuzzing of clivora-cli from the sanitizer build.
 
 Mutates a small generated seed set - media files of eight containers, the
+decoded sound of a seed clip (scaled far out of range, flipped, with
+non-finite samples, stored as float PCM beside the seed's pictures), the
 test DVD as a folder and as an ISO image, format.dat and Se001.ini - and runs
 `clivora-cli probe`, `convert`, `convert --dvd`, `dvd-titles`, `profiles` and
 `options` on the results with time limits, for a chosen number of minutes.
@@ -23,6 +25,7 @@ import random
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import threading
@@ -69,7 +72,7 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
 
 # Time limits per command (seconds): far above what a clean run takes under
 # the sanitizers; a DVD question may wait for its helper's own limit.
-LIMITS = {"probe": 30, "convert": 120, "dvd-titles": 200, "dvd-convert": 240, "profiles": 30,
+LIMITS = {"probe": 30, "convert": 120, "sound-convert": 120, "dvd-titles": 200, "dvd-convert": 240, "profiles": 30,
           "options": 30}
 
 
@@ -142,6 +145,34 @@ def mutate_same_size(data, rng, region):
 TEXT_VALUES = ["", "-1", "0", "1", "-2", "99999999999", "-99999999999", "2147483648", "1e308",
                "nan", "inf", "0.0000001", "16385", "241", "abc", "\x00", "A\x00B", "..", "/",
                "\xff\xfe", "1,2,3", "*", "Smart Fit", "-", "0x10", " 7 "]
+
+
+def mutate_samples(data, rng):
+    """Decoded float samples (f32le) scaled far out of range, flipped, or
+    laced with NaN, infinities and denormals - what a damaged file can decode
+    to and what must never reach an encoder as it is."""
+    samples = list(struct.unpack("<%df" % (len(data) // 4), data[:len(data) // 4 * 4]))
+    if not samples:
+        return data
+    for _ in range(rng.randint(1, 4)):
+        start = rng.randrange(len(samples))
+        end = min(len(samples), start + rng.choice((1, 16, 512, len(samples))))
+        kind = rng.randrange(4)
+        if kind == 0:  # scaled: loud, or far outside what any format holds
+            factor = rng.choice((2.0, 1e3, 2e9, -2e9, 1e30, -1.0))
+            for i in range(start, end):
+                samples[i] = max(-3e38, min(3e38, samples[i] * factor))
+        elif kind == 1:  # flipped halves of the wave
+            for i in range(start, end):
+                samples[i] = -samples[i] if samples[i] > 0 else samples[i]
+        elif kind == 2:  # non-finite
+            value = rng.choice((float("nan"), float("inf"), float("-inf")))
+            for i in range(start, end):
+                samples[i] = value
+        else:  # denormals and the largest floats
+            for i in range(start, end):
+                samples[i] = rng.choice((1e-45, -1e-45, 3.4e38, -3.4e38))
+    return struct.pack("<%df" % len(samples), *samples)
 
 
 def mutate_text(data, rng):
@@ -354,6 +385,28 @@ class Worker:
                                self.outdir, *extra], inputs)
         os.unlink(path)
 
+    def sound_samples(self):
+        seed = os.path.join(self.seeds, "seed.mkv")
+        decoded = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-i", seed, "-f", "f32le",
+                                  "-ac", "1", "-ar", "22050", "-"], capture_output=True).stdout
+        raw = os.path.join(self.home, "samples.f32")
+        with open(raw, "wb") as f:
+            f.write(mutate_samples(decoded, self.rng))
+        path = os.path.join(self.home, "loud.mkv")
+        codec = self.rng.choice(("pcm_f32le", "pcm_f64le"))
+        made = subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", seed, "-f", "f32le",
+                               "-ar", "22050", "-ac", "1", "-i", raw, "-map", "0:v", "-map", "1:a",
+                               "-c:v", "copy", "-c:a", codec, path], capture_output=True)
+        os.unlink(raw)
+        if made.returncode != 0:
+            return
+        inputs = [(path, "loud.mkv")]
+        self.check("probe", [self.cli, "probe", path, "--json"], inputs, json_expected=True)
+        self.check("sound-convert", [self.cli, "convert", "--profile",
+                                     str(self.rng.choice(self.profiles)), path, "--output",
+                                     self.outdir], inputs)
+        os.unlink(path)
+
     def dvd_folder(self):
         src = os.path.join(self.seeds, "dvd", "disc", "VIDEO_TS")
         disc = os.path.join(self.home, "disc")
@@ -438,7 +491,8 @@ class Worker:
         self.reset_program_files()
 
     def loop(self):
-        jobs = [self.media] * 5 + [self.dvd_folder] * 2 + [self.dvd_iso] * 2 + [self.program_files] * 2
+        jobs = ([self.media] * 5 + [self.sound_samples] * 2 + [self.dvd_folder] * 2 +
+                [self.dvd_iso] * 2 + [self.program_files] * 2)
         while time.time() < self.deadline:
             self.rng.choice(jobs)()
 
