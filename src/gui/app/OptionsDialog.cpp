@@ -4,8 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,18 +82,26 @@ void OptionsDialog::BuildControls() {
     priorityGroup->setObjectName(QStringLiteral("priorityGroup"));
     priorityGroup->setGeometry(10, 6, 414, 52);
     priorityButtons = new QButtonGroup(this);
-    // A row that gives each choice the width its text needs.
-    auto* priorityRow = new QHBoxLayout(priorityGroup);
-    priorityRow->setContentsMargins(10, 14, 10, 4);
-    priorityRow->setSpacing(4);
+    // A row that gives each choice the width its text needs; two rows of
+    // three where the texts (a longer translation) need more than the row.
+    auto* priorityGrid = new QGridLayout(priorityGroup);
+    priorityGrid->setContentsMargins(10, 14, 10, 4);
+    priorityGrid->setHorizontalSpacing(4);
+    priorityGrid->setVerticalSpacing(2);
     const char* const priorities[] = {QT_TR_NOOP("Idle"),   QT_TR_NOOP("Lowest"),
                                       QT_TR_NOOP("Lower"),  QT_TR_NOOP("Normal"),
                                       QT_TR_NOOP("Higher"), QT_TR_NOOP("Highest")};
+    int rowWidth = 20 + 5 * priorityGrid->horizontalSpacing();
     for (int i = 0; i < 6; ++i) {
         auto* button = new QRadioButton(tr(priorities[i]), priorityGroup);
-        priorityRow->addWidget(button);
+        rowWidth += button->sizeHint().width();
         priorityButtons->addButton(button, i);
     }
+    const int perRow = rowWidth <= priorityGroup->width() ? 6 : 3;
+    for (int i = 0; i < 6; ++i)
+        priorityGrid->addWidget(priorityButtons->button(i), i / perRow, i % perRow);
+    priorityRowsExtra_ = perRow == 6 ? 0 : 24;
+    priorityGroup->resize(priorityGroup->width(), priorityGroup->height() + priorityRowsExtra_);
     // "Normal" as the dialog is designed, so that a stored "Normal" is no
     // change at start-up and is not written back.
     priorityButtons->button(kDefaultPriority)->setChecked(true);
@@ -169,6 +177,19 @@ void OptionsDialog::BuildControls() {
     cancelButton = new QPushButton(tr("Cancel"), this);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     cancelButton->setGeometry(334, 360, 90, 28);
+    // OK and Cancel keep the right edge and grow to a longer translation.
+    const int buttonWidth = std::max(
+        {okButton->width(), okButton->sizeHint().width(), cancelButton->sizeHint().width()});
+    cancelButton->setGeometry(424 - buttonWidth, 360, buttonWidth, 28);
+    okButton->setGeometry(424 - 2 * buttonWidth - 8, 360, buttonWidth, 28);
+    // Everything below the priorities moves down by what their second row takes.
+    if (priorityRowsExtra_ > 0) {
+        for (QWidget* below : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (below != priorityGroup && below->y() > priorityGroup->y())
+                below->move(below->x(), below->y() + priorityRowsExtra_);
+        }
+        setFixedSize(kWidth, kHeight + priorityRowsExtra_);
+    }
 
     // User changes only; the program runs the handlers itself where they apply.
     connect(priorityButtons, &QButtonGroup::idClicked, this, &OptionsDialog::onPriorityClicked);

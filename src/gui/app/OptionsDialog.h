@@ -108,6 +108,7 @@ class OptionsDialog : public QDialog {
     void showEvent(QShowEvent* event) override;
 
   private:
+    int priorityRowsExtra_ = 0;  // height the priorities' second row takes
     void BuildControls();
     void LoadFromSettings();
     // Sets the sound file text; its change handler runs when the text changes.

@@ -64,6 +64,15 @@ void TextAt(QPainter& p, int x, int y, const QString& text) {
     p.drawText(QRect(x, y, 1000, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 
+// Where a card's second column starts: at its designed place, or further
+// right when a text of the first column (a longer translation) reaches it.
+int SecondColumnX(const QPainter& p, int firstX, int designedX, const QString& upper,
+                  const QString& lower) {
+    const QFontMetrics metrics = p.fontMetrics();
+    const int widest = std::max(metrics.horizontalAdvance(upper), metrics.horizontalAdvance(lower));
+    return std::max(designedX, firstX + widest + 6);
+}
+
 // One line in `box`, cut with an ellipsis at the end.
 void TextIn(QPainter& p, const QRect& box, const QString& text) {
     const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, box.width());
@@ -217,14 +226,16 @@ void SourceListView::DrawCard(QPainter& p, const SourceItem& item, int index, in
     TextIn(p, Box(86, top + 36, 258, top + 52), SourceListView::tr("Source File"));
     TextIn(p, Box(328 + dx, top + 36, 500 + dx, top + 52), SourceListView::tr("Destination File"));
     p.setFont(Arial(8));
+    const int sourceSecond = SecondColumnX(p, 86, 160, t.sourceSize, t.sourceFormat);
     TextAt(p, 86, top + 58, t.sourceSize);
-    TextAt(p, 160, top + 58, t.sourceDuration);
+    TextAt(p, sourceSecond, top + 58, t.sourceDuration);
     TextAt(p, 86, top + 75, t.sourceFormat);
-    TextAt(p, 160, top + 75, t.sourceResolution);
+    TextAt(p, sourceSecond, top + 75, t.sourceResolution);
+    const int destSecond = SecondColumnX(p, 328 + dx, 402 + dx, t.destSize, t.destFormat);
     TextAt(p, 328 + dx, top + 58, t.destSize);
-    TextAt(p, 402 + dx, top + 58, t.destDuration);
+    TextAt(p, destSecond, top + 58, t.destDuration);
     TextAt(p, 328 + dx, top + 75, t.destFormat);
-    TextAt(p, 402 + dx, top + 75, t.destResolution);
+    TextAt(p, destSecond, top + 75, t.destResolution);
 
     if (t.effectsIcon) p.drawImage(461 + dx, top + 2, icons_[selected ? 0 : 1]);
     if (t.cropIcon)
