@@ -317,11 +317,11 @@
     </message>
     <message>
         <source>Close</source>
-        <translation>Schließen</translation>
+        <translation>Fertig</translation>
     </message>
     <message>
         <source>Start</source>
-        <translation>Anfang</translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>End</source>
@@ -329,15 +329,15 @@
     </message>
     <message>
         <source>Start time：</source>
-        <translation>Anfang：</translation>
+        <translation>Anfang:</translation>
     </message>
     <message>
         <source>End time：</source>
-        <translation>Ende：</translation>
+        <translation>Ende:</translation>
     </message>
     <message>
         <source>Cutted time：</source>
-        <translation>Länge：</translation>
+        <translation>Länge:</translation>
     </message>
     <message>
         <source>Crop</source>
@@ -444,7 +444,7 @@
     </message>
     <message>
         <source>Restore</source>
-        <translation>Zurücksetzen</translation>
+        <translation>Standard</translation>
     </message>
 </context>
 <context>
