@@ -1,11 +1,16 @@
 #include "ConversionEffects.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
 
 #include "EffectPipeline.h"
 #include "Encoder.h"
+#include "TaskMessage.h"
 
 namespace clivora::effects {
 namespace {
@@ -83,13 +88,77 @@ void ConversionEffects::SetRepeatableRandom(std::uint32_t seed) {
 }
 
 media::TaskHooks ConversionEffects::MakeTaskHooks(int task) {
-    std::unique_lock lock(mutex_);
+    return HooksFromDescription(task, DescribeTask(task));
+}
+
+std::string ConversionEffects::DescribeTask(int task) {
+    std::lock_guard lock(mutex_);
     const auto found = tasks_.find(task);
     if (found == tasks_.end()) return {};
     const EffectSettings settings{found->second, flip_, mirror_};
     if (!settings.AnyOn()) return {};
-    auto state = std::make_shared<TaskEffects>(settings, overlayPath_, seed_);
-    lock.unlock();
+    std::string levels;
+    for (const std::int32_t level : settings.Levels) {
+        if (!levels.empty()) levels += ' ';
+        levels += std::to_string(level);
+    }
+    std::string text = media::EncodeField("levels", levels);
+    text += media::EncodeField("flip", settings.Flip ? "1" : "0");
+    text += media::EncodeField("mirror", settings.Mirror ? "1" : "0");
+    text += media::EncodeField("overlay", overlayPath_);
+    if (seed_) text += media::EncodeField("seed", std::to_string(*seed_));
+    return text;
+}
+
+namespace {
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool ParseLevels(std::string_view text, EffectLevels& levels) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const std::size_t blank = i + 1 < levels.size() ? text.find(' ') : text.size();
+        if (blank == std::string_view::npos || !ParseNumber(text.substr(0, blank), levels[i])) {
+            return false;
+        }
+        text.remove_prefix(std::min(text.size(), blank + 1));
+    }
+    return true;
+}
+
+}  // namespace
+
+media::TaskHooks HooksFromDescription(int task, const std::string& description) {
+    if (description.empty()) return {};
+    media::FieldReader reader;
+    reader.Feed(description);
+    EffectSettings settings;
+    std::string overlayPath;
+    std::optional<std::uint32_t> seed;
+    bool valid = true, hasLevels = false;
+    while (auto field = reader.Next()) {
+        if (field->key == "levels") {
+            hasLevels = ParseLevels(field->value, settings.Levels);
+            valid = valid && hasLevels;
+        } else if (field->key == "flip") {
+            settings.Flip = field->value == "1";
+        } else if (field->key == "mirror") {
+            settings.Mirror = field->value == "1";
+        } else if (field->key == "overlay") {
+            overlayPath = field->value;
+        } else if (field->key == "seed") {
+            seed.emplace();
+            valid = valid && ParseNumber(field->value, *seed);
+        }
+    }
+    if (!valid || !hasLevels || reader.Broken()) {
+        throw std::runtime_error("The effects of the task cannot be read");
+    }
+    if (!settings.AnyOn()) return {};
+    auto state = std::make_shared<TaskEffects>(settings, overlayPath, seed);
     // The input and the output hook of a task share its state; the engine
     // calls them on the task's thread only.
     const auto hook = [state](int, std::uint8_t* bgr, int width, int height, int stride) {
@@ -100,6 +169,7 @@ media::TaskHooks ConversionEffects::MakeTaskHooks(int task) {
 
 void InstallEffects(media::FFEncoder& encoder, std::shared_ptr<ConversionEffects> effects) {
     encoder.SetFrameHooks([effects](int task) { return effects->MakeTaskHooks(task); });
+    encoder.SetHookDescriber([effects](int task) { return effects->DescribeTask(task); });
 }
 
 }  // namespace clivora::effects
