@@ -37,8 +37,13 @@ std::string EncodeField(std::string_view key, std::string_view value) {
 
 std::optional<MessageField> FieldReader::Next() {
     if (broken_) return std::nullopt;
-    const std::size_t keyEnd = buffer_.find(':');
+    // Keys are lower-case words joined by '-'.
+    const std::size_t keyEnd = buffer_.find_first_not_of("abcdefghijklmnopqrstuvwxyz-");
     if (keyEnd == std::string::npos) return std::nullopt;
+    if (buffer_[keyEnd] != ':' || keyEnd == 0) {
+        broken_ = true;
+        return std::nullopt;
+    }
     const std::size_t lengthEnd = buffer_.find(':', keyEnd + 1);
     if (lengthEnd == std::string::npos) {
         // A length has at most 20 digits; anything longer is no field.

@@ -30,6 +30,8 @@ class FieldReader {
     // something that is no field, Broken() is true and nothing more comes.
     std::optional<MessageField> Next();
     bool Broken() const { return broken_; }
+    // Whether bytes of a field that is not complete yet are waiting.
+    bool Pending() const { return !buffer_.empty(); }
 
   private:
     std::string buffer_;

@@ -95,19 +95,8 @@ std::string ConversionEffects::DescribeTask(int task) {
     std::lock_guard lock(mutex_);
     const auto found = tasks_.find(task);
     if (found == tasks_.end()) return {};
-    const EffectSettings settings{found->second, flip_, mirror_};
-    if (!settings.AnyOn()) return {};
-    std::string levels;
-    for (const std::int32_t level : settings.Levels) {
-        if (!levels.empty()) levels += ' ';
-        levels += std::to_string(level);
-    }
-    std::string text = media::EncodeField("levels", levels);
-    text += media::EncodeField("flip", settings.Flip ? "1" : "0");
-    text += media::EncodeField("mirror", settings.Mirror ? "1" : "0");
-    text += media::EncodeField("overlay", overlayPath_);
-    if (seed_) text += media::EncodeField("seed", std::to_string(*seed_));
-    return text;
+    const TaskEffectSettings effects{{found->second, flip_, mirror_}, overlayPath_, seed_};
+    return effects.settings.AnyOn() ? DescribeEffects(effects) : std::string();
 }
 
 namespace {
@@ -131,34 +120,53 @@ bool ParseLevels(std::string_view text, EffectLevels& levels) {
 
 }  // namespace
 
-media::TaskHooks HooksFromDescription(int task, const std::string& description) {
-    if (description.empty()) return {};
+std::string DescribeEffects(const TaskEffectSettings& effects) {
+    std::string levels;
+    for (const std::int32_t level : effects.settings.Levels) {
+        if (!levels.empty()) levels += ' ';
+        levels += std::to_string(level);
+    }
+    std::string text = media::EncodeField("levels", levels);
+    text += media::EncodeField("flip", effects.settings.Flip ? "1" : "0");
+    text += media::EncodeField("mirror", effects.settings.Mirror ? "1" : "0");
+    text += media::EncodeField("overlay", effects.overlayPath);
+    if (effects.seed) text += media::EncodeField("seed", std::to_string(*effects.seed));
+    return text;
+}
+
+TaskEffectSettings ReadEffectsDescription(const std::string& description) {
     media::FieldReader reader;
     reader.Feed(description);
-    EffectSettings settings;
-    std::string overlayPath;
-    std::optional<std::uint32_t> seed;
+    TaskEffectSettings effects;
     bool valid = true, hasLevels = false;
     while (auto field = reader.Next()) {
         if (field->key == "levels") {
-            hasLevels = ParseLevels(field->value, settings.Levels);
+            hasLevels = ParseLevels(field->value, effects.settings.Levels);
             valid = valid && hasLevels;
         } else if (field->key == "flip") {
-            settings.Flip = field->value == "1";
+            effects.settings.Flip = field->value == "1";
         } else if (field->key == "mirror") {
-            settings.Mirror = field->value == "1";
+            effects.settings.Mirror = field->value == "1";
         } else if (field->key == "overlay") {
-            overlayPath = field->value;
+            effects.overlayPath = std::move(field->value);
         } else if (field->key == "seed") {
-            seed.emplace();
-            valid = valid && ParseNumber(field->value, *seed);
+            effects.seed.emplace();
+            valid = valid && ParseNumber(field->value, *effects.seed);
+        } else {
+            valid = false;
         }
     }
-    if (!valid || !hasLevels || reader.Broken()) {
+    if (!valid || !hasLevels || reader.Broken() || reader.Pending()) {
         throw std::runtime_error("The effects of the task cannot be read");
     }
-    if (!settings.AnyOn()) return {};
-    auto state = std::make_shared<TaskEffects>(settings, overlayPath, seed);
+    return effects;
+}
+
+media::TaskHooks HooksFromDescription(int task, const std::string& description) {
+    if (description.empty()) return {};
+    const TaskEffectSettings effects = ReadEffectsDescription(description);
+    if (!effects.settings.AnyOn()) return {};
+    auto state = std::make_shared<TaskEffects>(effects.settings, effects.overlayPath, effects.seed);
     // The input and the output hook of a task share its state; the engine
     // calls them on the task's thread only.
     const auto hook = [state](int, std::uint8_t* bgr, int width, int height, int stride) {

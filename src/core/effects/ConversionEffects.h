@@ -25,6 +25,23 @@ class FFEncoder;
 
 namespace clivora::effects {
 
+// Everything the frame hooks of one task do.
+struct TaskEffectSettings {
+    EffectSettings settings;
+    std::string overlayPath;              // the Old Film clip
+    std::optional<std::uint32_t> seed;    // a repeatable random generator
+    bool operator==(const TaskEffectSettings& other) const {
+        return settings.Levels == other.settings.Levels && settings.Flip == other.settings.Flip &&
+               settings.Mirror == other.settings.Mirror && overlayPath == other.overlayPath &&
+               seed == other.seed;
+    }
+};
+
+// The settings as text, and read back from it; reading throws
+// std::runtime_error for a text that is no description.
+std::string DescribeEffects(const TaskEffectSettings& effects);
+TaskEffectSettings ReadEffectsDescription(const std::string& description);
+
 class ConversionEffects {
   public:
     // Pipelines open the Old Film clip at `overlayPath` when they need it.
@@ -57,8 +74,8 @@ class ConversionEffects {
 };
 
 // The frame hooks that a task's description (DescribeTask) asks for, each
-// with its own pipeline. Throws std::runtime_error for a text that is no
-// description.
+// with its own pipeline; none for an empty text. Throws std::runtime_error
+// for a text that is no description.
 media::TaskHooks HooksFromDescription(int task, const std::string& description);
 
 // Makes `effects` the maker of the encoder's frame hooks, and the describer
