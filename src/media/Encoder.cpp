@@ -56,9 +56,7 @@ void FFEncoder::SetWorkerProgram(std::string program) { workerProgram_ = std::mo
 
 void FFEncoder::SetWorkerLimits(const WorkerLimits& limits) { workerLimits_ = limits; }
 
-void FFEncoder::SetHookDescriber(HookDescriber describer) {
-    hookDescriber_ = std::move(describer);
-}
+void FFEncoder::SetHookDescriber(HookDescriber describer) { hookDescriber_ = std::move(describer); }
 
 void FFEncoder::SetThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
 
@@ -326,8 +324,8 @@ TaskOutcome FFEncoder::RunOutput(int index, const Task& task, const TaskOutput& 
             hooks.task = index;
             return hooks;
         };
-        return RunTaskHere(task.inputs, writing, std::move(prepared), makeHooks, stop_,
-                           &interrupt_, progress);
+        return RunTaskHere(task.inputs, writing, std::move(prepared), makeHooks, stop_, &interrupt_,
+                           progress);
     }
     TaskRequest request;
     request.task = index;

@@ -45,9 +45,9 @@ struct TaskRequest {
     // The output as it is written: its name is the file the worker writes
     // (the partial file, which the program publishes when the task finished).
     TaskOutput output;
-    int priority = 3;     // 0 idle .. 5 highest
-    int logLevel = 24;    // the libraries' log level (AV_LOG_WARNING)
-    std::string hooks;    // the frame hooks, described as the hook maker's text
+    int priority = 3;   // 0 idle .. 5 highest
+    int logLevel = 24;  // the libraries' log level (AV_LOG_WARNING)
+    std::string hooks;  // the frame hooks, described as the hook maker's text
     int progressIntervalMs = 500;
 };
 

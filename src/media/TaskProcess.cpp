@@ -76,11 +76,10 @@ class Worker {
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
         const std::string channelText = std::to_string(kWorkerChannel);
         const std::string parentText = std::to_string(::getpid());
-        std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                                const_cast<char*>("--channel"),
-                                const_cast<char*>(channelText.c_str()),
-                                const_cast<char*>("--parent"),
-                                const_cast<char*>(parentText.c_str()), nullptr};
+        std::vector<char*> argv{
+            const_cast<char*>(program.c_str()),     const_cast<char*>("--channel"),
+            const_cast<char*>(channelText.c_str()), const_cast<char*>("--parent"),
+            const_cast<char*>(parentText.c_str()),  nullptr};
         error_ = ::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), environ);
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -219,8 +218,7 @@ class WorkerWatch {
             outcome.error = true;
             const char* name = ::strsignal(WTERMSIG(status));
             outcome.errorText = std::string("The conversion ended unexpectedly (") +
-                                (name ? name : "signal " + std::to_string(WTERMSIG(status))) +
-                                ")";
+                                (name ? name : "signal " + std::to_string(WTERMSIG(status))) + ")";
         } else {
             outcome.error = true;
             outcome.errorText = "The conversion ended unexpectedly (exit status " +

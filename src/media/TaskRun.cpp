@@ -37,9 +37,9 @@ std::string ReasonOf(const std::exception& e) {
 
 TaskOutcome RunTaskHere(const std::vector<TaskInput>& inputs, const TaskOutput& writing,
                         std::unique_ptr<Transcoder> prepared,
-                        const std::function<TaskHooks()>& makeHooks,
-                        const std::atomic<bool>& stop, const std::atomic<bool>* interrupt,
-                        const ProgressCallback& progress, int progressIntervalMs) {
+                        const std::function<TaskHooks()>& makeHooks, const std::atomic<bool>& stop,
+                        const std::atomic<bool>* interrupt, const ProgressCallback& progress,
+                        int progressIntervalMs) {
     TaskOutcome outcome;
     try {
         std::unique_ptr<Transcoder> transcoder = std::move(prepared);

@@ -25,8 +25,8 @@ std::string ReasonOf(const std::exception& e);
 // waiting reads and writes give up.
 TaskOutcome RunTaskHere(const std::vector<TaskInput>& inputs, const TaskOutput& writing,
                         std::unique_ptr<Transcoder> prepared,
-                        const std::function<TaskHooks()>& makeHooks,
-                        const std::atomic<bool>& stop, const std::atomic<bool>* interrupt,
-                        const ProgressCallback& progress, int progressIntervalMs = 500);
+                        const std::function<TaskHooks()>& makeHooks, const std::atomic<bool>& stop,
+                        const std::atomic<bool>* interrupt, const ProgressCallback& progress,
+                        int progressIntervalMs = 500);
 
 }  // namespace clivora::media

@@ -26,11 +26,10 @@ int main(int argc, char** argv) {
     clivora::DVDPlugIn dvd;
     clivora::media::WorkerSetUp setUp;
     setUp.prepare = [&dvd](const clivora::media::TaskRequest& request) {
-        const bool fromDvd = std::any_of(
-            request.inputs.begin(), request.inputs.end(),
-            [](const clivora::media::TaskInput& input) {
-                return clivora::media::IsDvdAddress(input.name);
-            });
+        const bool fromDvd = std::any_of(request.inputs.begin(), request.inputs.end(),
+                                         [](const clivora::media::TaskInput& input) {
+                                             return clivora::media::IsDvdAddress(input.name);
+                                         });
         if (fromDvd) dvd.Load(ProgramFolder());
     };
     setUp.makeHooks = clivora::effects::HooksFromDescription;

@@ -3,6 +3,7 @@
 // hooks block for ever, crash or throw. A stuck task ends on Stop or when
 // it stops responding, a crashed one fails alone, and the run goes on.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,8 +18,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "Encoder.h"
 #include "TaskMessage.h"
@@ -187,8 +186,8 @@ class WorkerProcessTest : public ::testing::Test {
     // Adds a task converting the AVI fixture (76 pictures) into `name`,
     // whose output hook the stand-in makes from `hooks`.
     void Add(const std::string& name, const std::string& hooks) {
-        const int task = encoder_.AddTask(
-            std::string(CLIVORA_MEDIA_FIXTURES) + "/avi_mpeg4_mp3.avi", " -ss 0");
+        const int task =
+            encoder_.AddTask(std::string(CLIVORA_MEDIA_FIXTURES) + "/avi_mpeg4_mp3.avi", " -ss 0");
         ASSERT_GE(task, 0) << encoder_.LastError();
         TaskOutput output{(dir_ / name).string(), " -c:v mpeg4 -vf \"scale=160:120\""};
         output.videoOutputHook = true;
@@ -224,7 +223,8 @@ TEST_F(WorkerProcessTest, StopEndsATaskStuckInALibraryCall) {
     ASSERT_TRUE(ends_.WaitFor(1));
     encoder_.Stop(false);
     ASSERT_TRUE(ends_.WaitFor(-1));
-    EXPECT_EQ(ends_.All(), (std::vector<End>{{1, true, false}, {0, false, true}, {-1, false, false}}));
+    EXPECT_EQ(ends_.All(),
+              (std::vector<End>{{1, true, false}, {0, false, true}, {-1, false, false}}));
     EXPECT_EQ(encoder_.TaskError(0), "The conversion did not stop within 2 s and was ended");
     EXPECT_EQ(Files(), std::set<std::string>{"t1.avi"});  // no partial file of t0
 }
@@ -252,7 +252,8 @@ TEST_F(WorkerProcessTest, AWorkerThatStopsRespondingIsEnded) {
     Add("t1.avi", "");
     encoder_.Start(1);
     ASSERT_TRUE(ends_.WaitFor(-1));
-    EXPECT_EQ(ends_.All(), (std::vector<End>{{0, false, true}, {1, true, false}, {-1, false, false}}));
+    EXPECT_EQ(ends_.All(),
+              (std::vector<End>{{0, false, true}, {1, true, false}, {-1, false, false}}));
     EXPECT_EQ(encoder_.TaskError(0),
               "The conversion stopped responding (no progress for 4 s) and was ended");
     EXPECT_EQ(Files(), std::set<std::string>{"t1.avi"});
@@ -286,7 +287,8 @@ TEST_F(WorkerProcessTest, AMissingWorkerProgramFailsTheTask) {
     encoder_.Start(1);
     ASSERT_TRUE(ends_.WaitFor(-1));
     EXPECT_EQ(ends_.All(), (std::vector<End>{{0, false, true}, {-1, false, false}}));
-    EXPECT_EQ(encoder_.TaskError(0), "The conversion program " + (dir_ / "no-such-worker").string() +
+    EXPECT_EQ(encoder_.TaskError(0), "The conversion program " +
+                                         (dir_ / "no-such-worker").string() +
                                          " cannot be started: No such file or directory");
     EXPECT_EQ(Files(), std::set<std::string>{});
 }

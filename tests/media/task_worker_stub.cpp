@@ -51,14 +51,12 @@ FrameHook HookFor(const std::string& what) {
         };
     }
     if (what == "throw") {
-        return [](int, std::uint8_t*, int, int, int) {
-            throw std::runtime_error("the hook broke");
-        };
+        return
+            [](int, std::uint8_t*, int, int, int) { throw std::runtime_error("the hook broke"); };
     }
     if (what == "nice") {
         return [](int, std::uint8_t*, int, int, int) {
-            const int nice =
-                ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+            const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
             throw std::runtime_error("nice " + std::to_string(nice));
         };
     }
@@ -75,7 +73,7 @@ int main(int argc, char** argv) {
         const std::string fifo = blank == std::string::npos ? "" : description.substr(blank + 1);
         FrameHook hook = HookFor(what);
         FrameHook announcing = [hook, fifo, announced = false](int t, std::uint8_t* bgr, int w,
-                                                                int h, int stride) mutable {
+                                                               int h, int stride) mutable {
             if (!announced) {
                 announced = true;
                 Announce(fifo);

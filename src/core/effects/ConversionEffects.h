@@ -28,8 +28,8 @@ namespace clivora::effects {
 // Everything the frame hooks of one task do.
 struct TaskEffectSettings {
     EffectSettings settings;
-    std::string overlayPath;              // the Old Film clip
-    std::optional<std::uint32_t> seed;    // a repeatable random generator
+    std::string overlayPath;            // the Old Film clip
+    std::optional<std::uint32_t> seed;  // a repeatable random generator
     bool operator==(const TaskEffectSettings& other) const {
         return settings.Levels == other.settings.Levels && settings.Flip == other.settings.Flip &&
                settings.Mirror == other.settings.Mirror && overlayPath == other.overlayPath &&
