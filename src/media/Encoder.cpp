@@ -123,8 +123,8 @@ bool FFEncoder::SetOutput(int task, const TaskOutput& output) {
     tasks_[task].writingName = writing.name;
     tasks_[task].hasOutput = true;
     // Hooks and priorities belong to the worker that runs the task, so only
-    // a plain task keeps its set-up.
-    if (!working_ && !output.videoInputHook && !output.videoOutputHook) {
+    // a plain task on a thread of this process keeps its set-up.
+    if (!working_ && !output.videoInputHook && !output.videoOutputHook && workerProgram_.empty()) {
         prepared_ = std::move(prepared);
         preparedTask_ = task;
     }
