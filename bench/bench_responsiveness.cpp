@@ -1,6 +1,7 @@
 // How long the main window's event loop goes without running, offscreen,
 // while the window adds 50 files, opens the preview, starts and runs a batch
-// of 4, and while the preview's seek bar is dragged through 20 positions.
+// of 4, while the preview's seek bar is dragged through 20 positions, and
+// while a DVD of twelve titles loads (made by make-bench-dvd.sh).
 // A zero-interval timer fires on every pass of the event loop; the longest
 // gap between two of its ticks is the longest stall. Each action is started
 // from the event loop, so its own time on the window's thread counts.
@@ -21,12 +22,15 @@
 #include <functional>
 #include <string>
 
+#include "DVDPlugIn.h"
+#include "DvdWindows.h"
 #include "MadeClip.h"
 #include "MainWindow.h"
 #include "MessageService.h"
 #include "PictureButton.h"
 #include "Player.h"
 #include "PreviewPanel.h"
+#include "Settings.h"
 #include "ShellService.h"
 
 namespace fs = std::filesystem;
@@ -189,6 +193,26 @@ int main(int argc, char** argv) {
            meter.Measure([&] { drag.start(); }, [&] { return step > 20; }));
 
     preview.StopPreview();
+
+    // Loading a DVD of twelve titles (all movies, the dialog switched off).
+    const std::string dvdDir = std::string(CLIVORA_BENCH_DIR) + "/media/dvd12";
+    const std::string makeDvd =
+        std::string("bash ") + CLIVORA_BENCH_SOURCE + "/make-bench-dvd.sh " + dvdDir;
+    DVDPlugIn plugIn;
+    DvdLoadDialog dvdDialog(form.Settings());
+    DvdLoadProgressWindow dvdProgress;
+    if (std::system(makeDvd.c_str()) == 0 && plugIn.Load(CLIVORA_PROGRAM_DIR)) {
+        form.setDvdLoading(&plugIn, &dvdDialog, &dvdProgress);
+        form.Settings().Write(keys::kSkipDvdLoadDialog, true);
+        form.Settings().Write(keys::kDvdLoadAllMovies, true);
+        form.dvdSource = dvdDir + "/disc";
+        messages.Script(MessageAnswer::Yes);  // the files in the list may go
+        report("loading a 12-title DVD",
+               meter.Measure([&] { form.onLoadDvdClicked(); },
+                             [&] { return !form.LoadingDvd() && form.Sources().Count() == 12; }));
+    } else {
+        std::printf("loading a 12-title DVD: the disc or the plug-in is missing\n");
+    }
     std::printf("%-40s longest event-loop stall: %.0f ms\n", "largest of all", worst);
     for (const auto& m : messages.Messages()) std::printf("message: %s\n", qPrintable(m.text));
     return 0;

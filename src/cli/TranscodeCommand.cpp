@@ -37,6 +37,7 @@ int RunTranscodeCommand(const std::vector<std::string>& args) {
     if (input.empty() || output.empty()) return Usage();
 
     media::FFEncoder encoder;
+    encoder.SetWorkerProgram(media::DefaultWorkerProgram());
     const int task = encoder.AddTask(input, inputOptions);
     if (task < 0 || !encoder.SetOutput(task, output, outputOptions)) {
         std::printf("error: %s\n", encoder.LastError().c_str());

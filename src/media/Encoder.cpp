@@ -1,29 +1,21 @@
 #include "Encoder.h"
 
-#include <pthread.h>
-
 #include <algorithm>
-#include <exception>
 #include <filesystem>
-#include <new>
 #include <set>
 #include <system_error>
 
 #include "Input.h"
 #include "OutputFile.h"
+#include "TaskRun.h"
 #include "ThreadPriority.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 namespace clivora::media {
 namespace {
-
-// The reason an exception other than TranscodeError gives for ending a task.
-std::string ReasonOf(const std::exception& e) {
-    if (dynamic_cast<const std::bad_alloc*>(&e)) return "Out of memory";
-    if (dynamic_cast<const std::system_error*>(&e)) {
-        return std::string("The system refused a resource: ") + e.what();
-    }
-    return e.what();
-}
 
 // The input a task's output would replace, if any.
 std::string InputReplacedBy(const std::string& output, const std::vector<TaskInput>& inputs) {
@@ -46,23 +38,6 @@ std::string NamingTheOutput(std::string text, const std::string& writingName,
     return text;
 }
 
-// Gives the calling thread a name for as long as it lives.
-class ThreadName {
-  public:
-    explicit ThreadName(const char* name) {
-        if (pthread_getname_np(pthread_self(), saved_, sizeof saved_) != 0) saved_[0] = '\0';
-        pthread_setname_np(pthread_self(), name);
-    }
-    ~ThreadName() {
-        if (saved_[0] != '\0') pthread_setname_np(pthread_self(), saved_);
-    }
-    ThreadName(const ThreadName&) = delete;
-    ThreadName& operator=(const ThreadName&) = delete;
-
-  private:
-    char saved_[16] = {};
-};
-
 }  // namespace
 
 FFEncoder::FFEncoder() = default;
@@ -76,6 +51,12 @@ void FFEncoder::SetDispatcher(Dispatcher dispatcher) { dispatcher_ = std::move(d
 void FFEncoder::SetFrameHooks(FrameHookMaker maker) { hookMaker_ = std::move(maker); }
 
 void FFEncoder::SetFreeNameRule(FreeNameRule rule) { freeNameRule_ = std::move(rule); }
+
+void FFEncoder::SetWorkerProgram(std::string program) { workerProgram_ = std::move(program); }
+
+void FFEncoder::SetWorkerLimits(const WorkerLimits& limits) { workerLimits_ = limits; }
+
+void FFEncoder::SetHookDescriber(HookDescriber describer) { hookDescriber_ = std::move(describer); }
 
 void FFEncoder::SetThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
 
@@ -142,8 +123,8 @@ bool FFEncoder::SetOutput(int task, const TaskOutput& output) {
     tasks_[task].writingName = writing.name;
     tasks_[task].hasOutput = true;
     // Hooks and priorities belong to the worker that runs the task, so only
-    // a plain task keeps its set-up.
-    if (!working_ && !output.videoInputHook && !output.videoOutputHook) {
+    // a plain task on a thread of this process keeps its set-up.
+    if (!working_ && !output.videoInputHook && !output.videoOutputHook && workerProgram_.empty()) {
         prepared_ = std::move(prepared);
         preparedTask_ = task;
     }
@@ -282,7 +263,7 @@ void FFEncoder::Worker() {
 
 void FFEncoder::RunTask(int index) {
     Task task;
-    std::unique_ptr<Transcoder> transcoder;
+    std::unique_ptr<Transcoder> prepared;
     {
         std::lock_guard lock(mutex_);
         task = tasks_[index];
@@ -293,94 +274,95 @@ void FFEncoder::RunTask(int index) {
                 std::error_code ec;
                 return IsDvdAddress(in.name) || std::filesystem::exists(in.name, ec);
             });
-        if (preparedTask_ == index && priority_ == Normal && inputsStillThere) {
-            transcoder = std::move(prepared_);
+        if (preparedTask_ == index && priority_ == Normal && inputsStillThere &&
+            workerProgram_.empty()) {
+            prepared = std::move(prepared_);
         }
         if (preparedTask_ == index) {
             prepared_.reset();
             preparedTask_ = -1;
         }
     }
-    TaskEnd end;
-    bool& finished = end.finished;
-    bool& error = end.error;
+    TaskOutcome outcome;
     if (stop_) {
         // A task that never started ends unfinished, without an error.
     } else if (!task.hasOutput) {
-        error = true;
-        task.error = "The task has no output";
+        outcome.error = true;
+        outcome.errorText = "The task has no output";
+    } else if (const std::string replaced = InputReplacedBy(task.output.name, task.inputs);
+               !replaced.empty()) {
+        outcome.error = true;
+        outcome.errorText = "The output would replace the input " + replaced;
     } else {
         TaskOutput writing = task.output;
         writing.name = task.writingName;
-        try {
-            const std::string replaced = InputReplacedBy(task.output.name, task.inputs);
-            if (!replaced.empty()) {
-                throw TranscodeError("The output would replace the input " + replaced);
-            }
-            if (!transcoder) {
-                TaskHooks hooks;
-                if (hookMaker_ && (writing.videoInputHook || writing.videoOutputHook)) {
-                    hooks = hookMaker_(index);
-                }
-                hooks.task = index;
-                transcoder = std::make_unique<Transcoder>(task.inputs, writing, std::move(hooks),
-                                                          &interrupt_);
-            }
-            // Named while it runs the task, so that a look at the process's
-            // threads tells it apart; the codecs' threads, started while the
-            // task was set up, keep the program's name.
-            const ThreadName named("task");
-            transcoder->Run(stop_, [&](std::int64_t position, std::int64_t total) {
-                if (events_.OnProgress) {
-                    Emit([this, index, position, total] {
-                        events_.OnProgress(index, position, total);
-                    });
-                }
-            });
-            finished = !transcoder->Stopped();
-            if (finished && transcoder->EndedEarly()) {
-                end.writtenUs = transcoder->WrittenUs();
-                end.announcedUs = transcoder->TotalUs();
-            }
-        } catch (const TranscodeError& e) {
-            // An input that a Stop interrupted while it was being opened
-            // ends like a stopped task.
-            error = !stop_;
-            if (error) task.error = NamingTheOutput(e.what(), writing.name, task.output.name);
-        } catch (const std::exception& e) {
-            error = true;
-            task.error = ReasonOf(e);
-        } catch (...) {
-            error = true;
-            task.error = "The conversion ended with an unknown error";
-        }
-        finished = finished && !error;
-        transcoder.reset();
-        // Only a complete output gets its name; a stopped or failed task
-        // leaves nothing under it.
-        if (writing.name != task.output.name) {
-            if (finished) {
-                if (PublishOutput(writing.name, task.output.name, freeNameRule_, end.outputName,
-                                  task.error)) {
-                    end.renamed = end.outputName != task.output.name;
-                } else {
-                    end = TaskEnd{};
-                    end.error = true;
-                }
-            }
-            std::error_code ec;
-            if (!finished) std::filesystem::remove(writing.name, ec);
-        } else if (finished) {
-            end.outputName = task.output.name;
-        }
+        outcome = RunOutput(index, task, writing, std::move(prepared));
+        outcome.errorText = NamingTheOutput(outcome.errorText, writing.name, task.output.name);
     }
-    if (error) {
+    const TaskEnd end = Conclude(task, outcome);
+    if (end.error) {
         std::lock_guard lock(mutex_);
-        tasks_[index].error = task.error;
+        tasks_[index].error = outcome.errorText;
     }
     if (events_.OnTerminate) {
         Emit([this, index, end] { events_.OnTerminate(index, end); });
     }
+}
+
+TaskOutcome FFEncoder::RunOutput(int index, const Task& task, const TaskOutput& writing,
+                                 std::unique_ptr<Transcoder> prepared) {
+    const bool wantsHooks = writing.videoInputHook || writing.videoOutputHook;
+    const auto progress = [this, index](std::int64_t position, std::int64_t total) {
+        if (events_.OnProgress) {
+            Emit([this, index, position, total] { events_.OnProgress(index, position, total); });
+        }
+    };
+    if (workerProgram_.empty()) {
+        const auto makeHooks = [&] {
+            TaskHooks hooks;
+            if (hookMaker_ && wantsHooks) hooks = hookMaker_(index);
+            hooks.task = index;
+            return hooks;
+        };
+        return RunTaskHere(task.inputs, writing, std::move(prepared), makeHooks, stop_, &interrupt_,
+                           progress);
+    }
+    TaskRequest request;
+    request.task = index;
+    request.inputs = task.inputs;
+    request.output = writing;
+    request.priority = priority_;
+    // The worker is as quiet as this program chose to be.
+    request.logLevel = av_log_get_level();
+    if (hookDescriber_ && wantsHooks) request.hooks = hookDescriber_(index);
+    return RunTaskInWorker(workerProgram_, request, stop_, progress, workerLimits_);
+}
+
+TaskEnd FFEncoder::Conclude(const Task& task, TaskOutcome& outcome) {
+    TaskEnd end;
+    end.finished = outcome.finished && !outcome.error;
+    end.error = outcome.error;
+    end.writtenUs = outcome.writtenUs;
+    end.announcedUs = outcome.announcedUs;
+    if (!task.hasOutput) return end;
+    // Only a complete output gets its name; a stopped or failed task
+    // leaves nothing under it.
+    if (task.writingName != task.output.name) {
+        if (end.finished) {
+            if (PublishOutput(task.writingName, task.output.name, freeNameRule_, end.outputName,
+                              outcome.errorText)) {
+                end.renamed = end.outputName != task.output.name;
+            } else {
+                end = TaskEnd{};
+                end.error = true;
+            }
+        }
+        std::error_code ec;
+        if (!end.finished) std::filesystem::remove(task.writingName, ec);
+    } else if (end.finished) {
+        end.outputName = task.output.name;
+    }
+    return end;
 }
 
 }  // namespace clivora::media

@@ -1,5 +1,7 @@
 // The transcoding component: a list of tasks, each with its inputs and one
 // output, run N at a time on worker threads with progress and end events.
+// Each task runs on its thread, or in a worker process of its own that the
+// thread starts and watches (see TaskProcess.h).
 #pragma once
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "OutputFile.h"
+#include "TaskProcess.h"
 #include "Transcoder.h"
 
 namespace clivora::media {
@@ -66,6 +69,19 @@ class FFEncoder {
     // at that moment: it takes the name the rule gives (see OutputFile.h).
     void SetFreeNameRule(FreeNameRule rule);
 
+    // Runs each task in a process of the worker program `program` (see
+    // TaskProcess.h; DefaultWorkerProgram() finds the installed one) instead
+    // of on a thread of this process; empty: on threads. Stop then ends a
+    // task within the limits' grace even when it is stuck in a library
+    // call, and a task that crashes fails alone.
+    void SetWorkerProgram(std::string program);
+    void SetWorkerLimits(const WorkerLimits& limits);
+    // With a worker program, the frame hooks are made in the worker: this
+    // describes a task's hooks as text, when the task starts, for the
+    // worker's hook maker. Called only for a task whose output asks for hooks.
+    using HookDescriber = std::function<std::string(int task)>;
+    void SetHookDescriber(HookDescriber describer);
+
     // Adds a task with its first input; returns its index, or -1 with
     // LastError() telling why the input cannot be used.
     int AddTask(const std::string& input, const std::string& inputOptions);
@@ -112,6 +128,12 @@ class FFEncoder {
     void Controller(int count);
     void Worker();
     void RunTask(int index);
+    // Runs a task that has its output, on this thread or in a worker.
+    TaskOutcome RunOutput(int index, const Task& task, const TaskOutput& writing,
+                          std::unique_ptr<Transcoder> prepared);
+    // Gives the finished output its name, or removes what a task that did
+    // not finish left; the end event's view of the outcome.
+    TaskEnd Conclude(const Task& task, TaskOutcome& outcome);
     // Ends every task of the run with `error` (nothing could start them).
     void FailRun(const std::string& error);
     void Emit(std::function<void()> event);
@@ -125,6 +147,9 @@ class FFEncoder {
     Dispatcher dispatcher_;
     FrameHookMaker hookMaker_;
     FreeNameRule freeNameRule_;
+    std::string workerProgram_;
+    WorkerLimits workerLimits_;
+    HookDescriber hookDescriber_;
     int priority_ = Normal;
     std::atomic<bool> stop_{false};
     // Set by a Stop while a run works, until it ends: reads and writes of

@@ -1,6 +1,7 @@
 #include "OutputStream.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Input.h"
 #include "Logging.h"
@@ -9,6 +10,7 @@
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavutil/imgutils.h>
 }
 
 namespace clivora::media {
@@ -89,6 +91,33 @@ EncodedStream::EncodedStream(AVMediaType type, AVStream* in, const StreamContext
     if (!decoded_ || !filtered_ || !encoded_) Fail("Out of memory");
 }
 
+EncodedStream::~EncodedStream() {
+    if (HangsWithoutPicture()) FeedBlankPicture();
+}
+
+bool EncodedStream::HangsWithoutPicture() const {
+    return !fed_ && enc_ && avcodec_is_open(enc_.get()) && enc_->codec &&
+           std::strcmp(enc_->codec->name, "libsvtav1") == 0;
+}
+
+void EncodedStream::FeedBlankPicture() {
+    FramePtr blank = MakeFrame();
+    if (!blank) return;
+    blank->format = enc_->pix_fmt;
+    blank->width = enc_->width;
+    blank->height = enc_->height;
+    if (av_frame_get_buffer(blank.get(), 0) < 0) return;
+    ptrdiff_t lines[4];
+    for (int plane = 0; plane < 4; ++plane) lines[plane] = blank->linesize[plane];
+    av_image_fill_black(blank->data, lines, enc_->pix_fmt, AVCOL_RANGE_MPEG, enc_->width,
+                        enc_->height);
+    blank->pts = 0;
+    if (avcodec_send_frame(enc_.get(), blank.get()) < 0) return;
+    // Drained, so that it closes without a complaint.
+    if (avcodec_send_frame(enc_.get(), nullptr) < 0) return;
+    while (avcodec_receive_packet(enc_.get(), encoded_.get()) >= 0) av_packet_unref(encoded_.get());
+}
+
 void EncodedStream::Filter(AVFrame* frame) {
     const int rc = av_buffersrc_add_frame_flags(src_, frame, AV_BUFFERSRC_FLAG_KEEP_REF);
     if (rc < 0) {
@@ -115,7 +144,10 @@ void EncodedStream::PullFiltered() {
 
 void EncodedStream::SendToEncoder(AVFrame* frame) {
     const std::string what = std::string("Cannot encode the ") + av_get_media_type_string(type_);
+    // Nothing to drain from an encoder that never got a picture.
+    if (!frame && HangsWithoutPicture()) return;
     int rc = avcodec_send_frame(enc_.get(), frame);
+    fed_ = fed_ || (frame && rc >= 0);
     if (rc == AVERROR_EOF) return;
     Check(rc, what);
     for (;;) {

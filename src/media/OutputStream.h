@@ -85,6 +85,9 @@ class DecodedStream : public OutputStream {
 class EncodedStream : public DecodedStream {
   public:
     EncodedStream(AVMediaType type, AVStream* in, const StreamContext& task);
+    ~EncodedStream() override;
+    EncodedStream(const EncodedStream&) = delete;
+    EncodedStream& operator=(const EncodedStream&) = delete;
     void Flush(InputFile& input) override;
 
   protected:
@@ -108,8 +111,16 @@ class EncodedStream : public DecodedStream {
     CodecContextPtr enc_;
 
   private:
+    // SVT-AV1 waits for ever when an encoder that never got a picture is
+    // flushed or closed (a set-up that only proved the options, a stopped
+    // task, a stream without pictures): such an encoder is not flushed,
+    // and gets one blank picture, whose packet is dropped, before it closes.
+    bool HangsWithoutPicture() const;
+    void FeedBlankPicture();
+
     FramePtr filtered_ = MakeFrame();
     PacketPtr encoded_ = MakePacket();
+    bool fed_ = false;  // the encoder got a picture
 };
 
 // The encoder of `type` for the codec named (-c:v, -c:a), or the container's

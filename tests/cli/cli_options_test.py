@@ -252,7 +252,8 @@ class ConvertCommand(unittest.TestCase):
 
     def test_every_thread_of_a_conversion_runs_at_the_chosen_priority(self):
         # Priority 1 is nice 10: ps shows one value for every thread, the
-        # encoder's threads and the main thread alike, while the tasks run.
+        # main thread and those of the tasks' worker processes (their
+        # encoders') alike, while the tasks run.
         process = subprocess.Popen(
             [CLI, "convert", "--profile", profile_index("MP4 H.264 Video (*.mp4)"), AVI, MP4,
              "--priority", "1",
@@ -261,8 +262,8 @@ class ConvertCommand(unittest.TestCase):
         busiest = []
         deadline = time.monotonic() + 120
         while time.monotonic() < deadline and process.poll() is None:
-            ps = subprocess.run(["ps", "-L", "-o", "nice=", "-p", str(process.pid)],
-                                capture_output=True, text=True)
+            ps = subprocess.run(["ps", "-L", "-o", "nice=", "-p", str(process.pid),
+                                 "--ppid", str(process.pid)], capture_output=True, text=True)
             values = ps.stdout.split()
             if len(values) > len(busiest):
                 busiest = values

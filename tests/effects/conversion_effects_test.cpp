@@ -107,9 +107,11 @@ struct Job {
 };
 
 // Converts the jobs as one batch, one task each (two at a time), with the
-// effects hooked in; with `seed`, their random generators repeat.
+// effects hooked in; with `seed`, their random generators repeat. With
+// `worker`, each task runs in a process of that worker program.
 void Convert(std::vector<Job>& jobs, const OutputFolder& folder,
-             std::optional<std::uint32_t> seed = std::nullopt) {
+             std::optional<std::uint32_t> seed = std::nullopt, const std::string& worker = {},
+             bool mirror = false) {
     av_log_set_level(AV_LOG_QUIET);
     const ProfileCatalogue catalogue =
         ProfileCatalogue::Load(std::string(CLIVORA_PROGRAM_DIR) + "/format.dat");
@@ -117,6 +119,8 @@ void Convert(std::vector<Job>& jobs, const OutputFolder& folder,
     auto effects =
         std::make_shared<ConversionEffects>(std::string(CLIVORA_PROGRAM_DIR) + "/Data/oldfilm.dat");
     InstallEffects(encoder, effects);
+    encoder.SetWorkerProgram(worker);
+    effects->SetFlips(false, mirror);
     if (seed) effects->SetRepeatableRandom(*seed);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         Job& job = jobs[i];
@@ -250,6 +254,38 @@ TEST(ConversionEffects, TasksAtOnceGiveThePicturesTheyGiveAlone) {
         ASSERT_EQ(together[task].size(), alone.size());
         for (std::size_t n = 0; n < alone.size(); ++n) {
             EXPECT_EQ(together[task][n].bytes, alone[n].bytes)
+                << "task " << task << ", picture " << n;
+        }
+    }
+}
+
+// A task in a worker process gets its effects as a description: the levels,
+// the flips, the Old Film clip and the seed all arrive, and its pictures are
+// those the same task gives on a thread.
+TEST(ConversionEffects, AWorkerProcessGivesThePicturesAThreadGives) {
+    ASSERT_TRUE(fs::exists(std::string(CLIVORA_PROGRAM_DIR) + "/Data/oldfilm.dat"));
+    EffectLevels levels{};
+    levels[kOldFilm] = 15;
+    levels[kNoise] = 40;
+    levels[kBlue] = -60;
+    const std::vector<Job> jobs = {{GreyClip(640, 480), levels}, {GreyClip(160, 120), levels}};
+    static constexpr std::uint32_t kSeed = 7;
+    const auto picturesOf = [&](const std::string& worker) {
+        std::vector<Job> batch = jobs;
+        const OutputFolder folder;
+        Convert(batch, folder, kSeed, worker, true);
+        std::vector<std::vector<Picture>> pictures;
+        for (const Job& job : batch) pictures.push_back(Pictures(job.output, 20));
+        return pictures;
+    };
+    const auto onThreads = picturesOf("");
+    const auto inWorkers = picturesOf(std::string(CLIVORA_PROGRAM_DIR) + "/clivora-task");
+    ASSERT_EQ(inWorkers.size(), onThreads.size());
+    for (std::size_t task = 0; task < onThreads.size(); ++task) {
+        ASSERT_EQ(onThreads[task].size(), 20u);
+        ASSERT_EQ(inWorkers[task].size(), onThreads[task].size());
+        for (std::size_t n = 0; n < onThreads[task].size(); ++n) {
+            EXPECT_EQ(inWorkers[task][n].bytes, onThreads[task][n].bytes)
                 << "task " << task << ", picture " << n;
         }
     }

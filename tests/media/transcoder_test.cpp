@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -17,6 +19,7 @@
 
 #include "Decoder.h"
 #include "Encoder.h"
+#include "EncoderOptions.h"
 
 using namespace clivora::media;
 namespace fs = std::filesystem;
@@ -130,6 +133,28 @@ TEST_F(TranscoderTest, ATaskThatWritesNothingFails) {
                 << e.what();
         }
         EXPECT_FALSE(fs::exists(Out("empty.avi"))) << c.inputOptions << c.outputOptions;
+    }
+}
+
+// The SVT-AV1 encoder waits for ever when it is closed or flushed without
+// having had a picture: a set-up that only proved the options, and a run
+// with nothing to write, must still end. A hang inside the library cannot
+// be interrupted, so one ends this test program.
+TEST_F(TranscoderTest, AnAv1EncoderWithoutPicturesCloses) {
+    if (!HasEncoder("libsvtav1", AVMEDIA_TYPE_VIDEO)) GTEST_SKIP() << "no libsvtav1";
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    std::thread([this, ended] {
+        const std::string options = " -c:v libsvtav1 -vf \"scale=160:120\"";
+        { Transcoder provedOnly({{Fixture("avi_mpeg4_mp3.avi"), ""}}, {Out("a.webm"), options}); }
+        Transcoder nothing({{Fixture("avi_mpeg4_mp3.avi"), " -ss 10"}}, {Out("b.webm"), options});
+        std::atomic<bool> stop{false};
+        EXPECT_THROW(nothing.Run(stop, nullptr), TranscodeError);
+        ended->set_value();
+    }).detach();
+    if (done.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        std::fprintf(stderr, "closing an AV1 encoder without pictures hangs\n");
+        std::_Exit(1);
     }
 }
 

@@ -15,6 +15,9 @@ namespace clivora {
 ConversionRun::ConversionRun(SourceItemList& list, const std::string& overlayPath)
     : list_(list), effects_(std::make_shared<effects::ConversionEffects>(overlayPath)) {
     effects::InstallEffects(encoder_, effects_);
+    // Each task runs in a worker process: a task stuck in a codec still
+    // ends on Stop, and a crash on a damaged file ends only its task.
+    encoder_.SetWorkerProgram(media::DefaultWorkerProgram());
     media::FFEncoder::Events events;
     events.OnProgress = [this](int task, std::int64_t positionUs, std::int64_t totalUs) {
         OnProgress(task, positionUs, totalUs);

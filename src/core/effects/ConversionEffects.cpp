@@ -1,11 +1,16 @@
 #include "ConversionEffects.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <system_error>
 
 #include "EffectPipeline.h"
 #include "Encoder.h"
+#include "TaskMessage.h"
 
 namespace clivora::effects {
 namespace {
@@ -83,13 +88,85 @@ void ConversionEffects::SetRepeatableRandom(std::uint32_t seed) {
 }
 
 media::TaskHooks ConversionEffects::MakeTaskHooks(int task) {
-    std::unique_lock lock(mutex_);
+    return HooksFromDescription(task, DescribeTask(task));
+}
+
+std::string ConversionEffects::DescribeTask(int task) {
+    std::lock_guard lock(mutex_);
     const auto found = tasks_.find(task);
     if (found == tasks_.end()) return {};
-    const EffectSettings settings{found->second, flip_, mirror_};
-    if (!settings.AnyOn()) return {};
-    auto state = std::make_shared<TaskEffects>(settings, overlayPath_, seed_);
-    lock.unlock();
+    const TaskEffectSettings effects{{found->second, flip_, mirror_}, overlayPath_, seed_};
+    return effects.settings.AnyOn() ? DescribeEffects(effects) : std::string();
+}
+
+namespace {
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool ParseLevels(std::string_view text, EffectLevels& levels) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const std::size_t blank = i + 1 < levels.size() ? text.find(' ') : text.size();
+        if (blank == std::string_view::npos || !ParseNumber(text.substr(0, blank), levels[i])) {
+            return false;
+        }
+        text.remove_prefix(std::min(text.size(), blank + 1));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string DescribeEffects(const TaskEffectSettings& effects) {
+    std::string levels;
+    for (const std::int32_t level : effects.settings.Levels) {
+        if (!levels.empty()) levels += ' ';
+        levels += std::to_string(level);
+    }
+    std::string text = media::EncodeField("levels", levels);
+    text += media::EncodeField("flip", effects.settings.Flip ? "1" : "0");
+    text += media::EncodeField("mirror", effects.settings.Mirror ? "1" : "0");
+    text += media::EncodeField("overlay", effects.overlayPath);
+    if (effects.seed) text += media::EncodeField("seed", std::to_string(*effects.seed));
+    return text;
+}
+
+TaskEffectSettings ReadEffectsDescription(const std::string& description) {
+    media::FieldReader reader;
+    reader.Feed(description);
+    TaskEffectSettings effects;
+    bool valid = true, hasLevels = false;
+    while (auto field = reader.Next()) {
+        if (field->key == "levels") {
+            hasLevels = ParseLevels(field->value, effects.settings.Levels);
+            valid = valid && hasLevels;
+        } else if (field->key == "flip") {
+            effects.settings.Flip = field->value == "1";
+        } else if (field->key == "mirror") {
+            effects.settings.Mirror = field->value == "1";
+        } else if (field->key == "overlay") {
+            effects.overlayPath = std::move(field->value);
+        } else if (field->key == "seed") {
+            effects.seed.emplace();
+            valid = valid && ParseNumber(field->value, *effects.seed);
+        } else {
+            valid = false;
+        }
+    }
+    if (!valid || !hasLevels || reader.Broken() || reader.Pending()) {
+        throw std::runtime_error("The effects of the task cannot be read");
+    }
+    return effects;
+}
+
+media::TaskHooks HooksFromDescription(int task, const std::string& description) {
+    if (description.empty()) return {};
+    const TaskEffectSettings effects = ReadEffectsDescription(description);
+    if (!effects.settings.AnyOn()) return {};
+    auto state = std::make_shared<TaskEffects>(effects.settings, effects.overlayPath, effects.seed);
     // The input and the output hook of a task share its state; the engine
     // calls them on the task's thread only.
     const auto hook = [state](int, std::uint8_t* bgr, int width, int height, int stride) {
@@ -100,6 +177,7 @@ media::TaskHooks ConversionEffects::MakeTaskHooks(int task) {
 
 void InstallEffects(media::FFEncoder& encoder, std::shared_ptr<ConversionEffects> effects) {
     encoder.SetFrameHooks([effects](int task) { return effects->MakeTaskHooks(task); });
+    encoder.SetHookDescriber([effects](int task) { return effects->DescribeTask(task); });
 }
 
 }  // namespace clivora::effects
