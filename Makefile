@@ -83,5 +83,5 @@ FUZZ_JOBS ?= 1
 .PHONY: fuzz
 fuzz: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCLIVORA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-	cmake --build $(ASAN_BUILD) -j $(JOBS) --target clivora-cli dvddec dvdtables oldfilm_clip
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target clivora-cli clivora-task dvddec dvdtables oldfilm_clip
 	python3 tests/fuzz/fuzz.py --build $(ASAN_BUILD) --minutes $(FUZZ_MINUTES) --jobs $(FUZZ_JOBS)

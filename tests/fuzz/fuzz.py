@@ -67,6 +67,11 @@ Root=Video
 Subitem=2
 """
 
+# A conversion task runs in a worker process: the program lives on when the
+# worker crashes or stalls, and says so in the task's reason.
+WORKER_CRASH_MARK = "The conversion ended unexpectedly"
+WORKER_HANG_MARK = "The conversion stopped responding"
+
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "AddressSanitizer:DEADLYSIGNAL", "ERROR: UndefinedBehaviorSanitizer")
 
@@ -243,7 +248,9 @@ def program_folder(build, where):
     shutil.rmtree(where, ignore_errors=True)
     os.makedirs(os.path.join(where, "Data"))
     bin_dir = os.path.join(build, "bin")
-    link_or_copy(os.path.join(bin_dir, "clivora-cli"), os.path.join(where, "clivora-cli"))
+    for program in ("clivora-cli", "clivora-task"):
+        if os.path.exists(os.path.join(bin_dir, program)):
+            link_or_copy(os.path.join(bin_dir, program), os.path.join(where, program))
     for name in os.listdir(os.path.join(bin_dir, "Data")):
         link_or_copy(os.path.join(bin_dir, "Data", name), os.path.join(where, "Data", name))
     return where
@@ -292,8 +299,12 @@ def execute(cmd, limit, env, cwd):
         out, err = proc.communicate()
         return "hang", None, out, err
     text = err.decode("utf-8", "replace")
-    if proc.returncode < 0 or any(mark in text for mark in SANITIZER_MARKS):
+    said = text + out.decode("utf-8", "replace")
+    if proc.returncode < 0 or any(mark in text for mark in SANITIZER_MARKS) or \
+            WORKER_CRASH_MARK in said:
         return "crash", proc.returncode, out, err
+    if WORKER_HANG_MARK in said:
+        return "hang", proc.returncode, out, err
     return "ok", proc.returncode, out, err
 
 
