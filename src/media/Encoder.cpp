@@ -5,12 +5,14 @@
 #include <set>
 #include <system_error>
 
+#include "EncoderOptions.h"
 #include "Input.h"
 #include "OutputFile.h"
 #include "TaskRun.h"
 #include "ThreadPriority.h"
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/log.h>
 }
 
@@ -36,6 +38,24 @@ std::string NamingTheOutput(std::string text, const std::string& writingName,
         text.replace(at, writingName.size(), outputName);
     }
     return text;
+}
+
+// Reads the output options and finds the muxer without opening anything. A
+// task in a worker process sets itself up there, so a batch does not open
+// every input and start every encoder twice; what only the set-up can find
+// fails the task with its reason.
+void CheckOutputOptions(const TaskOutput& output) {
+    OutputSettings settings;
+    try {
+        // The norm of a -target only picks numbers; the worker guesses the real one.
+        settings = ParseOutputOptions(output.options, [] { return TvNorm::Pal; });
+    } catch (const OptionError& e) {
+        throw TranscodeError(e.what());
+    }
+    const char* format = settings.format.empty() ? nullptr : settings.format.c_str();
+    if (!av_guess_format(format, output.name.c_str(), nullptr)) {
+        throw TranscodeError("Unable to find a suitable output format for '" + output.name + "'");
+    }
 }
 
 }  // namespace
@@ -107,8 +127,12 @@ bool FFEncoder::SetOutput(int task, const TaskOutput& output) {
     std::unique_ptr<Transcoder> prepared;
     if (!working_) interrupt_ = false;  // a late Stop of the last run
     try {
-        // Setting everything up once proves the options; nothing is written.
-        prepared = std::make_unique<Transcoder>(inputs, writing, TaskHooks{}, &interrupt_);
+        if (workerProgram_.empty()) {
+            // Setting everything up once proves the options; nothing is written.
+            prepared = std::make_unique<Transcoder>(inputs, writing, TaskHooks{}, &interrupt_);
+        } else {
+            CheckOutputOptions(writing);
+        }
     } catch (const TranscodeError& e) {
         std::lock_guard lock(mutex_);
         lastError_ = NamingTheOutput(e.what(), writing.name, output.name);

@@ -281,9 +281,9 @@ class ConvertCommand(unittest.TestCase):
                      "--set", "OutExtension=.mkv", "--set", "OutAudioEncoder=ac3",
                      "--set", "OutSampleRate=22050")
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
-        self.assertIn("Cannot do convert, Error: ", result.stdout)
-        # The refused task is removed, which leaves the run without a task.
-        self.assertIn("Please select the files you want to rip!", result.stdout)
+        # The task sets itself up in its worker process, which names the reason.
+        self.assertIn("can not be convert: Cannot open the ac3 encoder", result.stdout)
+        self.assertIn("Converted 0 of 1 files", result.stdout)
         self.assertEqual(os.listdir(self.out), [])
 
 
