@@ -1,9 +1,24 @@
 #include "TaskMessage.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <charconv>
 #include <system_error>
 
 namespace clivora::media {
+
+bool SendOnChannel(int fd, const std::string& bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 namespace {
 
 template <typename Number>

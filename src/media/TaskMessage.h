@@ -22,6 +22,10 @@ struct MessageField {
 
 std::string EncodeField(std::string_view key, std::string_view value);
 
+// Writes all of `bytes` to the channel's socket `fd`; false when the other
+// side is gone.
+bool SendOnChannel(int fd, const std::string& bytes);
+
 // Splits a byte stream into fields as it arrives.
 class FieldReader {
   public:

@@ -116,17 +116,6 @@ class Worker {
     int error_ = 0;
 };
 
-bool SendAll(int fd, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Watches one worker until it has ended and its reports are read.
 class WorkerWatch {
   public:
@@ -268,7 +257,7 @@ TaskOutcome RunTaskInWorker(const std::string& program, const TaskRequest& reque
     }
     // The task is small; a worker that ends before it has read it is
     // reported like any other that ends unexpectedly.
-    SendAll(mine.Get(), EncodeRequest(request));
+    SendOnChannel(mine.Get(), EncodeRequest(request));
     ::shutdown(mine.Get(), SHUT_WR);
     WorkerWatch watch(worker, mine.Get(), limits);
     return watch.Run(stop, progress);

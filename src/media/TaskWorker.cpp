@@ -41,17 +41,6 @@ void CatchSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
-bool SendAll(int fd, const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool ReadRequest(int fd, TaskRequest& request) {
     std::string text;
     char buffer[4096];
@@ -108,7 +97,7 @@ int RunTaskWorker(int argc, char** argv, const WorkerSetUp& setUp) {
     };
     const auto progress = [channel](std::int64_t positionUs, std::int64_t totalUs) {
         // The starting program is gone: nobody waits for the output.
-        if (!SendAll(channel, EncodeProgress(positionUs, totalUs))) {
+        if (!SendOnChannel(channel, EncodeProgress(positionUs, totalUs))) {
             stopFlag = true;
             interruptFlag = true;
         }
@@ -116,7 +105,7 @@ int RunTaskWorker(int argc, char** argv, const WorkerSetUp& setUp) {
     const TaskOutcome outcome =
         RunTaskHere(request.inputs, request.output, nullptr, makeHooks, stopFlag, &interruptFlag,
                     progress, request.progressIntervalMs);
-    SendAll(channel, EncodeOutcome(outcome));
+    SendOnChannel(channel, EncodeOutcome(outcome));
     return 0;
 }
 
