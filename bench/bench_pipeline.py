@@ -145,17 +145,28 @@ def thread_use(cmd):
     tick = os.sysconf("SC_CLK_TCK")
     done = threading.Event()
 
+    def processes():
+        """The program and the worker processes it started."""
+        pids = [proc.pid]
+        try:
+            with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
+                pids += [int(p) for p in f.read().split()]
+        except (FileNotFoundError, ProcessLookupError, ValueError):
+            pass
+        return pids
+
     def sample():
         while not done.is_set():
-            try:
-                for tid in os.listdir(f"/proc/{proc.pid}/task"):
-                    with open(f"/proc/{proc.pid}/task/{tid}/stat") as f:
-                        text = f.read()
-                    name = text[text.index("(") + 1:text.rindex(")")]
-                    fields = text[text.rindex(")") + 2:].split()
-                    seen[tid] = (name, int(fields[11]) + int(fields[12]))
-            except (FileNotFoundError, ProcessLookupError, ValueError):
-                pass
+            for pid in processes():
+                try:
+                    for tid in os.listdir(f"/proc/{pid}/task"):
+                        with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                            text = f.read()
+                        name = text[text.index("(") + 1:text.rindex(")")]
+                        fields = text[text.rindex(")") + 2:].split()
+                        seen[tid] = (name, int(fields[11]) + int(fields[12]))
+                except (FileNotFoundError, ProcessLookupError, ValueError):
+                    pass
             time.sleep(0.05)
 
     sampler = threading.Thread(target=sample)
@@ -170,7 +181,8 @@ def thread_use(cmd):
     main_name = seen.get(main_tid, ("", 0))[0]
     for tid, (name, ticks) in seen.items():
         # The task thread reads, decodes, filters, and encodes and writes the
-        # sound; the codec libraries' threads keep the program's name.
+        # sound; the codec libraries' threads keep their process's name
+        # (clivora-task for a task in its worker process).
         if tid == main_tid:
             label = "main (waits for the task)"
         elif name == main_name:
