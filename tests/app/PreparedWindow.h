@@ -48,6 +48,22 @@ inline bool DvdLoadEnded(MainWindow& form, int ms = 60000) {
     return !form.LoadingDvd();
 }
 
+// A program folder of its own with the real catalogue and the Old Film clip
+// the editor reads when it is made.
+struct ProgramFolder {
+    QTemporaryDir dir;
+    ProgramLocation location;
+    ProgramFolder() {
+        namespace fs = std::filesystem;
+        const fs::path root = dir.path().toStdString();
+        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat", root / "format.dat");
+        fs::create_directories(root / "Data");
+        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat",
+                      root / "Data" / "oldfilm.dat");
+        location = ProgramLocation::SelfContained(root);
+    }
+};
+
 struct PreparedWindow {
     QTemporaryDir dir;
     ScriptedMessageService messages;

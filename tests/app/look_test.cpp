@@ -26,6 +26,7 @@
 #include "MessageService.h"
 #include "OptionsDialog.h"
 #include "PictureButton.h"
+#include "PreparedWindow.h"
 #include "PreviewArt.h"
 #include "ProfileArt.h"
 #include "ProfilePicker.h"
@@ -85,27 +86,6 @@ TEST(HighDensityArtworkTest, AButtonIsSizedInLogicalPixelsAndShowsItsOwnPixels) 
     const QImage shown = button.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shown.size(), QSize(254, 124));
     EXPECT_EQ(shown, button.frame(0).convertToFormat(QImage::Format_RGB32));
-}
-
-// A program folder with the real catalogue and the Old Film clip the editor
-// reads when it is made.
-struct ProgramFolder {
-    QTemporaryDir dir;
-    ProgramLocation location;
-    ProgramFolder() {
-        const fs::path root = dir.path().toStdString();
-        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat", root / "format.dat");
-        fs::create_directories(root / "Data");
-        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat",
-                      root / "Data" / "oldfilm.dat");
-        location = ProgramLocation::SelfContained(root);
-    }
-};
-
-StartupChecks AllPass() {
-    return {.mediaLibraries = [] { return true; },
-            .soundLibrary = [] { return true; },
-            .dvdPlugIn = [] { return true; }};
 }
 
 // Every one-line text of `window` that is shown fits its control.

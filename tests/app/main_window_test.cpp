@@ -46,21 +46,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A program folder with the real catalogue in it.
-struct ProgramFolder {
-    QTemporaryDir dir;
-    ProgramLocation location;
-    ProgramFolder() {
-        const fs::path root = dir.path().toStdString();
-        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "format.dat", root / "format.dat");
-        // The editor reads the Old Film clip when it is created.
-        fs::create_directories(root / "Data");
-        fs::copy_file(fs::path(CLIVORA_PROGRAM_DIR) / "Data" / "oldfilm.dat",
-                      root / "Data" / "oldfilm.dat");
-        location = ProgramLocation::SelfContained(dir.path().toStdString());
-    }
-};
-
 bool AnyWindowVisible() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible()) return true;

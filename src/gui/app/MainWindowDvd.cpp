@@ -72,20 +72,24 @@ void MainWindow::setDvdLoading(DVDPlugIn* plugIn, DvdLoadDialog* modeDialog,
     };
     events.step = [this](const DvdLoadStep& step) {
         if (loadDvdProgress_ == nullptr) return;
-        if (loadDvdProgress_->cancelRequested) dvdJob_->Cancel();
         loadDvdProgress_->progressBar->setValue(step.position);
         loadDvdProgress_->countLabel->setText(CoreTextWithPrefix(step.label, kDvdAddText));
     };
-    events.added = [this](std::unique_ptr<SourceItem> item) {
-        if (loadDvdProgress_ != nullptr && loadDvdProgress_->cancelRequested) dvdJob_->Cancel();
-        sources_.Append(std::move(item));
-    };
+    events.added = [this](std::unique_ptr<SourceItem> item) { sources_.Append(std::move(item)); };
     events.loaded = [this] { onDvdTitlesLoaded(); };
     events.thumbnail = [](int titleNumber, const std::string& duration) {
         return std::make_unique<ListThumbnail>(
             DvdTitleCard(titleNumber, QString::fromStdString(duration)));
     };
     dvdJob_ = std::make_unique<DvdLoadJob>(this, *plugIn, std::move(events));
+    // The progress window's buttons stop the loading before its next title.
+    if (progress != nullptr) {
+        for (PictureButton* button : {progress->cancelButton, progress->closeButton}) {
+            connect(button, &PictureButton::clicked, this, [this] {
+                if (dvdJob_) dvdJob_->Cancel();
+            });
+        }
+    }
 }
 
 bool MainWindow::LoadingDvd() const { return dvdJob_ && dvdJob_->Busy(); }
