@@ -12,9 +12,11 @@ also run through Debian's ffmpeg tool, and the wall-time ratio is printed
 
 With --handbrake, each output is also compared with HandBrakeCLI's nearest
 built-in preset (Debian's handbrake-cli, installed here with apt-get when it is
-missing) given the same picture size, frame rate and video bit rate, so that
-both files come out about the same size: SSIM against the source and time side
-by side (target: equal SSIM in no more time).
+missing) given the same picture size and frame rate. The preset's constant
+quality (RF, in one pass) is searched until HandBrake's file is within 5 % of
+ours in size, as a bit-rate target misses it by far for VP9 and AV1: SSIM
+against the source and the time of that matched run side by side (target:
+equal SSIM in no more time).
 """
 import argparse
 import json
@@ -90,17 +92,59 @@ def ssim(output, source, width, height):
     return None
 
 
+# HandBrake's quality scale of each encoder whose preset is a constant-quality
+# one: the RF range searched. Its VP9 preset is a two-pass bit-rate one: it gets
+# our video bit rate and keeps its two passes.
+HANDBRAKE_RF = {"h264": (10, 45), "hevc": (10, 45), "av1": (10, 63)}
+SIZE_MATCH = 0.05
+SEARCH_STEPS = 7
+
+
+def handbrake_at_size(clip, preset, codec, width, height, wanted, target):
+    """Runs the preset at the RF whose file comes nearest `wanted` bytes (bisection,
+    larger RF gives smaller files), or at `wanted`'s bit rate for a bit-rate preset.
+    Returns (seconds, bytes, setting) of the nearest run, kept at `target`, or an
+    error text."""
+    common = ["HandBrakeCLI", "-i", str(clip), "--preset", preset, "-w", str(width), "-l",
+              str(height), "--non-anamorphic", "--crop", "0:0:0:0", "-r", "30", "--cfr"]
+    if codec not in HANDBRAKE_RF:
+        seconds, done = timed([*common, "-o", target, "-b", str(wanted[1] // 1000)])
+        if done.returncode != 0 or not os.path.exists(target):
+            return f"HandBrake failed: {done.stderr.strip()[-80:]}"
+        return seconds, os.path.getsize(target), f"{wanted[1] // 1000} kbit/s"
+    wanted = wanted[0]
+    low, high = HANDBRAKE_RF[codec]
+    best = None
+    for _ in range(SEARCH_STEPS):
+        rf = round((low + high) / 2, 1)
+        attempt = target + ".try.mkv"
+        seconds, done = timed([*common, "-o", attempt, "-q", str(rf), "--no-two-pass"])
+        if done.returncode != 0 or not os.path.exists(attempt):
+            return f"HandBrake failed: {done.stderr.strip()[-80:]}"
+        size = os.path.getsize(attempt)
+        if best is None or abs(size - wanted) < abs(best[1] - wanted):
+            os.replace(attempt, target)
+            best = (seconds, size, f"RF {rf}")
+        if abs(size - wanted) <= SIZE_MATCH * wanted:
+            break
+        if size > wanted:
+            low = rf
+        else:
+            high = rf
+    return best
+
+
 def compare_with_handbrake(ours, seconds, clip, folder):
     codec, width, height, bit_rate = video_facts(ours)
     preset = HANDBRAKE_PRESETS.get((codec, 2160 if height > 1080 else 1080))
     if preset is None:
         return f"  HandBrake: no preset for {codec}"
     target = os.path.join(folder, "handbrake.mkv")
-    tool, done = timed(["HandBrakeCLI", "-i", str(clip), "-o", target, "--preset", preset,
-                        "-w", str(width), "-l", str(height), "--non-anamorphic", "--crop",
-                        "0:0:0:0", "-r", "30", "--cfr", "-b", str(bit_rate // 1000)])
-    if done.returncode != 0 or not os.path.exists(target):
-        return f"  HandBrake failed: {done.stderr.strip()[-80:]}"
+    matched = handbrake_at_size(clip, preset, codec, width, height,
+                                (os.path.getsize(ours), bit_rate), target)
+    if isinstance(matched, str):
+        return "  " + matched
+    tool, _, setting = matched
     src_w, src_h = video_facts(clip)[1:3]
     ours_ssim, theirs_ssim = ssim(ours, clip, src_w, src_h), ssim(target, clip, src_w, src_h)
     if ours_ssim is None or theirs_ssim is None:
@@ -108,7 +152,7 @@ def compare_with_handbrake(ours, seconds, clip, folder):
     size_ratio = os.path.getsize(ours) / os.path.getsize(target)
     verdict = ("ok" if ours_ssim >= theirs_ssim - SSIM_TOLERANCE and seconds <= tool
                else "MISS")
-    return (f"\n    vs HandBrake '{preset}': SSIM {ours_ssim:.4f} / {theirs_ssim:.4f}, "
+    return (f"\n    vs HandBrake '{preset}' at {setting}: SSIM {ours_ssim:.4f} / {theirs_ssim:.4f}, "
             f"time {seconds:.1f} s / {tool:.1f} s, size ratio {size_ratio:.2f} {verdict}")
 
 

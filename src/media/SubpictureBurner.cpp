@@ -68,6 +68,7 @@ void SubpictureBurner::Feed(const AVStream* stream, const AVPacket* packet) {
         }
     }
     if (packet->pts == AV_NOPTS_VALUE) return;
+    fedUpToUs_ = std::max(fedUpToUs_, av_rescale_q(packet->pts, stream->time_base, AV_TIME_BASE_Q));
     AVSubtitle sub{};
     int got = 0;
     // The decoder does not change the packet; the API just is not const.

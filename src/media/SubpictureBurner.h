@@ -27,6 +27,8 @@ class SubpictureBurner {
 
     // Decodes one subpicture packet of `stream`; damaged packets are dropped.
     void Feed(const AVStream* stream, const AVPacket* packet);
+    // The time (streams' clock) of the latest packet fed; INT64_MIN before the first.
+    std::int64_t FedUpToUs() const { return fedUpToUs_; }
 
     // Draws the subpicture on show at `timeUs` (on the streams' own clock)
     // over `frame`, which is made writable first. Planar 8-bit YUV pictures
@@ -51,6 +53,7 @@ class SubpictureBurner {
     CodecContextPtr decoder_;
     bool decoderFailed_ = false;
     std::deque<Shown> shown_;  // in start order
+    std::int64_t fedUpToUs_ = INT64_MIN;
 };
 
 }  // namespace clivora::media

@@ -217,9 +217,15 @@ void VideoPipeline::ThrowClosed() {
     throw Closed{};
 }
 
+void VideoPipeline::EndInput(InputFile& input) {
+    EncodedStream::EndInput(input);
+    ReleaseHeld(true);
+}
+
 void VideoPipeline::Flush(InputFile& input) {
     try {
         if (!Finished()) Decode(nullptr, input);
+        ReleaseHeld(true);
         StartEncoder();
         if (!Finished()) EndFilters();
     } catch (const Closed&) {
@@ -236,6 +242,37 @@ void VideoPipeline::Abandon() {
 }
 
 void VideoPipeline::Frame(AVFrame* frame, InputFile& input) {
+    if (frame->pts != AV_NOPTS_VALUE && HoldsForSubpictures(input)) {
+        FramePtr copy(av_frame_clone(frame));
+        if (!copy) Fail("Out of memory");
+        held_.push_back(
+            {std::move(copy), &input, av_rescale_q(frame->pts, in_->time_base, AV_TIME_BASE_Q)});
+        ReleaseHeld(false);
+        return;
+    }
+    ReleaseHeld(true);
+    Pass(frame, input);
+}
+
+bool VideoPipeline::HoldsForSubpictures(const InputFile& input) const {
+    return input.burner && (DvdOptionsOf(input.ctx.get()) != nullptr ||
+                            (input.ctx->iformat->flags & AVFMT_TS_DISCONT) != 0);
+}
+
+void VideoPipeline::ReleaseHeld(bool all) {
+    constexpr std::int64_t kLongestLeadUs = 1'000'000;
+    while (!held_.empty()) {
+        const HeldPicture& first = held_.front();
+        const bool ready = all || first.input->burner->FedUpToUs() > first.timeUs ||
+                           held_.back().timeUs - first.timeUs >= kLongestLeadUs;
+        if (!ready) return;
+        HeldPicture picture = std::move(held_.front());
+        held_.pop_front();
+        Pass(picture.frame.get(), *picture.input);
+    }
+}
+
+void VideoPipeline::Pass(AVFrame* frame, InputFile& input) {
     if (!Stamp(frame, input)) return;
     StartEncoder();
     try {

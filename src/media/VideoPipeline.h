@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -32,6 +33,7 @@ class VideoPipeline : public EncodedStream {
                   VideoHooks hooks);
     ~VideoPipeline() override;
 
+    void EndInput(InputFile& input) override;
     void Flush(InputFile& input) override;
     void Abandon() override;
 
@@ -59,6 +61,15 @@ class VideoPipeline : public EncodedStream {
     // Puts a decoded picture on the output's time line; false when a joined
     // input's cut drops it.
     bool Stamp(AVFrame* frame, InputFile& input);
+    // Stamps, burns and filters a decoded picture.
+    void Pass(AVFrame* frame, InputFile& input);
+    // Program and transport streams carry each picture up to a second ahead
+    // of its display time, but a subpicture at about its own: pictures wait
+    // until the subpictures of their time have been read.
+    bool HoldsForSubpictures(const InputFile& input) const;
+    // Passes on the held pictures whose subpictures are in (all of them
+    // when the input ends).
+    void ReleaseHeld(bool all);
     void FilterPicture(AVFrame* frame);
     // Brings a picture to the format the filters were set up for.
     AVFrame* Conform(AVFrame* frame);
@@ -82,6 +93,12 @@ class VideoPipeline : public EncodedStream {
     std::thread encoder_;
     std::mutex errorMutex_;
     std::exception_ptr error_;
+    struct HeldPicture {
+        FramePtr frame;
+        InputFile* input = nullptr;
+        std::int64_t timeUs = 0;  // streams' clock
+    };
+    std::deque<HeldPicture> held_;
     // What the filter graph's source was set up for.
     int srcWidth_ = 0, srcHeight_ = 0;
     AVRational srcTimeBase_{1, 1};

@@ -249,9 +249,14 @@ class Footage(unittest.TestCase):
         self.assertLess(self.burned_difference("subtitled.mp4", "--set", "SubtitleIndex=3"), 40)
         self.assertLess(self.burned_difference("text-subs.mkv", "--subtitle-track", "1"), 40)
         self.assertIn("si=0", self.options("text-subs.mkv", "--subtitle-track", "1")[1])
-        # A picture subtitle stream inside a file is laid over the picture.
-        self.assertLess(
-            self.burned_difference("picture-subs.mpg", "--subtitle-track", "1", at=1.0), 40)
+        # A picture subtitle stream inside a file is laid over the picture,
+        # from the start of its cue (0.2 s) although a program stream carries
+        # it half a second after the pictures of that time.
+        for at in (0.3, 1.0):
+            with self.subTest(at=at):
+                self.assertLess(
+                    self.burned_difference("picture-subs.mpg", "--subtitle-track", "1", at=at),
+                    40)
         result = run([CLI, "options", "--profile", str(self.index[DEVICE]),
                       fixture("text-subs.mkv"), "--subtitle-track", "2"])
         self.assertEqual(result.returncode, 2)
