@@ -4,6 +4,7 @@
 #include "Inputs.h"
 #include "Json.h"
 #include "StopSignals.h"
+#include "TaskProcess.h"
 #include "TaskReport.h"
 
 extern "C" {
@@ -600,6 +601,8 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     // The command does nothing but the conversion: all of it, from probing
     // the files on, runs at the chosen priority.
     media::ApplyProcessPriority(flags.priority);
+    // The first task's worker loads while the files are probed.
+    media::StartSpareWorker(media::DefaultWorkerProgram());
 
     av_log_set_level(AV_LOG_QUIET);
 

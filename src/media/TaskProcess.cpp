@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -114,6 +116,60 @@ class Worker {
   private:
     pid_t pid_ = -1;
     int error_ = 0;
+};
+
+// A started worker with the parent's end of its channel.
+struct StartedWorker {
+    std::unique_ptr<Worker> worker;
+    std::unique_ptr<Descriptor> channel;
+    int error = 0;  // errno of a failed start
+};
+
+StartedWorker StartWorker(const std::string& program) {
+    StartedWorker started;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        started.error = errno;
+        return started;
+    }
+    started.channel = std::make_unique<Descriptor>(ends[0]);
+    Descriptor theirs(ends[1]);
+    started.worker = std::make_unique<Worker>(program, theirs.Get());
+    started.error = started.worker->StartError();
+    return started;
+}
+
+// The one worker started ahead of its task; a worker left waiting is ended
+// with this process.
+class SpareWorker {
+  public:
+    static SpareWorker& Slot() {
+        static SpareWorker slot;
+        return slot;
+    }
+    void Start(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        if (spare_.worker) return;
+        StartedWorker started = StartWorker(program);
+        if (started.error != 0) return;
+        program_ = program;
+        spare_ = std::move(started);
+    }
+    // The waiting worker of `program`, unless it has ended meanwhile.
+    std::optional<StartedWorker> Take(const std::string& program) {
+        std::lock_guard lock(mutex_);
+        if (!spare_.worker || program_ != program) return std::nullopt;
+        StartedWorker taken = std::move(spare_);
+        spare_ = {};
+        int status = 0;
+        if (taken.worker->Ended(status)) return std::nullopt;
+        return taken;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string program_;
+    StartedWorker spare_;
 };
 
 // Watches one worker until it has ended and its reports are read.
@@ -237,29 +293,29 @@ std::string DefaultWorkerProgram() {
         .string();
 }
 
+void StartSpareWorker(const std::string& program) { SpareWorker::Slot().Start(program); }
+
 TaskOutcome RunTaskInWorker(const std::string& program, const TaskRequest& request,
                             const std::atomic<bool>& stop, const ProgressCallback& progress,
                             const WorkerLimits& limits) {
-    TaskOutcome failed;
-    failed.error = true;
-    int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-        failed.errorText = std::string("The system refused a resource: ") + std::strerror(errno);
+    std::optional<StartedWorker> started = SpareWorker::Slot().Take(program);
+    if (!started) started = StartWorker(program);
+    if (started->error != 0) {
+        TaskOutcome failed;
+        failed.error = true;
+        failed.errorText =
+            started->worker
+                ? "The conversion program " + program +
+                      " cannot be started: " + std::strerror(started->error)
+                : std::string("The system refused a resource: ") + std::strerror(started->error);
         return failed;
     }
-    Descriptor mine(ends[0]), theirs(ends[1]);
-    Worker worker(program, theirs.Get());
-    theirs.Close();
-    if (worker.StartError() != 0) {
-        failed.errorText = "The conversion program " + program +
-                           " cannot be started: " + std::strerror(worker.StartError());
-        return failed;
-    }
+    const int channel = started->channel->Get();
     // The task is small; a worker that ends before it has read it is
     // reported like any other that ends unexpectedly.
-    SendOnChannel(mine.Get(), EncodeRequest(request));
-    ::shutdown(mine.Get(), SHUT_WR);
-    WorkerWatch watch(worker, mine.Get(), limits);
+    SendOnChannel(channel, EncodeRequest(request));
+    ::shutdown(channel, SHUT_WR);
+    WorkerWatch watch(*started->worker, channel, limits);
     return watch.Run(stop, progress);
 }
 

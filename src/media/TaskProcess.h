@@ -28,6 +28,11 @@ struct WorkerLimits {
     std::chrono::milliseconds stopGrace{std::chrono::seconds(2)};
 };
 
+// Starts a process of `program` now, which the next task of that program
+// takes, so that the program loads while the caller prepares the task. At
+// most one waits; one still waiting when this process ends is ended too.
+void StartSpareWorker(const std::string& program);
+
 // Runs `request` in a new process of `program` and waits on the calling
 // thread for its end, calling `progress` for each of its reports. Once
 // `stop` is true the worker is asked to stop (SIGTERM); one that is still

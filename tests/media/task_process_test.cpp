@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -169,6 +172,26 @@ class Arrival {
     int fd_ = -1;
 };
 
+// The processes this one has started and not yet reaped.
+std::set<pid_t> Children() {
+    std::set<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text;
+        if (!std::getline(stat, text)) continue;
+        // pid (name) state ppid ...; the name may hold spaces and brackets.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        long parent = 0;
+        if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &parent) == 2 &&
+            parent == ::getpid()) {
+            children.insert(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+        }
+    }
+    return children;
+}
+
 class WorkerProcessTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -291,4 +314,41 @@ TEST_F(WorkerProcessTest, AMissingWorkerProgramFailsTheTask) {
                                          (dir_ / "no-such-worker").string() +
                                          " cannot be started: No such file or directory");
     EXPECT_EQ(Files(), std::set<std::string>{});
+}
+
+// A worker started ahead runs the next task of its program, with no other
+// process started.
+TEST_F(WorkerProcessTest, TheNextTaskTakesTheWorkerStartedAhead) {
+    StartSpareWorker(CLIVORA_TASK_STUB);
+    const std::set<pid_t> spare = Children();
+    ASSERT_EQ(spare.size(), 1u);
+    const Arrival running(dir_ / "running");
+    Add("t0.avi", "slow " + running.Path());
+    encoder_.Start(1);
+    ASSERT_TRUE(running.Wait());
+    EXPECT_EQ(Children(), spare);
+    encoder_.Stop(true);
+}
+
+// A worker started ahead that has died meanwhile is replaced.
+TEST_F(WorkerProcessTest, ADeadWorkerStartedAheadIsReplaced) {
+    StartSpareWorker(CLIVORA_TASK_STUB);
+    const std::set<pid_t> spare = Children();
+    ASSERT_EQ(spare.size(), 1u);
+    ::kill(*spare.begin(), SIGKILL);
+    // Dead but not yet reaped: a zombie.
+    const fs::path state = fs::path("/proc") / std::to_string(*spare.begin()) / "stat";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream stat(state);
+        std::string text;
+        std::getline(stat, text);
+        if (text.find(") Z") != std::string::npos) break;
+        std::this_thread::yield();
+    }
+    Add("t0.avi", "");
+    encoder_.Start(1);
+    ASSERT_TRUE(ends_.WaitFor(-1));
+    EXPECT_EQ(ends_.All(), (std::vector<End>{{0, true, false}, {-1, false, false}}));
+    EXPECT_EQ(Files(), std::set<std::string>{"t0.avi"});
 }
