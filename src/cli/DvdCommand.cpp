@@ -4,6 +4,7 @@
 #include "Inputs.h"
 #include "Json.h"
 #include "StopSignals.h"
+#include "TaskProcess.h"
 #include "TaskReport.h"
 
 extern "C" {
@@ -361,6 +362,8 @@ int RunDvdConvertCommand(const std::vector<std::string>& args) {
                   << "\n";
         return 2;
     }
+    // The first task's worker loads while the disc is read.
+    media::StartSpareWorker(media::DefaultWorkerProgram());
 
     av_log_set_level(AV_LOG_QUIET);
     DVDPlugIn plugIn;
