@@ -1,7 +1,9 @@
 // How long the main window's event loop goes without running, offscreen,
 // while the window adds 50 files, opens the preview, starts and runs a batch
-// of 4, while the preview's seek bar is dragged through 20 positions, and
-// while a DVD of twelve titles loads (made by make-bench-dvd.sh).
+// of 4, while the preview's seek bar is dragged through 20 positions, while
+// the editor opens on a clip with key pictures 10 s apart and a trim marker
+// is dragged through 20 positions (each released, so each asks for a seek),
+// and while a DVD of twelve titles loads (made by make-bench-dvd.sh).
 // A zero-interval timer fires on every pass of the event loop; the longest
 // gap between two of its ticks is the longest stall. Each action is started
 // from the event loop, so its own time on the window's thread counts.
@@ -24,6 +26,7 @@
 
 #include "DVDPlugIn.h"
 #include "DvdWindows.h"
+#include "EditorWindow.h"
 #include "MadeClip.h"
 #include "MainWindow.h"
 #include "MessageService.h"
@@ -193,6 +196,47 @@ int main(int argc, char** argv) {
            meter.Measure([&] { drag.start(); }, [&] { return step > 20; }));
 
     preview.StopPreview();
+
+    // The editor on its own list: opening it, then a trim marker dragged
+    // through 20 positions, 40 ms apart, each released (a seek each).
+    {
+        const std::string longGop = bench::MadeClip(
+            "responsiveness_720p_20s_gop10s.mp4",
+            "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=20 -c:v libx264 -preset veryfast "
+            "-g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
+        SourceItemList editorList;
+        auto item = std::make_unique<SourceItem>();
+        item->SourceFile = longGop;
+        item->DurationUs = item->TrimEndUs = 20000000;
+        editorList.Append(std::move(item));
+        editorList.SetSelected(0);
+        EditorWindow editor(editorList, messages, folder.string());
+        const auto settled = [&editor] {
+            return editor.Activated() && !editor.AwaitingPicture() &&
+                   editor.PreviewFrame().Width > 0;
+        };
+        report("opening the editor", meter.Measure(
+                                         [&] {
+                                             editor.PrepareShowing("");
+                                             editor.show();
+                                         },
+                                         settled));
+        int position = 0;
+        QTimer marker;
+        marker.setInterval(40);
+        QObject::connect(&marker, &QTimer::timeout, [&] {
+            editor.onStartMarkerPressed(0);
+            editor.onStartMarkerMoved(15);
+            editor.onMarkerReleased(false);
+            if (++position == 20) marker.stop();
+        });
+        report("dragging a trim marker (20 positions)",
+               meter.Measure([&] { marker.start(); },
+                             [&] { return position == 20 && settled(); }));
+        std::printf("  (the marker at %.3f s, the picture shown at %.3f s)\n",
+                    editor.WorkStart() / 1e6, editor.PreviewTimeUs() / 1e6);
+        editor.close();
+    }
 
     // Loading a DVD of twelve titles (all movies, the dialog switched off).
     const std::string dvdDir = std::string(CLIVORA_BENCH_DIR) + "/media/dvd12";
