@@ -231,8 +231,7 @@ int main(int argc, char** argv) {
             if (++position == 20) marker.stop();
         });
         report("dragging a trim marker (20 positions)",
-               meter.Measure([&] { marker.start(); },
-                             [&] { return position == 20 && settled(); }));
+               meter.Measure([&] { marker.start(); }, [&] { return position == 20 && settled(); }));
         std::printf("  (the marker at %.3f s, the picture shown at %.3f s)\n",
                     editor.WorkStart() / 1e6, editor.PreviewTimeUs() / 1e6);
         editor.close();

@@ -318,6 +318,8 @@ void EditorWindow::Closing() {
     playbackTimer.stop();
     StopWaiting();
     busy_.reset();
+    // The next showing opens the source again.
+    sourceOpen_ = false;
     if (SourceItem* item = Item()) {
         item->Effects = effectPage->Levels();
         list_.Changed();
