@@ -6,7 +6,9 @@
 // and while a DVD of twelve titles loads (made by make-bench-dvd.sh).
 // A zero-interval timer fires on every pass of the event loop; the longest
 // gap between two of its ticks is the longest stall. Each action is started
-// from the event loop, so its own time on the window's thread counts.
+// from the event loop, so its own time on the window's thread counts. How
+// much of the longest stall the window's thread spent running (its processor
+// time) tells work on that thread from waiting for a busy machine's cores.
 //
 // The clip is made with the ffmpeg tool into the bench folder; the 50 files
 // are links to it (the list refuses a path it holds already).
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,8 +51,13 @@ class StallMeter {
         ticker_.setInterval(0);
         QObject::connect(&ticker_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            longestNs_ = std::max(longestNs_, now - lastNs_);
+            const qint64 ran = ThreadRunNs();
+            if (now - lastNs_ > longestNs_) {
+                longestNs_ = now - lastNs_;
+                longestRanNs_ = ran - lastRanNs_;
+            }
             lastNs_ = now;
+            lastRanNs_ = ran;
         });
         clock_.start();
     }
@@ -69,8 +77,9 @@ class StallMeter {
             std::printf("  (gave up after %d ms)\n", limitMs);
             loop.quit();
         });
-        longestNs_ = 0;
+        longestNs_ = longestRanNs_ = 0;
         lastNs_ = clock_.nsecsElapsed();
+        lastRanNs_ = ThreadRunNs();
         ticker_.start();
         check.start();
         QTimer::singleShot(0, &loop, action);
@@ -79,15 +88,25 @@ class StallMeter {
         check.stop();
         // The gap up to the end counts too.
         longestNs_ = std::max(longestNs_, clock_.nsecsElapsed() - lastNs_);
-        std::printf("  (whole action %lld ms)\n", static_cast<long long>(total.elapsed()));
+        std::printf(
+            "  (whole action %lld ms; the window's thread ran %.0f ms of the longest stall)\n",
+            static_cast<long long>(total.elapsed()), longestRanNs_ / 1e6);
         return static_cast<double>(longestNs_) / 1e6;
     }
 
   private:
+    static qint64 ThreadRunNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
     QTimer ticker_;
     QElapsedTimer clock_;
     qint64 lastNs_ = 0;
     qint64 longestNs_ = 0;
+    qint64 lastRanNs_ = 0;
+    qint64 longestRanNs_ = 0;
 };
 
 // Runs events for `ms` milliseconds.
