@@ -505,10 +505,18 @@ TEST(EditorWindow, DraggingThroughManyPositionsEndsOnTheLast) {
     EXPECT_LE(sought, 2);
 }
 
-TEST(EditorWindow, ASwitchOrACloseDropsTheSeekUnderWay) {
-    enum class Then { SwitchItem, CloseAndReopen };
-    for (const Then then : {Then::SwitchItem, Then::CloseAndReopen}) {
-        SCOPED_TRACE(static_cast<int>(then));
+TEST(EditorWindow, WhatComesAfterASeekUnderWayDropsIt) {
+    // The seek of a typed end time is under way when the user stops, switches
+    // to another item, or closes the window and opens it again.
+    enum class Then { Stop, SwitchItem, CloseAndReopen };
+    struct Case {
+        Then then;
+        std::int64_t shown;  // the picture in the end
+    };
+    const Case cases[] = {
+        {Then::Stop, 200000}, {Then::SwitchItem, 200000}, {Then::CloseAndReopen, 1000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.then));
         Gate gate;
         EditorFixture f;
         f.list.Append(FileItem(PatternClip(4.0, 75), kFour));
@@ -521,24 +529,33 @@ TEST(EditorWindow, ASwitchOrACloseDropsTheSeekUnderWay) {
         QObject::connect(&w.Pictures(), &EditorPictures::arrived, &w,
                          [&] { shown.push_back(w.PreviewTimeUs()); });
         gate.HoldSource(w);
-        w.startTimeEdit->setText(QStringLiteral("00:00:02.36"));
+        w.endTimeEdit->setText(QStringLiteral("00:00:02.36"));
         ASSERT_TRUE(clivora::testing::WaitFor([&] { return gate.Held(); }));
-        if (then == Then::SwitchItem) {
-            w.onStripItemPressed(1);
-        } else {
-            f.Close();
-            EXPECT_FALSE(w.AwaitingPicture());
-            EXPECT_TRUE(w.sourcePreview->Message().isEmpty());
-            f.list.Get(0).TrimStartUs = 1000000;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        switch (c.then) {
+            case Then::Stop:
+                w.onStopClicked();
+                break;
+            case Then::SwitchItem:
+                w.onStripItemPressed(1);
+                break;
+            case Then::CloseAndReopen:
+                f.Close();
+                EXPECT_FALSE(w.AwaitingPicture());
+                f.list.Get(0).TrimStartUs = 1000000;
+                break;
         }
         gate.Open();
         w.Pictures().SetRequestHook({});
-        if (then == Then::CloseAndReopen) {
+        if (c.then == Then::CloseAndReopen) {
             ASSERT_TRUE(f.Open());
         }
         ASSERT_TRUE(f.Settled());
-        // The first picture of the item now shown; the one sought before never.
-        EXPECT_EQ(w.PreviewTimeUs(), then == Then::SwitchItem ? 200000 : 1000000);
+        EXPECT_EQ(w.PreviewTimeUs(), c.shown);
         EXPECT_EQ(std::count(shown.begin(), shown.end(), 2360000), 0);
+        // The seek's wait ended with it.
+        EXPECT_TRUE(w.sourcePreview->Message().isEmpty());
+        EXPECT_TRUE(w.effectPreview->Message().isEmpty());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }

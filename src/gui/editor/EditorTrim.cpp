@@ -165,8 +165,8 @@ void EditorWindow::onMarkerReleased(bool endMarker) {
     SeekAndShow(endMarker);
 }
 
-// The wait text and the hourglass stay until the picture comes; a newer seek
-// takes over the wait of an older one.
+// The wait text and the hourglass stay until the picture comes (or whatever
+// the window asked the source for after it).
 void EditorWindow::SeekAndShow(bool endMarker) {
     if (!sourceOpen_) return;
     const QString wait = tr("Seeking please wait...");
@@ -180,14 +180,9 @@ void EditorWindow::SeekAndShow(bool endMarker) {
     // The exact picture; one that landed far off (a source with broken time
     // stamps) gets one more try.
     Await(pictures_->Seek(target, workDuration_), [this](const PictureResult& result) {
-        EndSeekWait();
-        if (ShowPicture(result)) {
-            positionLabel->setText(Clock(result.timeUs));
-            ProcessPreview();
-        } else {
-            sourcePreview->ShowMessage({});
-            effectPreview->ShowMessage({});
-        }
+        if (!ShowPicture(result)) return;
+        positionLabel->setText(Clock(result.timeUs));
+        ProcessPreview();
     });
     if (endMarker) {
         const StripSpan play =

@@ -281,7 +281,15 @@ void EditorWindow::onPictureArrived(const PictureResult& result) {
     awaited_ = 0;
     const Arrival then = std::move(onAwaited_);
     onAwaited_ = {};
+    // Whatever was asked for last ends a seek's wait: its text goes with
+    // the picture, or without one.
+    const bool seeking = waitCursor_;
+    EndSeekWait();
     then(result);
+    if (!seeking) return;
+    for (EditorPreview* preview : {sourcePreview, effectPreview}) {
+        if (!preview->Message().isEmpty()) preview->ShowMessage({});
+    }
 }
 
 bool EditorWindow::ShowPicture(const PictureResult& result) {
