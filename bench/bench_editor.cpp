@@ -57,13 +57,20 @@ std::unique_ptr<SourceItem> Item(const std::string& path, std::int64_t durationU
     return item;
 }
 
+// Lets events run until the picture the editor asked for last is shown.
+bool Settle(EditorWindow& form) {
+    QElapsedTimer wait;
+    wait.start();
+    while ((!form.Activated() || form.AwaitingPicture()) && wait.elapsed() < 30000) {
+        QApplication::processEvents();
+    }
+    return form.Activated() && !form.AwaitingPicture();
+}
+
 bool Open(EditorWindow& form) {
     form.PrepareShowing("");
     form.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (form.PreviewFrame().Width <= 0 && wait.elapsed() < 30000) QApplication::processEvents();
-    return form.PreviewFrame().Width > 0;
+    return Settle(form) && form.PreviewFrame().Width > 0;
 }
 
 void SeekBench(ScriptedMessageService& messages) {
@@ -93,11 +100,13 @@ void SeekBench(ScriptedMessageService& messages) {
             form.onStartMarkerPressed(0);
             form.onStartMarkerMoved(editor::kMarkerOffset - form.startMarkerButton->x());
             form.onMarkerReleased(false);
+            Settle(form);
             form.onStartMarkerPressed(0);
             form.onStartMarkerMoved(left - form.startMarkerButton->x());
             target = form.WorkStart();
             const auto start = Clock::now();
             form.onMarkerReleased(false);
+            Settle(form);
             form.sourcePreview->repaint();
             form.effectPreview->repaint();
             editorMs.push_back(Ms(Clock::now() - start));

@@ -1,10 +1,14 @@
 // How long the main window's event loop goes without running, offscreen,
 // while the window adds 50 files, opens the preview, starts and runs a batch
-// of 4, while the preview's seek bar is dragged through 20 positions, and
-// while a DVD of twelve titles loads (made by make-bench-dvd.sh).
+// of 4, while the preview's seek bar is dragged through 20 positions, while
+// the editor opens on a clip with key pictures 10 s apart and a trim marker
+// is dragged through 20 positions (each released, so each asks for a seek),
+// and while a DVD of twelve titles loads (made by make-bench-dvd.sh).
 // A zero-interval timer fires on every pass of the event loop; the longest
 // gap between two of its ticks is the longest stall. Each action is started
-// from the event loop, so its own time on the window's thread counts.
+// from the event loop, so its own time on the window's thread counts. How
+// much of the longest stall the window's thread spent running (its processor
+// time) tells work on that thread from waiting for a busy machine's cores.
 //
 // The clip is made with the ffmpeg tool into the bench folder; the 50 files
 // are links to it (the list refuses a path it holds already).
@@ -18,12 +22,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "DVDPlugIn.h"
 #include "DvdWindows.h"
+#include "EditorWindow.h"
 #include "MadeClip.h"
 #include "MainWindow.h"
 #include "MessageService.h"
@@ -45,8 +51,13 @@ class StallMeter {
         ticker_.setInterval(0);
         QObject::connect(&ticker_, &QTimer::timeout, [this] {
             const qint64 now = clock_.nsecsElapsed();
-            longestNs_ = std::max(longestNs_, now - lastNs_);
+            const qint64 ran = ThreadRunNs();
+            if (now - lastNs_ > longestNs_) {
+                longestNs_ = now - lastNs_;
+                longestRanNs_ = ran - lastRanNs_;
+            }
             lastNs_ = now;
+            lastRanNs_ = ran;
         });
         clock_.start();
     }
@@ -66,8 +77,9 @@ class StallMeter {
             std::printf("  (gave up after %d ms)\n", limitMs);
             loop.quit();
         });
-        longestNs_ = 0;
+        longestNs_ = longestRanNs_ = 0;
         lastNs_ = clock_.nsecsElapsed();
+        lastRanNs_ = ThreadRunNs();
         ticker_.start();
         check.start();
         QTimer::singleShot(0, &loop, action);
@@ -76,15 +88,25 @@ class StallMeter {
         check.stop();
         // The gap up to the end counts too.
         longestNs_ = std::max(longestNs_, clock_.nsecsElapsed() - lastNs_);
-        std::printf("  (whole action %lld ms)\n", static_cast<long long>(total.elapsed()));
+        std::printf(
+            "  (whole action %lld ms; the window's thread ran %.0f ms of the longest stall)\n",
+            static_cast<long long>(total.elapsed()), longestRanNs_ / 1e6);
         return static_cast<double>(longestNs_) / 1e6;
     }
 
   private:
+    static qint64 ThreadRunNs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
     QTimer ticker_;
     QElapsedTimer clock_;
     qint64 lastNs_ = 0;
     qint64 longestNs_ = 0;
+    qint64 lastRanNs_ = 0;
+    qint64 longestRanNs_ = 0;
 };
 
 // Runs events for `ms` milliseconds.
@@ -193,6 +215,46 @@ int main(int argc, char** argv) {
            meter.Measure([&] { drag.start(); }, [&] { return step > 20; }));
 
     preview.StopPreview();
+
+    // The editor on its own list: opening it, then a trim marker dragged
+    // through 20 positions, 40 ms apart, each released (a seek each).
+    {
+        const std::string longGop = bench::MadeClip(
+            "responsiveness_720p_20s_gop10s.mp4",
+            "-f lavfi -i testsrc2=size=1280x720:rate=25:duration=20 -c:v libx264 -preset veryfast "
+            "-g 250 -keyint_min 250 -sc_threshold 0 -pix_fmt yuv420p");
+        SourceItemList editorList;
+        auto item = std::make_unique<SourceItem>();
+        item->SourceFile = longGop;
+        item->DurationUs = item->TrimEndUs = 20000000;
+        editorList.Append(std::move(item));
+        editorList.SetSelected(0);
+        EditorWindow editor(editorList, messages, folder.string());
+        const auto settled = [&editor] {
+            return editor.Activated() && !editor.AwaitingPicture() &&
+                   editor.PreviewFrame().Width > 0;
+        };
+        report("opening the editor", meter.Measure(
+                                         [&] {
+                                             editor.PrepareShowing("");
+                                             editor.show();
+                                         },
+                                         settled));
+        int position = 0;
+        QTimer marker;
+        marker.setInterval(40);
+        QObject::connect(&marker, &QTimer::timeout, [&] {
+            editor.onStartMarkerPressed(0);
+            editor.onStartMarkerMoved(15);
+            editor.onMarkerReleased(false);
+            if (++position == 20) marker.stop();
+        });
+        report("dragging a trim marker (20 positions)",
+               meter.Measure([&] { marker.start(); }, [&] { return position == 20 && settled(); }));
+        std::printf("  (the marker at %.3f s, the picture shown at %.3f s)\n",
+                    editor.WorkStart() / 1e6, editor.PreviewTimeUs() / 1e6);
+        editor.close();
+    }
 
     // Loading a DVD of twelve titles (all movies, the dialog switched off).
     const std::string dvdDir = std::string(CLIVORA_BENCH_DIR) + "/media/dvd12";

@@ -45,8 +45,16 @@ struct EditorFixture {
     bool Open() {
         form->PrepareShowing("");
         form->show();
-        return WaitFor(
-            [this] { return form->PreviewFrame().Width > 0 || !messages.Messages().empty(); });
+        return WaitFor([this] {
+            return (form->Activated() && form->PreviewFrame().Width > 0 &&
+                    !form->AwaitingPicture()) ||
+                   !messages.Messages().empty();
+        });
+    }
+    // Waits until the picture asked for last (an opened source's first
+    // picture, or a sought one) has come.
+    bool Settled() {
+        return WaitFor([this] { return !form->AwaitingPicture(); });
     }
     void Close() { form->close(); }
     bool Red(const QLineEdit* edit) const { return edit->property("invalid").toBool(); }

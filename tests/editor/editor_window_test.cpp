@@ -9,11 +9,16 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "CropRules.h"
 #include "EditorFixture.h"
+#include "EditorPictures.h"
 #include "EditorRules.h"
 #include "EffectPage.h"
 #include "ExactSeek.h"
@@ -46,6 +51,36 @@ void DragBy(EditorWindow& w, bool endMarker, int distance) {
 }
 
 std::int64_t Pixel() { return static_cast<std::int64_t>(StripPixelUs(kFour)) + 1; }
+
+// Holds the editor's picture source at its next request until opened (or
+// for 10 s at most, so that a broken test cannot hang). Declared before the
+// fixture, it is opened before the window goes.
+class Gate {
+  public:
+    ~Gate() { Open(); }
+    void HoldSource(EditorWindow& w) {
+        w.Pictures().SetRequestHook([this] {
+            std::unique_lock lock(mutex_);
+            held_ = true;
+            changed_.notify_all();
+            changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        });
+    }
+    bool Held() {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+    void Open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false, open_ = false;
+};
 
 }  // namespace
 
@@ -119,6 +154,7 @@ TEST(EditorWindow, TypedTimes) {
         EXPECT_EQ(w.endMarkerButton->x(), MarkerLeft(c.end, kFour));
     }
     // The accepted start was sought: the first picture from 1.5 s shows.
+    ASSERT_TRUE(f.Settled());
     EXPECT_EQ(w.PreviewTimeUs(), 1520000);
     // Times show to the millisecond: 1.5 s, not 1 s.
     EXPECT_EQ(w.trimmedLengthLabel->text(), QStringLiteral("00:00:01.500"));
@@ -158,6 +194,7 @@ TEST(EditorWindow, MarkerDragsStopAtEachOtherAndKeepTheirTime) {
     w.onMarkerReleased(false);
     EXPECT_EQ(item.TrimStartUs, MarkerTime(w.startMarkerButton->x(), kFour));
     EXPECT_EQ(w.startTimeEdit->text().toStdString(), PreciseClockText(item.TrimStartUs));
+    ASSERT_TRUE(f.Settled());
     EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(item.TrimStartUs),
                 40000);
 
@@ -207,6 +244,7 @@ TEST(EditorWindow, PlaybackAndTheStartAndEndButtons) {
     ASSERT_TRUE(clivora::testing::WaitFor([&] { return !w.Playing(); }, 8000));
     EXPECT_TRUE(w.playButton->isVisibleTo(&w));
     EXPECT_FALSE(w.stopButton->isEnabled());
+    ASSERT_TRUE(f.Settled());
     EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(at), 20000);
 }
 
@@ -355,6 +393,7 @@ TEST(EditorWindow, ResetRestoresTrimCropAndEffects) {
     ASSERT_TRUE(item.CropActive);
 
     w.onResetClicked();
+    ASSERT_TRUE(f.Settled());
     EXPECT_EQ(item.TrimStartUs, 0);
     EXPECT_EQ(item.TrimEndUs, kFour);
     EXPECT_FALSE(item.CropActive);
@@ -376,6 +415,7 @@ TEST(EditorWindow, PictureAfterASeekIsTheDecodersPictureAtThatTime) {
     EditorWindow& w = *f.form;
     w.startTimeEdit->setText(QStringLiteral("00:00:02.36"));
     ASSERT_EQ(f.list.Get(0).TrimStartUs, 2360000);
+    ASSERT_TRUE(f.Settled());
 
     media::FFDecoder reference;
     ASSERT_TRUE(reference.Open(clip));
@@ -407,4 +447,115 @@ TEST(EditorWindow, CreationFailsWithoutTheOldFilmClip) {
     EditorWindow fine(list, messages, CLIVORA_PROGRAM_DIR);
     EXPECT_TRUE(fine.CreationFailure().isEmpty());
     std::filesystem::remove_all(empty);
+}
+
+TEST(EditorWindow, ASeekRunsOffTheWindowsThread) {
+    Gate gate;
+    EditorFixture f;
+    f.list.Append(FileItem(PatternClip(4.0, 75), kFour));
+    f.list.SetSelected(0);
+    ASSERT_TRUE(f.Open());
+    EditorWindow& w = *f.form;
+    const std::int64_t before = w.PreviewTimeUs();
+    gate.HoldSource(w);
+
+    // The typed start asks for its picture and returns while the source is
+    // held; the window keeps running its events meanwhile.
+    w.startTimeEdit->setText(QStringLiteral("00:00:02.36"));
+    EXPECT_TRUE(w.AwaitingPicture());
+    bool ticked = false;
+    QTimer::singleShot(0, &w, [&ticked] { ticked = true; });
+    ASSERT_TRUE(clivora::testing::WaitFor([&] { return ticked && gate.Held(); }));
+    EXPECT_EQ(w.PreviewTimeUs(), before);
+    EXPECT_EQ(w.sourcePreview->Message(), QStringLiteral("Seeking please wait..."));
+    EXPECT_EQ(w.effectPreview->Message(), QStringLiteral("Seeking please wait..."));
+
+    gate.Open();
+    ASSERT_TRUE(f.Settled());
+    EXPECT_EQ(w.PreviewTimeUs(), 2360000);
+    EXPECT_EQ(w.positionLabel->text(), QStringLiteral("00:00:02.360"));
+    EXPECT_TRUE(w.sourcePreview->Message().isEmpty());
+    EXPECT_TRUE(w.effectPreview->Message().isEmpty());
+}
+
+TEST(EditorWindow, DraggingThroughManyPositionsEndsOnTheLast) {
+    Gate gate;
+    EditorFixture f;
+    f.list.Append(FileItem(PatternClip(4.0, 75), kFour));
+    f.list.SetSelected(0);
+    ASSERT_TRUE(f.Open());
+    EditorWindow& w = *f.form;
+    int sought = 0;
+    QObject::connect(&w.Pictures(), &EditorPictures::arrived, &w,
+                     [&sought](const PictureResult& r) {
+                         if (r.kind == PictureResult::Kind::Sought) ++sought;
+                     });
+    gate.HoldSource(w);
+    // Twenty short drags, each released: twenty seeks asked for while the
+    // source is still busy with the first.
+    for (int n = 0; n < 20; ++n) DragBy(w, false, 10);
+    ASSERT_TRUE(clivora::testing::WaitFor([&] { return gate.Held(); }));
+    gate.Open();
+    ASSERT_TRUE(f.Settled());
+    const std::int64_t start = f.list.Get(0).TrimStartUs;
+    ASSERT_GT(start, 1000000);
+    EXPECT_NEAR(static_cast<double>(w.PreviewTimeUs()), static_cast<double>(start), 40000);
+    EXPECT_EQ(w.positionLabel->text().toStdString(), PreciseClockText(w.PreviewTimeUs()));
+    // The seeks overtaken while waiting were dropped, not decoded one by one.
+    EXPECT_LE(sought, 2);
+}
+
+TEST(EditorWindow, WhatComesAfterASeekUnderWayDropsIt) {
+    // The seek of a typed end time is under way when the user stops, switches
+    // to another item, or closes the window and opens it again.
+    enum class Then { Stop, SwitchItem, CloseAndReopen };
+    struct Case {
+        Then then;
+        std::int64_t shown;  // the picture in the end
+    };
+    const Case cases[] = {
+        {Then::Stop, 200000}, {Then::SwitchItem, 200000}, {Then::CloseAndReopen, 1000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.then));
+        Gate gate;
+        EditorFixture f;
+        f.list.Append(FileItem(PatternClip(4.0, 75), kFour));
+        f.list.Append(FileItem(PatternClip(3.0), 3000000));
+        f.list.SetSelected(0);
+        ASSERT_TRUE(f.Open());
+        EditorWindow& w = *f.form;
+        // Every picture the window took, after it took it.
+        std::vector<std::int64_t> shown;
+        QObject::connect(&w.Pictures(), &EditorPictures::arrived, &w,
+                         [&] { shown.push_back(w.PreviewTimeUs()); });
+        gate.HoldSource(w);
+        w.endTimeEdit->setText(QStringLiteral("00:00:02.36"));
+        ASSERT_TRUE(clivora::testing::WaitFor([&] { return gate.Held(); }));
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        switch (c.then) {
+            case Then::Stop:
+                w.onStopClicked();
+                break;
+            case Then::SwitchItem:
+                w.onStripItemPressed(1);
+                break;
+            case Then::CloseAndReopen:
+                f.Close();
+                EXPECT_FALSE(w.AwaitingPicture());
+                f.list.Get(0).TrimStartUs = 1000000;
+                break;
+        }
+        gate.Open();
+        w.Pictures().SetRequestHook({});
+        if (c.then == Then::CloseAndReopen) {
+            ASSERT_TRUE(f.Open());
+        }
+        ASSERT_TRUE(f.Settled());
+        EXPECT_EQ(w.PreviewTimeUs(), c.shown);
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), 2360000), 0);
+        // The seek's wait ended with it.
+        EXPECT_TRUE(w.sourcePreview->Message().isEmpty());
+        EXPECT_TRUE(w.effectPreview->Message().isEmpty());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
 }

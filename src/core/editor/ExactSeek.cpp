@@ -10,7 +10,8 @@ constexpr std::int64_t kRounding = 1000;
 
 }  // namespace
 
-bool SeekToPicture(media::FFDecoder& decoder, std::int64_t targetUs, int maxPictures) {
+bool SeekToPicture(media::FFDecoder& decoder, std::int64_t targetUs, int maxPictures,
+                   const std::function<bool()>& stop) {
     if (!decoder.Seek(targetUs < 0 ? 0 : targetUs)) {
         // A source that cannot seek starts again from its beginning.
         if (!decoder.Seek(0)) return false;
@@ -20,6 +21,7 @@ bool SeekToPicture(media::FFDecoder& decoder, std::int64_t targetUs, int maxPict
     // ffmpeg tool's own seek gives.
     const std::int64_t from = targetUs - kRounding;
     for (int n = 0; n < maxPictures && decoder.PictureTimeUs() < from; ++n) {
+        if (stop && stop()) return false;
         if (!decoder.DecodeNextPicture()) break;
     }
     return decoder.HasPicture();

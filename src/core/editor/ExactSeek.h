@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "Decoder.h"
 
@@ -14,8 +15,9 @@ inline constexpr int kMaxSeekPictures = 1500;
 
 // Seeks to the key picture at or before `targetUs` and decodes forward to the
 // first picture stamped at or after that time (or the last picture of a
-// shorter source). True when a picture is ready.
+// shorter source). True when a picture is ready. A `stop` that turns true
+// ends the forward decoding early with false: the picture is no longer wanted.
 bool SeekToPicture(media::FFDecoder& decoder, std::int64_t targetUs,
-                   int maxPictures = kMaxSeekPictures);
+                   int maxPictures = kMaxSeekPictures, const std::function<bool()>& stop = {});
 
 }  // namespace clivora::editor

@@ -17,7 +17,6 @@
 #include "EditorSupport.h"
 #include "EditorWindow.h"
 #include "EffectPage.h"
-#include "ExactSeek.h"
 #include "FastBMPImage.h"
 #include "FileProbe.h"
 #include "ItemStrip.h"
@@ -47,14 +46,11 @@ void EditorWindow::onStripItemPressed(int index) {
     }
     list_.SetSelected(index);
     workDuration_ = duration;
-    if (!ReopenSource([this] {
-            LoadItemValues();
-            LoadFirstFrame();
-        })) {
-        return;
-    }
+    // The item's trim says where its first picture is.
+    LoadItemValues();
     setStartButton->setEnabled(false);
     setEndButton->setEnabled(false);
+    ReopenSource([this] { LoadFirstFrame(); });
 }
 
 // ------------------------------------------------------------ modes
@@ -173,8 +169,9 @@ void EditorWindow::onResetClicked() {
         ShowMessage(CoreText(kTooShortText));
         return;
     }
-    ReopenSource([this, item] {
-        if (SeekToPicture(probe_, ShownStart(workStart_))) ShowDecodedPicture();
+    ReopenSource([this] {
+        SourceItem* item = Item();
+        if (item == nullptr) return;
         ClearCrop(*item);
         RenewOutputSizeEstimate(*item, list_.DVDMode());
         FitCropToPicture(false);

@@ -11,10 +11,10 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "EditorPictures.h"
 #include "EditorRules.h"
 #include "EditorSupport.h"
 #include "EditorWindow.h"
-#include "ExactSeek.h"
 #include "FastBMPImage.h"
 #include "FileProbe.h"
 #include "ItemStrip.h"
@@ -27,19 +27,11 @@ namespace clivora {
 using namespace editor;
 using namespace editor_window;
 
-namespace {
-
-// How many pictures one playback tick may decode to catch up with the
-// clock; beyond that the tick shows what it reached.
-constexpr int kMaxPicturesPerTick = 12;
-
-}  // namespace
-
 // ------------------------------------------------------------ playback
 
 void EditorWindow::onPlayClicked() {
-    if (!probe_.IsOpen()) return;
-    if (PlayableDuration(probe_.FileInfoText(), probe_.VideoDurationUs())) {
+    if (!sourceOpen_) return;
+    if (PlayableDuration(fileInfo_, videoDurationUs_)) {
         playOriginUs_ = std::max<std::int64_t>(previewTimeUs_, 0);
         playClock_.start();
         playbackTimer.start();
@@ -73,7 +65,11 @@ void EditorWindow::StopPlayback() {
     pauseButton->hide();
     playButton->show();
     stopButton->setEnabled(false);
-    if (probe_.IsOpen() && SeekToPicture(probe_, at) && ShowDecodedPicture()) ProcessPreview();
+    if (sourceOpen_) {
+        Await(pictures_->Seek(at), [this](const PictureResult& result) {
+            if (ShowPicture(result)) ProcessPreview();
+        });
+    }
     setStartButton->setEnabled(false);
     setEndButton->setEnabled(false);
     playedBar->resize(0, 1);
@@ -82,28 +78,22 @@ void EditorWindow::StopPlayback() {
 
 void EditorWindow::onStopClicked() { StopPlayback(); }
 
+// Asks for the picture due now: playing started at playOriginUs_ on the
+// clock. The source skips pictures the window could not show in time.
 void EditorWindow::onPlaybackTick() {
-    if (pipeline_.Processing() || !probe_.IsOpen()) return;
-    // The picture due now: playing started at playOriginUs_ on the clock.
-    // Pictures the window could not show in time are skipped.
-    const std::int64_t due = PlaybackClockUs();
-    bool decoded = false;
-    for (int n = 0; n < kMaxPicturesPerTick; ++n) {
-        if (!probe_.DecodeNextPicture()) break;
-        decoded = true;
-        if (probe_.PictureTimeUs() >= due) break;
-    }
-    if (!decoded) {
-        // The end of the source (or a source that stopped giving pictures).
+    if (pipeline_.Processing() || !sourceOpen_) return;
+    pictures_->Play(PlaybackClockUs());
+}
+
+void EditorWindow::ShowPlayed(const PictureResult& result) {
+    // The end of the source (or a source that stopped giving pictures), or
+    // of the trim.
+    if (!result.ok || result.timeUs >= workEnd_) {
         StopPlayback();
         return;
     }
-    const std::int64_t t = probe_.PictureTimeUs();
-    if (t >= workEnd_) {
-        StopPlayback();
-        return;
-    }
-    ShowDecodedPicture();
+    const std::int64_t t = result.timeUs;
+    ShowPicture(result);
     positionLabel->setText(Clock(t));
     ProcessPreview();
     if (!dragging_) {
@@ -175,27 +165,25 @@ void EditorWindow::onMarkerReleased(bool endMarker) {
     SeekAndShow(endMarker);
 }
 
+// The wait text and the hourglass stay until the picture comes (or whatever
+// the window asked the source for after it).
 void EditorWindow::SeekAndShow(bool endMarker) {
-    if (!probe_.IsOpen()) return;
+    if (!sourceOpen_) return;
     const QString wait = tr("Seeking please wait...");
     sourcePreview->ShowMessage(wait);
     effectPreview->ShowMessage(wait);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!waitCursor_) {
+        waitCursor_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
     const std::int64_t target = endMarker ? workEnd_ : ShownStart(workStart_);
-    // The exact picture; a picture that landed far off (a source with broken
-    // time stamps) gets one more try.
-    bool ok = SeekToPicture(probe_, target);
-    if (ok && !SeekLanded(probe_.PictureTimeUs(), target, workDuration_)) {
-        ok = SeekToPicture(probe_, target);
-    }
-    if (ok && ShowDecodedPicture()) {
-        positionLabel->setText(Clock(probe_.PictureTimeUs()));
+    // The exact picture; one that landed far off (a source with broken time
+    // stamps) gets one more try.
+    Await(pictures_->Seek(target, workDuration_), [this](const PictureResult& result) {
+        if (!ShowPicture(result)) return;
+        positionLabel->setText(Clock(result.timeUs));
         ProcessPreview();
-    } else {
-        sourcePreview->ShowMessage({});
-        effectPreview->ShowMessage({});
-    }
-    QApplication::restoreOverrideCursor();
+    });
     if (endMarker) {
         const StripSpan play =
             PlaySpan(startMarkerButton->x(), workStart_, workEnd_, workDuration_);
@@ -206,7 +194,7 @@ void EditorWindow::SeekAndShow(bool endMarker) {
 }
 
 void EditorWindow::onSetStartClicked() {
-    const std::int64_t t = probe_.PictureTimeUs();
+    const std::int64_t t = previewTimeUs_;
     if (t >= 0 && t < workEnd_) {
         workStart_ = t;
         StoreTrim(false);
@@ -219,7 +207,7 @@ void EditorWindow::onSetStartClicked() {
 }
 
 void EditorWindow::onSetEndClicked() {
-    const std::int64_t t = probe_.PictureTimeUs();
+    const std::int64_t t = previewTimeUs_;
     if (t > workStart_) {
         const StripSpan play = PlaySpan(startMarkerButton->x(), workStart_, t, workDuration_);
         playedBar->resize(play.Width, 1);

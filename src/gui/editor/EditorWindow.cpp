@@ -11,13 +11,14 @@
 #include <QStyle>
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 #include "CoreTexts.h"
 #include "CropRules.h"
+#include "EditorPictures.h"
 #include "EditorRules.h"
 #include "EditorSupport.h"
 #include "EffectPage.h"
-#include "ExactSeek.h"
 #include "FastBMPImage.h"
 #include "ItemStrip.h"
 #include "MessageService.h"
@@ -36,7 +37,8 @@ EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages,
     : PictureWindow(QStringLiteral("EditorWindow"), tr("Edit"), kSize, parent),
       list_(list),
       messages_(messages),
-      programDir_(programDir) {
+      programDir_(programDir),
+      pictures_(std::make_unique<EditorPictures>()) {
     setStyleSheet(QStringLiteral(
         "QLabel { color: #e6ebf2; }"
         "QLineEdit, QSpinBox { background: #12171f; color: #e6ebf2; border: 1px solid #2c3648; }"
@@ -55,6 +57,7 @@ EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages,
         return StoreCropFromPipeline(crop);
     };
 
+    connect(pictures_.get(), &EditorPictures::arrived, this, &EditorWindow::onPictureArrived);
     playbackTimer.setInterval(kTickMs);
     connect(&playbackTimer, &QTimer::timeout, this, &EditorWindow::onPlaybackTick);
     disconnect(closeButton, nullptr, this, nullptr);
@@ -74,7 +77,10 @@ EditorWindow::EditorWindow(SourceItemList& list, MessageService& messages,
     SetEffectMode();
 }
 
-EditorWindow::~EditorWindow() = default;
+EditorWindow::~EditorWindow() {
+    StopWaiting();
+    busy_.reset();
+}
 
 // ------------------------------------------------------------ opening
 
@@ -128,21 +134,30 @@ void EditorWindow::OpenEditor() {
     });
 }
 
-// Stops playback and opens the current item's source under the busy section;
-// `then` runs inside it once the source is open. A source that does not open
-// is told.
-bool EditorWindow::ReopenSource(const std::function<void()>& then) {
-    bool opened = false;
-    {
-        BusySection busy(*this);
-        playbackTimer.stop();
-        pauseButton->hide();
-        playButton->show();
-        opened = OpenSource();
-        if (opened) then();
-    }
-    if (!opened) ShowMessage(CoreText(kLoadFailedText));
-    return opened;
+// Stops playback and opens the current item's source under the busy section,
+// which lasts until the source answers. Once it opened and its first picture
+// (at the shown start) is there, `then` runs. A source that does not open is
+// told.
+void EditorWindow::ReopenSource(std::function<void()> then) {
+    StopWaiting();
+    playbackTimer.stop();
+    busy_.reset();
+    busy_ = std::make_unique<BusySection>(*this);
+    pauseButton->hide();
+    playButton->show();
+    sourceOpen_ = false;
+    const std::uint64_t serial = pictures_->Open(SourceNames(), ShownStart(workStart_));
+    Await(serial, [this, then = std::move(then)](const PictureResult& result) {
+        sourceOpen_ = result.opened;
+        fileInfo_ = result.fileInfo;
+        videoDurationUs_ = result.videoDurationUs;
+        if (result.opened) {
+            ShowPicture(result);
+            then();
+        }
+        busy_.reset();
+        if (!result.opened) ShowMessage(CoreText(kLoadFailedText));
+    });
 }
 
 void EditorWindow::LoadItemValues() {
@@ -186,25 +201,22 @@ void EditorWindow::PlaceClip() {
     clipBar->setGeometry(span.Left, kClipTop, span.Width, 5);
 }
 
-bool EditorWindow::OpenSource() {
-    probe_.Close();
+// What the source tries to open, in order: the item's file, or its DVD
+// title from each chapter on until one opens.
+std::vector<std::string> EditorWindow::SourceNames() {
     const SourceItem& item = *Item();
-    if (!list_.DVDMode()) return probe_.Open(item.SourceFile) && probe_.StreamCount() > 0;
+    if (!list_.DVDMode()) return {item.SourceFile};
+    std::vector<std::string> names;
     ItemOpenParams params = item.OpenParams;
-    params.TitleNumber = item.OpenParams.TitleNumber;
     for (int chapter = 1; chapter <= std::max(1, item.Title.ChapterCount); ++chapter) {
-        LetEventsRun();
         params.FromChapter = chapter;
-        if (probe_.Open(OpenDvdAddress(dvdSource_, params)) && probe_.StreamCount() > 0) {
-            return true;
-        }
+        names.push_back(OpenDvdAddress(dvdSource_, params));
     }
-    return false;
+    return names;
 }
 
+// Once the first picture is shown (or none came): the crop box fits it.
 void EditorWindow::LoadFirstFrame() {
-    const std::int64_t at = ShownStart(workStart_);
-    if (SeekToPicture(probe_, at)) ShowDecodedPicture();
     FitCropToPicture(true);
     ProcessPreview();
     positionLabel->setText(Clock(workStart_));
@@ -226,12 +238,64 @@ void EditorWindow::FitCropToPicture(bool fromItem) {
     cropBox->SetBox(QRectF(QPointF(c.BoxLeft, c.BoxTop), QPointF(c.BoxRight, c.BoxBottom)));
 }
 
-bool EditorWindow::ShowDecodedPicture() {
-    const int w = probe_.PictureWidth(), h = probe_.PictureHeight();
-    if (!probe_.HasPicture() || w <= 0 || h <= 0) return false;
-    previewFrame_.SetSize(w, h);
-    if (!probe_.CopyPictureTo(24, previewFrame_.PixelData, previewFrame_.RowStride)) return false;
-    previewTimeUs_ = probe_.PictureTimeUs();
+// ------------------------------------------------------------ pictures
+
+void EditorWindow::Await(std::uint64_t serial, Arrival then) {
+    awaited_ = serial;
+    sceneSerial_ = serial;
+    onAwaited_ = std::move(then);
+}
+
+// Nothing asked for so far is wanted any more: the source drops it, and what
+// is already on its way is not shown.
+void EditorWindow::StopWaiting() {
+    pictures_->Cancel();
+    awaited_ = 0;
+    onAwaited_ = {};
+    sceneSerial_ = std::numeric_limits<std::uint64_t>::max();
+    if (waitCursor_) {
+        sourcePreview->ShowMessage({});
+        effectPreview->ShowMessage({});
+    }
+    EndSeekWait();
+}
+
+void EditorWindow::EndSeekWait() {
+    if (!waitCursor_) return;
+    waitCursor_ = false;
+    QApplication::restoreOverrideCursor();
+}
+
+void EditorWindow::onPictureArrived(const PictureResult& result) {
+    // The preview being made lets events run; its frame must not change
+    // under it, so the picture waits for it.
+    if (pipeline_.Processing()) {
+        QTimer::singleShot(0, this, [this, result] { onPictureArrived(result); });
+        return;
+    }
+    if (result.kind == PictureResult::Kind::Played) {
+        if (Playing() && result.serial > sceneSerial_) ShowPlayed(result);
+        return;
+    }
+    if (result.serial != awaited_) return;
+    awaited_ = 0;
+    const Arrival then = std::move(onAwaited_);
+    onAwaited_ = {};
+    // Whatever was asked for last ends a seek's wait: its text goes with
+    // the picture, or without one.
+    const bool seeking = waitCursor_;
+    EndSeekWait();
+    then(result);
+    if (!seeking) return;
+    for (EditorPreview* preview : {sourcePreview, effectPreview}) {
+        if (!preview->Message().isEmpty()) preview->ShowMessage({});
+    }
+}
+
+bool EditorWindow::ShowPicture(const PictureResult& result) {
+    if (!result.ok) return false;
+    previewFrame_.Assign(result.picture);
+    previewTimeUs_ = result.timeUs;
     sourcePreview->ShowPicture(effects::ImageView(previewFrame_));
     return true;
 }
@@ -260,6 +324,10 @@ void EditorWindow::Closing() {
     editorClosed_ = true;
     activated_ = false;
     playbackTimer.stop();
+    StopWaiting();
+    busy_.reset();
+    // The next showing opens the source again.
+    sourceOpen_ = false;
     if (SourceItem* item = Item()) {
         item->Effects = effectPage->Levels();
         list_.Changed();

@@ -3,7 +3,8 @@
 // the same picture after the effects, playback, and a strip of the items.
 //
 // Trim and crop go into the item at every accepted change; the effect levels
-// go into the current item when the window closes.
+// go into the current item when the window closes. The pictures come from a
+// source on a thread of its own: the window asks and draws what comes back.
 #pragma once
 
 #include <QElapsedTimer>
@@ -13,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Decoder.h"
 #include "EffectPipeline.h"
 #include "FastBMP.h"
+#include "PictureSource.h"
 #include "PictureWindow.h"
 #include "SourceItem.h"
 
@@ -32,6 +33,7 @@ class CropBoxWidget;
 class EffectPage;
 class ItemStrip;
 class EditorPreview;
+class EditorPictures;
 class HoverImage;
 
 class EditorWindow : public PictureWindow {
@@ -91,6 +93,11 @@ class EditorWindow : public PictureWindow {
     const effects::FastBMP& PreviewFrame() const { return previewFrame_; }
     std::int64_t PreviewTimeUs() const { return previewTimeUs_; }
     const effects::EffectPipeline& Pipeline() const { return pipeline_; }
+    // Whether the window was set up since it was last shown.
+    bool Activated() const { return activated_; }
+    // Whether the window waits for the source to open or for a sought picture.
+    bool AwaitingPicture() const { return awaited_ != 0; }
+    EditorPictures& Pictures() { return *pictures_; }
 
     // Controls.
     EditorPreview* sourcePreview = nullptr;
@@ -155,11 +162,17 @@ class EditorWindow : public PictureWindow {
     void MoveMarker(bool endMarker, int left);
     void StoreTrim(bool end);
     void WriteTimeFields();
-    bool OpenSource();
-    bool ReopenSource(const std::function<void()>& then);
+    std::vector<std::string> SourceNames();
+    void ReopenSource(std::function<void()> then);
     void LoadFirstFrame();
     void FitCropToPicture(bool fromItem);
-    bool ShowDecodedPicture();
+    using Arrival = std::function<void(const editor::PictureResult&)>;
+    void Await(std::uint64_t serial, Arrival then);
+    void StopWaiting();
+    void EndSeekWait();
+    void onPictureArrived(const editor::PictureResult& result);
+    bool ShowPicture(const editor::PictureResult& result);
+    void ShowPlayed(const editor::PictureResult& result);
     void ProcessPreview();
     void SeekAndShow(bool endMarker);
     void StopPlayback();
@@ -178,7 +191,6 @@ class EditorWindow : public PictureWindow {
     std::string dvdSource_;
     QString creationFailure_;
 
-    media::FFDecoder probe_;  // the current item's picture source
     effects::EffectPipeline pipeline_;
     effects::FastBMP previewFrame_;
     std::int64_t previewTimeUs_ = -1;
@@ -198,6 +210,22 @@ class EditorWindow : public PictureWindow {
     std::int64_t playOriginUs_ = 0;
     QImage cropNormal_, effectNormal_;
     std::vector<QImage> modeCells_[2];
+
+    // The current item's source: whether it opened, and what decides
+    // whether it is long enough to play.
+    bool sourceOpen_ = false;
+    std::string fileInfo_;
+    std::int64_t videoDurationUs_ = -1;
+    // The open or seek whose result the window waits for (0: none), what to
+    // do with it, and the latest open or seek asked for: pictures played
+    // before it are stale.
+    std::uint64_t awaited_ = 0;
+    Arrival onAwaited_;
+    std::uint64_t sceneSerial_ = 0;
+    bool waitCursor_ = false;
+    std::unique_ptr<BusySection> busy_;
+    // Last, so that its thread stops first.
+    std::unique_ptr<EditorPictures> pictures_;
 };
 
 }  // namespace clivora
