@@ -7,6 +7,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -53,10 +57,6 @@ extern "C" {
 #include "SourceListView.h"
 #include "StartupChecks.h"
 #include "Transcoder.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace clivora {
 namespace {
@@ -591,8 +591,8 @@ TEST(ConversionRun, AStalledInputKeepsTheWindowRunningAndEachInputOpensOnce) {
     ::close(writer);
     ASSERT_TRUE(RunPrepared(*w.form));
     ASSERT_EQ(w.messages.Texts().size(), 1);
-    EXPECT_TRUE(w.messages.Texts()[0].startsWith(
-        QStringLiteral("Title open error: ") + QString::fromStdString(fifo.path)))
+    EXPECT_TRUE(w.messages.Texts()[0].startsWith(QStringLiteral("Title open error: ") +
+                                                 QString::fromStdString(fifo.path)))
         << w.messages.Texts()[0].toStdString();
     EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 2, -1}));
     ASSERT_TRUE(w.RunToEnd());
