@@ -311,11 +311,20 @@ int ConversionRun::RunToEnd(const BuildInputs& inputs, const RunOptions& options
         ended = true;
         if (runEnded) runEnded(summary);
     };
-    const int tasks = Start(inputs, options);
+    // Unknown until the start's result arrives.
+    int tasks = -1;
+    const auto prepared = events_.prepared;
+    events_.prepared = [&tasks, prepared](int started) {
+        tasks = started;
+        if (prepared) prepared(started);
+    };
+    // The inputs are opened on the run's own thread, so that a stop also
+    // ends an open that waits.
+    StartAsync(inputs, options);
     using Clock = std::chrono::steady_clock;
     auto nextTick = Clock::now() + std::chrono::seconds(1);
     bool stopping = false;
-    while (tasks > 0 && !ended) {
+    while (!ended && (tasks > 0 || Preparing())) {
         const auto deadline = std::min(nextTick, Clock::now() + std::chrono::milliseconds(100));
         if (auto event = queue->Next(deadline)) {
             event();
@@ -333,7 +342,8 @@ int ConversionRun::RunToEnd(const BuildInputs& inputs, const RunOptions& options
     }
     encoder_.Stop(true);
     events_.runEnded = runEnded;
-    return tasks;
+    events_.prepared = prepared;
+    return std::max(tasks, 0);
 }
 
 }  // namespace clivora

@@ -135,12 +135,12 @@ class ConversionRun {
     // not finish keeps its progress and says that it was stopped.
     void StopForExit();
 
-    // Start, then the whole run on the calling thread, which receives all of
-    // its events (for programs without an event loop of their own: the
-    // command line); replaces the dispatcher. `everySecond` is called after
-    // each one-second tick while the run works; once `stopRequested`
-    // returns true the run is stopped and its remaining events still
-    // arrive. Returns the number of tasks started.
+    // StartAsync, then the whole run on the calling thread, which receives
+    // all of its events (for programs without an event loop of their own:
+    // the command line); replaces the dispatcher. `everySecond` is called
+    // after each one-second tick while the run works; once `stopRequested`
+    // returns true the run (or its preparation) is stopped and its remaining
+    // events still arrive. Returns the number of tasks started.
     int RunToEnd(const BuildInputs& inputs, const RunOptions& options,
                  const std::function<bool()>& stopRequested,
                  const std::function<void()>& everySecond);
