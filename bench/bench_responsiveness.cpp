@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
                                             form.onConvertClicked();
                                             started = form.RunActive();
                                         },
-                                        [&] { return started; }));
+                                        [&] { return started && !form.Preparing(); }));
     report(
         "running the batch of 4",
         meter.Measure([] {}, [&] { return !form.RunActive() && form.convertButton->isEnabled(); }));

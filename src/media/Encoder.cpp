@@ -78,10 +78,13 @@ void FFEncoder::SetWorkerLimits(const WorkerLimits& limits) { workerLimits_ = li
 
 void FFEncoder::SetHookDescriber(HookDescriber describer) { hookDescriber_ = std::move(describer); }
 
+void FFEncoder::SetInputCheck(InputCheck check) { inputCheck_ = std::move(check); }
+
 void FFEncoder::SetThreadPriority(int priority) { priority_ = std::clamp(priority, 0, 5); }
 
 int FFEncoder::AddTask(const std::string& input, const std::string& inputOptions) {
-    const std::string error = CheckInput({input, inputOptions});
+    const std::string error =
+        inputCheck_ ? inputCheck_({input, inputOptions}) : CheckInput({input, inputOptions});
     std::lock_guard lock(mutex_);
     if (!error.empty()) {
         lastError_ = error;
@@ -94,7 +97,8 @@ int FFEncoder::AddTask(const std::string& input, const std::string& inputOptions
 }
 
 int FFEncoder::AddInput(int task, const std::string& input, const std::string& inputOptions) {
-    const std::string error = CheckInput({input, inputOptions});
+    const std::string error =
+        inputCheck_ ? inputCheck_({input, inputOptions}) : CheckInput({input, inputOptions});
     std::lock_guard lock(mutex_);
     if (task < 0 || task >= static_cast<int>(tasks_.size())) {
         lastError_ = "No task " + std::to_string(task);

@@ -82,6 +82,12 @@ class FFEncoder {
     using HookDescriber = std::function<std::string(int task)>;
     void SetHookDescriber(HookDescriber describer);
 
+    // How AddTask and AddInput learn whether an input can be used: the
+    // reason it cannot, or an empty text. By default CheckInput opens it; a
+    // caller that has checked its inputs already gives the results it has.
+    using InputCheck = std::function<std::string(const TaskInput& input)>;
+    void SetInputCheck(InputCheck check);
+
     // Adds a task with its first input; returns its index, or -1 with
     // LastError() telling why the input cannot be used.
     int AddTask(const std::string& input, const std::string& inputOptions);
@@ -150,6 +156,7 @@ class FFEncoder {
     std::string workerProgram_;
     WorkerLimits workerLimits_;
     HookDescriber hookDescriber_;
+    InputCheck inputCheck_;
     int priority_ = Normal;
     std::atomic<bool> stop_{false};
     // Set by a Stop while a run works, until it ends: reads and writes of

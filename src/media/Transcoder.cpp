@@ -298,14 +298,14 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
     report(st.stopped ? st.muxer.PositionUs() : std::max(st.muxer.PositionUs(), st.totalUs));
 }
 
-std::string CheckInput(const TaskInput& input) {
+std::string CheckInput(const TaskInput& input, const std::atomic<bool>* interrupt) {
     try {
         ParseInputOptions(input.options);
     } catch (const OptionError& e) {
         return e.what();
     }
     std::string error;
-    return OpenInput(input.name, error) ? std::string() : error;
+    return OpenInput(input.name, error, interrupt) ? std::string() : error;
 }
 
 }  // namespace clivora::media

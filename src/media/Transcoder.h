@@ -81,7 +81,8 @@ class Transcoder {
 };
 
 // Checks an input's name and option string without keeping anything open;
-// returns an empty text when the input can be used, else the reason.
-std::string CheckInput(const TaskInput& input);
+// returns an empty text when the input can be used, else the reason. Once
+// `interrupt` (which may be null) is true, an open that waits gives up.
+std::string CheckInput(const TaskInput& input, const std::atomic<bool>* interrupt = nullptr);
 
 }  // namespace clivora::media

@@ -48,6 +48,17 @@ inline bool DvdLoadEnded(MainWindow& form, int ms = 60000) {
     return !form.LoadingDvd();
 }
 
+// Runs events until the start of the window's run has ended (its tasks run,
+// or nothing was started); false when `ms` milliseconds pass first.
+inline bool RunPrepared(MainWindow& form, int ms = 60000) {
+    if (!form.Preparing()) return true;
+    QEventLoop loop;
+    QObject::connect(&form, &MainWindow::runPrepared, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !form.Preparing();
+}
+
 // A program folder of its own with the real catalogue and the Old Film clip
 // the editor reads when it is made.
 struct ProgramFolder {

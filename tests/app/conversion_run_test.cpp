@@ -7,6 +7,10 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -26,12 +30,17 @@ extern "C" {
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "BatchRunner.h"
 #include "Completion.h"
+#include "ConversionRun.h"
 #include "Decoder.h"
 #include "Encoder.h"
 #include "FileManagerService.h"
@@ -47,6 +56,7 @@ extern "C" {
 #include "SoundService.h"
 #include "SourceListView.h"
 #include "StartupChecks.h"
+#include "Transcoder.h"
 
 namespace clivora {
 namespace {
@@ -123,6 +133,46 @@ bool Playable(const QString& file) {
     return decoder.Open(file.toStdString()) && decoder.DecodeNextPicture();
 }
 
+// A FIFO that nobody writes to: opening it as an input waits for data.
+struct StalledInput {
+    QTemporaryDir dir;
+    std::string path = dir.filePath("stalled").toStdString();
+    StalledInput() { EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0); }
+};
+
+// The run's input checks, counted per input, around the real one; tells
+// when the check of `watched` has begun and when it has ended. Shared with
+// the run's thread, which may end after the test's other locals.
+struct CountedChecks {
+    std::string watched;
+    std::mutex mutex;
+    std::map<std::string, int> counts;
+    std::atomic<bool> watchedBegun{false};
+    std::atomic<bool> watchedEnded{false};
+
+    static std::shared_ptr<CountedChecks> Install(MainWindow& form, std::string watched = {}) {
+        auto checks = std::make_shared<CountedChecks>();
+        checks->watched = std::move(watched);
+        form.Conversion().SetInputCheck(
+            [checks](const media::TaskInput& input, const std::atomic<bool>* stop) {
+                const bool watched = input.name == checks->watched;
+                {
+                    std::lock_guard lock(checks->mutex);
+                    ++checks->counts[input.name];
+                }
+                if (watched) checks->watchedBegun = true;
+                std::string result = media::CheckInput(input, stop);
+                if (watched) checks->watchedEnded = true;
+                return result;
+            });
+        return checks;
+    }
+    std::map<std::string, int> Counts() {
+        std::lock_guard lock(mutex);
+        return counts;
+    }
+};
+
 TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuestion) {
     Window w;
     // Whole clips, so that the run lasts a few progress ticks.
@@ -142,6 +192,7 @@ TEST(ConversionRun, ThreeItemsConvertIntoThreeFilesWithProgressAndTheFolderQuest
     });
 
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 1, 2}));
     EXPECT_TRUE(w.form->progressTimer->isActive());
     ASSERT_TRUE(w.RunToEnd());
@@ -206,6 +257,7 @@ TEST(ConversionRun, MergeJoinsTheCheckedItemsIntoOneFileNamedAfterTheLast) {
     EXPECT_EQ(w.form->Settings().Read(keys::kMergeTipShown), "1");
 
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     EXPECT_EQ(w.form->Encoder().TaskCount(), 1);
     EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 1, 2}));
     ASSERT_TRUE(w.RunToEnd());
@@ -252,6 +304,7 @@ TEST(ConversionRun, OneAtATimeInListOrderSkippingAnItemWithoutOutput) {
         overlapped |= w.list().Get(2).Progress > 0 && w.list().Get(0).Progress < 100;
     });
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     EXPECT_EQ(w.form->Encoder().TaskCount(), 2);
     EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 2, -1}));
     ASSERT_TRUE(w.RunToEnd());
@@ -272,6 +325,7 @@ TEST(ConversionRun, CancelKeepsFinishedItemsAndRunsNoAction) {
     w.options->tasksAtOnceCombo->setCurrentIndex(1);
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     ASSERT_TRUE(w.RunUntil([&] { return w.list().Get(0).Progress == 100; }));
     ASSERT_TRUE(w.form->Converting());
     // The wheel still scrolls the list while tasks encode.
@@ -318,6 +372,7 @@ TEST(ConversionRun, ClosingDuringARunAsksAndYesStopsItBeforeTheWindowCloses) {
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::ShutDown));
     w.form->show();
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     ASSERT_TRUE(w.form->Encoder().Working());
 
     // No: the run goes on and the window stays.
@@ -364,6 +419,7 @@ TEST(ConversionRun, AFailedTaskIsReportedAndTheOthersFinish) {
     w.options->tasksAtOnceCombo->setCurrentIndex(1);
     w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::Restart));
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     // The second input goes away while the first task converts.
     ASSERT_TRUE(QFile::remove(vanishing));
     ASSERT_TRUE(w.RunToEnd());
@@ -425,6 +481,7 @@ TEST(ConversionRun, TheListIgnoresClicksFromTheStartOfARun) {
     Window w;
     w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     ASSERT_TRUE(w.form->Converting());
     // Before the first progress report: a click on a check box neither
     // toggles it nor offers a second start.
@@ -440,6 +497,7 @@ TEST(ConversionRun, TheListIgnoresClicksFromTheStartOfARun) {
     EXPECT_TRUE(w.list().Get(0).Checked);
     EXPECT_FALSE(w.form->convertButton->isEnabled());
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     EXPECT_EQ(w.form->Encoder().TaskCount(), 2);
     ASSERT_TRUE(w.RunToEnd());
     EXPECT_EQ(w.OutputFiles().size(), 2);
@@ -463,6 +521,7 @@ TEST(ConversionRun, TheRunEndsAfterTheWarningOfItsLastTaskCloses) {
         endedWhileOpen = !w.form->convertButton->isHidden();
     };
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     ASSERT_TRUE(QFile::remove(vanishing));
     ASSERT_TRUE(w.RunToEnd());
     EXPECT_FALSE(endedWhileOpen);
@@ -491,6 +550,7 @@ TEST(ConversionRun, NothingToConvertSaysSo) {
     w.list().Get(0).Checked = false;
     w.list().Get(1).SourceFile = w.out.filePath("gone.mpg").toStdString();
     w.form->onConvertClicked();
+    ASSERT_TRUE(RunPrepared(*w.form));
     ASSERT_EQ(w.messages.Texts().size(), 2);
     EXPECT_TRUE(w.messages.Texts()[0].startsWith("Title open error: "));
     EXPECT_EQ(w.messages.Texts()[1], "Please select the files you want to rip!");
@@ -499,6 +559,86 @@ TEST(ConversionRun, NothingToConvertSaysSo) {
     EXPECT_TRUE(w.form->cancelButton->isHidden());
     EXPECT_FALSE(w.form->progressTimer->isActive());
     EXPECT_TRUE(w.form->addVideoButton->isEnabled());
+}
+
+// The click returns while the inputs are opened; a stalled one keeps only
+// the start waiting, and fails with its reason once its writer goes away.
+TEST(ConversionRun, AStalledInputKeepsTheWindowRunningAndEachInputOpensOnce) {
+    Window w;
+    w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg"), Clip("wmv.wmv")});
+    w.options->completionActionCombo->setCurrentIndex(static_cast<int>(CompletionAction::NoAction));
+    StalledInput fifo;
+    w.list().Get(1).SourceFile = fifo.path;
+    const auto checks = CountedChecks::Install(*w.form, fifo.path);
+
+    w.form->onConvertClicked();
+    EXPECT_TRUE(w.form->Preparing());
+    EXPECT_TRUE(w.form->Converting());
+    EXPECT_FALSE(w.form->convertButton->isEnabled());
+    EXPECT_FALSE(w.form->addVideoButton->isEnabled());
+    bool timerRan = false;
+    QTimer::singleShot(0, w.form.get(), [&] { timerRan = true; });
+    ASSERT_TRUE(w.RunUntil([&] { return timerRan && checks->watchedBegun; }));
+    EXPECT_TRUE(w.form->Preparing());
+    EXPECT_FALSE(w.form->Encoder().Working());
+
+    // A writer comes and goes without a byte: the input ends empty.
+    int writer = -1;
+    ASSERT_TRUE(w.RunUntil([&] {
+        writer = ::open(fifo.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writer >= 0;
+    }));
+    ::close(writer);
+    ASSERT_TRUE(RunPrepared(*w.form));
+    ASSERT_EQ(w.messages.Texts().size(), 1);
+    EXPECT_TRUE(w.messages.Texts()[0].startsWith(QStringLiteral("Title open error: ") +
+                                                 QString::fromStdString(fifo.path)))
+        << w.messages.Texts()[0].toStdString();
+    EXPECT_EQ(w.form->ProgressOfRun().TaskToItem, (std::vector<int>{0, 2, -1}));
+    ASSERT_TRUE(w.RunToEnd());
+    EXPECT_EQ(w.OutputFiles().size(), 2);
+    EXPECT_EQ(w.list().Get(0).Progress, 100);
+    EXPECT_EQ(w.list().Get(2).Progress, 100);
+
+    const std::map<std::string, int> counts = checks->Counts();
+    EXPECT_EQ(counts.size(), 3u);
+    for (const auto& [name, count] : counts) EXPECT_EQ(count, 1) << name;
+}
+
+// Closing the window or cancelling while an input stalls gives up its open:
+// nothing starts, and the list is as it was.
+TEST(ConversionRun, ClosingOrCancellingWhileAnInputStallsEndsItsCheck) {
+    struct Case {
+        const char* what;
+        std::function<void(Window&)> act;
+        bool visibleAfter;
+    } cases[] = {
+        {"close", [](Window& w) { EXPECT_TRUE(w.form->close()); }, false},
+        {"cancel", [](Window& w) { w.form->onCancelClicked(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Window w;
+        w.Add({Clip("avi_xvid_divx.avi"), Clip("mpeg1.mpg")});
+        StalledInput fifo;
+        w.list().Get(1).SourceFile = fifo.path;
+        const auto checks = CountedChecks::Install(*w.form, fifo.path);
+        w.form->show();
+        w.form->onConvertClicked();
+        ASSERT_TRUE(w.RunUntil([&] { return checks->watchedBegun.load(); }));
+
+        c.act(w);
+        EXPECT_FALSE(w.form->Preparing());
+        EXPECT_EQ(w.form->isVisible(), c.visibleAfter);
+        ASSERT_TRUE(w.RunUntil([&] { return checks->watchedEnded.load(); }));
+        EXPECT_FALSE(w.form->Encoder().Working());
+        EXPECT_EQ(w.form->Encoder().TaskCount(), 0);
+        EXPECT_TRUE(w.messages.Messages().empty());
+        EXPECT_TRUE(w.form->convertButton->isEnabled());
+        EXPECT_TRUE(w.form->addVideoButton->isEnabled());
+        EXPECT_EQ(w.list().Get(1).SourceFile, fifo.path);
+        EXPECT_TRUE(w.list().Get(1).StatusLine.empty());
+    }
 }
 
 TEST(CompletionActions, QuestionTextFollowsTheFinishedCount) {

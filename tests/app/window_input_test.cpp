@@ -194,10 +194,12 @@ TEST(KeyboardTest, ShortcutsAddConvertAndCloseThePicker) {
     // Ctrl+Enter converts: with nothing ticked the run says so.
     w.list().Get(0).Checked = false;
     QTest::keyClick(w.form.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(RunPrepared(*w.form));
     ASSERT_EQ(w.messages.Messages().size(), 1u);
     EXPECT_EQ(w.messages.Texts().front(),
               QStringLiteral("Please select the files you want to rip!"));
     QTest::keyClick(w.form.get(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    ASSERT_TRUE(RunPrepared(*w.form));
     EXPECT_EQ(w.messages.Messages().size(), 2u);
 
     // Esc closes the profile picker.

@@ -7,10 +7,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ extern "C" {
 #include "Catalogue.h"
 #include "FileProbe.h"
 #include "PanelValues.h"
+#include "RunPreparation.h"
 #include "Settings.h"
 
 namespace clivora {
@@ -357,6 +360,71 @@ TEST(FindOpeningChapter, TriesChaptersUntilOneOpens) {
     EXPECT_EQ(
         FindOpeningChapter(noChapters, "/media/disc", [](const std::string&) { return true; }), 0);
     EXPECT_EQ(noChapters.SourceFile, "kept");
+}
+
+// The inputs of a start are taken from the list, checked elsewhere, and given
+// back: a DVD title tries its chapters in order and keeps the first that
+// passes; every input is checked once; the planning finds each result.
+TEST(RunPreparation, ChecksEachInputOnceAndGivesTitlesTheirOpeningChapter) {
+    SourceItemList list;
+    auto title = std::make_unique<SourceItem>();
+    title->Checked = true;
+    title->SourceFile = "as loaded";
+    title->Title.ChapterCount = 4;
+    title->OpenParams.TitleNumber = 1;
+    title->OpenParams.ToChapter = 4;
+    list.Append(std::move(title));
+    auto file = std::make_unique<SourceItem>();
+    file->Checked = true;
+    file->SourceFile = "/videos/a.mp3";
+    list.Append(std::move(file));
+    auto unchecked = std::make_unique<SourceItem>();
+    unchecked->Checked = false;
+    unchecked->SourceFile = "/videos/b.avi";
+    list.Append(std::move(unchecked));
+
+    const std::vector<InputToCheck> inputs = InputsToCheck(list, true, "/media/disc");
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].candidates.size(), 4u);
+    EXPECT_EQ(list.Get(0).SourceFile, "as loaded");  // nothing applied yet
+    ASSERT_EQ(inputs[1].candidates.size(), 1u);
+    EXPECT_EQ(inputs[1].candidates[0].options, " -vn -ss 0");
+
+    std::vector<std::string> checkedNames;
+    const auto check = [&](const media::TaskInput& input, const std::atomic<bool>*) {
+        checkedNames.push_back(input.name);
+        // Chapters 1 and 2 are scratched.
+        const bool scratched = input.name.find("FromChapter=1,") != std::string::npos ||
+                               input.name.find("FromChapter=2,") != std::string::npos;
+        return scratched ? input.name + ": unreadable" : std::string();
+    };
+    const std::atomic<bool> stop{false};
+    const std::vector<CheckedInput> checked = CheckInputs(inputs, check, stop);
+    ASSERT_EQ(checked.size(), 2u);
+    EXPECT_EQ(checkedNames.size(), 4u);  // chapters 1 to 3, then the file
+    EXPECT_NE(checked[0].input.name.find("FromChapter=3,"), std::string::npos);
+    EXPECT_TRUE(checked[0].error.empty());
+
+    ApplyCheckedInputs(list, checked);
+    EXPECT_EQ(list.Get(0).SourceFile, checked[0].input.name);
+    EXPECT_EQ(list.Get(1).SourceFile, "/videos/a.mp3");
+    const InputOptions fileInput = BuildInputOptions(list.Get(1));
+    ASSERT_NE(CheckResultOf(checked, {fileInput.FileName, fileInput.Options}), nullptr);
+    EXPECT_EQ(CheckResultOf(checked, {"/videos/b.avi", " -ss 0"}), nullptr);
+
+    // No chapter passes: the last one is the input, with its reason.
+    const auto nothingOpens = [](const media::TaskInput& input, const std::atomic<bool>*) {
+        return input.name + ": unreadable";
+    };
+    const std::vector<CheckedInput> failed = CheckInputs(inputs, nothingOpens, stop);
+    EXPECT_NE(failed[0].input.name.find("FromChapter=4,"), std::string::npos);
+    EXPECT_EQ(failed[0].error, failed[0].input.name + ": unreadable");
+
+    // A stopped preparation tries nothing more.
+    const std::atomic<bool> stopped{true};
+    checkedNames.clear();
+    EXPECT_TRUE(CheckInputs(inputs, check, stopped).empty());
+    EXPECT_TRUE(checkedNames.empty());
 }
 
 }  // namespace

@@ -35,7 +35,6 @@ BatchPlan PrepareBatch(SourceItemList& list, media::FFEncoder& encoder, const Bu
         SourceItem& item = list.Get(position);
         item.ResetProgress();
         if (!item.Checked) continue;
-        if (hooks.step) hooks.step();
         std::optional<OutputOptions> output;
         try {
             output = BuildOutputOptions(item, inputs, plan.threadDemand);

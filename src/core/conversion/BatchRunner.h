@@ -46,8 +46,6 @@ struct BatchHooks {
     // Called for every task that got its output, with the item whose output
     // settings it uses (the effects of that item apply to the task).
     std::function<void(int task, const SourceItem& item)> taskReady;
-    // Called between two items so that a window can run pending events.
-    std::function<void()> step;
 };
 
 struct BatchPlan {

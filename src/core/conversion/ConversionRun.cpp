@@ -5,12 +5,22 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 
 #include "BatchRule.h"
 #include "ConversionEffects.h"
-#include "Decoder.h"
 
 namespace clivora {
+
+// A start whose inputs are being opened, and what it plans with once they are.
+struct ConversionRun::Preparation {
+    BuildInputs inputs;
+    RunOptions options;
+    std::vector<InputToCheck> toCheck;
+    std::vector<CheckedInput> checked;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+};
 
 ConversionRun::ConversionRun(SourceItemList& list, const std::string& overlayPath)
     : list_(list), effects_(std::make_shared<effects::ConversionEffects>(overlayPath)) {
@@ -24,16 +34,32 @@ ConversionRun::ConversionRun(SourceItemList& list, const std::string& overlayPat
     };
     events.OnTerminate = [this](int task, const media::TaskEnd& end) { OnTerminate(task, end); };
     encoder_.SetEvents(events);
+    inputCheck_ = [](const media::TaskInput& input, const std::atomic<bool>* stop) {
+        return media::CheckInput(input, stop);
+    };
+    // The planning takes the inputs the preparation has checked as they are.
+    encoder_.SetInputCheck([this](const media::TaskInput& input) {
+        if (const std::string* result = CheckResultOf(checked_, input)) return *result;
+        return inputCheck_(input, nullptr);
+    });
 }
 
 ConversionRun::~ConversionRun() {
     encoder_.SetEvents({});
     encoder_.Stop(true);
+    StopPreparing();
+    for (auto& [thread, preparation] : preparers_) {
+        preparation->stop = true;
+        thread.join();
+    }
 }
 
 void ConversionRun::SetDispatcher(media::FFEncoder::Dispatcher dispatcher) {
+    dispatcher_ = dispatcher;
     encoder_.SetDispatcher(std::move(dispatcher));
 }
+
+void ConversionRun::SetInputCheck(RunInputCheck check) { inputCheck_ = std::move(check); }
 
 void ConversionRun::SetEvents(RunEvents events) { events_ = std::move(events); }
 
@@ -41,32 +67,85 @@ void ConversionRun::SetRepeatableEffects(std::uint32_t seed) {
     effects_->SetRepeatableRandom(seed);
 }
 
-// A title whose first chapters cannot be read (a scratch at its start) is
-// converted from the first chapter that opens.
-void ConversionRun::FindOpeningChapters(const std::string& dvdSource) {
-    list_.ForEach([&](SourceItem& item) {
-        if (!item.Checked || item.Title.ChapterCount <= 0) return;
-        FindOpeningChapter(item, dvdSource, [](const std::string& address) {
-            media::FFDecoder probe;
-            return probe.Open(address);
-        });
-        if (events_.step) events_.step();
-    });
+int ConversionRun::Start(const BuildInputs& inputs, const RunOptions& options) {
+    if (encoder_.Working() || Preparing()) return 0;
+    const std::atomic<bool> stop{false};
+    std::vector<CheckedInput> checked =
+        CheckInputs(InputsToCheck(list_, inputs.DVDMode, options.DvdSource), inputCheck_, stop);
+    ApplyCheckedInputs(list_, checked);
+    return Plan(inputs, options, std::move(checked));
 }
 
-int ConversionRun::Start(const BuildInputs& inputs, const RunOptions& options) {
-    if (encoder_.Working()) return 0;
+bool ConversionRun::StartAsync(const BuildInputs& inputs, const RunOptions& options) {
+    if (encoder_.Working() || Preparing()) return false;
+    if (!dispatcher_) {
+        Start(inputs, options);
+        return true;
+    }
+    auto preparation = std::make_shared<Preparation>();
+    preparation->inputs = inputs;
+    preparation->options = options;
+    preparation->toCheck = InputsToCheck(list_, inputs.DVDMode, options.DvdSource);
+    preparation_ = preparation;
+    Prepare(std::move(preparation));
+    return true;
+}
+
+void ConversionRun::Prepare(std::shared_ptr<Preparation> preparation) {
+    std::erase_if(preparers_, [](auto& preparer) {
+        if (!preparer.second->done) return false;
+        preparer.first.join();
+        return true;
+    });
+    // The result goes to the run only while it still waits for this
+    // preparation: a stopped one, or a run that is gone, drops it.
+    const std::weak_ptr<Preparation> waited = preparation;
+    auto checkAll = [this, preparation, waited, check = inputCheck_, dispatch = dispatcher_] {
+        preparation->checked = CheckInputs(preparation->toCheck, check, preparation->stop);
+        if (!preparation->stop) {
+            dispatch([this, waited] {
+                const std::shared_ptr<Preparation> current = waited.lock();
+                if (current && current == preparation_) FinishPreparation();
+            });
+        }
+        preparation->done = true;
+    };
+    try {
+        preparers_.emplace_back(std::thread(checkAll), preparation);
+    } catch (const std::system_error&) {
+        // No thread to spare: the inputs are opened here after all.
+        preparation->checked = CheckInputs(preparation->toCheck, inputCheck_, preparation->stop);
+        FinishPreparation();
+    }
+}
+
+void ConversionRun::FinishPreparation() {
+    const std::shared_ptr<Preparation> preparation = std::move(preparation_);
+    preparation_.reset();
+    ApplyCheckedInputs(list_, preparation->checked);
+    Plan(preparation->inputs, preparation->options, std::move(preparation->checked));
+}
+
+bool ConversionRun::StopPreparing() {
+    if (!preparation_) return false;
+    preparation_->stop = true;
+    preparation_.reset();
+    return true;
+}
+
+int ConversionRun::Plan(const BuildInputs& inputs, const RunOptions& options,
+                        std::vector<CheckedInput> checked) {
     stoppedByUser_ = false;
     stoppedForExit_ = false;
-    if (inputs.DVDMode) FindOpeningChapters(options.DvdSource);
+    checked_ = std::move(checked);
     effects_->ClearTasks();
     BatchHooks hooks;
     hooks.notice = events_.notice;
     hooks.taskReady = [this](int task, const SourceItem& item) {
         effects_->SetTaskEffects(task, item.Effects);
     };
-    hooks.step = events_.step;
     plan_ = PrepareBatch(list_, encoder_, inputs, progress_, hooks);
+    checked_.clear();
 
     // What each checked item is in for: its task's end, or nothing when the
     // preparation left it out.
@@ -87,6 +166,7 @@ int ConversionRun::Start(const BuildInputs& inputs, const RunOptions& options) {
         if (!plan_.folderFailed && events_.notice) {
             events_.notice(BatchNotice{BatchNotice::NoTasks, -1, kNoTasksText});
         }
+        if (events_.prepared) events_.prepared(0);
         return 0;
     }
     encoder_.SetThreadPriority(options.Priority);
@@ -94,6 +174,7 @@ int ConversionRun::Start(const BuildInputs& inputs, const RunOptions& options) {
     const int atOnce = TasksAtOnce(options.BatchIndex, plan_.threadDemand, processors, tasks);
     encoder_.Start(atOnce);
     if (events_.started) events_.started(tasks, atOnce);
+    if (events_.prepared) events_.prepared(tasks);
     return tasks;
 }
 
@@ -104,15 +185,18 @@ void ConversionRun::Tick() {
 
 void ConversionRun::Stop(bool wait) {
     stoppedByUser_ = true;
+    if (StopPreparing()) return;
     encoder_.Stop(wait);
 }
 
 void ConversionRun::Cancel() {
+    if (StopPreparing()) return;
     Stop(true);
     ResetUnfinished(list_);
 }
 
 void ConversionRun::StopForExit() {
+    if (StopPreparing()) return;
     stoppedForExit_ = true;
     Stop(true);
     MarkStopped(list_, progress_);
@@ -227,11 +311,20 @@ int ConversionRun::RunToEnd(const BuildInputs& inputs, const RunOptions& options
         ended = true;
         if (runEnded) runEnded(summary);
     };
-    const int tasks = Start(inputs, options);
+    // Unknown until the start's result arrives.
+    int tasks = -1;
+    const auto prepared = events_.prepared;
+    events_.prepared = [&tasks, prepared](int started) {
+        tasks = started;
+        if (prepared) prepared(started);
+    };
+    // The inputs are opened on the run's own thread, so that a stop also
+    // ends an open that waits.
+    StartAsync(inputs, options);
     using Clock = std::chrono::steady_clock;
     auto nextTick = Clock::now() + std::chrono::seconds(1);
     bool stopping = false;
-    while (tasks > 0 && !ended) {
+    while (!ended && (tasks > 0 || Preparing())) {
         const auto deadline = std::min(nextTick, Clock::now() + std::chrono::milliseconds(100));
         if (auto event = queue->Next(deadline)) {
             event();
@@ -249,7 +342,8 @@ int ConversionRun::RunToEnd(const BuildInputs& inputs, const RunOptions& options
     }
     encoder_.Stop(true);
     events_.runEnded = runEnded;
-    return tasks;
+    events_.prepared = prepared;
+    return std::max(tasks, 0);
 }
 
 }  // namespace clivora

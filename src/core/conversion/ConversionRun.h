@@ -1,5 +1,6 @@
 // One conversion run of the checked items of a list, the same for every front
-// end: planning (the opening chapter of each DVD title, the batch's tasks),
+// end: preparing (whether each input opens, the opening chapter of each DVD
+// title, on a thread of its own when asked) and planning (the batch's tasks),
 // starting the engine at the run's priority with the effects of each item,
 // progress, the end of each task with the result of each of its items, and a
 // summary when the last task has ended. The front end only tells the user:
@@ -7,16 +8,19 @@
 // thread, and the run calls its events there.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BatchRunner.h"
 #include "CommandBuilder.h"
 #include "Encoder.h"
 #include "Progress.h"
+#include "RunPreparation.h"
 #include "SourceItem.h"
 
 namespace clivora {
@@ -68,8 +72,10 @@ struct RunSummary {
 struct RunEvents {
     // Each notice of the preparation, in order ("Title open error: ...").
     std::function<void(const BatchNotice&)> notice;
-    // Between two items while the run is planned: a window runs its events.
-    std::function<void()> step;
+    // The start has ended with `tasks` tasks started; 0 when nothing could be
+    // converted (the notices have told why). Not called for a preparation
+    // that was stopped.
+    std::function<void(int tasks)> prepared;
     // The engine has started `tasks` tasks, at most `atOnce` at a time.
     std::function<void(int tasks, int atOnce)> started;
     // A progress report of a task has been applied to its item; `first` for
@@ -96,18 +102,31 @@ class ConversionRun {
     void SetEvents(RunEvents events);
     // Every task's effects repeat from run to run (tests, benchmarks).
     void SetRepeatableEffects(std::uint32_t seed);
+    // How the preparation checks an input (media::CheckInput by default);
+    // each input of a start is checked once.
+    void SetInputCheck(RunInputCheck check);
 
-    // Plans the run and starts it. In DVD mode each checked title first
-    // gets the first chapter from which it opens. Returns the number of
-    // tasks started; 0 when nothing can be converted, after the notices
-    // that tell why (with kNoTasksText as a last notice of kind
-    // BatchNotice::NoTasks unless the output folder failed).
+    // Prepares the run, plans it and starts it, on the calling thread. In
+    // DVD mode each checked title first gets the first chapter from which
+    // it opens. Returns the number of tasks started; 0 when nothing can be
+    // converted, after the notices that tell why (with kNoTasksText as a
+    // last notice of kind BatchNotice::NoTasks unless the output folder
+    // failed).
     int Start(const BuildInputs& inputs, const RunOptions& options);
+    // The same, but the inputs are opened on a thread of the run's own and
+    // the rest follows through the dispatcher: the list must not change
+    // until the `prepared` event (or a stop). Returns at once; false when a
+    // run is preparing or working already. Without a dispatcher it is Start.
+    bool StartAsync(const BuildInputs& inputs, const RunOptions& options);
+    // Between StartAsync and the `prepared` event.
+    bool Preparing() const { return preparation_ != nullptr; }
     // The one-second step of the items' elapsed and remaining times.
     void Tick();
     // Stops the running tasks; their items end as stopped. With `wait`,
     // returns once every task has ended (their events still follow through
-    // the dispatcher).
+    // the dispatcher). A preparation that is stopped (also by Cancel and
+    // StopForExit) gives up its opens, starts nothing and leaves the list
+    // as it was; its thread ends on its own.
     void Stop(bool wait);
     // The user's cancel: stops and waits, then every item that did not
     // finish goes back to 0 % with an empty status line.
@@ -116,12 +135,12 @@ class ConversionRun {
     // not finish keeps its progress and says that it was stopped.
     void StopForExit();
 
-    // Start, then the whole run on the calling thread, which receives all of
-    // its events (for programs without an event loop of their own: the
-    // command line); replaces the dispatcher. `everySecond` is called after
-    // each one-second tick while the run works; once `stopRequested`
-    // returns true the run is stopped and its remaining events still
-    // arrive. Returns the number of tasks started.
+    // StartAsync, then the whole run on the calling thread, which receives
+    // all of its events (for programs without an event loop of their own:
+    // the command line); replaces the dispatcher. `everySecond` is called
+    // after each one-second tick while the run works; once `stopRequested`
+    // returns true the run (or its preparation) is stopped and its remaining
+    // events still arrive. Returns the number of tasks started.
     int RunToEnd(const BuildInputs& inputs, const RunOptions& options,
                  const std::function<bool()>& stopRequested,
                  const std::function<void()>& everySecond);
@@ -134,9 +153,16 @@ class ConversionRun {
     const media::FFEncoder& Encoder() const { return encoder_; }
 
   private:
+    struct Preparation;
+    // Opens the inputs of `preparation` on a thread of its own.
+    void Prepare(std::shared_ptr<Preparation> preparation);
+    void FinishPreparation();
+    bool StopPreparing();
+    // Plans with the checked inputs and starts the tasks.
+    int Plan(const BuildInputs& inputs, const RunOptions& options,
+             std::vector<CheckedInput> checked);
     void OnProgress(int task, std::int64_t positionUs, std::int64_t totalUs);
     void OnTerminate(int task, const media::TaskEnd& end);
-    void FindOpeningChapters(const std::string& dvdSource);
     RunSummary Summary() const;
 
     SourceItemList& list_;
@@ -147,6 +173,14 @@ class ConversionRun {
     std::vector<ItemOutcome> outcomes_;
     bool stoppedByUser_ = false;
     bool stoppedForExit_ = false;  // the cards already say the run was stopped
+    RunInputCheck inputCheck_;
+    media::FFEncoder::Dispatcher dispatcher_;
+    // The inputs of the last start, which the planning takes as checked.
+    std::vector<CheckedInput> checked_;
+    // The preparation under way, none otherwise; a stopped one is dropped
+    // here while its thread still ends.
+    std::shared_ptr<Preparation> preparation_;
+    std::vector<std::pair<std::thread, std::shared_ptr<Preparation>>> preparers_;
     // Last: the engine's threads end before anything above goes.
     media::FFEncoder encoder_;
 };

@@ -38,6 +38,7 @@ class PowerService;
 class SleepInhibitor;
 class SoundService;
 class OptionsDialog;
+class ConversionRun;
 struct RunProgress;
 struct RunState;
 struct RunSummary;
@@ -264,12 +265,16 @@ class MainWindow : public QWidget {
     // folder); it gets the start folder and returns "" when cancelled.
     void setFolderBrowseService(std::function<QString(QWidget*, const QString&)> browse);
     media::FFEncoder& Encoder();
+    ConversionRun& Conversion();
     const RunProgress& ProgressOfRun() const;
     // Whether the last run was cancelled (or produced no file).
     bool RunCancelled() const;
     // What the command builder reads from the window.
     BuildInputs RunInputs() const;
     RunSettings RunOptions() const;
+    // From a click on Convert until the start's result: the inputs are
+    // opened off this thread while the window is in busy mode.
+    bool Preparing() const;
 
     // The DVD source (drive, VIDEO_TS folder or ISO image) of the list in DVD mode.
     std::string dvdSource;
@@ -282,6 +287,10 @@ class MainWindow : public QWidget {
     QAction* completionExitAndOpenFolder = nullptr;
     QAction* completionRestart = nullptr;
     QAction* completionShutDown = nullptr;
+
+  signals:
+    // The start of a run has ended: its tasks run, or nothing was started.
+    void runPrepared();
 
   public slots:
     void onConvertClicked();
@@ -298,6 +307,9 @@ class MainWindow : public QWidget {
 
   private:
     void BuildRunControls();
+    void RunPrepared(int tasks);
+    // Leaves the busy mode of a start that has ended or was stopped.
+    void EndPreparing();
     void RunTaskEnded(const TaskResult& result);
     void RunEnded(const RunSummary& summary);
     void WarnOfShorterOutputs(int completionAction, const std::string& warning);

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "BatchRule.h"
 #include "BatchRunner.h"
@@ -102,6 +103,8 @@ QString BrowseFolder(QWidget* parent, const QString& start) {
 struct RunState {
     std::unique_ptr<ConversionRun> conversion;
     bool cancelled = false;
+    // Busy mode was entered for a start whose result has not come yet.
+    bool preparing = false;
     // The warning of a failed task is open (its modal loop runs events), and
     // the end of the run arrived meanwhile: it waits until the box closes.
     int openWarnings = 0;
@@ -143,8 +146,7 @@ void MainWindow::BuildRunControls() {
         messages_.Show(QString::fromLatin1(kCaption), NoticeText(notice), MessageIcon::None,
                        MessageButtons::Ok);
     };
-    // The planning still runs on this thread: the window repaints between items.
-    events.step = [] { QCoreApplication::processEvents(); };
+    events.prepared = [this](int tasks) { RunPrepared(tasks); };
     events.progress = [this](int, bool) {
         if (cancelButton->isHidden()) {
             cancelButton->setEnabled(true);
@@ -228,6 +230,7 @@ void MainWindow::setFolderBrowseService(std::function<QString(QWidget*, const QS
 }
 
 media::FFEncoder& MainWindow::Encoder() { return run_->conversion->Encoder(); }
+ConversionRun& MainWindow::Conversion() { return *run_->conversion; }
 const RunProgress& MainWindow::ProgressOfRun() const { return run_->conversion->Progress(); }
 bool MainWindow::RunCancelled() const { return run_->cancelled; }
 
@@ -242,39 +245,53 @@ BuildInputs MainWindow::RunInputs() const {
                             .DVDMode = sources_.DVDMode()});
 }
 
-bool MainWindow::RunActive() const { return run_ && run_->conversion->Working(); }
+bool MainWindow::RunActive() const {
+    return run_ && (run_->conversion->Working() || run_->conversion->Preparing());
+}
+
+bool MainWindow::Preparing() const { return run_ && run_->conversion->Preparing(); }
 
 void MainWindow::onConvertClicked() {
     RunState& run = *run_;
     // The run takes the list as it is once every added file has joined it.
-    if (run.conversion->Working() || Adding()) return;
+    if (RunActive() || Adding()) return;
     CloseProfilePicker();
     Preview().StopPreview();
     convertButton->setEnabled(false);
     run.cancelled = false;
     lastOutputFile.clear();
     const RunSettings options = RunOptions();
-    int tasks = 0;
-    {
-        // The preparation lets pending events run; busy mode keeps the
-        // list and the other controls from changing meanwhile.
-        BusyScope busy(*busy_);
-        tasks = run.conversion->Start(RunInputs(), {.BatchIndex = options.BatchIndex,
-                                                    .Priority = options.PriorityIndex,
-                                                    .DvdSource = dvdSource});
-    }
+    // The inputs are opened off this thread; busy mode keeps the list and
+    // the other controls from changing until the start's result comes.
+    busy_->Enter();
+    run.preparing = true;
+    run.conversion->StartAsync(RunInputs(), {.BatchIndex = options.BatchIndex,
+                                             .Priority = options.PriorityIndex,
+                                             .DvdSource = dvdSource});
+}
+
+void MainWindow::EndPreparing() {
+    if (!std::exchange(run_->preparing, false)) return;
+    busy_->Leave();
+}
+
+void MainWindow::RunPrepared(int tasks) {
+    RunState& run = *run_;
+    EndPreparing();
     if (tasks == 0) {
         convertButton->show();
         convertButton->setEnabled(true);
         cancelButton->hide();
         cancelButton->setEnabled(false);
         sources_.Changed();
+        emit runPrepared();
         return;
     }
     DisableForRun();
     run.sleep->Hold(tr("Converting videos"));
     sources_.Changed();
     progressTimer->start();
+    emit runPrepared();
 }
 
 void MainWindow::DisableForRun() {
@@ -376,6 +393,16 @@ void MainWindow::WarnOfShorterOutputs(int completionAction, const std::string& w
 
 void MainWindow::onCancelClicked() {
     RunState& run = *run_;
+    if (run.conversion->Preparing()) {
+        // Nothing has started: the run gives up its opens, and the window
+        // is as before the click.
+        run.cancelled = true;
+        run.conversion->Cancel();
+        EndPreparing();
+        convertButton->setEnabled(true);
+        emit runPrepared();
+        return;
+    }
     cancelButton->setEnabled(false);
     run.cancelled = true;
     {
@@ -392,6 +419,14 @@ void MainWindow::onCancelClicked() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     RunState& run = *run_;
+    if (run.conversion->Preparing()) {
+        // Nothing converts yet: the inputs still being opened are given up.
+        run.cancelled = true;
+        run.conversion->StopForExit();
+        EndPreparing();
+        convertButton->setEnabled(true);
+        emit runPrepared();
+    }
     if (!run.conversion->Working()) {
         QWidget::closeEvent(event);
         return;
