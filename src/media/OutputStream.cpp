@@ -70,7 +70,8 @@ void DecodedStream::OpenDecoder(const InputFile& input) {
     dec_->pkt_timebase = in_->time_base;
     dec_->framerate = av_guess_frame_rate(input.ctx.get(), in_, nullptr);
     OpenCodec(dec_.get(), decoder,
-              {{"threads", DecoderThreads(input.settings.threads, task_.settings)}}, "decoder");
+              {{"threads", DecoderThreads(input.settings.threads, task_.settings, in_->codecpar)}},
+              "decoder");
 }
 
 void DecodedStream::Decode(const AVPacket* pkt, InputFile& input) {

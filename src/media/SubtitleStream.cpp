@@ -50,7 +50,8 @@ SubtitleStream::SubtitleStream(const InputFile& input, AVStream* in, const AVCod
     Check(avcodec_parameters_to_context(dec_.get(), in->codecpar), "Cannot set up the decoder");
     dec_->pkt_timebase = in->time_base;
     OpenCodec(dec_.get(), decoder,
-              {{"threads", DecoderThreads(input.settings.threads, task.settings)}}, "decoder");
+              {{"threads", DecoderThreads(input.settings.threads, task.settings, in->codecpar)}},
+              "decoder");
 
     enc_ = NewCodecContext(codec);
     AVCodecContext* enc = enc_.get();

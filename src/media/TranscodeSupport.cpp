@@ -62,9 +62,13 @@ int ThreadsLeftByEncoder(const OutputSettings& output) {
 }
 
 std::string DecoderThreads(const std::optional<std::string>& inputThreads,
-                           const OutputSettings& output) {
+                           const OutputSettings& output, const AVCodecParameters* stream) {
     if (inputThreads) return *inputThreads;
-    return std::to_string(ThreadsLeftByEncoder(output));
+    constexpr std::int64_t kLargePicture = 1920 * 1080;
+    const bool large = stream->codec_type == AVMEDIA_TYPE_VIDEO &&
+                       std::int64_t{stream->width} * stream->height >= kLargePicture;
+    const int threads = ThreadsLeftByEncoder(output);
+    return std::to_string(large ? std::max(threads, 2) : threads);
 }
 
 }  // namespace clivora::media

@@ -45,8 +45,11 @@ void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
 int ThreadsLeftByEncoder(const OutputSettings& output);
 
 // A decoder's "threads" option: the input's -threads when given, otherwise
-// ThreadsLeftByEncoder.
+// ThreadsLeftByEncoder. A picture of 1080p and more (`stream`'s) takes long
+// enough to decode that it gets at least two threads: decoding on frame
+// threads then overlaps the filters on the task's thread instead of adding
+// to them (10-bit HEVC before tone mapping, a camera's H.264).
 std::string DecoderThreads(const std::optional<std::string>& inputThreads,
-                           const OutputSettings& output);
+                           const OutputSettings& output, const AVCodecParameters* stream);
 
 }  // namespace clivora::media

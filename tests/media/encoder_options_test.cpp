@@ -76,21 +76,32 @@ TEST(OutputOptions, ABuilderStringReadsAsTheToolsReadIt) {
 TEST(DecoderThreads, TheDecoderTakesTheProcessorsTheEncoderLeaves) {
     const int processors = std::min(av_cpu_count(), 16);
     const auto left = [&](int taken) { return std::to_string(std::max(1, processors - taken)); };
+    AVCodecParameters small{}, large{}, sound{};
+    small.codec_type = large.codec_type = AVMEDIA_TYPE_VIDEO;
+    sound.codec_type = AVMEDIA_TYPE_AUDIO;
+    small.width = 1280, small.height = 720;
+    large.width = 1920, large.height = 1080;
     const struct {
         std::optional<std::string> input;
         const char* output;
+        const AVCodecParameters* stream;
         std::string threads;
     } cases[] = {
-        {std::nullopt, " -c:v mpeg4", std::to_string(processors)},
-        {std::nullopt, " -threads auto", std::to_string(processors)},
-        {std::nullopt, " -threads 0", std::to_string(processors)},
-        {std::nullopt, " -threads 1", left(1)},
-        {std::nullopt, " -threads 64", "1"},
-        {std::nullopt, " -threads 64 -threads 1", left(1)},
-        {std::string("3"), " -threads 64", "3"},
+        {std::nullopt, " -c:v mpeg4", &small, std::to_string(processors)},
+        {std::nullopt, " -threads auto", &small, std::to_string(processors)},
+        {std::nullopt, " -threads 0", &small, std::to_string(processors)},
+        {std::nullopt, " -threads 1", &small, left(1)},
+        {std::nullopt, " -threads 64", &small, "1"},
+        {std::nullopt, " -threads 64 -threads 1", &small, left(1)},
+        {std::string("3"), " -threads 64", &small, "3"},
+        // A 1080p picture decodes on two threads at least; sound does not.
+        {std::nullopt, " -threads 64", &large, "2"},
+        {std::nullopt, " -threads 64", &sound, "1"},
+        {std::string("1"), " -threads 64", &large, "1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(DecoderThreads(c.input, Out(c.output)), c.threads) << c.output;
+        EXPECT_EQ(DecoderThreads(c.input, Out(c.output), c.stream), c.threads)
+            << c.output << " " << c.stream->width;
     }
 }
 
