@@ -61,6 +61,11 @@ int ThreadsLeftByEncoder(const OutputSettings& output) {
     return std::max(1, processors - encoderThreads);
 }
 
+int FilterThreads(const OutputSettings& output) {
+    const bool toneMaps = output.videoFilters.find("tonemap=") != std::string::npos;
+    return toneMaps ? std::min(av_cpu_count(), 16) : ThreadsLeftByEncoder(output);
+}
+
 std::string DecoderThreads(const std::optional<std::string>& inputThreads,
                            const OutputSettings& output, const AVCodecParameters* stream) {
     if (inputThreads) return *inputThreads;

@@ -44,6 +44,12 @@ void OpenCodec(AVCodecContext* ctx, const AVCodec* codec,
 // of its own.
 int ThreadsLeftByEncoder(const OutputSettings& output);
 
+// Slice threads of a task's video filters: ThreadsLeftByEncoder, but one per
+// processor for a chain that tone-maps. Tone mapping a large picture is the
+// heaviest step of such a task, far heavier than encoding the picture it
+// becomes, and the task's thread would otherwise do all of it alone.
+int FilterThreads(const OutputSettings& output);
+
 // A decoder's "threads" option: the input's -threads when given, otherwise
 // ThreadsLeftByEncoder. A picture of 1080p and more (`stream`'s) takes long
 // enough to decode that it gets at least two threads: decoding on frame

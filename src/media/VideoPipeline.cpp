@@ -24,7 +24,7 @@ VideoPipeline::VideoPipeline(InputFile& input, AVStream* in, const AVCodec* code
     chain_.Graph()->scale_sws_opts = av_strdup("flags=bicubic");
     // Slice threads of the filters (and of the scaler) start with the first
     // filter added, so their number is set before it.
-    chain_.Graph()->nb_threads = ThreadsLeftByEncoder(task_.settings);
+    chain_.Graph()->nb_threads = FilterThreads(task_.settings);
     AVFilterContext* last = AddSource(input);
     if (const DvdOptions* dvd = DvdOptionsOf(input.ctx.get()); dvd && dvd->deinterlace) {
         last = chain_.Add(last, "yadif", "");

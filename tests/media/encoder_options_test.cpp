@@ -105,6 +105,14 @@ TEST(DecoderThreads, TheDecoderTakesTheProcessorsTheEncoderLeaves) {
     }
 }
 
+TEST(FilterThreads, AToneMappingChainTakesEveryProcessor) {
+    const int processors = std::min(av_cpu_count(), 16);
+    EXPECT_EQ(FilterThreads(Out(" -threads 64 -vf \"scale=800:480\"")), 1);
+    EXPECT_EQ(FilterThreads(Out(" -threads 64 -vf \"zscale=t=linear:npl=100,format=gbrpf32le,"
+                                "zscale=p=bt709,tonemap=tonemap=hable:desat=0:peak=10\"")),
+              processors);
+}
+
 // What today's profiles add: constant quality, the encoders' presets, the
 // tag, the pixel format and the muxer's flags.
 TEST(OutputOptions, EncoderOwnOptionsPixelFormatAndMuxerFlags) {
