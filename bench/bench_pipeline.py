@@ -146,11 +146,12 @@ def thread_use(cmd):
     done = threading.Event()
 
     def processes():
-        """The program and the worker processes it started."""
+        """The program and the worker processes it started (from any of its threads)."""
         pids = [proc.pid]
         try:
-            with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
-                pids += [int(p) for p in f.read().split()]
+            for tid in os.listdir(f"/proc/{proc.pid}/task"):
+                with open(f"/proc/{proc.pid}/task/{tid}/children") as f:
+                    pids += [int(p) for p in f.read().split()]
         except (FileNotFoundError, ProcessLookupError, ValueError):
             pass
         return pids
@@ -186,7 +187,9 @@ def thread_use(cmd):
         if tid == main_tid:
             label = "main (waits for the task)"
         elif name == main_name:
-            label = "library threads (codecs), worker"
+            label = "library threads of the program"
+        elif name == "clivora-task":
+            label = "worker: its main and codec threads"
         else:
             label = name
         by_name[label][0] += 1
