@@ -26,37 +26,32 @@ inline StartupChecks AllPass() {
             .dvdPlugIn = [] { return true; }};
 }
 
-// Runs events until every file of the window's adds has joined the list;
-// false when `ms` milliseconds pass first.
+// Runs events until `busy` no longer holds, waking at each `ended` signal
+// of the window; false when `ms` milliseconds pass first.
+template <typename Signal>
+bool EventsUntilDone(MainWindow& form, bool (MainWindow::*busy)() const, Signal ended, int ms) {
+    if (!(form.*busy)()) return true;
+    QEventLoop loop;
+    QObject::connect(&form, ended, &loop, &QEventLoop::quit);
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !(form.*busy)();
+}
+
+// Until every file of the window's adds has joined the list.
 inline bool AddsEnded(MainWindow& form, int ms = 60000) {
-    if (!form.Adding()) return true;
-    QEventLoop loop;
-    QObject::connect(&form, &MainWindow::filesAdded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !form.Adding();
+    return EventsUntilDone(form, &MainWindow::Adding, &MainWindow::filesAdded, ms);
 }
 
-// Runs events until the window's DVD load has ended; false when `ms`
-// milliseconds pass first.
+// Until the window's DVD load has ended.
 inline bool DvdLoadEnded(MainWindow& form, int ms = 60000) {
-    if (!form.LoadingDvd()) return true;
-    QEventLoop loop;
-    QObject::connect(&form, &MainWindow::dvdLoadEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !form.LoadingDvd();
+    return EventsUntilDone(form, &MainWindow::LoadingDvd, &MainWindow::dvdLoadEnded, ms);
 }
 
-// Runs events until the start of the window's run has ended (its tasks run,
-// or nothing was started); false when `ms` milliseconds pass first.
+// Until the start of the window's run has ended (its tasks run, or nothing
+// was started).
 inline bool RunPrepared(MainWindow& form, int ms = 60000) {
-    if (!form.Preparing()) return true;
-    QEventLoop loop;
-    QObject::connect(&form, &MainWindow::runPrepared, &loop, &QEventLoop::quit);
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    return !form.Preparing();
+    return EventsUntilDone(form, &MainWindow::Preparing, &MainWindow::runPrepared, ms);
 }
 
 // A program folder of its own with the real catalogue and the Old Film clip

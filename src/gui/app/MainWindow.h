@@ -310,6 +310,9 @@ class MainWindow : public QWidget {
     void RunPrepared(int tasks);
     // Leaves the busy mode of a start that has ended or was stopped.
     void EndPreparing();
+    // The user cancels, or the window closes, while the start still opens
+    // its inputs: they are given up and nothing starts.
+    void AbandonPreparing(bool forExit);
     void RunTaskEnded(const TaskResult& result);
     void RunEnded(const RunSummary& summary);
     void WarnOfShorterOutputs(int completionAction, const std::string& warning);

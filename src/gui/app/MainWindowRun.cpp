@@ -275,6 +275,14 @@ void MainWindow::EndPreparing() {
     busy_->Leave();
 }
 
+void MainWindow::AbandonPreparing(bool forExit) {
+    run_->cancelled = true;
+    forExit ? run_->conversion->StopForExit() : run_->conversion->Cancel();
+    EndPreparing();
+    convertButton->setEnabled(true);
+    emit runPrepared();
+}
+
 void MainWindow::RunPrepared(int tasks) {
     RunState& run = *run_;
     EndPreparing();
@@ -396,11 +404,7 @@ void MainWindow::onCancelClicked() {
     if (run.conversion->Preparing()) {
         // Nothing has started: the run gives up its opens, and the window
         // is as before the click.
-        run.cancelled = true;
-        run.conversion->Cancel();
-        EndPreparing();
-        convertButton->setEnabled(true);
-        emit runPrepared();
+        AbandonPreparing(false);
         return;
     }
     cancelButton->setEnabled(false);
@@ -419,14 +423,8 @@ void MainWindow::onCancelClicked() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     RunState& run = *run_;
-    if (run.conversion->Preparing()) {
-        // Nothing converts yet: the inputs still being opened are given up.
-        run.cancelled = true;
-        run.conversion->StopForExit();
-        EndPreparing();
-        convertButton->setEnabled(true);
-        emit runPrepared();
-    }
+    // Nothing converts yet: the inputs still being opened are given up.
+    if (run.conversion->Preparing()) AbandonPreparing(true);
     if (!run.conversion->Working()) {
         QWidget::closeEvent(event);
         return;
