@@ -211,7 +211,11 @@ bool DVDPlugIn::LoadFile(const std::filesystem::path& file) {
     Unload();
     loadError_.clear();
     auto library = std::make_shared<Library>();
+#ifdef CLIVORA_KEEP_PLUGINS_MAPPED
+    library->handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+#else
     library->handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     if (!library->handle) {
         const char* why = dlerror();
         loadError_ = why ? why : file.string() + ": cannot be loaded";
