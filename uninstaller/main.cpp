@@ -3,19 +3,16 @@
 // on Qt's offscreen platform.
 #include <QApplication>
 #include <QDir>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTranslator>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <memory>
 
 #include "DarkLook.h"
 #include "Prompts.h"
 #include "Remover.h"
+#include "Translations.h"
 #include "UninstallWindow.h"
 
 namespace {
@@ -34,31 +31,6 @@ bool HasDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 && *x11) || (wayland && *wayland);
-}
-
-// Loads `name`_<language>.qm from `folder` and installs it for the whole run.
-bool InstallTranslation(QApplication& app, const QString& name, const QString& language,
-                        const QString& folder) {
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(name + QLatin1Char('_') + language, folder)) return false;
-    QCoreApplication::installTranslator(translator.get());
-    translator.release()->setParent(&app);
-    return true;
-}
-
-// The window in the user's language: Clivora's translation file beside the
-// program (it holds Zapwell's texts too) and Qt's own for the buttons. The
-// first of the user's languages that is English or has a file wins.
-void InstallTranslations(QApplication& app) {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations");
-    for (QString language : QLocale::system().uiLanguages()) {
-        language.replace(QLatin1Char('-'), QLatin1Char('_'));
-        if (language == QLatin1String("C") || language.startsWith(QLatin1String("en"))) return;
-        if (!InstallTranslation(app, QStringLiteral("clivora"), language, folder)) continue;
-        InstallTranslation(app, QStringLiteral("qtbase"), language,
-                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-        return;
-    }
 }
 
 // The desktop menu forgets the removed entry.
@@ -80,7 +52,12 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Zapwell"));
     clivora::look::ApplyDarkLook();
     // Under --yes the texts go to standard output for scripts: they stay English.
-    if (!yes) InstallTranslations(app);
+    // Clivora's translation file beside the program holds Zapwell's texts too.
+    if (!yes) {
+        clivora::InstallTranslations(app, QCoreApplication::applicationDirPath() +
+                                              QLatin1Char('/') +
+                                              QString::fromLatin1(clivora::kTranslationsFolder));
+    }
     zapwell::DialogPrompts dialogs;
     AnsweringPrompts answers;
     zapwell::Prompts& prompts = yes ? static_cast<zapwell::Prompts&>(answers) : dialogs;
