@@ -26,6 +26,7 @@ extern "C" {
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -611,6 +612,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     list.SetDVDMode(flags.dvdMode);
     std::vector<Entry> entries;
     std::vector<std::size_t> entryOfItem;  // list position -> entry
+    std::set<std::string> probed;          // the files just opened to probe them
     bool firstAudioEncoder = true;
     for (const std::string& file : flags.files) {
         Entry entry;
@@ -626,6 +628,7 @@ int RunConvertCommand(const std::vector<std::string>& args) {
                 return Usage("convert", e.text);
             }
             entryOfItem.push_back(entries.size());
+            probed.insert(file);
             list.Append(std::move(probe.Item));
         }
         entries.push_back(std::move(entry));
@@ -638,6 +641,12 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     // with --merge one task that joins every item into one output.
     ConversionRun run(
         list, (ProgramLocation::ForRunningProgram().programDir / "Data" / "oldfilm.dat").string());
+    // The files were opened a moment ago to probe them; opening them again
+    // before the start would only delay it. Their option strings are still read.
+    run.SetInputCheck([&probed](const media::TaskInput& input, const std::atomic<bool>* stop) {
+        return probed.contains(input.name) ? media::CheckInputOptions(input.options)
+                                           : media::CheckInput(input, stop);
+    });
     RunEvents events;
     events.notice = [&](const BatchNotice& notice) {
         Say(notice.position < 0 ? notice.text : entryOf(notice.position).file + ": " + notice.text);

@@ -107,7 +107,7 @@ bool FFDecoder::OpenCodec() {
     CodecContextPtr codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), stream->codecpar) < 0) return false;
     codec->pkt_timebase = stream->time_base;
-    codec->thread_count = 0;  // as many as the machine has
+    codec->thread_count = threadCount_;
     if (avcodec_open2(codec.get(), decoder, nullptr) < 0) return false;
     codec_ = std::move(codec);
     return true;

@@ -39,6 +39,10 @@ class FFDecoder {
     // block without end.
     bool Open(const std::string& name);
     void Close();
+    // Threads decoding pictures, from the next Open on: 0 (the default) as
+    // many as the machine has, for playing; 1 decodes just the pictures asked
+    // for, the cheapest way to look at one or two.
+    void SetThreadCount(int threads) { threadCount_ = threads; }
     bool IsOpen() const { return format_ != nullptr; }
     const std::string& ErrorText() const { return error_; }
     const std::string& Name() const { return name_; }
@@ -164,6 +168,7 @@ class FFDecoder {
     FramePtr picture_;
     mutable SwsPtr scaler_;
     int videoStream_ = -1;
+    int threadCount_ = 0;
     int audioStream_ = -1;
     bool demuxerDone_ = false;  // end of input reached, decoder being drained
     bool endOfStream_ = false;

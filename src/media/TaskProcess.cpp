@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,12 @@ class Worker {
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (error_ != 0) pid_ = -1;
+        // Readable once the worker has ended, so its end is seen at once.
+        // (glibc's pidfd_open wrapper is not declared for C++ in Debian 12.)
+        if (pid_ > 0) {
+            ended_ =
+                std::make_unique<Descriptor>(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+        }
     }
     ~Worker() {
         if (pid_ <= 0) return;
@@ -102,6 +109,13 @@ class Worker {
     void Signal(int signal) const {
         if (pid_ > 0) ::kill(pid_, signal);
     }
+    // Waits up to `timeoutMs` for the worker to end.
+    void AwaitEnd(int timeoutMs) const {
+        if (pid_ <= 0) return;
+        pollfd waiting{ended_ ? ended_->Get() : -1, POLLIN, 0};
+        // Without a descriptor to wait on (a kernel before 5.3) this just sleeps.
+        ::poll(&waiting, 1, timeoutMs);
+    }
     // Whether it has ended; then `status` holds its wait status.
     bool Ended(int& status) {
         if (pid_ <= 0) return true;
@@ -116,6 +130,7 @@ class Worker {
   private:
     pid_t pid_ = -1;
     int error_ = 0;
+    std::unique_ptr<Descriptor> ended_;
 };
 
 // A started worker with the parent's end of its channel.
@@ -198,7 +213,7 @@ class WorkerWatch {
     // Reads what arrives within `timeoutMs`.
     void Read(int timeoutMs, const ProgressCallback& progress) {
         if (!channelOpen_) {
-            ::poll(nullptr, 0, timeoutMs);
+            worker_.AwaitEnd(timeoutMs);
             return;
         }
         pollfd waiting{channel_, POLLIN, 0};

@@ -298,12 +298,17 @@ void Transcoder::Run(const std::atomic<bool>& stop, const ProgressCallback& prog
     report(st.stopped ? st.muxer.PositionUs() : std::max(st.muxer.PositionUs(), st.totalUs));
 }
 
-std::string CheckInput(const TaskInput& input, const std::atomic<bool>* interrupt) {
+std::string CheckInputOptions(const std::string& options) {
     try {
-        ParseInputOptions(input.options);
+        ParseInputOptions(options);
     } catch (const OptionError& e) {
         return e.what();
     }
+    return {};
+}
+
+std::string CheckInput(const TaskInput& input, const std::atomic<bool>* interrupt) {
+    if (std::string error = CheckInputOptions(input.options); !error.empty()) return error;
     std::string error;
     return OpenInput(input.name, error, interrupt) ? std::string() : error;
 }

@@ -84,5 +84,7 @@ class Transcoder {
 // returns an empty text when the input can be used, else the reason. Once
 // `interrupt` (which may be null) is true, an open that waits gives up.
 std::string CheckInput(const TaskInput& input, const std::atomic<bool>* interrupt = nullptr);
+// The part of CheckInput that reads the option string only.
+std::string CheckInputOptions(const std::string& options);
 
 }  // namespace clivora::media

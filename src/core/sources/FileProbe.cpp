@@ -214,6 +214,9 @@ bool ContainsSourceFile(const SourceItemList& list, const std::string& path) {
 
 ProbeResult ProbeFile(media::FFDecoder& decoder, const std::string& path,
                       const OutputProfile& profile, int profileIndex, int itemsBefore) {
+    // A probe looks at a picture or two: more threads would only decode
+    // pictures nobody asked for.
+    decoder.SetThreadCount(1);
     if (!decoder.Open(path)) {
         decoder.Close();
         return Skip(kSkipCannotOpen, decoder.ErrorText());
