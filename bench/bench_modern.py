@@ -8,7 +8,11 @@ script, converts it with each Modern profile through `clivora-cli convert`
 (VBR off, the profile's own settings) and prints frames per second. Unless
 --no-ffmpeg is given, the same option strings (`clivora-cli options --json`)
 also run through Debian's ffmpeg tool, and the wall-time ratio is printed
-(target <= 1.02 x ffmpeg). A miss is reported, not an error.
+(target <= 1.02 x ffmpeg). A miss is reported, not an error. The two run in
+the order ours, ffmpeg, ffmpeg, ours, and each side's time is the mean of its
+two runs, so that a machine whose speed drifts during a profile favours
+neither; one conversion before all of them is not timed, as the first
+conversion after an idle spell pays for memory the system took back.
 
 With --handbrake, each output is also compared with HandBrakeCLI's nearest
 built-in preset (Debian's handbrake-cli, installed here with apt-get when it is
@@ -156,6 +160,30 @@ def compare_with_handbrake(ours, seconds, clip, folder):
             f"time {seconds:.1f} s / {tool:.1f} s, size ratio {size_ratio:.2f} {verdict}")
 
 
+def compare_with_ffmpeg(cli, profile, clip, folder, ours, seconds):
+    """Runs ffmpeg twice and ours once more (ours' first run is `seconds`);
+    returns ours' mean time and the comparison's text."""
+    options = json.loads(subprocess.run(
+        [cli, "options", "--profile", str(profile["index"]), str(clip), "--json"],
+        capture_output=True, text=True, check=True).stdout)
+    target = os.path.join(folder, "ffmpeg" + Path(options["output"]["file"]).suffix)
+    tool_args = ["ffmpeg", "-v", "error", "-y", *shlex.split(options["input"]["options"]),
+                 "-i", str(clip), *shlex.split(options["output"]["options"]), target]
+    tool, done = timed(tool_args)
+    tool_again, _ = timed(tool_args)
+    # The second run of ours writes elsewhere: the first output stays for the
+    # HandBrake comparison.
+    with tempfile.TemporaryDirectory() as again:
+        seconds_again, _ = timed([*ours[:-2], again, ours[-1]])
+    seconds = (seconds + seconds_again) / 2
+    if done.returncode != 0:
+        return seconds, f"  ffmpeg failed: {done.stderr.strip()[:80]}"
+    tool = (tool + tool_again) / 2
+    ratio = seconds / tool
+    verdict = "ok" if ratio <= RATIO_TARGET else "MISS"
+    return seconds, f"  ffmpeg {tool:.1f} s, ratio {ratio:.3f} {verdict}"
+
+
 def timed(args):
     start = time.monotonic()
     result = subprocess.run(args, capture_output=True, text=True)
@@ -180,29 +208,22 @@ def main():
     profiles = [p for p in listing if p["category"] == MODERN_PAGE]
     print(f"{frames} frames of 1080p30, {os.cpu_count()} processors, "
           f"load {os.getloadavg()[0]:.1f}")
+    with tempfile.TemporaryDirectory() as warm_up:
+        # Not timed (see the top of this file).
+        subprocess.run([cli, "convert", "--profile", str(profiles[0]["index"]), "--output",
+                        warm_up, str(clip)], capture_output=True)
     with tempfile.TemporaryDirectory() as out:
         for p in profiles:
             folder = tempfile.mkdtemp(dir=out)
-            seconds, result = timed([cli, "convert", "--profile", str(p["index"]),
-                                     "--output", folder, str(clip)])
+            ours = [cli, "convert", "--profile", str(p["index"]), "--output", folder, str(clip)]
+            seconds, result = timed(ours)
             if result.returncode != 0:
                 print(f"{p['name']:40s} failed: {result.stderr.strip()}")
                 continue
-            line = f"{p['name']:40s} {frames / seconds:6.1f} fps ({seconds:.1f} s)"
+            comparison = ""
             if not args.no_ffmpeg:
-                options = json.loads(subprocess.run(
-                    [cli, "options", "--profile", str(p["index"]), str(clip), "--json"],
-                    capture_output=True, text=True, check=True).stdout)
-                target = os.path.join(folder, "ffmpeg" + Path(options["output"]["file"]).suffix)
-                tool, done = timed(["ffmpeg", "-v", "error", "-y",
-                                    *shlex.split(options["input"]["options"]), "-i", str(clip),
-                                    *shlex.split(options["output"]["options"]), target])
-                if done.returncode == 0:
-                    ratio = seconds / tool
-                    verdict = "ok" if ratio <= RATIO_TARGET else "MISS"
-                    line += f"  ffmpeg {tool:.1f} s, ratio {ratio:.2f} {verdict}"
-                else:
-                    line += f"  ffmpeg failed: {done.stderr.strip()[:80]}"
+                seconds, comparison = compare_with_ffmpeg(cli, p, clip, folder, ours, seconds)
+            line = f"{p['name']:40s} {frames / seconds:6.1f} fps ({seconds:.1f} s){comparison}"
             if args.handbrake:
                 written = [f for f in os.listdir(folder) if not f.startswith("ffmpeg")]
                 line += compare_with_handbrake(os.path.join(folder, written[0]), seconds, clip,

@@ -38,6 +38,7 @@ extern "C" {
 #include "ConversionRun.h"
 #include "EffectFlags.h"
 #include "Encoder.h"
+#include "EngineWorker.h"
 #include "FileProbe.h"
 #include "OutputName.h"
 #include "PanelValues.h"
@@ -602,10 +603,12 @@ int RunConvertCommand(const std::vector<std::string>& args) {
     // The command does nothing but the conversion: all of it, from probing
     // the files on, runs at the chosen priority.
     media::ApplyProcessPriority(flags.priority);
-    // The first task's worker loads while the files are probed.
-    media::StartSpareWorker(media::DefaultWorkerProgram());
-
     av_log_set_level(AV_LOG_QUIET);
+    // The first task's worker is ready while the files are probed, and is
+    // already opening the first of them.
+    media::ForkSpareWorker(media::DefaultWorkerProgram(),
+                           EngineWorkerSetUp(ProgramLocation::ForRunningProgram().programDir),
+                           flags.files.empty() ? std::string() : flags.files.front());
 
     // Adding the files: each accepted file becomes the next item of the list.
     SourceItemList list;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <memory>
 #include <mutex>
 
@@ -97,6 +98,33 @@ AVFormatContext* OpenStream(const std::string& name, const std::atomic<bool>* in
     return ctx;
 }
 
+// The one input being opened ahead of its use.
+struct InputAhead {
+    std::mutex mutex;
+    std::string name;
+    std::future<InputFormatPtr> opened;
+};
+
+InputAhead& Ahead() {
+    static InputAhead ahead;
+    return ahead;
+}
+
+// The input opened ahead under `name`, once it is open; nullptr when there
+// is none or its open failed.
+InputFormatPtr TakeInputAhead(const std::string& name, const std::atomic<bool>* interrupt) {
+    std::future<InputFormatPtr> opened;
+    {
+        std::lock_guard lock(Ahead().mutex);
+        if (Ahead().name != name || !Ahead().opened.valid()) return nullptr;
+        opened = std::move(Ahead().opened);
+        Ahead().name.clear();
+    }
+    InputFormatPtr ctx = opened.get();
+    if (ctx) ctx->interrupt_callback = InterruptOn(interrupt);
+    return ctx;
+}
+
 bool IsRegularOrMissing(const std::string& name) {
     struct stat info {};
     return ::stat(name.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
@@ -156,8 +184,10 @@ int FindVideoStream(const AVFormatContext* format) {
     return -1;
 }
 
-InputFormatPtr OpenInput(const std::string& name, std::string& error,
-                         const std::atomic<bool>* interrupt) {
+namespace {
+
+InputFormatPtr OpenInputNow(const std::string& name, std::string& error,
+                            const std::atomic<bool>* interrupt) {
     SetUpLogging();
     InputFormatPtr ctx;
     if (IsDvdAddress(name)) {
@@ -205,6 +235,25 @@ InputFormatPtr OpenInput(const std::string& name, std::string& error,
         ctx->duration = dvd->durationUs;
     }
     return ctx;
+}
+
+}  // namespace
+
+InputFormatPtr OpenInput(const std::string& name, std::string& error,
+                         const std::atomic<bool>* interrupt) {
+    if (InputFormatPtr ahead = TakeInputAhead(name, interrupt)) return ahead;
+    return OpenInputNow(name, error, interrupt);
+}
+
+void OpenInputAhead(const std::string& name, const std::atomic<bool>* interrupt) {
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    std::lock_guard lock(Ahead().mutex);
+    Ahead().name = name;
+    Ahead().opened = std::async(std::launch::async, [name, interrupt] {
+        std::string error;
+        return OpenInputNow(name, error, interrupt);
+    });
 }
 
 }  // namespace clivora::media

@@ -69,4 +69,11 @@ bool Interrupted(const std::atomic<bool>* flag);
 InputFormatPtr OpenInput(const std::string& name, std::string& error,
                          const std::atomic<bool>* interrupt = nullptr);
 
+// Starts opening the regular file `name` as OpenInput does, on a thread of
+// its own; the next OpenInput of that name takes the result, if it opened,
+// instead of opening the file again. Once `interrupt` is true the open gives
+// up. Anything but a regular file is left alone: it could wait without end,
+// or be readable once only.
+void OpenInputAhead(const std::string& name, const std::atomic<bool>* interrupt);
+
 }  // namespace clivora::media

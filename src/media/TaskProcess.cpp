@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,10 @@ class Descriptor {
     int fd_;
 };
 
+// The signals a worker starts with at their defaults, whatever the starting
+// thread has set.
+constexpr int kDefaultSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD};
+
 // A started worker; killed and reaped when it is let go before its end.
 class Worker {
   public:
@@ -71,9 +76,7 @@ class Worker {
         sigset_t none, defaults;
         sigemptyset(&none);
         sigemptyset(&defaults);
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGCHLD}) {
-            sigaddset(&defaults, signal);
-        }
+        for (const int signal : kDefaultSignals) sigaddset(&defaults, signal);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -87,13 +90,10 @@ class Worker {
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (error_ != 0) pid_ = -1;
-        // Readable once the worker has ended, so its end is seen at once.
-        // (glibc's pidfd_open wrapper is not declared for C++ in Debian 12.)
-        if (pid_ > 0) {
-            ended_ =
-                std::make_unique<Descriptor>(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
-        }
+        WatchEnd();
     }
+    // Takes on a child made with fork().
+    explicit Worker(pid_t child) : pid_(child) { WatchEnd(); }
     ~Worker() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
@@ -128,6 +128,15 @@ class Worker {
     }
 
   private:
+    void WatchEnd() {
+        // Readable once the worker has ended, so its end is seen at once.
+        // (glibc's pidfd_open wrapper is not declared for C++ in Debian 12.)
+        if (pid_ > 0) {
+            ended_ =
+                std::make_unique<Descriptor>(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+        }
+    }
+
     pid_t pid_ = -1;
     int error_ = 0;
     std::unique_ptr<Descriptor> ended_;
@@ -154,6 +163,54 @@ StartedWorker StartWorker(const std::string& program) {
     return started;
 }
 
+std::string ProgramBesideThisOne(const char* name) {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ((ec ? std::filesystem::current_path(ec) : exe.parent_path()) / name).string();
+}
+
+bool HasOneThread() {
+    std::error_code ec;
+    int threads = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        ++threads;
+    }
+    return !ec && threads == 1;
+}
+
+// A worker copied from this process; nullopt when it cannot be.
+std::optional<StartedWorker> ForkWorker(const WorkerSetUp& setUp, const std::string& inputAhead) {
+    if (!HasOneThread()) return std::nullopt;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
+    // Output waiting in this process's buffers would be written twice.
+    std::fflush(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // The channel becomes descriptor 3; nothing else of this process
+        // stays open but the standard three.
+        if (ends[1] != kWorkerChannel) ::dup2(ends[1], kWorkerChannel);
+        ::close_range(kWorkerChannel + 1, ~0U, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (const int signal : kDefaultSignals) std::signal(signal, SIG_DFL);
+        // Never back into the caller: this process only serves its task.
+        ::_exit(ServeTask(kWorkerChannel, parent, setUp, inputAhead));
+    }
+    ::close(ends[1]);
+    if (child < 0) {
+        ::close(ends[0]);
+        return std::nullopt;
+    }
+    StartedWorker started;
+    started.channel = std::make_unique<Descriptor>(ends[0]);
+    started.worker = std::make_unique<Worker>(child);
+    return started;
+}
+
 // The one worker started ahead of its task; a worker left waiting is ended
 // with this process.
 class SpareWorker {
@@ -163,12 +220,15 @@ class SpareWorker {
         return slot;
     }
     void Start(const std::string& program) {
-        std::lock_guard lock(mutex_);
-        if (spare_.worker) return;
-        StartedWorker started = StartWorker(program);
-        if (started.error != 0) return;
-        program_ = program;
-        spare_ = std::move(started);
+        if (!Waiting()) Keep(program, StartWorker(program));
+    }
+    void Fork(const std::string& program, const WorkerSetUp& setUp, const std::string& inputAhead) {
+        if (Waiting()) return;
+        std::optional<StartedWorker> forked;
+        if (program == ProgramBesideThisOne(kWorkerProgramName)) {
+            forked = ForkWorker(setUp, inputAhead);
+        }
+        Keep(program, forked ? std::move(*forked) : StartWorker(program));
     }
     // The waiting worker of `program`, unless it has ended meanwhile.
     std::optional<StartedWorker> Take(const std::string& program) {
@@ -182,6 +242,17 @@ class SpareWorker {
     }
 
   private:
+    bool Waiting() {
+        std::lock_guard lock(mutex_);
+        return spare_.worker != nullptr;
+    }
+    void Keep(const std::string& program, StartedWorker started) {
+        std::lock_guard lock(mutex_);
+        if (spare_.worker || started.error != 0) return;
+        program_ = program;
+        spare_ = std::move(started);
+    }
+
     std::mutex mutex_;
     std::string program_;
     StartedWorker spare_;
@@ -302,13 +373,15 @@ class WorkerWatch {
 
 std::string DefaultWorkerProgram() {
     if (const char* named = std::getenv("CLIVORA_TASK_WORKER"); named && *named) return named;
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ((ec ? std::filesystem::current_path(ec) : exe.parent_path()) / kWorkerProgramName)
-        .string();
+    return ProgramBesideThisOne(kWorkerProgramName);
 }
 
 void StartSpareWorker(const std::string& program) { SpareWorker::Slot().Start(program); }
+
+void ForkSpareWorker(const std::string& program, const WorkerSetUp& setUp,
+                     const std::string& inputAhead) {
+    SpareWorker::Slot().Fork(program, setUp, inputAhead);
+}
 
 TaskOutcome RunTaskInWorker(const std::string& program, const TaskRequest& request,
                             const std::atomic<bool>& stop, const ProgressCallback& progress,

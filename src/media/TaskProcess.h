@@ -10,6 +10,7 @@
 #include <string>
 
 #include "TaskMessage.h"
+#include "TaskWorker.h"
 #include "Transcoder.h"
 
 namespace clivora::media {
@@ -32,6 +33,16 @@ struct WorkerLimits {
 // takes, so that the program loads while the caller prepares the task. At
 // most one waits; one still waiting when this process ends is ended too.
 void StartSpareWorker(const std::string& program);
+
+// StartSpareWorker made faster for a program whose libraries are loaded: the
+// worker is a copy of this process made with fork(), ready at once, which
+// serves its task as the worker program does, with `setUp`, and meanwhile
+// opens `inputAhead` (a file the task will read; may be empty). Only a
+// process without threads can be copied safely, and only the worker program
+// beside this executable runs this same engine: a process with threads, or a
+// stand-in `program` (CLIVORA_TASK_WORKER), gets StartSpareWorker's.
+void ForkSpareWorker(const std::string& program, const WorkerSetUp& setUp,
+                     const std::string& inputAhead);
 
 // Runs `request` in a new process of `program` and waits on the calling
 // thread for its end, calling `progress` for each of its reports. Once

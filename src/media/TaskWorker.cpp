@@ -16,6 +16,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "Input.h"
 #include "TaskRun.h"
 #include "ThreadPriority.h"
 
@@ -71,11 +72,16 @@ int RunTaskWorker(int argc, char** argv, const WorkerSetUp& setUp) {
         if (std::strcmp(argv[i], "--parent") == 0) parent = std::atol(argv[i + 1]);
     }
     if (channel < 0 || parent <= 0) return Usage();
+    return ServeTask(channel, parent, setUp);
+}
+
+int ServeTask(int channel, long parent, const WorkerSetUp& setUp, const std::string& inputAhead) {
     // Nothing is left running when the starting program ends, however it
     // ends; it may have ended already.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != static_cast<pid_t>(parent)) return 1;
     CatchSignals();
+    if (!inputAhead.empty()) OpenInputAhead(inputAhead, &interruptFlag);
 
     TaskRequest request;
     if (!ReadRequest(channel, request)) {

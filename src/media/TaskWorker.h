@@ -25,4 +25,10 @@ struct WorkerSetUp {
 // Returns the exit status.
 int RunTaskWorker(int argc, char** argv, const WorkerSetUp& setUp);
 
+// What RunTaskWorker does once its arguments are read: runs the task given
+// on `channel` for the process `parent`. A non-empty `inputAhead` is a file
+// the task is expected to read: it starts opening while the task is awaited.
+int ServeTask(int channel, long parent, const WorkerSetUp& setUp,
+              const std::string& inputAhead = {});
+
 }  // namespace clivora::media

@@ -2,14 +2,10 @@
 // start it for each task and watch it (see TaskProcess.h). It binds the DVD
 // plug-in for "opendvd:" inputs and makes the picture effects' frame hooks
 // from the task's description.
-#include <algorithm>
 #include <filesystem>
-#include <string>
 #include <system_error>
 
-#include "ConversionEffects.h"
-#include "DVDPlugIn.h"
-#include "Input.h"
+#include "EngineWorker.h"
 #include "TaskWorker.h"
 
 namespace {
@@ -23,15 +19,5 @@ std::filesystem::path ProgramFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    clivora::DVDPlugIn dvd;
-    clivora::media::WorkerSetUp setUp;
-    setUp.prepare = [&dvd](const clivora::media::TaskRequest& request) {
-        const bool fromDvd = std::any_of(request.inputs.begin(), request.inputs.end(),
-                                         [](const clivora::media::TaskInput& input) {
-                                             return clivora::media::IsDvdAddress(input.name);
-                                         });
-        if (fromDvd) dvd.Load(ProgramFolder());
-    };
-    setUp.makeHooks = clivora::effects::HooksFromDescription;
-    return clivora::media::RunTaskWorker(argc, argv, setUp);
+    return clivora::media::RunTaskWorker(argc, argv, clivora::EngineWorkerSetUp(ProgramFolder()));
 }

@@ -352,3 +352,53 @@ TEST_F(WorkerProcessTest, ADeadWorkerStartedAheadIsReplaced) {
     EXPECT_EQ(ends_.All(), (std::vector<End>{{0, true, false}, {-1, false, false}}));
     EXPECT_EQ(Files(), std::set<std::string>{"t0.avi"});
 }
+
+// A worker copied from this process serves the next task with the set-up it
+// was given, and converts the file it was told of ahead. A process with a
+// thread of its own cannot be copied safely: it gets the worker program,
+// which converts the same but knows nothing of this set-up.
+TEST(ForkedWorkerTest, ServesTheNextTaskWithItsSetUpUnlessThisProcessHasThreads) {
+    const std::string program = DefaultWorkerProgram();
+    ASSERT_EQ(fs::path(program).filename(), kWorkerProgramName);
+    const std::string input = std::string(CLIVORA_MEDIA_FIXTURES) + "/avi_mpeg4_mp3.avi";
+    const fs::path dir =
+        fs::temp_directory_path() / ("clivora-forked-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    for (const bool withThread : {false, true}) {
+        SCOPED_TRACE(withThread ? "with a thread" : "without threads");
+        const fs::path marker = dir / (withThread ? "threaded" : "alone");
+        const fs::path output = dir / (withThread ? "threaded.mp4" : "alone.mp4");
+        WorkerSetUp setUp;
+        setUp.prepare = [marker](const TaskRequest& request) {
+            std::ofstream(marker) << request.task;
+        };
+        std::mutex mutex;
+        std::condition_variable woken;
+        bool release = false;
+        std::thread other;
+        if (withThread) {
+            other = std::thread([&] {
+                std::unique_lock lock(mutex);
+                woken.wait(lock, [&] { return release; });
+            });
+        }
+        ForkSpareWorker(program, setUp, input);
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        woken.notify_all();
+        if (other.joinable()) other.join();
+
+        TaskRequest request;
+        request.task = 4;
+        request.inputs = {{input, ""}};
+        request.output = {output.string(), " -c:v mpeg4 -t 1 -vf \"scale=160:120\""};
+        const std::atomic<bool> stop{false};
+        const TaskOutcome outcome = RunTaskInWorker(program, request, stop, nullptr, {});
+        EXPECT_TRUE(outcome.finished) << outcome.errorText;
+        EXPECT_GT(fs::file_size(output), 1000u);
+        EXPECT_EQ(fs::exists(marker), !withThread);
+    }
+    fs::remove_all(dir);
+}
