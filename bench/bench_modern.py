@@ -97,48 +97,73 @@ def ssim(output, source, width, height):
 
 
 # HandBrake's quality scale of each encoder whose preset is a constant-quality
-# one: the RF range searched. Its VP9 preset is a two-pass bit-rate one: it gets
-# our video bit rate and keeps its two passes.
+# one: the RF range searched. Its VP9 preset is a two-pass bit-rate one: it keeps
+# its two passes, and the bit rate asked for is corrected by the size each run
+# gives (it overshoots ours by far at our own rate).
 HANDBRAKE_RF = {"h264": (10, 45), "hevc": (10, 45), "av1": (10, 63)}
 SIZE_MATCH = 0.05
 SEARCH_STEPS = 7
 
 
 def handbrake_at_size(clip, preset, codec, width, height, wanted, target):
-    """Runs the preset at the RF whose file comes nearest `wanted` bytes (bisection,
-    larger RF gives smaller files), or at `wanted`'s bit rate for a bit-rate preset.
+    """Runs the preset at the RF (bisection: a larger RF gives a smaller file) or, for
+    a bit-rate preset, at the bit rate whose file comes nearest `wanted` bytes.
     Returns (seconds, bytes, setting) of the nearest run, kept at `target`, or an
     error text."""
     common = ["HandBrakeCLI", "-i", str(clip), "--preset", preset, "-w", str(width), "-l",
               str(height), "--non-anamorphic", "--crop", "0:0:0:0", "-r", "30", "--cfr"]
-    if codec not in HANDBRAKE_RF:
-        seconds, done = timed([*common, "-o", target, "-b", str(wanted[1] // 1000)])
-        if done.returncode != 0 or not os.path.exists(target):
-            return f"HandBrake failed: {done.stderr.strip()[-80:]}"
-        return seconds, os.path.getsize(target), f"{wanted[1] // 1000} kbit/s"
-    wanted = wanted[0]
-    low, high = HANDBRAKE_RF[codec]
+    size_wanted, rate = wanted[0], wanted[1] // 1000
+    low, high = HANDBRAKE_RF.get(codec, (None, None))
     best = None
     for _ in range(SEARCH_STEPS):
-        rf = round((low + high) / 2, 1)
         attempt = target + ".try.mkv"
-        seconds, done = timed([*common, "-o", attempt, "-q", str(rf), "--no-two-pass"])
+        if low is None:
+            setting, arguments = f"{rate} kbit/s", ["-b", str(rate)]
+        else:
+            rf = round((low + high) / 2, 1)
+            setting, arguments = f"RF {rf}", ["-q", str(rf), "--no-two-pass"]
+        seconds, done = timed([*common, "-o", attempt, *arguments])
         if done.returncode != 0 or not os.path.exists(attempt):
             return f"HandBrake failed: {done.stderr.strip()[-80:]}"
         size = os.path.getsize(attempt)
-        if best is None or abs(size - wanted) < abs(best[1] - wanted):
+        if best is None or abs(size - size_wanted) < abs(best[1] - size_wanted):
             os.replace(attempt, target)
-            best = (seconds, size, f"RF {rf}")
-        if abs(size - wanted) <= SIZE_MATCH * wanted:
+            best = (seconds, size, setting)
+        if abs(size - size_wanted) <= SIZE_MATCH * size_wanted:
             break
-        if size > wanted:
+        if low is None:
+            # The rate it asked for, corrected by how far the size missed.
+            rate = max(1, round(rate * size_wanted / size))
+        elif size > size_wanted:
             low = rf
         else:
             high = rf
     return best
 
 
-def compare_with_handbrake(ours, seconds, clip, folder):
+def ours_at_size(convert, clip, wanted, rate, folder):
+    """Converts `clip` again (`convert`: the command up to its flags) at the video bit rate whose
+    file comes nearest `wanted` bytes, starting from `rate` bit/s and correcting it
+    by how far each size missed. Returns (seconds, path, setting) of the nearest."""
+    best = None
+    for step in range(SEARCH_STEPS):
+        attempt = os.path.join(folder, f"ours-{step}")
+        os.mkdir(attempt)
+        seconds, _ = timed([*convert, "--set", f"OutVideoBitRate={rate}", "--output", attempt,
+                            str(clip)])
+        written = [os.path.join(attempt, f) for f in os.listdir(attempt)]
+        if not written:
+            break
+        size = os.path.getsize(written[0])
+        if best is None or abs(size - wanted) < abs(best[1] - wanted):
+            best = (seconds, size, written[0], f"{rate // 1000} kbit/s")
+        if abs(size - wanted) <= SIZE_MATCH * wanted:
+            break
+        rate = max(1000, round(rate * wanted / size))
+    return best and (best[0], best[2], best[3])
+
+
+def compare_with_handbrake(ours, seconds, clip, folder, convert):
     codec, width, height, bit_rate = video_facts(ours)
     preset = HANDBRAKE_PRESETS.get((codec, 2160 if height > 1080 else 1080))
     if preset is None:
@@ -148,7 +173,15 @@ def compare_with_handbrake(ours, seconds, clip, folder):
                                 (os.path.getsize(ours), bit_rate), target)
     if isinstance(matched, str):
         return "  " + matched
-    tool, _, setting = matched
+    tool, theirs_size, setting = matched
+    ours_setting = ""
+    if codec not in HANDBRAKE_RF and abs(theirs_size - os.path.getsize(ours)) > SIZE_MATCH * theirs_size:
+        # Its bit-rate preset cannot come down to our size: ours goes up to its
+        # size instead, as a user raising the bit rate would.
+        again = ours_at_size(convert, clip, theirs_size, bit_rate, folder)
+        if again:
+            seconds, ours, ours_setting = again
+            ours_setting = f" (ours at {ours_setting})"
     src_w, src_h = video_facts(clip)[1:3]
     ours_ssim, theirs_ssim = ssim(ours, clip, src_w, src_h), ssim(target, clip, src_w, src_h)
     if ours_ssim is None or theirs_ssim is None:
@@ -156,7 +189,8 @@ def compare_with_handbrake(ours, seconds, clip, folder):
     size_ratio = os.path.getsize(ours) / os.path.getsize(target)
     verdict = ("ok" if ours_ssim >= theirs_ssim - SSIM_TOLERANCE and seconds <= tool
                else "MISS")
-    return (f"\n    vs HandBrake '{preset}' at {setting}: SSIM {ours_ssim:.4f} / {theirs_ssim:.4f}, "
+    return (f"\n    vs HandBrake '{preset}' at {setting}{ours_setting}: "
+            f"SSIM {ours_ssim:.4f} / {theirs_ssim:.4f}, "
             f"time {seconds:.1f} s / {tool:.1f} s, size ratio {size_ratio:.2f} {verdict}")
 
 
@@ -227,7 +261,7 @@ def main():
             if args.handbrake:
                 written = [f for f in os.listdir(folder) if not f.startswith("ffmpeg")]
                 line += compare_with_handbrake(os.path.join(folder, written[0]), seconds, clip,
-                                               folder)
+                                               folder, ours[:4])
             print(line, flush=True)
             shutil.rmtree(folder, ignore_errors=True)
     return 0
