@@ -449,10 +449,16 @@ TEST(EditorWindow, CreationFailsWithoutTheOldFilmClip) {
     std::filesystem::remove_all(empty);
 }
 
+// The 4 s clip with a key picture only every 75 pictures (3 s): a seek to
+// 2.36 s decodes from the start, long enough for the gate to hold it.
+namespace {
+std::unique_ptr<SourceItem> SlowSeekClip() { return FileItem(PatternClip(4.0, 75), kFour); }
+}  // namespace
+
 TEST(EditorWindow, ASeekRunsOffTheWindowsThread) {
     Gate gate;
     EditorFixture f;
-    f.list.Append(FileItem(PatternClip(4.0, 75), kFour));
+    f.list.Append(SlowSeekClip());
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
@@ -481,7 +487,7 @@ TEST(EditorWindow, ASeekRunsOffTheWindowsThread) {
 TEST(EditorWindow, DraggingThroughManyPositionsEndsOnTheLast) {
     Gate gate;
     EditorFixture f;
-    f.list.Append(FileItem(PatternClip(4.0, 75), kFour));
+    f.list.Append(SlowSeekClip());
     f.list.SetSelected(0);
     ASSERT_TRUE(f.Open());
     EditorWindow& w = *f.form;
@@ -519,7 +525,7 @@ TEST(EditorWindow, WhatComesAfterASeekUnderWayDropsIt) {
         SCOPED_TRACE(static_cast<int>(c.then));
         Gate gate;
         EditorFixture f;
-        f.list.Append(FileItem(PatternClip(4.0, 75), kFour));
+        f.list.Append(SlowSeekClip());
         f.list.Append(FileItem(PatternClip(3.0), 3000000));
         f.list.SetSelected(0);
         ASSERT_TRUE(f.Open());
